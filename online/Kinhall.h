@@ -9,6 +9,7 @@
 #include "appsengine/appsengine/ui/AlertBox.h"
 #include "online/QxAccountLink.h"
 #include "online/QxConfig.h"
+#include "online/QxEggTimer.h"
 #include "online/QxPresence.h"
 #include "online/QxTitleSecret.h"
 
@@ -86,6 +87,64 @@ public:
     virtual ~QxCheckTextDelegate() = default;
     virtual void succeededWithRetCode(int32_t code) = 0;
 };
+class QxResetPasswordDelegate {
+public:
+    virtual ~QxResetPasswordDelegate() = default;
+    virtual void failedWithMessage(int32_t code) = 0;
+    virtual void succeeded() = 0;
+};
+class QxLegalDocDelegate {
+public:
+    virtual ~QxLegalDocDelegate() = default;
+    virtual void failedWithMessageLegalDoc(int32_t code) = 0;
+    virtual void succeededWithDocType(const char* type, const char* contents, int32_t version) = 0;
+};
+class QxUserStorageGetDelegate {
+public:
+    virtual ~QxUserStorageGetDelegate() = default;
+    virtual void failedWithMessage(int32_t code) = 0;
+    // Never sent.
+    virtual void suceededWithDirectoryListing(const std::vector<std::string>& /*listing*/) {}
+    virtual void succeededWithFileContents(const std::vector<uint8_t>& data) = 0;
+};
+class QxUserStorageUploadPublicDelegate {
+public:
+    virtual ~QxUserStorageUploadPublicDelegate() = default;
+    virtual void failedWithMessagePublic(int32_t code) = 0;
+    virtual void succeededWithPublicUrl(const char* url) = 0;
+};
+class QxUserStorageDoesFileExistDelegate {
+public:
+    virtual ~QxUserStorageDoesFileExistDelegate() = default;
+    virtual void succeededWithFlag(bool exists) = 0;
+    virtual void failedToCheckFileExists(int32_t code) = 0;
+};
+class QxGetImageDelegate {
+public:
+    virtual ~QxGetImageDelegate() = default;
+    // The bytes belong to the request and are valid only during the call.
+    virtual void succeededWithImage(const uint8_t* bytes, int32_t length) = 0;
+    virtual void failedWithErrorMessage(int32_t code) = 0;
+};
+class QxReloadLinkedStatusDelegate {
+public:
+    virtual ~QxReloadLinkedStatusDelegate() = default;
+    virtual void failedWithErrorMessage(int32_t code) = 0;
+    virtual void succeededWithNothing() = 0;
+};
+class QxGetCrewDelegate {
+public:
+    virtual ~QxGetCrewDelegate() = default;
+    virtual void failedWithErrorMessage(int32_t code) = 0;
+    virtual void succeededWithCrewId(uint32_t crewId, const char* tag, bool systemCrew, bool privateCrew,
+                                     bool founderCrew, int32_t rank) = 0;
+};
+class QxGetFbAppIdDelegate {
+public:
+    virtual ~QxGetFbAppIdDelegate() = default;
+    virtual void succeededWithFbAppId(const char* appId) = 0;
+    virtual void failedWithErrorMessage(int32_t code) = 0;
+};
 
 // The service's request facade: each request kind runs at most once at a time and reports from MainUpdate.
 class KinhallServices {
@@ -95,7 +154,16 @@ public:
     KinhallServices(const KinhallServices&) = delete;
     KinhallServices& operator=(const KinhallServices&) = delete;
 
+    void createAccountWithEmailAddress(const char* email, const char* password, const char* nickname,
+                                       const char* dateOfBirth, const char* country, bool acceptNewsletter,
+                                       QxAuthDelegate* delegate);
     void signInWithEmailAddress(const char* email, const char* password, QxAuthDelegate* delegate);
+    void requestResetPasswordWithEmailAddress(const char* email, QxResetPasswordDelegate* delegate);
+    // type "pp", "tos" or "eula".
+    void getLegalDocType(const char* type, const char* language, QxLegalDocDelegate* delegate);
+    // The id and ticket are ignored; a null delegate still fetches.
+    void userStorageGetWithVeltraxId(const char* veltraxId, const char* path, const char* ticket,
+                                     QxUserStorageGetDelegate* delegate);
     // The id and ticket are ignored; a null delegate still uploads.
     void userStorageUploadWithVeltraxId(const char* veltraxId, const char* path, const char* contentType,
                                         const uint8_t* data, int32_t length, const char* ticket,
@@ -109,6 +177,17 @@ public:
     void changeLicencePlate(const char* plate, const char* ticket, QxLicencePlatesDelegate* delegate);
     void setLicencePlateIndex(int32_t index, QxLicencePlatesDelegate* delegate);
     void qxCheckText(const char* text, QxCheckTextDelegate* delegate);
+    void userStorageUploadPublicWithVeltraxId(const char* veltraxId, const char* path, const char* contentType,
+                                              const uint8_t* data, int32_t length, const char* ticket,
+                                              QxUserStorageUploadPublicDelegate* delegate);
+    void userStorageDoesFileExist(const char* path, QxUserStorageDoesFileExistDelegate* delegate);
+    // The URL is cut to 255 characters.
+    void qxGetImage(const char* url, QxGetImageDelegate* delegate);
+    void qxReloadLinkedStatus(QxReloadLinkedStatusDelegate* delegate);
+    void qxGetCrewInfo(QxGetCrewDelegate* delegate);
+    // Answers succeededWithVeltraxId with a null id and the token.
+    void qxGetAuthToken(QxAuthDelegate* delegate);
+    void qxGetFbAppId(QxGetFbAppIdDelegate* delegate);
 
     void MainUpdate();
     void BackgroundUpdate();
@@ -133,7 +212,18 @@ public:
     static QxTitleSecretProvider* GetTitleSecretProvider();
 
 private:
+    void CreateAccountUpdate(QxAuthDelegate* delegate);
     void CreateTicketUpdate(QxAuthDelegate* delegate);
+    void RequestResetPasswordUpdate(QxResetPasswordDelegate* delegate);
+    void RetrieveLegalDocUpdate(QxLegalDocDelegate* delegate);
+    void UserStorageGetUpdate(QxUserStorageGetDelegate* delegate);
+    void UserStorageUploadPublicUpdate(QxUserStorageUploadPublicDelegate* delegate);
+    void UserStorageDoesFileExistUpdate(QxUserStorageDoesFileExistDelegate* delegate);
+    void GetImageUpdate(QxGetImageDelegate* delegate);
+    void GetCrewInfoUpdate(QxGetCrewDelegate* delegate);
+    void GetFbAppIdUpdate(QxGetFbAppIdDelegate* delegate);
+    void ReloadLinkedStatusUpdate(QxReloadLinkedStatusDelegate* delegate);
+    void GetAuthTokenUpdate(QxAuthDelegate* delegate);
     void UserStorageUploadUpdate(QxUserStorageUploadDelegate* delegate);
     void GetCountriesUpdate(QxGetCountriesDelegate* delegate);
     void GetAccountInfoUpdate(QxAccountInfoDelegate* delegate);
@@ -144,14 +234,32 @@ private:
     void GetLicencePlatesUpdate(QxLicencePlatesDelegate* delegate);
     void qxCheckTextUpdate(QxCheckTextDelegate* delegate);
 
+    bool m_CreateAccountRunning = false;
+    QxAuthDelegate* m_CreateAccountDelegate = nullptr;
+    bool m_CreateAccountStarted = false;
+    char* m_CreateAccountEmail = nullptr;
+    char* m_CreateAccountPassword = nullptr;
+    char* m_CreateAccountNickname = nullptr;
+    char* m_CreateAccountDob = nullptr;
+    char* m_CreateAccountCountry = nullptr;
+    bool m_CreateAccountAcceptNewsletter = false;
     bool m_CreateTicketRunning = false;
     QxAuthDelegate* m_CreateTicketDelegate = nullptr;
     bool m_CreateTicketStarted = false;
     int32_t m_CreateTicketPostPhase = 0;
     char* m_CreateTicketEmail = nullptr;
     char* m_CreateTicketPassword = nullptr;
+    bool m_RequestResetPasswordRunning = false;
+    QxResetPasswordDelegate* m_RequestResetPasswordDelegate = nullptr;
+    bool m_RequestResetPasswordStarted = false;
+    char* m_RequestResetPasswordEmail = nullptr;
     bool m_GetAccountInfoRunning = false;
     QxAccountInfoDelegate* m_GetAccountInfoDelegate = nullptr;
+    bool m_RetrieveLegalDocRunning = false;
+    QxLegalDocDelegate* m_RetrieveLegalDocDelegate = nullptr;
+    bool m_RetrieveLegalDocStarted = false;
+    char* m_RetrieveLegalDocType = nullptr;
+    char* m_RetrieveLegalDocLangCode = nullptr;
     bool m_ChangeLicencePlateRunning = false;
     QxLicencePlatesDelegate* m_ChangeLicencePlateDelegate = nullptr;
     bool m_ChangeLicencePlateStarted = false;
@@ -163,6 +271,10 @@ private:
     QxLicencePlatesDelegate* m_SetIndexLicencePlateDelegate = nullptr;
     bool m_SetIndexLicencePlateStarted = false;
     int32_t m_SetIndexLicencePlateIndex = 0;
+    bool m_UserStorageGetRunning = false;
+    QxUserStorageGetDelegate* m_UserStorageGetDelegate = nullptr;
+    bool m_UserStorageGetStarted = false;
+    char* m_UserStorageGetPath = nullptr;
     bool m_UserStorageUploadRunning = false;
     QxUserStorageUploadDelegate* m_UserStorageUploadDelegate = nullptr;
     bool m_UserStorageUploadStarted = false;
@@ -170,9 +282,21 @@ private:
     char* m_UserStorageUploadContentType = nullptr;
     uint8_t* m_UserStorageUploadData = nullptr;
     int32_t m_UserStorageUploadLength = 0;
+    bool m_UserStorageUploadPublicRunning = false;
+    QxUserStorageUploadPublicDelegate* m_UserStorageUploadPublicDelegate = nullptr;
+    bool m_UserStorageUploadPublicStarted = false;
+    char* m_UserStorageUploadPublicPath = nullptr;
+    char* m_UserStorageUploadPublicContentType = nullptr;
+    uint8_t* m_UserStorageUploadPublicData = nullptr;
+    int32_t m_UserStorageUploadPublicLength = 0;
+    bool m_UserStorageDoesFileExistRunning = false;
+    QxUserStorageDoesFileExistDelegate* m_UserStorageDoesFileExistDelegate = nullptr;
+    bool m_UserStorageDoesFileExistStarted = false;
+    char* m_UserStorageDoesFileExistPath = nullptr;
     bool m_ReloadCloudConfigRunning = false;
     QxReloadCloudConfigDelegate* m_ReloadCloudConfigDelegate = nullptr;
     bool m_ReloadCloudConfigStarted = false;
+    [[maybe_unused]] QxEggTimer m_ReloadCloudConfigTimer{};
     bool m_GetCountriesRunning = false;
     QxGetCountriesDelegate* m_GetCountriesDelegate = nullptr;
     bool m_GetCountriesStarted = false;
@@ -183,10 +307,26 @@ private:
     UiView* m_LinkAccountWebView = nullptr;
     UiButton* m_LinkAccountButton = nullptr;
     int32_t m_LinkAccountAccountType = 0;
+    bool m_GetImageRunning = false;
+    QxGetImageDelegate* m_GetImageDelegate = nullptr;
+    bool m_GetImageStarted = false;
+    char m_GetImageUrl[256] = {};
+    bool m_ReloadLinkedStatusRunning = false;
+    QxReloadLinkedStatusDelegate* m_ReloadLinkedStatusDelegate = nullptr;
+    bool m_ReloadLinkedStatusStarted = false;
+    bool m_GetCrewInfoRunning = false;
+    QxGetCrewDelegate* m_GetCrewInfoDelegate = nullptr;
+    bool m_GetCrewInfoStarted = false;
+    bool m_GetFbAppIdRunning = false;
+    QxGetFbAppIdDelegate* m_GetFbAppIdDelegate = nullptr;
+    bool m_GetFbAppIdStarted = false;
     bool m_CheckTextRunning = false;
     QxCheckTextDelegate* m_CheckTextDelegate = nullptr;
     bool m_CheckTextStarted = false;
     char* m_CheckTextText = nullptr;
+    bool m_GetAuthTokenRunning = false;
+    QxAuthDelegate* m_GetAuthTokenDelegate = nullptr;
+    bool m_GetAuthTokenStarted = false;
 };
 
 // One of the service's screens.

@@ -186,6 +186,13 @@ void FakeService::SetHandler(Handler handler)
     m_handler = std::move(handler);
 }
 
+void FakeService::DropHandler()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_handler = nullptr;
+    m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_handlerCalls == 0; });
+}
+
 std::string FakeService::ResolveList() const
 {
     std::string out;
@@ -275,8 +282,17 @@ void FakeService::Serve(int fd)
             m_requests.push_back(req);
             handler = m_handler;
             generation = m_releaseGeneration;
+            if (handler)
+                ++m_handlerCalls;
         }
         const FakeReply reply = handler ? handler(req) : FakeReply{404, {}, "no handler"};
+        if (handler) {
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                --m_handlerCalls;
+            }
+            m_wake.notify_all();
+        }
         auto waitRelease = [&] {
             std::unique_lock<std::mutex> lock(m_lock);
             m_wake.wait_for(lock, std::chrono::seconds(60),

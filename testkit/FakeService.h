@@ -54,6 +54,9 @@ public:
     FakeService& operator=(const FakeService&) = delete;
 
     void SetHandler(Handler handler);
+    // Removes the handler and waits (10 s at most) for the calls of it in progress to return, so that what it
+    // refers to can go away; later requests get 404.
+    void DropHandler();
     int Port() const { return m_port; }
     // A PEM file of the CA the client must trust.
     const std::string& CaFile() const { return m_caFile; }
@@ -79,6 +82,7 @@ private:
     std::condition_variable m_wake;
     int m_releaseGeneration = 0;
     Handler m_handler;
+    int m_handlerCalls = 0;
     std::vector<FakeRequest> m_requests;
     std::vector<int> m_openFds;
     std::vector<std::thread> m_threads;

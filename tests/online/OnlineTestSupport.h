@@ -97,6 +97,8 @@ protected:
     void TearDown() override
     {
         qxShutdown();
+        // A request that arrived late must not reach a handler of a test that is going away.
+        m_fake.DropHandler();
         KinhallServices::SetTitleSecretProvider(nullptr);
         httpSetTimeouts(0, 0);
         httpSetResolveList(nullptr);
