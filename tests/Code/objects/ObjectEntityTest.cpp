@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Code/Core/DummyEntity.h"
@@ -10,6 +11,7 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/render/SceneUtils.h"
+#include "Code/render/TextureDictPool.h"
 #include "Code/scene/ClumpAnimState.h"
 #include "Code/scene/ClumpSkin.h"
 #include "Code/scene/SgAnim.h"
@@ -817,6 +819,47 @@ TEST_F(ObjectEntityTest, AHeldObjectFollowsTheHandAndHidesTheNodesBelowIt)
     ped->m_renderObject = nullptr;
     ReleaseClumpSkinStorage(clump);
     SgClumpDestroy(clump);
+}
+
+// A held object reads the texture named after its ped's model with the model's dictionary current; when the first
+// read misses, the dictionary is loaded and the texture read again. Its reference goes with the object.
+TEST_F(ObjectEntityTest, AHeldObjectTakesTheTextureNamedAfterItsPed)
+{
+    testkit::SceneEngineScope engine{true};
+    ASSERT_TRUE(engine.Ok());
+    const bool ownPool = !CTextureDictPool::IsCreated();
+    if (ownPool)
+        CTextureDictPool::Init();
+    const int32_t slot = CTextureDictPool::AddSlot("heldped", nullptr, 0);
+    ASSERT_GE(slot, 0);
+    pedModel.texDictSlot = static_cast<int16_t>(slot);
+    pedModel.SetName("heldped");
+    static SgTexture* texture;
+    static int32_t reads;
+    texture = SgTextureCreate(nullptr);
+    SgTextureSetName(texture, "heldped");
+    reads = 0;
+    const SgTextureFindFn savedFind = SgTextureGetFindHook();
+    SgTextureSetFindHook([](const char* name) -> SgTexture* {
+        ++reads;
+        return reads > 1 && std::strcmp(name, "heldped") == 0 ? texture : nullptr;
+    });
+
+    CPedEntity* ped = Ped(4, CVec3(0, 0, 1));
+    auto* held = new CPedHeldObject(BoxModel(CVec3(-0.1f, -0.1f, 0), CVec3(0.1f, 0.1f, 0.2f)), ped, false);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->pedTexture, texture);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(texture->refCount, 2);
+    delete held;
+    EXPECT_EQ(texture->refCount, 1);
+
+    SgTextureSetFindHook(savedFind);
+    SgTextureDestroy(texture);
+    pedModel.texDictSlot = -1;
+    CTextureDictPool::RemoveSlot(slot);
+    if (ownPool)
+        CTextureDictPool::Shutdown();
 }
 
 } // namespace
