@@ -20,7 +20,13 @@
 #include "Code/render/GamePipelines.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgAnimHierarchy.h"
 #include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgGeometry.h"
+#include "Code/scene/SgMaterial.h"
+#include "Code/scene/ClumpAnimState.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/render/TextureDictPool.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/ModelType.h"
@@ -436,16 +442,24 @@ void CObjectEntity::Draw()
 {
     if (objectFlags & kHidden)
         return;
-    // A shed vehicle part takes its vehicle's remap texture and colours.
+    // A shed vehicle part takes its vehicle's remap texture and colours; an atomic part is drawn with them and its
+    // materials are given back afterwards.
+    bool coloured = false;
     if (ownerKind == OBJECT_OWNER_TEMPORARY && (objectFlags & kDrawWithColourModel)) {
         CModelDef* def = CModelDefStore::Get(colourModel);
         if (def && def->GetModelType() == MODEL_TYPE_VEHICLE) {
+            auto* vehicleDef = static_cast<CVehicleModelDef*>(def);
             CVehicleModelDef::ms_currentRemap = remapTexture;
-            static_cast<CVehicleModelDef*>(def)->SetCurrentColours(colourIndices[0], colourIndices[1],
-                                                                   colourIndices[2], colourIndices[3]);
+            vehicleDef->SetCurrentColours(colourIndices[0], colourIndices[1], colourIndices[2], colourIndices[3]);
+            if (m_renderObject && m_renderObject->type == SG_OBJECT_ATOMIC) {
+                vehicleDef->PrepareAtomicMaterials(reinterpret_cast<SgAtomic*>(m_renderObject));
+                coloured = true;
+            }
         }
     }
     CWorldEntity::Draw();
+    if (coloured)
+        CVehicleModelDef::RestoreMaterials();
 }
 
 // INTERIM: object damage.
@@ -517,19 +531,90 @@ void CObjectEntity::SetRemapTexture(SgTexture* texture, bool owned)
 
 // ---- Held objects and projectiles ----
 
+namespace {
+
+SgAnimHierarchy* PedSkinHierarchy(const CPedEntity* ped)
+{
+    SgClump* clump = ped ? ped->GetClump() : nullptr;
+    return clump ? GetClumpSkinHierarchy(clump) : nullptr;
+}
+
+// The texture named after the ped's model, read with the model's dictionary current; when it is not there the
+// dictionary is loaded and the texture read again.
+SgTexture* ReadPedTexture(const CModelDef* pedModel)
+{
+    if (!pedModel || pedModel->texDictSlot < 0 || !CTextureDictPool::IsCreated())
+        return nullptr;
+    CTextureDictPool::PushCurrent();
+    CTextureDictPool::SetCurrent(pedModel->texDictSlot, nullptr);
+    SgTexture* texture = SgTextureRead(pedModel->name, nullptr);
+    if (!texture && CTextureDictPool::LoadSlot(pedModel->texDictSlot))
+        texture = SgTextureRead(pedModel->name, nullptr);
+    CTextureDictPool::PopCurrent();
+    return texture;
+}
+
+// Zeroes the matrices of the nodes below `node` (the node itself kept): the depth-first subtree that the push and
+// pop flags of the nodes describe.
+void ZeroNodesBelow(SgAnimHierarchy* hierarchy, int32_t node)
+{
+    if (!hierarchy || !hierarchy->matrices || node < 0 || node >= hierarchy->numNodes)
+        return;
+    constexpr int32_t kMaxDepth = 256;
+    int32_t pushed[kMaxDepth];   // depths of the parents pushed, relative to the node
+    int32_t top = 0;
+    int32_t depth = 0;
+    for (int32_t i = node; i < hierarchy->numNodes; ++i) {
+        if (i > node) {
+            if (depth <= 0)
+                break;
+            std::memset(&hierarchy->matrices[i], 0, sizeof(SgMatrix));
+        }
+        const int32_t flags = hierarchy->nodes[i].flags;
+        if (flags & SG_ANIM_NODE_PUSH) {
+            if (top == kMaxDepth)
+                break;
+            pushed[top++] = depth - 1;
+        }
+        int32_t next = depth + 1;
+        if (flags & SG_ANIM_NODE_POP) {
+            // A parent pushed before the node is outside its subtree.
+            if (top == 0)
+                break;
+            next = pushed[--top] + 1;
+        }
+        depth = next;
+    }
+}
+
+} // namespace
+
 CPedHeldObject::CPedHeldObject(int32_t model, CPedEntity* ped, bool other)
     : CObjectEntity(model, true), holder(ped), otherHand(other ? 1 : 0)
 {
-    boneNode = other ? 33 : 23;
+    if (SgAnimHierarchy* hierarchy = PedSkinHierarchy(ped))
+        boneNode = SgAnimHierarchyGetNodeIndex(hierarchy, other ? kOtherHandBone : kHandBone);
+    if (m_renderObject && m_renderObject->type == SG_OBJECT_CLUMP) {
+        SgClump* clump = reinterpret_cast<SgClump*>(m_renderObject);
+        if (!AnimClumpGetState(clump))
+            AnimClumpInitialise(clump);
+    }
+    pedTexture = ReadPedTexture(ped ? ped->GetModel() : nullptr);
     SetStatus(2);
     m_flags = (m_flags & ~ENTITY_FLAG_USES_COLLISION) | ENTITY_FLAG_KEEP_DRAWABLE | ENTITY_FLAG_LIT_PER_ENTITY;
     ownerKind = OBJECT_OWNER_HELD;
     SetAtRest(false);
+    if (CModelDef* def = GetModel())
+        def->alpha = 255;
     firstFrame = 1;
 }
 
 CPedHeldObject::~CPedHeldObject()
 {
+    if (pedTexture) {
+        SgTextureDestroy(pedTexture);
+        pedTexture = nullptr;
+    }
     // Its creator counted it among the temporary objects.
     if (temporaryCount > 0)
         --temporaryCount;
@@ -537,11 +622,11 @@ CPedHeldObject::~CPedHeldObject()
 
 bool CPedHeldObject::BoneMatrix(CPlacementMatrix& out) const
 {
-    const SgMatrix* bone = holder ? holder->BoneMatrix(boneNode) : nullptr;
-    if (!bone)
+    SgAnimHierarchy* hierarchy = PedSkinHierarchy(holder);
+    if (!hierarchy || !hierarchy->matrices || boneNode < 0 || boneNode >= hierarchy->numNodes)
         return false;
     CPlacementMatrix m;
-    m.attached = const_cast<SgMatrix*>(bone);
+    m.attached = &hierarchy->matrices[boneNode];
     m.PullFromSceneMatrix();
     m.attached = nullptr;
     out.CopyRows(m);
@@ -557,10 +642,35 @@ void CPedHeldObject::ControlStep()
     UpdateSectorLinks();
 }
 
+void CPedHeldObject::PrepareDraw()
+{
+    if (!holder)
+        return;
+    // The ped's bones are posed now and kept for the frame: the nodes below the hand stay hidden.
+    holder->UpdateSkeleton();
+    holder->m_flags |= ENTITY_FLAG_NO_BONE_UPDATE;
+    CPlacementMatrix bone;
+    if (BoneMatrix(bone))
+        GetFullMatrix().CopyRows(bone);
+    if (firstFrame)
+        firstFrame = 0;
+    else
+        ZeroNodesBelow(PedSkinHierarchy(holder), boneNode);
+    m_lightLevel = holder->m_lightLevel;
+    WritePlacementToRenderObject();
+    UpdateSkeleton();
+}
+
 void CPedHeldObject::Draw()
 {
     if (CVehicleReflection::mode == 3)
         return;
+    SgAtomic* atomic = nullptr;
+    if (m_renderObject)
+        atomic = m_renderObject->type == SG_OBJECT_CLUMP ? GetFirstAtomic(reinterpret_cast<SgClump*>(m_renderObject))
+                                                         : reinterpret_cast<SgAtomic*>(m_renderObject);
+    if (pedTexture && atomic && atomic->geometry && atomic->geometry->matList.count > 0)
+        SgMaterialSetTexture(atomic->geometry->matList.materials[0], pedTexture);
     CObjectEntity::Draw();
 }
 

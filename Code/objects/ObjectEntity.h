@@ -230,12 +230,17 @@ static_assert(sizeof(CObjectEntity) <= CEntityPools::kObjectSlotSize);
 
 class CPedEntity;
 
-// An object in a ped's hand: it follows the hand's bone (33 for the other hand, else 23) and is not drawn in the
-// car reflection.
+// An object in a ped's hand: it follows the hand's bone (33 for the other hand, else 23), hides the ped's nodes
+// below that bone, is drawn with the ped's texture and is not drawn in the car reflection.
 class CPedHeldObject : public CObjectEntity {
 public:
+    static constexpr int32_t kHandBone = 23;
+    static constexpr int32_t kOtherHandBone = 33;
+
     CPedEntity* holder;
+    // The bone's node index in the ped's skin hierarchy; -1 when the ped had none.
     int32_t boneNode = -1;
+    // The texture named after the ped's model, from its dictionary; a reference is held.
     SgTexture* pedTexture = nullptr;
     uint8_t firstFrame = 1;
     uint8_t otherHand;
@@ -243,6 +248,7 @@ public:
     CPedHeldObject(int32_t model, CPedEntity* ped, bool otherHand);
     ~CPedHeldObject() override;
     void ControlStep() override;
+    void PrepareDraw() override;
     void Draw() override;
 
     // The bone's world matrix, when the ped's skeleton has it.

@@ -1209,56 +1209,62 @@ void CVehicleModelDef::PrepareMaterials(SgClump* clump)
         return;
     for (SgLink* l = clump->atomics.next; l != &clump->atomics; l = l->next) {
         SgAtomic* atomic = SG_LINK_OWNER(l, SgAtomic, inClump);
-        SgGeometry* g = atomic->geometry;
-        if (!(atomic->base.object.flags & SG_ATOMIC_RENDER) || !g)
-            continue;
-        if (GetAtomicFlags(atomic) & ATOMIC_FORCE_BLACK_ALPHA) {
-            for (int32_t i = 0; i < g->matList.count; ++i) {
-                SgMaterial* m = g->matList.materials[i];
-                if (m->colour.alpha != 255)
-                    ChangeValue(&m->colour, SgRGBA{0, 0, 0, 0});
-            }
-        }
+        if (atomic->base.object.flags & SG_ATOMIC_RENDER)
+            PrepareAtomicMaterials(atomic);
+    }
+}
+
+void CVehicleModelDef::PrepareAtomicMaterials(SgAtomic* atomic)
+{
+    SgGeometry* g = atomic ? atomic->geometry : nullptr;
+    if (!g)
+        return;
+    if (GetAtomicFlags(atomic) & ATOMIC_FORCE_BLACK_ALPHA) {
         for (int32_t i = 0; i < g->matList.count; ++i) {
             SgMaterial* m = g->matList.materials[i];
-            if (ms_currentRemap && m->texture && std::strncmp(m->texture->name, "remap", 5) == 0)
-                ChangeValue(&m->texture, ms_currentRemap);
-            if (m->texture && m->texture == CVehicleSharedTextures::lights && CVehicleSharedTextures::lights) {
-                int32_t light = -1;
-                if (ColourIs(m->colour, 255, 175, 0))
-                    light = 0;
-                else if (ColourIs(m->colour, 0, 255, 200))
-                    light = 1;
-                else if (ColourIs(m->colour, 185, 255, 0))
-                    light = 2;
-                else if (ColourIs(m->colour, 255, 60, 0))
-                    light = 3;
-                if (light < 0)
-                    continue;
-                ChangeValue(&m->colour, SgRGBA{255, 255, 255, m->colour.alpha});
-                if (ms_lightsOn[light]) {
-                    ChangeValue(&m->texture, CVehicleSharedTextures::lightsOn);
-                    ChangeValue(&m->surface, SgSurfaceProperties{5.0f, 0.0f, 1.0f});
-                }
-                continue;
-            }
-            int32_t slot = -1;
-            if (ColourIs(m->colour, 60, 255, 0))
-                slot = 0;
-            else if (ColourIs(m->colour, 255, 0, 175))
-                slot = 1;
-            else if (ColourIs(m->colour, 0, 255, 255))
-                slot = 2;
-            else if (ColourIs(m->colour, 255, 0, 255))
-                slot = 3;
-            if (slot < 0)
-                continue;
-            const uint8_t index = currentColours[slot];
-            if (index >= CVehicleColourTable::kCapacity)
-                continue;
-            const uint8_t* c = CVehicleColourTable::ms_colours[index];
-            ChangeValue(&m->colour, SgRGBA{c[0], c[1], c[2], m->colour.alpha});
+            if (m->colour.alpha != 255)
+                ChangeValue(&m->colour, SgRGBA{0, 0, 0, 0});
         }
+    }
+    for (int32_t i = 0; i < g->matList.count; ++i) {
+        SgMaterial* m = g->matList.materials[i];
+        if (ms_currentRemap && m->texture && std::strncmp(m->texture->name, "remap", 5) == 0)
+            ChangeValue(&m->texture, ms_currentRemap);
+        if (m->texture && m->texture == CVehicleSharedTextures::lights && CVehicleSharedTextures::lights) {
+            int32_t light = -1;
+            if (ColourIs(m->colour, 255, 175, 0))
+                light = 0;
+            else if (ColourIs(m->colour, 0, 255, 200))
+                light = 1;
+            else if (ColourIs(m->colour, 185, 255, 0))
+                light = 2;
+            else if (ColourIs(m->colour, 255, 60, 0))
+                light = 3;
+            if (light < 0)
+                continue;
+            ChangeValue(&m->colour, SgRGBA{255, 255, 255, m->colour.alpha});
+            if (ms_lightsOn[light]) {
+                ChangeValue(&m->texture, CVehicleSharedTextures::lightsOn);
+                ChangeValue(&m->surface, SgSurfaceProperties{5.0f, 0.0f, 1.0f});
+            }
+            continue;
+        }
+        int32_t slot = -1;
+        if (ColourIs(m->colour, 60, 255, 0))
+            slot = 0;
+        else if (ColourIs(m->colour, 255, 0, 175))
+            slot = 1;
+        else if (ColourIs(m->colour, 0, 255, 255))
+            slot = 2;
+        else if (ColourIs(m->colour, 255, 0, 255))
+            slot = 3;
+        if (slot < 0)
+            continue;
+        const uint8_t index = currentColours[slot];
+        if (index >= CVehicleColourTable::kCapacity)
+            continue;
+        const uint8_t* c = CVehicleColourTable::ms_colours[index];
+        ChangeValue(&m->colour, SgRGBA{c[0], c[1], c[2], m->colour.alpha});
     }
 }
 

@@ -135,6 +135,8 @@ public:
     static int32_t ListFreeExtras(uint32_t rules, int32_t count, int32_t* out);
     // Applies the current colours, remap and light states to the clump's materials, recording every change.
     void PrepareMaterials(SgClump* clump);
+    // The same for one atomic (a part drawn on its own).
+    void PrepareAtomicMaterials(SgAtomic* atomic);
     // Writes back everything PrepareMaterials changed.
     static void RestoreMaterials();
     // INTERIM: the light level the model's materials are drawn with: they keep theirs.

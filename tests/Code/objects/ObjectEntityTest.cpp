@@ -1,12 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Code/Core/DummyEntity.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/audio/AudioSystem.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/render/GamePlugins.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/render/TextureDictPool.h"
+#include "Code/scene/ClumpAnimState.h"
+#include "Code/scene/ClumpSkin.h"
+#include "Code/scene/SgAnim.h"
+#include "Code/scene/SgAnimHierarchy.h"
+#include "Code/scene/SgClump.h"
+#include "Code/scene/SgGeometry.h"
+#include "Code/scene/SgMaterial.h"
+#include "Code/scene/SgSkin.h"
+#include "Code/scene/SgStream.h"
+#include "Code/scene/SgTexture.h"
+#include "Code/scene/VehicleModelDef.h"
+#include "Code/worldfx/VehicleReflection.h"
 #include "Code/objects/DummyObjectEntity.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/streaming/ObjectTuning.h"
@@ -14,6 +31,7 @@
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgFrame.h"
 #include "tests/Code/peds/PedTestWorld.h"
+#include "testkit/ClumpWriter.h"
 #include "testkit/SceneEngine.h"
 
 namespace {
@@ -537,6 +555,311 @@ TEST_F(ObjectEntityTest, AFullPoolEvictsAtMostFiveUnseenTemporaryObjects)
             delete static_cast<CObjectEntity*>(pool->Slot(i));
     CObjectEntity::temporaryCount = 0;
     delete dummy;
+}
+
+// The full-pool case again with a camera: a temporary object drawn in view is passed over and one further down the
+// pool goes instead.
+TEST_F(ObjectEntityTest, EvictionPassesOverATemporaryObjectDrawnInView)
+{
+    testkit::SceneEngineScope engine{true};
+    ASSERT_TRUE(engine.Ok());
+    const CPlacementMatrix savedCamera = CGameCamera::cameraMatrix;
+    const float savedView[3] = {currentFieldOfView, viewNearClip, viewFarClip};
+    CGameCamera::cameraMatrix.forward = CVec3(0, 1, 0);
+    CGameCamera::cameraMatrix.up = CVec3(0, 0, 1);
+    CGameCamera::cameraMatrix.right = CVec3::Cross(CGameCamera::cameraMatrix.up, CGameCamera::cameraMatrix.forward);
+    CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
+    currentFieldOfView = 90.0f;
+    viewNearClip = 1.0f;
+    viewFarClip = 100.0f;
+    CGameCamera::UpdateFrustum(false, true);
+
+    const int32_t model = BoxModel(CVec3(-0.1f, -0.1f, 0), CVec3(0.1f, 0.1f, 0.2f));
+    CModelDef& def = boxModels[model - kFirstBoxModel];
+    CEntityPool* pool = CEntityPools::ms_objectPool;
+    std::vector<CObjectEntity*> all;
+    while (CObjectEntity* o = CObjectEntity::Create(model)) {
+        o->EnsureMatrix();
+        o->SetPosition(CVec3(0, -10, 0));   // behind the camera
+        all.push_back(o);
+    }
+    ASSERT_EQ(static_cast<int32_t>(all.size()), pool->m_count);
+    // Seven temporary objects in the last slots, all visible and drawn; only the highest is in front of the camera.
+    auto draw = [&](CObjectEntity* o) {
+        SgAtomic* atomic = SgAtomicCreate();
+        SgAtomicSetFrame(atomic, SgFrameCreate());
+        o->m_renderObject = reinterpret_cast<SgObject*>(atomic);
+        def.AddRef();   // the object's drawable holds a model reference
+    };
+    for (size_t i = all.size() - 7; i < all.size(); ++i) {
+        all[i]->ownerKind = OBJECT_OWNER_TEMPORARY;
+        all[i]->m_flags |= ENTITY_FLAG_VISIBLE;
+        draw(all[i]);
+    }
+    CObjectEntity* seen = all.back();
+    seen->SetPosition(CVec3(0, 10, 0));
+    ASSERT_TRUE(seen->IsDrawnAndInView());
+    ASSERT_FALSE(all[all.size() - 2]->IsDrawnAndInView());
+    const int32_t seenSlot = pool->IndexOf(seen);
+    const int32_t lowestSlot = pool->IndexOf(all[all.size() - 7]);
+
+    CDummyEntity* dummy = new CDummyObjectEntity;
+    dummy->SetModelIndexOnly(model);
+    CObjectEntity* object = CDummyObjectEntity::ConvertToObject(dummy);
+    ASSERT_NE(object, nullptr);
+    // The seen one and the sixth unseen one stay; the five unseen above it went.
+    int32_t temporaryLeft = 0;
+    for (int32_t i = 0; i < pool->m_count; ++i)
+        if (pool->IsInUse(i) && static_cast<CObjectEntity*>(pool->Slot(i))->ownerKind == OBJECT_OWNER_TEMPORARY)
+            ++temporaryLeft;
+    EXPECT_EQ(temporaryLeft, 2);
+    EXPECT_TRUE(pool->IsInUse(seenSlot));
+    EXPECT_EQ(pool->Slot(seenSlot), static_cast<void*>(seen));
+    EXPECT_TRUE(pool->IsInUse(lowestSlot));
+
+    delete object;
+    for (int32_t i = 0; i < pool->m_count; ++i)
+        if (pool->IsInUse(i))
+            delete static_cast<CObjectEntity*>(pool->Slot(i));
+    CObjectEntity::temporaryCount = 0;
+    delete dummy;
+    CGameCamera::cameraMatrix = savedCamera;
+    currentFieldOfView = savedView[0];
+    viewNearClip = savedView[1];
+    viewFarClip = savedView[2];
+    CGameCamera::UpdateFrustum(false, true);
+}
+
+// A shed part is drawn with its vehicle's colours on its magic-coloured materials; they are given back afterwards.
+TEST_F(ObjectEntityTest, AShedPartIsDrawnInItsVehiclesColours)
+{
+    testkit::SceneEngineScope engine{true};
+    ASSERT_TRUE(engine.Ok());
+    constexpr int32_t kVehicleModel = 500;
+    CVehicleModelDef vehicle;
+    CModelDefStore::ms_models[kVehicleModel] = &vehicle;
+    uint8_t savedColour[4];
+    std::memcpy(savedColour, CVehicleColourTable::ms_colours[7], 4);
+    CVehicleColourTable::ms_colours[7][0] = 10;
+    CVehicleColourTable::ms_colours[7][1] = 20;
+    CVehicleColourTable::ms_colours[7][2] = 30;
+
+    SgGeometry* geometry = SgGeometryCreate(3, 1, 0);
+    ASSERT_NE(geometry, nullptr);
+    SgMaterial* body = SgMaterialCreate();
+    body->colour = SgRGBA{60, 255, 0, 200};   // the first body colour
+    SgMaterialListAppend(&geometry->matList, body);
+    SgMaterialDestroy(body);
+    SgAtomic* atomic = SgAtomicCreate();
+    SgAtomicSetFrame(atomic, SgFrameCreate());
+    SgAtomicSetGeometry(atomic, geometry, 0);
+    SgGeometryDestroy(geometry);
+    static SgRGBA drawnWith;
+    atomic->renderCallback = [](SgAtomic* a) {
+        drawnWith = a->geometry->matList.materials[0]->colour;
+        return a;
+    };
+
+    CObjectEntity* part = Make(BoxModel(CVec3(-0.5f, -0.5f, 0), CVec3(0.5f, 0.5f, 0.2f)));
+    part->m_renderObject = reinterpret_cast<SgObject*>(atomic);
+    part->ownerKind = OBJECT_OWNER_TEMPORARY;
+    part->SetColourModel(kVehicleModel);
+    part->colourIndices[0] = 7;
+    const struct {
+        uint32_t flags;
+        uint8_t owner;
+        uint8_t red;
+    } cases[] = {
+        {CObjectEntity::kDrawWithColourModel, OBJECT_OWNER_TEMPORARY, 10},
+        {0, OBJECT_OWNER_TEMPORARY, 60},
+        {CObjectEntity::kDrawWithColourModel, OBJECT_OWNER_GAME, 60},
+    };
+    for (const auto& c : cases) {
+        part->objectFlags = (part->objectFlags & ~CObjectEntity::kDrawWithColourModel) | c.flags;
+        part->ownerKind = c.owner;
+        drawnWith = SgRGBA{};
+        part->Draw();
+        EXPECT_EQ(drawnWith.red, c.red) << c.flags << " " << int(c.owner);
+        if (c.red == 10) {
+            EXPECT_EQ(drawnWith.green, 20);
+            EXPECT_EQ(drawnWith.blue, 30);
+            EXPECT_EQ(drawnWith.alpha, 200);
+        }
+        const SgRGBA after = atomic->geometry->matList.materials[0]->colour;
+        EXPECT_TRUE(after.red == 60 && after.green == 255 && after.blue == 0) << "the material is given back";
+    }
+    part->ownerKind = OBJECT_OWNER_TEMPORARY;
+    part->objectFlags |= CObjectEntity::kHidden;
+    drawnWith = SgRGBA{};
+    part->Draw();
+    EXPECT_EQ(drawnWith.red, 0) << "a hidden object is not drawn";
+
+    part->m_renderObject = nullptr;
+    SgFrame* frame = SgAtomicGetFrame(atomic);
+    SgAtomicDestroy(atomic);
+    SgFrameDestroy(frame);
+    part->SetColourModel(-1);
+    CModelDefStore::ms_models[kVehicleModel] = nullptr;
+    std::memcpy(CVehicleColourTable::ms_colours[7], savedColour, 4);
+}
+
+// A held object follows the hand bone of its ped's skin hierarchy; from the second drawn frame on the nodes below the
+// hand are zeroed (the hand and the nodes beside it kept), and it takes the ped's light level.
+TEST_F(ObjectEntityTest, AHeldObjectFollowsTheHandAndHidesTheNodesBelowIt)
+{
+    testkit::SceneEngineScope engine{true, [] {
+                                         SgAnimToolkitPluginAttach();
+                                         SgAnimPluginAttach();
+                                         SgSkinPluginAttach();
+                                         AnimClumpPluginAttach();
+                                         AttachFrameNodeNamePlugin();
+                                     }};
+    ASSERT_TRUE(engine.Ok());
+    // Nodes: root 0; hand 23 with its child 24; 25 beside the hand; 33 (the other hand) below 25.
+    std::vector<uint8_t> bytes = testkit::ClumpFile({testkit::SkinnedClump("held", {0, 23, 24, 25, 33})});
+    SgMemoryArg arg{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    SgStream* stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &arg);
+    ASSERT_NE(stream, nullptr);
+    SgClump* clump = SgStreamFindChunk(stream, SG_CHUNK_CLUMP, nullptr, nullptr) ? SgClumpStreamRead(stream) : nullptr;
+    SgStreamClose(stream, nullptr);
+    ASSERT_NE(clump, nullptr);
+    BindClumpSkins(clump, false);
+    SgAnimHierarchy* hierarchy = GetClumpSkinHierarchy(clump);
+    ASSERT_NE(hierarchy, nullptr);
+    ASSERT_EQ(hierarchy->numNodes, 5);
+    hierarchy->nodes[1].flags = SG_ANIM_NODE_PUSH;
+    hierarchy->nodes[2].flags = SG_ANIM_NODE_POP;
+    hierarchy->nodes[3].flags = 0;
+    hierarchy->nodes[4].flags = SG_ANIM_NODE_POP;
+
+    CPedEntity* ped = Ped(4, CVec3(0, 0, 1));
+    ped->m_renderObject = reinterpret_cast<SgObject*>(clump);
+    ped->m_lightLevel = 0.3f;
+    ped->m_flags &= ~ENTITY_FLAG_NO_BONE_UPDATE;
+    const int32_t model = BoxModel(CVec3(-0.1f, -0.1f, 0), CVec3(0.1f, 0.1f, 0.2f));
+    auto* held = new CPedHeldObject(model, ped, false);
+    auto* other = new CPedHeldObject(model, ped, true);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(held->boneNode, 1);
+    EXPECT_EQ(other->boneNode, 4);
+    EXPECT_EQ(held->ownerKind, OBJECT_OWNER_HELD);
+
+    auto setNodes = [&] {
+        for (int32_t i = 0; i < hierarchy->numNodes; ++i) {
+            SgMatrixSetIdentity(&hierarchy->matrices[i]);
+            hierarchy->matrices[i].pos = SgV3d{static_cast<float>(i), 2.0f, 3.0f};
+        }
+    };
+    auto isZero = [&](int32_t i) {
+        const SgMatrix& m = hierarchy->matrices[i];
+        return m.right.x == 0.0f && m.up.y == 0.0f && m.at.z == 0.0f && m.pos.x == 0.0f && m.pos.y == 0.0f;
+    };
+    // The first frame poses the ped's skeleton and keeps it for the frame; nothing is zeroed yet.
+    held->PrepareDraw();
+    EXPECT_TRUE(ped->HasFlag(ENTITY_FLAG_NO_BONE_UPDATE));
+    EXPECT_EQ(held->firstFrame, 0);
+    EXPECT_FLOAT_EQ(held->m_lightLevel, 0.3f);
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_FALSE(isZero(i)) << "first frame, node " << i;
+
+    // Later frames (the skeleton kept): the object takes the hand's matrix and the hand's child is zeroed.
+    setNodes();
+    held->PrepareDraw();
+    const CVec3 at = held->GetPosition();
+    EXPECT_FLOAT_EQ(at.x, 1.0f);
+    EXPECT_FLOAT_EQ(at.y, 2.0f);
+    EXPECT_FLOAT_EQ(at.z, 3.0f);
+    const bool expectedZero[5] = {false, false, true, false, false};
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(isZero(i), expectedZero[i]) << "hand, node " << i;
+
+    // The other hand's bone has nothing below it: a chain's last node.
+    setNodes();
+    other->PrepareDraw();
+    other->PrepareDraw();
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_FALSE(isZero(i)) << "other hand, node " << i;
+    EXPECT_FLOAT_EQ(other->GetPosition().x, 4.0f);
+
+    // Drawn with the ped's texture on its first material, except while the car reflection is drawn.
+    SgGeometry* geometry = SgGeometryCreate(3, 1, 0);
+    ASSERT_NE(geometry, nullptr);
+    SgMaterial* material = SgMaterialCreate();
+    SgMaterialListAppend(&geometry->matList, material);
+    SgMaterialDestroy(material);
+    SgAtomic* atomic = SgAtomicCreate();
+    SgAtomicSetFrame(atomic, SgFrameCreate());
+    SgAtomicSetGeometry(atomic, geometry, 0);
+    SgGeometryDestroy(geometry);
+    static SgTexture* drawnWith;
+    static int32_t draws;
+    draws = 0;
+    atomic->renderCallback = [](SgAtomic* a) {
+        drawnWith = a->geometry->matList.materials[0]->texture;
+        ++draws;
+        return a;
+    };
+    held->m_renderObject = reinterpret_cast<SgObject*>(atomic);
+    held->pedTexture = SgTextureCreate(nullptr);
+    CVehicleReflection::mode = 3;
+    held->Draw();
+    EXPECT_EQ(draws, 0);
+    CVehicleReflection::mode = 0;
+    held->Draw();
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(drawnWith, held->pedTexture);
+    held->m_renderObject = nullptr;
+    SgFrame* frame = SgAtomicGetFrame(atomic);
+    SgAtomicDestroy(atomic);
+    SgFrameDestroy(frame);
+
+    delete held;
+    delete other;
+    ped->m_renderObject = nullptr;
+    ReleaseClumpSkinStorage(clump);
+    SgClumpDestroy(clump);
+}
+
+// A held object reads the texture named after its ped's model with the model's dictionary current; when the first
+// read misses, the dictionary is loaded and the texture read again. Its reference goes with the object.
+TEST_F(ObjectEntityTest, AHeldObjectTakesTheTextureNamedAfterItsPed)
+{
+    testkit::SceneEngineScope engine{true};
+    ASSERT_TRUE(engine.Ok());
+    const bool ownPool = !CTextureDictPool::IsCreated();
+    if (ownPool)
+        CTextureDictPool::Init();
+    const int32_t slot = CTextureDictPool::AddSlot("heldped", nullptr, 0);
+    ASSERT_GE(slot, 0);
+    pedModel.texDictSlot = static_cast<int16_t>(slot);
+    pedModel.SetName("heldped");
+    static SgTexture* texture;
+    static int32_t reads;
+    texture = SgTextureCreate(nullptr);
+    SgTextureSetName(texture, "heldped");
+    reads = 0;
+    const SgTextureFindFn savedFind = SgTextureGetFindHook();
+    SgTextureSetFindHook([](const char* name) -> SgTexture* {
+        ++reads;
+        return reads > 1 && std::strcmp(name, "heldped") == 0 ? texture : nullptr;
+    });
+
+    CPedEntity* ped = Ped(4, CVec3(0, 0, 1));
+    auto* held = new CPedHeldObject(BoxModel(CVec3(-0.1f, -0.1f, 0), CVec3(0.1f, 0.1f, 0.2f)), ped, false);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->pedTexture, texture);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(texture->refCount, 2);
+    delete held;
+    EXPECT_EQ(texture->refCount, 1);
+
+    SgTextureSetFindHook(savedFind);
+    SgTextureDestroy(texture);
+    pedModel.texDictSlot = -1;
+    CTextureDictPool::RemoveSlot(slot);
+    if (ownPool)
+        CTextureDictPool::Shutdown();
 }
 
 } // namespace
