@@ -211,6 +211,8 @@ void CWeaponInstance::UpdateReload(CPedEntity* ped, const CWeaponData& record, u
     }
 }
 
+bool CWeaponInstance::IsTwoPlayerWeapon() const { return CWeaponData::IsTwoPlayerType(static_cast<int32_t>(weaponType)); }
+
 bool CWeaponInstance::IsMelee() const
 {
     const int32_t type = static_cast<int32_t>(weaponType);

@@ -58,6 +58,8 @@ public:
     // The per-step state machine (ped or null): firing and reloading end at nextShotTime, the reload sounds play
     // on the ped's weapon sound emitter, and every state but firing stops the attached effect.
     void Update(CPedEntity* ped);
+    // The slot's weapon is offered in two-player games.
+    bool IsTwoPlayerWeapon() const;
     // INTERIM: a damage event on the victim: only the damage is taken off its health; true as if queued.
     static bool RaiseDamageEvent(CPedEntity* victim, CWorldEntity* attacker, int32_t weaponType, float damage,
                                  int32_t bodyPart, int32_t direction);

@@ -217,7 +217,7 @@ bool CPlayerPedEntity::ValidateChosenSlot()
 {
     if (!playerData || playerData->chosenWeaponSlot < 0)
         return true;
-    if (CWeaponData::IsTwoPlayerType(static_cast<int32_t>(weapons[playerData->chosenWeaponSlot].weaponType)))
+    if (weapons[playerData->chosenWeaponSlot].IsTwoPlayerWeapon())
         return true;
     playerData->chosenWeaponSlot = 0;
     return false;
