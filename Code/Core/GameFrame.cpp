@@ -477,12 +477,12 @@ void CGameApp::RenderScene(int32_t fog)
     SgRenderStateSet(RS_SHADE_MODE, 2);
     if (mode != 3)
         GAME_STEP(CProceduralGrass::Render());
-    GAME_STEP(CWorldRenderer::RenderRoads());
+    GAME_STEP(CWorldRenderer::RenderEarlyBuildings());
     if (mode != 3)
         GAME_STEP(CSky::RenderHorizon());
     GAME_STEP(CWorldRenderer::RenderVisibleEntities());
     if (mode != 3) {
-        GAME_STEP(CWorldRenderer::RenderTransparent(mainCamera));
+        GAME_STEP(CWorldRenderer::RenderAlphaListBeforeWater());
         if (!CGameCamera::IsUnderwater()) {
             SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
             GAME_STEP(CWaterSurface::Render());
@@ -490,7 +490,7 @@ void CGameApp::RenderScene(int32_t fog)
         }
     }
     if (mode != 3 || CMobileSettings::GetValue(CMobileSettings::kCarReflections) == 3)
-        GAME_STEP(CWorldRenderer::RenderLodBuildings());
+        GAME_STEP(CWorldRenderer::RenderAlphaLists());
     GAME_STEP(CBreakingObjectManager::Render(0));
     if (!CShadowStore::shadowsDisabled) {
         const int32_t shadows = CMobileSettings::GetValue(CMobileSettings::kShadows);
@@ -549,7 +549,7 @@ void CGameApp::RenderEffects()
         GAME_STEP(CPlayerPedEntity::RenderTargeting(PlayerPed()));
     GAME_STEP(CMarkers::Render());
     GAME_STEP(CGroundSpots::RenderEffects());
-    GAME_STEP(CWorldRenderer::RenderOverlays());
+    GAME_STEP(CWorldRenderer::RenderHiddenPlayerVehicle());
     GAME_STEP(CPostProcessing::Render());
 }
 

@@ -707,7 +707,7 @@ void CPlayerRecord::Process(int32_t padIndex)
                 CGameCamera::StartFade(1, 1.0f);
                 CGameCamera::Update();
                 CFrameClock::ResetHistory();
-                CWorldRenderer::RequestModelsVisibleFromView(nullptr, 0);
+                CWorldRenderer::RequestModelsInView(nullptr, 0);
                 CResourceStreamer::LoadRequestedNow(false);
                 CFrameClock::Update();
             }

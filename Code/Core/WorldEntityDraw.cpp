@@ -14,6 +14,7 @@
 #include "Code/gameplay/TrafficLights.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/render/ModelRenderCallbacks.h"
+#include "Code/render/SceneLights.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
@@ -641,8 +642,18 @@ void CWorldEntity::Draw()
         SgRenderStateSet(kRenderStateJellyfish, savedState);
 }
 
-// INTERIM: per-entity lighting from the dynamic light level waits for the world renderer's lighting; nothing applied.
-bool CWorldEntity::ApplyLighting() { return false; }
+// INTERIM: the scene's directional light for every entity, without its ambient level or the dynamic lights.
+bool CWorldEntity::ApplyLighting()
+{
+    SetDirectionalOn();
+    return true;
+}
 
-// INTERIM: restores the default lighting after ApplyLighting; nothing to restore yet.
-void CWorldEntity::ResetLighting(bool) {}
+// INTERIM: the scene ambient back and the directional light off.
+void CWorldEntity::ResetLighting(bool wasApplied)
+{
+    if (!wasApplied)
+        return;
+    SetAmbientFrame();
+    SetDirectionalOff();
+}

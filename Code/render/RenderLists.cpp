@@ -177,6 +177,15 @@ void DrawFadingEntity(CWorldEntity* entity, const CModelDef* def, float key)
     SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
 }
 
+void DrawLitEntity(CWorldEntity* entity)
+{
+    const bool lit = entity->ApplyLighting();
+    entity->Draw();
+    entity->ResetLighting(lit);
+}
+
+ListedEntityDrawFn gListedEntityDraw = DrawLitEntity;
+
 bool AddToList(int32_t id, CWorldEntity* entity, float key)
 {
     return RenderListInsert(GetRenderList(id), entity, RenderListedEntity, key);
@@ -221,6 +230,13 @@ bool AddEntityToListC(CWorldEntity* entity, float key)
     return entity && AddToList(RENDER_LIST_FADED, entity, key);
 }
 
+bool InsertAlphaEntityBeforeWater(CWorldEntity* entity, float key)
+{
+    return entity && AddToList(RENDER_LIST_FLAGGED, entity, key);
+}
+
+void SetListedEntityDraw(ListedEntityDrawFn draw) { gListedEntityDraw = draw ? draw : DrawLitEntity; }
+
 void RenderListedEntity(void* item, float key)
 {
     auto* entity = static_cast<CWorldEntity*>(item);
@@ -234,9 +250,7 @@ void RenderListedEntity(void* item, float key)
         DrawFadingEntity(entity, def, key);
     } else {
         SgRenderStateSet(RS_ALPHA_REF, (currentArea != 0 || noDepthWrite) ? 0 : 100);
-        const bool lit = entity->ApplyLighting();
-        entity->Draw();
-        entity->ResetLighting(lit);
+        gListedEntityDraw(entity);
     }
     if (noDepthWrite)
         SgRenderStateSet(RS_DEPTH_WRITE, 1);

@@ -71,6 +71,12 @@ extern EntityListFactors gEntityListFactors;
 // to C. The key is the entity's distance from the camera. False when the list is full.
 bool AddEntityToSortedList(CWorldEntity* entity, float key);
 bool AddEntityToListC(CWorldEntity* entity, float key);
+// Into list D, drawn before the water (boats and floating vehicles). False when the list is full.
+bool InsertAlphaEntityBeforeWater(CWorldEntity* entity, float key);
+// How an entity that does not fade is drawn from the lists: with its lighting and everything its kind draws around
+// it (the world renderer installs its entity draw); by default only the entity between its lighting calls.
+using ListedEntityDrawFn = void (*)(CWorldEntity* entity);
+void SetListedEntityDraw(ListedEntityDrawFn draw);
 // The draw of an entity list node: faded by its distance when it fades, else the normal entity draw.
 void RenderListedEntity(void* entity, float key);
 // The fade alpha of a fading entity at `key` (0 to the model's alpha byte).

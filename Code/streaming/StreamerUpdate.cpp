@@ -19,6 +19,7 @@
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/streaming/StreamerState.h"
+#include "Code/worldfx/WorldRenderer.h"
 #include "OS/OsThread.h"
 
 namespace {
@@ -526,9 +527,7 @@ void CResourceStreamer::LoadAroundPointNow(const CVec3& p)
     s.missingModelThisFrame = false;
     DropMapDrawables();
 
-    // INTERIM: the renderer's visibility of far-visible buildings from a point; those within the far-clip distance
-    // count as visible.
-    const float far2 = view.cameraFarClip * view.cameraFarClip;
+    // Far-visible buildings the renderer finds needed from p within the camera's far clip.
     const uint16_t mark = CWorldGrid::ClaimScanValue();
     for (CEntityListNode* cell : CWorldGrid::ms_bigCells) {
         for (CEntityListNode* n = cell; n; n = n->next) {
@@ -536,8 +535,8 @@ void CResourceStreamer::LoadAroundPointNow(const CVec3& p)
             if (e->m_scanMark == mark)
                 continue;
             e->m_scanMark = mark;
-            const CVec3 d = e->GetPosition() - p;
-            if (e->IsBuilding() && (e->m_flags & ENTITY_FLAG_BIG) && d.x * d.x + d.y * d.y < far2)
+            if (e->IsBuilding() && (e->m_flags & ENTITY_FLAG_BIG) &&
+                CWorldRenderer::IsModelNeededFrom(e, p, view.cameraFarClip))
                 RequestResource(e->m_modelIndex, 0);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/CurrentArea.h"
@@ -13,7 +14,11 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/render/GamePlugins.h"
+#include "Code/render/ModelRenderCallbacks.h"
 #include "Code/render/RenderLists.h"
+#include "Code/render/RqCaps.h"
+#include "Code/render/SceneLights.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
@@ -21,6 +26,8 @@
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgGeometry.h"
+#include "Code/scene/SgMatrix.h"
+#include "Code/scene/SgClump.h"
 #include "Code/scene/SgRenderState.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
@@ -29,6 +36,7 @@
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/MirrorPass.h"
 #include "Code/worldfx/Occlusion.h"
+#include "Code/worldfx/PostProcessing.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/VehicleReflection.h"
 
@@ -663,68 +671,433 @@ void CWorldRenderer::PrepareVisibleEntities()
 
 namespace {
 
-// The drawable's bounding sphere against the camera's frustum; clumps are drawn whole.
-bool InView(SgCamera* camera, CWorldEntity* e)
+// Model flag bit 8 of buildings: drawn before everything else, unlit.
+constexpr uint16_t kModelFlagDrawFirst = 0x100;
+constexpr int32_t kAlphaRefWorld = 140;
+constexpr int32_t kAlphaRefHiddenVehicle = 80;
+constexpr int32_t kWeaponMicroUzi = 28;
+constexpr int32_t kCameraModeBehindBoat = 14;
+constexpr int32_t kCameraModeSeat = 16;
+constexpr uint32_t kPhysicalFloating = 0x8000000;
+
+bool IsPhysicalType(const CWorldEntity* e)
 {
-    if (*reinterpret_cast<const uint8_t*>(e->m_renderObject) != SG_OBJECT_ATOMIC)
-        return true;
-    const SgSphere* sphere = SgAtomicGetWorldBoundingSphere(reinterpret_cast<SgAtomic*>(e->m_renderObject));
-    return !sphere || SgCameraFrustumTestSphere(camera, sphere) != SG_FRUSTUM_OUTSIDE;
+    const uint8_t t = e->GetType();
+    return t == ENTITY_TYPE_VEHICLE || t == ENTITY_TYPE_PED || t == ENTITY_TYPE_OBJECT;
 }
 
-void RenderOpaque(CWorldEntity* const* list, int32_t count)
+bool DrawsFirst(const CWorldEntity* e)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        CWorldEntity* e = list[i];
-        if (!e->m_renderObject || (frameCamera && !InView(frameCamera, e)))
-            continue;
-        const bool culled = (e->m_flags & ENTITY_FLAG_BIT27) != 0;
-        if (!culled)
-            SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
+    const CModelDef* model = e->GetModel();
+    return model && (model->flags & kModelFlagDrawFirst);
+}
+
+int32_t ClumpAlphaOf(const CWorldEntity* e)
+{
+    if (!e->m_renderObject || e->m_renderObject->type != SG_OBJECT_CLUMP)
+        return 255;
+    return GetClumpAlpha(reinterpret_cast<const SgClump*>(e->m_renderObject));
+}
+
+float CameraDistance(const CWorldEntity* e) { return (e->GetPosition() - CWorldRenderer::cameraPosition).Length(); }
+
+// The alpha lists draw their entities through the world renderer.
+void DrawListedWorldEntity(CWorldEntity* e) { CWorldRenderer::RenderEntity(e); }
+[[maybe_unused]] const bool kListedDrawInstalled = (SetListedEntityDraw(DrawListedWorldEntity), true);
+
+// Into the alpha list the entity's bit 20 picks; drawn at once when that list is full.
+void InsertOrDraw(CWorldEntity* e)
+{
+    if (!AddEntityToSortedList(e, CameraDistance(e)))
         CWorldRenderer::RenderEntity(e);
-        if (!culled)
-            SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
-    }
 }
 
-} // namespace
+void InsertBeforeWaterOrDraw(CWorldEntity* e)
+{
+    if (!InsertAlphaEntityBeforeWater(e, CameraDistance(e)))
+        CWorldRenderer::RenderEntity(e);
+}
 
-// INTERIM: stands in for the render-list drawing: the listed entities opaque, without per-entity lighting.
-void CWorldRenderer::RenderVisibleEntities()
+void DrawPed(CWorldEntity* e)
+{
+    if (ClumpAlphaOf(e) == 255)
+        CWorldRenderer::RenderEntity(e);
+    else
+        InsertOrDraw(e);
+}
+
+void FileVehicle(CVehicleEntity* v)
+{
+    if (v->vehicleKind == kVehicleKindBoat) {
+        const int32_t mode = CGameCamera::GetActiveMode();
+        const int32_t side = CGameCamera::GetCurrentLookSide();
+        const bool lookingAway = mode == kCameraModeBehindBoat || (mode == kCameraModeSeat && (side == 1 || side == 2));
+        if (ClumpAlphaOf(v) == 255 && !lookingAway) {
+            InsertBeforeWaterOrDraw(v);
+            return;
+        }
+    } else if (v->m_physicalFlags & kPhysicalFloating) {
+        InsertBeforeWaterOrDraw(v);
+        return;
+    }
+    InsertOrDraw(v);
+}
+
+// The key of the level-of-detail order: the first material's texture of the (first) atomic.
+const void* FirstTexture(const CWorldEntity* e)
+{
+    SgObject* object = e->m_renderObject;
+    if (!object)
+        return nullptr;
+    SgAtomic* atomic = object->type == SG_OBJECT_CLUMP
+                           ? GetFirstAtomic(reinterpret_cast<SgClump*>(object))
+                           : reinterpret_cast<SgAtomic*>(object);
+    if (!atomic || !atomic->geometry || atomic->geometry->matList.count < 1 || !atomic->geometry->matList.materials[0])
+        return nullptr;
+    return atomic->geometry->matList.materials[0]->texture;
+}
+
+void SetWorldStates()
 {
     SgRenderStateSet(RS_FOG_ENABLE, 1);
     SgRenderStateSet(RS_VERTEX_ALPHA, 1);
     SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
-    RenderOpaque(lodList, lodCount);
-    RenderOpaque(visibleList, visibleCount);
 }
 
-// INTERIM: stands in for the world renderer's entity draw: no lighting set-up yet.
+void DrawVisionBracketed(CWorldEntity* e)
+{
+    const bool vision = CPostProcessing::IsVisionModeOn();
+    if (vision)
+        CPostProcessing::BeginVisionDraw();
+    e->Draw();
+    if (vision)
+        CPostProcessing::EndVisionDraw();
+}
+
+// Steps the scene camera's frame along its view direction and begins the camera again.
+void StepCamera(SgCamera* camera, const SgV3d& position)
+{
+    SgFrame* frame = SgCameraGetFrame(camera);
+    SgCameraEndUpdate(camera);
+    frame->modelling.pos = position;
+    SgFrameMarkDirty(frame);
+    SgCameraBeginUpdate(camera);
+}
+
+void DrawLodList()
+{
+    SgCamera* camera = CGameCamera::sceneCamera;
+    SgFrame* frame = camera ? SgCameraGetFrame(camera) : nullptr;
+    SgV3d saved = {0.0f, 0.0f, 0.0f};
+    if (frame) {
+        saved = frame->modelling.pos;
+        const float step = gRqCaps.hasDepth24 ? CWorldRenderer::kLodCameraStep24 : CWorldRenderer::kLodCameraStep16;
+        const SgV3d& at = frame->modelling.at;
+        StepCamera(camera, {saved.x - at.x * step, saved.y - at.y * step, saved.z - at.z * step});
+    }
+    std::qsort(CWorldRenderer::lodList, static_cast<size_t>(CWorldRenderer::lodCount), sizeof(CWorldEntity*),
+               CWorldRenderer::CompareByTexture);
+    for (int32_t i = 0; i < CWorldRenderer::lodCount; ++i)
+        CWorldRenderer::RenderEntity(CWorldRenderer::lodList[i]);
+    if (frame)
+        StepCamera(camera, saved);
+}
+
+} // namespace
+
+void CWorldRenderer::RenderEarlyBuildings()
+{
+    SetWorldStates();
+    SetDirectionalOff();
+    SetAmbientFrame();
+    for (int32_t i = 0; i < visibleCount; ++i) {
+        CWorldEntity* e = visibleList[i];
+        if (!IsPhysicalType(e) && DrawsFirst(e))
+            DrawVisionBracketed(e);
+    }
+}
+
+void CWorldRenderer::RenderVisibleEntities()
+{
+    SetWorldStates();
+    if (currentArea == 0)
+        SgRenderStateSet(RS_ALPHA_REF, kAlphaRefWorld);
+    for (int32_t i = 0; i < visibleCount; ++i) {
+        CWorldEntity* e = visibleList[i];
+        if (e->GetType() == ENTITY_TYPE_PED && static_cast<CPedEntity*>(e)->IsPlayerType())
+            DrawPed(e);
+    }
+    for (int32_t i = 0; i < visibleCount; ++i) {
+        CWorldEntity* e = visibleList[i];
+        if (!IsPhysicalType(e) && !DrawsFirst(e))
+            RenderEntity(e);
+    }
+    for (int32_t i = 0; i < visibleCount; ++i) {
+        CWorldEntity* e = visibleList[i];
+        if (e->GetType() == ENTITY_TYPE_PED && !static_cast<CPedEntity*>(e)->IsPlayerType())
+            DrawPed(e);
+    }
+    const int32_t mode = CGameCamera::GetActiveMode();
+    const bool objectsBlended = mode == 15 || mode == 17;
+    for (int32_t i = 0; i < visibleCount; ++i) {
+        CWorldEntity* e = visibleList[i];
+        if (e->GetType() != ENTITY_TYPE_OBJECT)
+            continue;
+        if (objectsBlended)
+            InsertOrDraw(e);
+        else
+            RenderEntity(e);
+    }
+    for (int32_t i = 0; i < visibleCount; ++i) {
+        CWorldEntity* e = visibleList[i];
+        if (e->GetType() == ENTITY_TYPE_VEHICLE)
+            FileVehicle(static_cast<CVehicleEntity*>(e));
+    }
+    DrawLodList();
+}
+
+int CWorldRenderer::CompareByTexture(const void* a, const void* b)
+{
+    const auto ka = reinterpret_cast<uintptr_t>(FirstTexture(*static_cast<CWorldEntity* const*>(a)));
+    const auto kb = reinterpret_cast<uintptr_t>(FirstTexture(*static_cast<CWorldEntity* const*>(b)));
+    if (kb < ka)
+        return -1;
+    return ka < kb ? 1 : 0;
+}
+
 void CWorldRenderer::RenderEntity(CWorldEntity* e)
 {
-    if (e->GetType() != ENTITY_TYPE_VEHICLE) {
-        e->Draw();
+    const uint8_t type = e->GetType();
+    if (type == ENTITY_TYPE_PED && static_cast<CPedEntity*>(e)->pedState == PED_DRIVING)
         return;
+    const bool lit = e->ApplyLighting();
+    CVehicleEntity* vehicle = type == ENTITY_TYPE_VEHICLE ? static_cast<CVehicleEntity*>(e) : nullptr;
+    const bool keepCulling = (e->m_flags & ENTITY_FLAG_BIT27) != 0;
+    if (vehicle) {
+        if (vehicle->m_renderObject && vehicle->m_renderObject->type == SG_OBJECT_CLUMP)
+            SetupClumpDistance(reinterpret_cast<SgClump*>(vehicle->m_renderObject));
+        ClearVehicleAlphaList();
+        vehicle->DrawOccupants();
+        vehicle->BeginRender();
+    } else if (!keepCulling) {
+        SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
     }
-    CVehicleEntity* vehicle = static_cast<CVehicleEntity*>(e);
-    vehicle->BeginRender();
-    vehicle->Draw();
-    vehicle->EndRender();
-    vehicle->DrawOccupants();
+    if (CPostProcessing::IsVisionModeOn()) {
+        if (CPostProcessing::nightVision)
+            SetGreenLighting();
+        else
+            SetBlueLighting();
+    }
+    DrawVisionBracketed(e);
+    if (vehicle) {
+        vehicle->m_flags |= ENTITY_FLAG_BEING_DRAWN;
+        RenderVehicleAlphaParts();
+        vehicle->m_flags &= ~static_cast<uint64_t>(ENTITY_FLAG_BEING_DRAWN);
+        vehicle->EndRender();
+    } else if (!keepCulling) {
+        SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
+    }
+    e->ResetLighting(lit);
 }
 
-// INTERIM: roads are drawn with the other map entities.
-void CWorldRenderer::RenderRoads() {}
-
-// INTERIM: the alpha lists are drawn back to front as the scan filled them.
-void CWorldRenderer::RenderTransparent(SgCamera*)
+void CWorldRenderer::RenderAlphaListBeforeWater()
 {
-    RenderListDraw(GetRenderList(RENDER_LIST_FLAGGED));
-    RenderListDraw(GetRenderList(RENDER_LIST_FADED));
-    RenderListDraw(GetRenderList(RENDER_LIST_SPECIAL_MODELS));
+    SetDirectionalOff();
+    SetAmbientFrame();
+    RenderFlaggedEntityList();
 }
 
-// INTERIM: level-of-detail buildings are drawn with the others.
-void CWorldRenderer::RenderLodBuildings() {}
-// INTERIM: no overlays yet.
-void CWorldRenderer::RenderOverlays() {}
+void CWorldRenderer::RenderAlphaLists()
+{
+    SetWorldStates();
+    SetDirectionalOff();
+    SetAmbientFrame();
+    RenderBoatAndFadedLists();
+    RenderSpecialModelList();
+}
+
+void CWorldRenderer::RenderHiddenPlayerVehicle()
+{
+    if (!hiddenPlayerVehicle)
+        return;
+    CPedEntity* ped = CPlayerRecord::GetPed(0);
+    const bool uzi = ped && ped->CurrentWeaponType() == kWeaponMicroUzi;
+    if (uzi)
+        SgRenderStateSet(RS_ALPHA_REF, kAlphaRefHiddenVehicle);
+    SgRenderStateSet(RS_FOG_ENABLE, 1);
+    SgRenderStateSet(RS_DEPTH_WRITE, 1);
+    SgRenderStateSet(RS_DEPTH_TEST, 1);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 1);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
+    RenderEntity(hiddenPlayerVehicle);
+    SgRenderStateSet(RS_FOG_ENABLE, 0);
+    if (uzi)
+        SgRenderStateSet(RS_ALPHA_REF, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Queries from a point
+
+namespace {
+
+CWorldEntity** collectOut = nullptr;
+int32_t collectCapacity = 0;
+int32_t collectCount = 0;
+
+// The triangle {position, two corners at `depth`} of a view in sector cells: the upper corners for a level or
+// downward view, the lower ones for an upward view.
+void ScanViewTriangle(const SgMatrix& view, float depth, void (*visit)(int32_t, int32_t))
+{
+    SgCamera* camera = CGameCamera::sceneCamera;
+    const float w = camera ? camera->viewWindow.x : 1.0f;
+    const float h = camera ? camera->viewWindow.y : 1.0f;
+    const float y = view.at.z <= 0.0f ? h * depth : -h * depth;
+    auto cell = [&](float x, float z, float up) {
+        const float px = view.pos.x + view.right.x * x + view.up.x * up + view.at.x * z;
+        const float py = view.pos.y + view.right.y * x + view.up.y * up + view.at.y * z;
+        return CVec2{px / CWorldGrid::kSectorSize + 60.0f, py / CWorldGrid::kSectorSize + 60.0f};
+    };
+    CVec2 triangle[3] = {cell(0.0f, 0.0f, 0.0f), cell(-w * depth, depth, y), cell(w * depth, depth, y)};
+    ScanConvexGridCells(triangle, 3, [visit](int32_t column, int32_t row) { visit(column, row); });
+}
+
+const SgMatrix* GameCameraView()
+{
+    SgCamera* camera = CGameCamera::sceneCamera;
+    SgFrame* frame = camera ? SgCameraGetFrame(camera) : nullptr;
+    return frame ? SgFrameGetWorldMatrix(frame) : nullptr;
+}
+
+bool InsideGrid(int32_t column, int32_t row)
+{
+    return column >= 0 && column < CWorldGrid::kSectorsAcross && row >= 0 && row < CWorldGrid::kSectorsAcross;
+}
+
+template <typename Node, typename F>
+void ForUnmarked(Node* node, F&& visit)
+{
+    for (; node; node = node->next) {
+        auto* e = static_cast<CWorldEntity*>(node->item);
+        if (e->m_scanMark == scanMark)
+            continue;
+        e->m_scanMark = scanMark;
+        visit(e);
+    }
+}
+
+void RequestIfNeeded(CWorldEntity* e)
+{
+    if (CWorldRenderer::IsModelNeededFrom(e, CWorldRenderer::cameraPosition, CWorldRenderer::farClip))
+        CResourceStreamer::RequestResource(e->m_modelIndex, CWorldRenderer::queryRequestFlags);
+}
+
+void Collect(CWorldEntity* e)
+{
+    if (collectCount < collectCapacity)
+        collectOut[collectCount++] = e;
+}
+
+template <typename F>
+void VisitCollectLists(int32_t column, int32_t row, F&& visit)
+{
+    const bool inside = InsideGrid(column, row);
+    if (inside)
+        ForUnmarked(CWorldGrid::GetSector(column, row)->buildings, visit);
+    CRepeatSector* repeat = CWorldGrid::GetRepeatSector(column, row);
+    ForUnmarked(repeat->objects, visit);
+    ForUnmarked(repeat->vehicles, visit);
+    ForUnmarked(repeat->peds, visit);
+    if (inside)
+        ForUnmarked(CWorldGrid::GetSector(column, row)->dummies, visit);
+}
+
+} // namespace
+
+void CWorldRenderer::RequestModelsVisibleFrom(const CVec3& position, int32_t requestFlags, float headingRadians)
+{
+    (void)requestFlags;   // the requests carry 32 in any case
+    // A quarter turn about x (the view looks along -y, up along z), a turn about z by the heading + 180 degrees, then
+    // the move to the position.
+    const float turn = headingRadians + 3.14159265f;
+    const float c = std::cos(turn);
+    const float s = std::sin(turn);
+    SgMatrix view{};
+    view.right = {c, s, 0.0f};
+    view.up = {0.0f, 0.0f, 1.0f};
+    view.at = {s, -c, 0.0f};
+    view.pos = {position.x, position.y, position.z};
+    RequestModelsInView(&view, 32);
+}
+
+void CWorldRenderer::RequestModelsInView(const SgMatrix* view, int32_t requestFlags)
+{
+    scanMark = CWorldGrid::ClaimScanValue();
+    if (!view)
+        view = GameCameraView();
+    if (!view)
+        return;
+    cameraPosition = CVec3(view->pos.x, view->pos.y, view->pos.z);
+    farClip = kQueryDepth;
+    queryRequestFlags = requestFlags;
+    ScanViewTriangle(*view, kQueryDepth, RequestSectorModels);
+}
+
+void CWorldRenderer::RequestSectorModels(int32_t column, int32_t row)
+{
+    if (!InsideGrid(column, row))
+        return;
+    CWorldSector* sector = CWorldGrid::GetSector(column, row);
+    ForUnmarked(sector->buildings, RequestIfNeeded);
+    ForUnmarked(sector->dummies, RequestIfNeeded);
+    ForUnmarked(CWorldGrid::GetRepeatSector(column, row)->objects, RequestIfNeeded);
+}
+
+bool CWorldRenderer::IsModelNeededFrom(CWorldEntity* e, const CVec3& position, float farDistance)
+{
+    if (!InCurrentArea(e))
+        return false;
+    CModelDef* model = e->GetModel();
+    if (!model)
+        return false;
+    if (const CModelTimeInfo* info = model->GetTimeInfo())
+        if (!CTimeOfDay::IsHourBetween(info->hourOn, info->hourOff))
+            return false;
+    const float distance = (e->GetPosition() - position).Length();
+    if (distance > CollisionRadius(e) + farDistance)
+        return false;
+    return distance < model->drawDistance * CGameCamera::lodDistanceScale;
+}
+
+int32_t CWorldRenderer::CollectEntitiesInView(CWorldEntity** out, int32_t capacity, const SgMatrix* view,
+                                              float distance)
+{
+    scanMark = CWorldGrid::ClaimScanValue();
+    const bool drawnOnly = view == nullptr;
+    if (!view)
+        view = GameCameraView();
+    cameraPosition = CGameCamera::GetPosition();
+    farClip = kQueryDepth;
+    collectOut = out;
+    collectCapacity = out ? capacity : 0;
+    collectCount = 0;
+    if (view)
+        ScanViewTriangle(*view, distance, drawnOnly ? CollectSectorEntitiesInView : CollectSectorEntities);
+    return collectCount;
+}
+
+void CWorldRenderer::CollectSectorEntities(int32_t column, int32_t row)
+{
+    VisitCollectLists(column, row, [](CWorldEntity* e) {
+        if (InCurrentArea(e))
+            Collect(e);
+    });
+}
+
+void CWorldRenderer::CollectSectorEntitiesInView(int32_t column, int32_t row)
+{
+    VisitCollectLists(column, row, [](CWorldEntity* e) {
+        if (InCurrentArea(e) && e->IsDrawnAndInView())
+            Collect(e);
+    });
+}

@@ -6,6 +6,7 @@
 class CWorldEntity;
 class CModelDef;
 struct SgCamera;
+struct SgMatrix;
 
 // Decides once per rendered view which placed entities are drawn, in which list, and which models the streamer must
 // fetch because they are about to come into view.
@@ -73,18 +74,34 @@ public:
     static int32_t TestEntityDistance(CWorldEntity* entity, CModelDef* model, bool requestsAllowed, float distance);
     static void ResolveLodParents();
 
-    // INTERIM: draws lodList and visibleList opaque and unlit; the render-list drawing replaces it.
+    // List drawing of the scene pass, in this order; the effects pass ends with the withheld player vehicle.
+    static void RenderEarlyBuildings();
     static void RenderVisibleEntities();
-    // INTERIM: roads are drawn with the other map entities.
-    static void RenderRoads();
-    // INTERIM: draws the alpha lists the scan filled, as they stand.
-    static void RenderTransparent(SgCamera* camera);
-    // INTERIM: level-of-detail buildings are drawn with the others.
-    static void RenderLodBuildings();
-    // INTERIM: no overlays yet.
-    static void RenderOverlays();
-    // Renders one entity; a vehicle's draw is wrapped by its render hooks and followed by its seated occupants.
+    static void RenderAlphaListBeforeWater();
+    static void RenderAlphaLists();
+    static void RenderHiddenPlayerVehicle();
+    // Draws one entity between its lighting set-up and reset; also the alpha lists' draw of their entities.
     static void RenderEntity(CWorldEntity* entity);
+    // The qsort order of lodList: by the first material's texture, higher first, equal ones adjacent.
+    static int CompareByTexture(const void* a, const void* b);
+    // How far the camera steps back for lodList: a 24-bit depth buffer needs less.
+    static constexpr float kLodCameraStep24 = 0.05f;
+    static constexpr float kLodCameraStep16 = 0.2f;
+
+    // Queries from any point; they take over the scan counter, cameraPosition and farClip.
+    static void RequestModelsVisibleFrom(const CVec3& position, int32_t requestFlags, float headingRadians);
+    // Null: the game camera's frame.
+    static void RequestModelsInView(const SgMatrix* view, int32_t requestFlags);
+    static bool IsModelNeededFrom(CWorldEntity* entity, const CVec3& position, float farDistance);
+    // Writes at most `capacity` entities under the view triangle; null view: the game camera's, drawn ones only.
+    static int32_t CollectEntitiesInView(CWorldEntity** out, int32_t capacity, const SgMatrix* view, float distance);
+    static void RequestSectorModels(int32_t column, int32_t row);
+    static void CollectSectorEntities(int32_t column, int32_t row);
+    static void CollectSectorEntitiesInView(int32_t column, int32_t row);
+    // The depth of the point queries' view triangle and the request flags their visitor hands on.
+    static constexpr float kQueryDepth = 300.0f;
+    inline static int32_t queryRequestFlags = 0;
+
     // INTERIM: the render mode (3 skips peds, 2 ignores the override), the draw-everything override and the deferred
     // pass of held weapons; the queued peds are counted and the last kept.
     inline static int32_t renderMode = 0;
@@ -96,15 +113,4 @@ public:
         ++weaponsQueued;
         lastWeaponOwner = ped;
     }
-    // INTERIM: requests every model visible from a view (null: the main camera's); nothing is requested yet.
-    static void RequestModelsVisibleFromView(const void*, int32_t) {}
-    // INTERIM: requests every model visible from a point looking along a heading (radians); the calls are counted
-    // and the last point kept.
-    static void RequestModelsVisibleFrom(const CVec3& point, int32_t, float)
-    {
-        ++pointRequests;
-        lastRequestPoint = point;
-    }
-    inline static int32_t pointRequests = 0;
-    inline static CVec3 lastRequestPoint{0.0f, 0.0f, 0.0f};
 };

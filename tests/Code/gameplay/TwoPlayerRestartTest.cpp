@@ -230,7 +230,8 @@ TEST_F(TwoPlayerRestartTest, TheRestartClearsTheStationAndTheObjectsAndReloadsAt
     const float savedFarClip = CEnvironmentCycle::farClip;
     CEnvironmentCycle::farClip = 777.0f;
     viewFarClip = 0.0f;
-    const int32_t requests = CWorldRenderer::pointRequests;
+    CWorldRenderer::cameraPosition = CVec3(0.0f, 0.0f, 0.0f);
+    CWorldRenderer::farClip = 800.0f;
 
     first->pedState = PED_DEAD;
     UpdateAt(0);
@@ -241,9 +242,10 @@ TEST_F(TwoPlayerRestartTest, TheRestartClearsTheStationAndTheObjectsAndReloadsAt
     EXPECT_FALSE(CEntityPools::ms_objectPool->IsInUse(CEntityPools::ms_objectPool->IndexOf(object)))
         << "the object went back to its dummy";
     EXPECT_TRUE(dummy->HasFlag(ENTITY_FLAG_VISIBLE));
-    EXPECT_GT(CWorldRenderer::pointRequests, requests);
-    EXPECT_EQ(CWorldRenderer::lastRequestPoint.x, kTprHospital.x);
-    EXPECT_EQ(CWorldRenderer::lastRequestPoint.y, kTprHospital.y);
+    // The models visible from the hospital were asked for: the query looked from there, 300 deep.
+    EXPECT_FLOAT_EQ(CWorldRenderer::cameraPosition.x, kTprHospital.x);
+    EXPECT_FLOAT_EQ(CWorldRenderer::cameraPosition.y, kTprHospital.y);
+    EXPECT_FLOAT_EQ(CWorldRenderer::farClip, CWorldRenderer::kQueryDepth);
     EXPECT_FLOAT_EQ(viewFarClip, 777.0f);
 
     CEnvironmentCycle::farClip = savedFarClip;

@@ -416,4 +416,25 @@ TEST_F(StreamerFrameUpdate, AreaLoadPrimesTheZonesCarsAndHoldsThePoliceOfTheTown
     CZoneMap::Init();
 }
 
+TEST_F(StreamerFrameUpdate, AreaLoadFetchesTheFarVisibleBuildingsNeededFromThePoint)
+{
+    testkit::ArchiveWriter w;
+    Define(w, "needed", 100, 1, 1, 500.0f);
+    Define(w, "short", 101, 1, 1, 100.0f);
+    Define(w, "pastfar", 102, 1, 1, 3000.0f);
+    AddArchive("TEXDB\\W.IMG", w);
+    CResourceStreamer::Init();
+    m_world.view.cameraFarClip = 800.0f;
+    // All three within the far clip in the ground plane; only the first is within its draw distance and the far
+    // distance.
+    PlaceBuilding(100, 0.0f, 400.0f, false, ENTITY_FLAG_BIG);
+    PlaceBuilding(101, 400.0f, 0.0f, false, ENTITY_FLAG_BIG);
+    CWorldEntity* high = PlaceBuilding(102, 0.0f, -500.0f, false, ENTITY_FLAG_BIG);
+    high->SetPosition(CVec3(0.0f, -500.0f, 700.0f));
+    CResourceStreamer::LoadAroundPointNow(CVec3(0.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(IsLoaded(100));
+    EXPECT_FALSE(IsLoaded(101)) << "past its draw distance";
+    EXPECT_FALSE(IsLoaded(102)) << "past the far distance in 3-D";
+}
+
 } // namespace

@@ -349,7 +349,7 @@ TEST_F(VehicleEntityTest, BeginAndEndRenderWrapTheDrawOfCarsAndOthers)
     delete bike;
 }
 
-TEST_F(VehicleEntityTest, TheWorldRendererWrapsAVehiclesDrawAndThenDrawsItsSeatedOccupants)
+TEST_F(VehicleEntityTest, TheWorldRendererDrawsTheSeatedOccupantsThenTheWrappedVehicle)
 {
     CVehicleEntity::ms_drawHooks = DrawLog::Hooks();
     DrawLog::passMode = 0;
@@ -360,8 +360,8 @@ TEST_F(VehicleEntityTest, TheWorldRendererWrapsAVehiclesDrawAndThenDrawsItsSeate
     driver->pedState = PED_DRIVING;
     DrawLog::calls.clear();
     CWorldRenderer::RenderEntity(car);
-    EXPECT_EQ(DrawLog::calls, (std::vector<std::string>{"state 20=1", "car pre", "materials colour 0", "body",
-                                                         "state 20=2", "restore", "car post", "ped 4"}));
+    EXPECT_EQ(DrawLog::calls, (std::vector<std::string>{"ped 4", "state 20=1", "car pre", "materials colour 0",
+                                                         "body", "state 20=2", "restore", "car post"}));
     delete car;
     delete driver;
 }
