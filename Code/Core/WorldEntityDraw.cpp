@@ -14,6 +14,7 @@
 #include "Code/gameplay/TrafficLights.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/render/ModelRenderCallbacks.h"
+#include "Code/render/SceneLights.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
@@ -163,7 +164,8 @@ void QueueFlicker(CWorldEntity* e, float d, const float ground[3], float lightRa
     const CVec3& p = e->GetPosition();
     CShadowStore::QueueFrameShadow(2, p, 8.0f, static_cast<uint8_t>(ground[0] * d), static_cast<uint8_t>(ground[1] * d),
                                    static_cast<uint8_t>(ground[2] * d), 255, 20.0f);
-    CDynamicLights::QueueLight(p, lightRadius, light[0] * d, light[1] * d, light[2] * d);
+    CDynamicLights::QueueLight(DYNAMIC_LIGHT_POINT, 0, 0, nullptr, p, CVec3(0.0f, 0.0f, 0.0f), lightRadius, light[0] * d,
+                               light[1] * d, light[2] * d);
     CCoronaRegistry::RequestCorona(e, 0,
                                    CColourRgba{static_cast<uint8_t>(corona[0] * d), static_cast<uint8_t>(corona[1] * d),
                                                static_cast<uint8_t>(corona[2] * d), 255},
@@ -641,8 +643,21 @@ void CWorldEntity::Draw()
         SgRenderStateSet(kRenderStateJellyfish, savedState);
 }
 
-// INTERIM: per-entity lighting from the dynamic light level waits for the world renderer's lighting; nothing applied.
-bool CWorldEntity::ApplyLighting() { return false; }
+bool CWorldEntity::ApplyLighting()
+{
+    if (!(m_flags & ENTITY_FLAG_LIT_PER_ENTITY))
+        return false;
+    SetDirectionalOn();
+    const float darkness = CDynamicLights::ApplyToEntity(GetPosition(), nullptr, this);
+    SetEntityBrightness(darkness * 0.5f);
+    return true;
+}
 
-// INTERIM: restores the default lighting after ApplyLighting; nothing to restore yet.
-void CWorldEntity::ResetLighting(bool) {}
+void CWorldEntity::ResetLighting(bool wasApplied)
+{
+    if (!wasApplied)
+        return;
+    SetAmbientFrame();
+    SetDirectionalOff();
+    CDynamicLights::RemoveFromEntity();
+}
