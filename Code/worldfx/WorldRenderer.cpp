@@ -689,7 +689,7 @@ void RenderOpaque(CWorldEntity* const* list, int32_t count)
 
 } // namespace
 
-// INTERIM: stands in for the render-list drawing: the listed entities opaque, without per-entity lighting.
+// INTERIM: stands in for the render-list drawing: the listed entities opaque, each lit around its draw.
 void CWorldRenderer::RenderVisibleEntities()
 {
     SgRenderStateSet(RS_FOG_ENABLE, 1);
@@ -699,17 +699,20 @@ void CWorldRenderer::RenderVisibleEntities()
     RenderOpaque(visibleList, visibleCount);
 }
 
-// INTERIM: stands in for the world renderer's entity draw: no lighting set-up yet.
+// INTERIM: stands in for the world renderer's entity draw: the entity lit around its draw.
 void CWorldRenderer::RenderEntity(CWorldEntity* e)
 {
+    const bool lit = e->ApplyLighting();
     if (e->GetType() != ENTITY_TYPE_VEHICLE) {
         e->Draw();
+        e->ResetLighting(lit);
         return;
     }
     CVehicleEntity* vehicle = static_cast<CVehicleEntity*>(e);
     vehicle->BeginRender();
     vehicle->Draw();
     vehicle->EndRender();
+    e->ResetLighting(lit);
     vehicle->DrawOccupants();
 }
 
