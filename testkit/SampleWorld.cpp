@@ -246,6 +246,7 @@ ColModel BoxCollision(const SampleModel& m, bool ground)
         box = ColBox{-m.halfX - kSeamOverlap, -m.halfY - kSeamOverlap, -2.0f, m.halfX + kSeamOverlap,
                      m.halfY + kSeamOverlap, 0.0f};
         box.surface = 1;   // tarmac
+        box.lighting = 0xFF; // open ground: full day and night light for what stands on it
     } else {
         box = ColBox{-m.halfX, -m.halfY, 0.0f, m.halfX, m.halfY, m.height};
         box.surface = 0;

@@ -112,6 +112,7 @@
 #include "Code/vehicles/AircraftTraffic.h"
 #include "Code/worldfx/2dEffectPlugin.h"
 #include "Code/worldfx/CoronaRegistry.h"
+#include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
@@ -355,6 +356,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CObjectEntity::InitTemporaryList());
     GAME_STEP(CWaterCreatures::Init());
     GAME_STEP(CGroundSpots::Init());
+    GAME_STEP(CDynamicLights::ClearGroundCache());
     GAME_STEP(CModelGroups::Init());
     GAME_STEP(CAudioSystem::ResetEntities());
 

@@ -75,6 +75,7 @@
 #include "Code/vehicles/PoliceHeliManager.h"
 #include "Code/vehicles/TrainTracks.h"
 #include "Code/worldfx/CoronaRegistry.h"
+#include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
@@ -179,7 +180,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
         GAME_STEP(CFrameClock::Update());
     GAME_STEP(CScreenSprite::BeginFrame());
     GAME_STEP(CTextRenderer::InitFrame());
-    CGroundSpots::frameCount = 0;
+    CDynamicLights::lightCount = 0;
     if (!redrawOnly)
         GAME_STEP(Update());
     GAME_STEP(CAudioSystem::Update());
@@ -548,7 +549,7 @@ void CGameApp::RenderEffects()
     if (pad && pad->disableFlags == 0)
         GAME_STEP(CPlayerPedEntity::RenderTargeting(PlayerPed()));
     GAME_STEP(CMarkers::Render());
-    GAME_STEP(CGroundSpots::RenderEffects());
+    GAME_STEP(CDynamicLights::RenderGroundSpots());
     GAME_STEP(CWorldRenderer::RenderHiddenPlayerVehicle());
     GAME_STEP(CPostProcessing::Render());
 }

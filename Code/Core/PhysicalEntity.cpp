@@ -16,6 +16,8 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/render/SceneLights.h"
+#include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 
 float CPhysicalEntity::ms_zoneAirResistanceFactor = 2.5f;
@@ -267,6 +269,35 @@ float CPhysicalEntity::ComputeLightLevel(uint32_t noCycle) const
     float w = ms_lightMixWeight;
     return level * (1.0f - w + w * CEnvironmentCycle::MixColourSum1() / 765.0f) +
            w * CEnvironmentCycle::MixColourSum2() / 765.0f;
+}
+
+bool CPhysicalEntity::ApplyMovingEntityLighting()
+{
+    SetDirectionalOn();
+    SetLightMultiplier(1.0f);
+    if (IsDark()) {
+        SetAmbientGrey(0.18f);
+        return false;
+    }
+    ApplyDynamicLighting();
+    return true;
+}
+
+void CPhysicalEntity::ResetMovingEntityLighting()
+{
+    if (!IsDark())
+        CDynamicLights::RemoveFromEntity();
+    SetAmbientFrame();
+    SetDirectionalOff();
+}
+
+void CPhysicalEntity::ApplyDynamicLighting()
+{
+    m_extraLight = 0.0f;
+    const float darkness = CDynamicLights::ApplyToEntity(GetPosition(), &m_extraLight, this);
+    const float level = darkness * (ComputeLightLevel(1) * 0.95f + 0.05f);
+    SetLightMultiplier(level);
+    SetEntityBrightness(level);
 }
 
 float CPhysicalEntity::ComputeLightLevelWithExtra() const

@@ -138,6 +138,14 @@ public:
     CVec3 CentreOfMassOffset(bool zeroForPivoted) const;
     float ComputeLightLevel(uint32_t noCycle) const;
     float ComputeLightLevelWithExtra() const;
+    // Drawn under a fixed grey ambient, without the dynamic lights (set by the script).
+    bool IsDark() const { return (m_physicalFlags & PHYS_FIXED_AMBIENT_LIGHT) != 0; }
+    // The lighting of a ped, vehicle or cutscene prop around its draw: answers false for a dark entity, whose reset
+    // still restores the scene lighting.
+    bool ApplyMovingEntityLighting();
+    void ResetMovingEntityLighting();
+    // The frame's dynamic lights at the entity, gathered into extraLight, and the entity's light level from them.
+    void ApplyDynamicLighting();
     int32_t CanBeDamagedBy(int32_t weaponType, int32_t* counts) const;
 
     // Steps.

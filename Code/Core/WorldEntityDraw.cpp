@@ -164,7 +164,8 @@ void QueueFlicker(CWorldEntity* e, float d, const float ground[3], float lightRa
     const CVec3& p = e->GetPosition();
     CShadowStore::QueueFrameShadow(2, p, 8.0f, static_cast<uint8_t>(ground[0] * d), static_cast<uint8_t>(ground[1] * d),
                                    static_cast<uint8_t>(ground[2] * d), 255, 20.0f);
-    CDynamicLights::QueueLight(p, lightRadius, light[0] * d, light[1] * d, light[2] * d);
+    CDynamicLights::QueueLight(DYNAMIC_LIGHT_POINT, 0, 0, nullptr, p, CVec3(0.0f, 0.0f, 0.0f), lightRadius, light[0] * d,
+                               light[1] * d, light[2] * d);
     CCoronaRegistry::RequestCorona(e, 0,
                                    CColourRgba{static_cast<uint8_t>(corona[0] * d), static_cast<uint8_t>(corona[1] * d),
                                                static_cast<uint8_t>(corona[2] * d), 255},
@@ -642,18 +643,21 @@ void CWorldEntity::Draw()
         SgRenderStateSet(kRenderStateJellyfish, savedState);
 }
 
-// INTERIM: the scene's directional light for every entity, without its ambient level or the dynamic lights.
 bool CWorldEntity::ApplyLighting()
 {
+    if (!(m_flags & ENTITY_FLAG_LIT_PER_ENTITY))
+        return false;
     SetDirectionalOn();
+    const float darkness = CDynamicLights::ApplyToEntity(GetPosition(), nullptr, this);
+    SetEntityBrightness(darkness * 0.5f);
     return true;
 }
 
-// INTERIM: the scene ambient back and the directional light off.
 void CWorldEntity::ResetLighting(bool wasApplied)
 {
     if (!wasApplied)
         return;
     SetAmbientFrame();
     SetDirectionalOff();
+    CDynamicLights::RemoveFromEntity();
 }

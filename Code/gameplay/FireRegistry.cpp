@@ -279,7 +279,7 @@ void CFireInstance::Burn(uint32_t now)
         return;
     }
     const float c = static_cast<float>(64 + GameRandomBelow(16)) / 512.0f;
-    CDynamicLights::QueueLight(0, position, CVec3(0.0f, 0.0f, 0.0f), 8.0f, c, c, 0.0f, 0);
+    CDynamicLights::QueueLight(DYNAMIC_LIGHT_POINT, 0, 0, nullptr, position, CVec3(0.0f, 0.0f, 0.0f), 8.0f, c, c, 0.0f);
 }
 
 void CFireInstance::Update()

@@ -243,10 +243,10 @@ float CTrafficLights::DrawLights(CWorldEntity* light)
     const uint8_t* c = kStateColours[state];
     const float factor = gDayNightFactor;
     if (factor > 0.5f)
-        CDynamicLights::QueueLight(0, centre, CVec3(0.0f, 0.0f, 0.0f), 14.0f,
+        CDynamicLights::QueueLight(DYNAMIC_LIGHT_POINT, 0, 0, nullptr, centre, CVec3(0.0f, 0.0f, 0.0f), 14.0f,
                                    std::max<float>(c[0], 50.0f) * 0.0015686f,
                                    std::max<float>(c[1], 50.0f) * 0.0015686f,
-                                   std::max<float>(c[2], 50.0f) * 0.0015686f, 0);
+                                   std::max<float>(c[2], 50.0f) * 0.0015686f);
     if (factor > 0.05f) {
         const float glow = factor * (cycle.spriteBrightness / 10.0f) * 0.125f;
         CShadowStore::UpdateStaticShadow(light, 2, kGlowTexture, centre, 128, Channel(c[0] * glow),

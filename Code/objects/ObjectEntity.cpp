@@ -8,6 +8,8 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/render/GamePlugins.h"
+#include "Code/render/SceneLights.h"
+#include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/VehicleModelDef.h"
@@ -460,6 +462,30 @@ void CObjectEntity::Draw()
     CWorldEntity::Draw();
     if (coloured)
         CVehicleModelDef::RestoreMaterials();
+}
+
+bool CObjectEntity::ApplyLighting()
+{
+    if (IsDark()) {
+        SetAmbientGrey(0.18f);
+        return true;
+    }
+    if (!(m_flags & ENTITY_FLAG_LIT_PER_ENTITY))
+        return false;
+    SetDirectionalOn();
+    SetLightMultiplier(1.0f);
+    ApplyDynamicLighting();
+    return true;
+}
+
+void CObjectEntity::ResetLighting(bool wasApplied)
+{
+    if (!wasApplied)
+        return;
+    if (!IsDark())
+        CDynamicLights::RemoveFromEntity();
+    SetAmbientFrame();
+    SetDirectionalOff();
 }
 
 // INTERIM: object damage.

@@ -171,6 +171,8 @@ public:
     int32_t CountCollisionSubsteps(uint8_t* unused1, uint8_t* unused2) override;
     void PrepareDraw() override;
     void Draw() override;
+    bool ApplyLighting() override;
+    void ResetLighting(bool wasApplied) override;
 
     // A hinged object back at its rest heading, stopped.
     void SnapToRestHeading();

@@ -453,6 +453,8 @@ public:
     void PrepareDraw() override;
     void PreDraw();
     void Draw() override;
+    bool ApplyLighting() override { return ApplyMovingEntityLighting(); }
+    void ResetLighting(bool) override { ResetMovingEntityLighting(); }
     void BoneWorldPosition(CVec3& out, int32_t bone, bool updateFirst);
     void TransformByBone(CVec3& point, int32_t bone, bool updateFirst);
     void GetHeadAndHandPoints(CVec3& head, CVec3& hands, bool spread);

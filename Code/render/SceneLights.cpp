@@ -188,6 +188,8 @@ void SetEntityBrightness(float brightness)
     SetColour(s.ambient, Colour(ambient[0], ambient[1], ambient[2]));
 }
 
+void SetLightMultiplier(float value) { gSceneLights.lightMultiplier = value; }
+
 void PushRedLighting()
 {
     SceneLightState& s = gSceneLights;

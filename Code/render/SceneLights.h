@@ -19,6 +19,7 @@ struct SceneLightState {
     SgColourF directionalFrame; // D
     SgColourF savedAmbient;
     SgColourF savedDirectional;
+    float lightMultiplier = 1.0f; // the model pipelines' lighting multiplier for the entity being drawn
 };
 
 extern SceneLightState gSceneLights;
@@ -39,6 +40,7 @@ void SetAmbientFrame();
 void SetAmbientColour(const SgColourF* colour);
 void SetDirectionalColour(const SgColourF* colour);
 void SetEntityBrightness(float brightness);
+void SetLightMultiplier(float value);
 void PushRedLighting();
 void PopLighting();
 void SetBlueLighting();

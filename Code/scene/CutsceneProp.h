@@ -22,6 +22,9 @@ public:
     void SetModel(int32_t index) override;
     void ControlStep() override;
     void PrepareDraw() override;
+    // Lit as peds and vehicles are, not as objects.
+    bool ApplyLighting() override { return ApplyMovingEntityLighting(); }
+    void ResetLighting(bool) override { ResetMovingEntityLighting(); }
 
     bool IsAttached() const { return attachParent ? attachBone != 0 : attachFrame != nullptr; }
     SgClump* Clump() const;

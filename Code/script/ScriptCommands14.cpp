@@ -209,7 +209,8 @@ int8_t CScriptThread::HandleOpcodeBlock14(int32_t op)
         const CVec3 from(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f);
         CVec3 direction = CVec3(ScriptParams[3].f, ScriptParams[4].f, ScriptParams[5].f) - from;
         direction.MakeUnit();
-        CDynamicLights::QueueLight(0, from, CVec3(0.0f, 0.0f, 0.0f), 5.0f, 1.0f, 0.8f, 0.0f, 0);
+        CDynamicLights::QueueLight(DYNAMIC_LIGHT_POINT, 0, 0, nullptr, from, CVec3(0.0f, 0.0f, 0.0f), 5.0f, 1.0f, 0.8f,
+                                   0.0f);
         CFxSystem::AddGunFlashAt(nullptr, from, direction, true);
         return 0;
     }

@@ -461,11 +461,12 @@ int8_t CScriptThread::HandleOpcodeBlock25(int32_t op)
         return 0;
     case 2533:
         ReadParameters(8);
-        CDynamicLights::QueueLight(ScriptParams[3].i, CVec3(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f),
+        CDynamicLights::QueueLight(static_cast<uint8_t>(ScriptParams[3].i), 0, 0, nullptr,
+                                   CVec3(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f),
                                    CVec3(0.0f, 0.0f, 0.0f), ScriptParams[4].f,
                                    static_cast<float>(ScriptParams[5].i) / 255.0f,
                                    static_cast<float>(ScriptParams[6].i) / 255.0f,
-                                   static_cast<float>(ScriptParams[7].i) / 255.0f, 0);
+                                   static_cast<float>(ScriptParams[7].i) / 255.0f);
         return 0;
     case 2534:
         ReadParameters(1);

@@ -282,8 +282,8 @@ void CCarEntity::PrepareDraw()
     if (HasVehicleFlag(VehicleFlag::sirenOn)) {
         const CLightBarState bar = LightBarAt(m_modelIndex, t);
         if (bar.present) {
-            CDynamicLights::QueueLight(0, m.position + m.up * 2.0f, CVec3(0.0f, 0.0f, 0.0f), 10.0f, bar.light[0],
-                                       bar.light[1], bar.light[2], 0);
+            CDynamicLights::QueueLight(DYNAMIC_LIGHT_POINT, 0, 0, nullptr, m.position + m.up * 2.0f,
+                                       CVec3(0.0f, 0.0f, 0.0f), 10.0f, bar.light[0], bar.light[1], bar.light[2]);
             const float b = CoronaBrightness();
             for (int32_t i = 0; i < 4; ++i) {
                 const CLightBarState::Corona& c = bar.coronas[i];
@@ -306,7 +306,8 @@ void CCarEntity::PrepareDraw()
             const uint8_t v = ColourByte(CoronaBrightness() * 100.0f);
             CCoronaRegistry::RequestCorona(OwnerId(this, 21), this, CColourRgba(v, v, 0, 255), at, 0, 0.8f,
                                            150.0f * CCoronaRegistry::distanceSetting, 1.5f, 15.0f);
-            CDynamicLights::QueueLight(0, at, CVec3(0.0f, 0.0f, 0.0f), 10.0f, 0.1f, 0.1f, 0.05f, 0);
+            CDynamicLights::QueueLight(DYNAMIC_LIGHT_POINT, 0, 0, nullptr, at, CVec3(0.0f, 0.0f, 0.0f), 10.0f, 0.1f,
+                                       0.1f, 0.05f);
         }
     }
 

@@ -346,8 +346,9 @@ void CMotorbikeEntity::PrepareWheelsForDraw(bool bicycle)
                 CCoronaRegistry::RequestCorona(self + 22, 0, CColourRgba(0, 0, intensity, 255),
                                                MultiplyPoint(m, CVec3(0.28f, 0.6f, 0.3f)), 0.4f, 40.0f);
             const int32_t x = t <= 255 ? t : -t;
-            CDynamicLights::QueueLight(m.position + m.forward + CVec3(0.0f, 0.0f, 0.5f), 10.0f,
-                                       static_cast<float>(x & 255) / 1024.0f, 0.0f,
+            CDynamicLights::QueueLight(DYNAMIC_LIGHT_POINT, 0, 0, nullptr,
+                                       m.position + m.forward + CVec3(0.0f, 0.0f, 0.5f), CVec3(0.0f, 0.0f, 0.0f),
+                                       10.0f, static_cast<float>(x & 255) / 1024.0f, 0.0f,
                                        static_cast<float>(255 - (x & 255)) / 1024.0f);
         }
         ProcessLights(leanMatrix, kLightsAllIntact);

@@ -242,6 +242,8 @@ public:
     void DestroyDrawable() override;
     void PrepareDraw() override;
     void Draw() override;
+    bool ApplyLighting() override { return ApplyMovingEntityLighting(); }
+    void ResetLighting(bool) override { ResetMovingEntityLighting(); }
 
     // The vehicle operations the subclasses override.
     virtual void ResolveCollisions(bool) {}

@@ -204,11 +204,11 @@ void CVehicleEntity::ProcessLights(const CPlacementMatrix& matrix, uint32_t opti
         }
     }
     if (!noHeadlights && (frontRight || frontLeft))
-        CDynamicLights::QueueLight(1, GetPosition(), matrix.forward, 20.0f, 1.0f, 1.0f, 1.0f,
-                                   moveSpeed.Length() < 0.45f ? 1 : 0);
+        CDynamicLights::QueueLight(DYNAMIC_LIGHT_SPOT, moveSpeed.Length() < 0.45f ? 1 : 0, 0, this, GetPosition(),
+                                   matrix.forward, 20.0f, 1.0f, 1.0f, 1.0f);
     if (brakePedal > 0.0f && !HasVehicleFlag(VehicleFlag::handbrake) && driver && tailShines)
-        CDynamicLights::QueueLight(1, GetPosition() - matrix.forward * 4.0f, matrix.forward * -1.0f, 10.0f, 0.1f,
-                                   0.02f, 0.02f, 0);
+        CDynamicLights::QueueLight(DYNAMIC_LIGHT_SPOT, 0, 0, this, GetPosition() - matrix.forward * 4.0f,
+                                   matrix.forward * -1.0f, 10.0f, 0.1f, 0.02f, 0.02f);
 }
 
 bool CVehicleEntity::AddHeadlightCorona(int32_t pair, const CPlacementMatrix& matrix, bool right, bool hidden)

@@ -258,7 +258,8 @@ void CVehicleWeapons::ShowMuzzleFlash(CVehicleEntity* vehicle, int32_t, const CV
     if (traceShots)
         CBulletTracers::Add(shotStart, shotStart + vehicle->GetFullMatrix().forward * kGunRange, kTraceLifetimeMs,
                             kTraceAlpha, kTraceWidth);
-    CDynamicLights::QueueLight(0, shotStart, CVec3(0.0f, 0.0f, 0.0f), 3.0f, 0.5f, 0.4f, 0.0f, 0);
+    CDynamicLights::QueueLight(DYNAMIC_LIGHT_POINT, 0, 0, nullptr, shotStart, CVec3(0.0f, 0.0f, 0.0f), 3.0f, 0.5f, 0.4f,
+                               0.0f);
 }
 
 void CVehicleWeapons::FireGun(CVehicleEntity* vehicle)

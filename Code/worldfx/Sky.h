@@ -1,5 +1,7 @@
 #pragma once
 
+struct SgRaster;
+
 class CSky {
 public:
     static void Update();
@@ -9,4 +11,6 @@ public:
     static void RenderSun();
     static void DrawBackground();
     static void Shutdown();
+    // INTERIM: the raster of the sky's "cloud1" texture; no sky textures are loaded yet.
+    static SgRaster* CloudRaster() { return nullptr; }
 };

@@ -237,8 +237,6 @@ protected:
     CAtomicModelDef model;
     CObjectEntity* light = nullptr;
     int32_t savedModelId = -1;
-    std::vector<CDynamicLights::Light> pointLights;
-    inline static TrafficLampsTest* s_current = nullptr;
 
     void SetUp() override
     {
@@ -270,15 +268,13 @@ protected:
         CCoronaRegistry::requests = 0;
         CShadowStore::staticShadowUpdates = 0;
         CSignalSprites::queued = 0;
-        s_current = this;
-        CDynamicLights::ms_observer = [](const CDynamicLights::Light& l) { s_current->pointLights.push_back(l); };
+        CDynamicLights::lightCount = 0;
         CFrameClock::gameTimeMs = 5000;   // direction 1 green, pedestrians wait
     }
     void TearDown() override
     {
-        CDynamicLights::ms_observer = nullptr;
+        CDynamicLights::lightCount = 0;
         CCoronaRegistry::ms_observer = nullptr;
-        s_current = nullptr;
         delete light;
         CModelDefStore::ms_models[kLightModel] = nullptr;
         CModelDefStore::ReleaseEffects();
@@ -339,9 +335,12 @@ TEST_F(TrafficLampsTest, CoronaOnTheLampOfTheStateFacingTheCamera)
 
 TEST_F(TrafficLampsTest, NightLightGlowAndPedestrianSignal)
 {
+    // The camera at the lamps, so that the point light is queued unfaded.
+    const CVec3 savedCamera = CGameCamera::cameraMatrix.position;
+    CGameCamera::cameraMatrix.position = CVec3(100.0f, 50.0f, 5.0f);
     // By day: neither point light nor glow.
     CTrafficLights::DrawLights(light);
-    EXPECT_TRUE(pointLights.empty());
+    EXPECT_EQ(CDynamicLights::lightCount, 0);
     EXPECT_EQ(CShadowStore::staticShadowUpdates, 0);
     EXPECT_EQ(CSignalSprites::queued, 2) << "the walk signal shows by day too";
     EXPECT_EQ(CSignalSprites::lastSprite.g, 0) << "red while pedestrians wait";
@@ -349,16 +348,18 @@ TEST_F(TrafficLampsTest, NightLightGlowAndPedestrianSignal)
     // Dusk: the glow without the point light.
     gDayNightFactor = 0.3f;
     CTrafficLights::DrawLights(light);
-    EXPECT_TRUE(pointLights.empty());
+    EXPECT_EQ(CDynamicLights::lightCount, 0);
     EXPECT_EQ(CShadowStore::staticShadowUpdates, 1);
 
     gDayNightFactor = 1.0f;
     CTrafficLights::DrawLights(light);
-    ASSERT_EQ(pointLights.size(), 1u);
-    const CDynamicLights::Light& l = pointLights[0];
+    CGameCamera::cameraMatrix.position = savedCamera;
+    ASSERT_EQ(CDynamicLights::lightCount, 1);
+    const CDynamicLight& l = CDynamicLights::lights[0];
+    EXPECT_EQ(l.kind, DYNAMIC_LIGHT_POINT);
     EXPECT_FLOAT_EQ(l.radius, 14.0f);
-    EXPECT_NEAR(l.r, 50 * 0.0015686f, 1e-6f);
-    EXPECT_NEAR(l.g, 255 * 0.0015686f, 1e-6f);
+    EXPECT_NEAR(l.red, 50 * 0.0015686f, 1e-6f);
+    EXPECT_NEAR(l.green, 255 * 0.0015686f, 1e-6f);
     EXPECT_NEAR(l.position.z, 5.0f, 1e-4f) << "the average lamp";
     const auto& s = CShadowStore::lastStaticShadow;
     EXPECT_EQ(s.kind, 2);

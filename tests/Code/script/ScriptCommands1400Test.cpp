@@ -35,7 +35,6 @@ constexpr uint16_t kSc14Z = 24;
 constexpr uint16_t kSc14Label = 32;   // 8 bytes
 constexpr uint16_t kSc14Word = 48;    // a plain variable and the one after it
 
-std::vector<CDynamicLights::Light> g_sc14Lights;
 std::vector<CFxSystem::Call> g_sc14Effects;
 
 // The commands of opcodes 1400 to 1464 over flat ground; the switches they change are put back around each test.
@@ -56,7 +55,7 @@ protected:
         CScriptEngine::interiorRadar = 0;
         CHudDisplay::radarHidden = 0;
         CGameCamera::scriptTestedState = 0;
-        CDynamicLights::ms_observer = nullptr;
+        CDynamicLights::lightCount = 0;
         CFxSystem::ms_observer = nullptr;
         CMissionCleanupList::Init();
         ScriptFixture::TearDown();
@@ -402,9 +401,8 @@ TEST_F(Sc14MiscTest, CollisionWaitSwitches)
 // camera.
 TEST_F(Sc14MiscTest, GunFlash)
 {
-    g_sc14Lights.clear();
+    CDynamicLights::lightCount = 0;
     g_sc14Effects.clear();
-    CDynamicLights::ms_observer = [](const CDynamicLights::Light& l) { g_sc14Lights.push_back(l); };
     CFxSystem::ms_observer = [](const CFxSystem::Call& c) { g_sc14Effects.push_back(c); };
     const CVec3 savedCamera = CGameCamera::cameraMatrix.position;
     CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
@@ -415,12 +413,13 @@ TEST_F(Sc14MiscTest, GunFlash)
     Run(code);
     CGameCamera::cameraMatrix.position = savedCamera;
     ExpectNoScriptError();
-    ASSERT_EQ(g_sc14Lights.size(), 2u);
-    ExpectVecNear(g_sc14Lights[0].position, CVec3(1.0f, 2.0f, 3.0f), "light");
-    EXPECT_FLOAT_EQ(g_sc14Lights[0].radius, 5.0f);
-    EXPECT_FLOAT_EQ(g_sc14Lights[0].r, 1.0f);
-    EXPECT_FLOAT_EQ(g_sc14Lights[0].g, 0.8f);
-    EXPECT_FLOAT_EQ(g_sc14Lights[0].b, 0.0f);
+    ASSERT_EQ(CDynamicLights::lightCount, 1) << "the light 30 units away is beyond its reach from the camera";
+    const CDynamicLight& light = CDynamicLights::lights[0];
+    ExpectVecNear(light.position, CVec3(1.0f, 2.0f, 3.0f), "light");
+    EXPECT_FLOAT_EQ(light.radius, 5.0f);
+    EXPECT_FLOAT_EQ(light.red, 1.0f);
+    EXPECT_FLOAT_EQ(light.green, 0.8f);
+    EXPECT_FLOAT_EQ(light.blue, 0.0f);
     ASSERT_EQ(g_sc14Effects.size(), 1u) << "30 units from the camera: no flash";
     EXPECT_STREQ(g_sc14Effects[0].op, "gunflash");
     ExpectVecNear(g_sc14Effects[0].position, CVec3(1.0f, 2.0f, 3.0f), "flash");

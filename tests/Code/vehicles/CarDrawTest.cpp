@@ -13,6 +13,7 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/worldfx/CoronaRegistry.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
@@ -47,7 +48,7 @@ protected:
             f = 0;
         CSurfaceTable::ms_table = m_surfaces;
         CCoronaRegistry::ms_observer = nullptr;
-        CDynamicLights::ms_observer = nullptr;
+        CDynamicLights::lightCount = 0;
         CarTestWorld::TearDown();
     }
 
@@ -293,20 +294,22 @@ TEST_F(CarDrawTest, HeldLightsKeepTheirStateThroughTheDrawStep)
 }
 
 std::vector<CCoronaRegistry::CRequest> g_drawTestCoronas;
-std::vector<CDynamicLights::Light> g_drawTestLights;
 
 TEST_F(CarDrawTest, ASirenCarLightsItsBarThroughTheCoronasAndADynamicLight)
 {
     g_drawTestCoronas.clear();
-    g_drawTestLights.clear();
+    CDynamicLights::lightCount = 0;
     CCoronaRegistry::ms_observer = [](const CCoronaRegistry::CRequest& r) { g_drawTestCoronas.push_back(r); };
-    CDynamicLights::ms_observer = [](const CDynamicLights::Light& l) { g_drawTestLights.push_back(l); };
+    // The camera at the bar, so that its light is queued unfaded.
+    const CVec3 savedCamera = CGameCamera::cameraMatrix.position;
+    CGameCamera::cameraMatrix.position = CVec3(10.0f, 20.0f, 5.0f);
     CEnvironmentCycle::current.spriteBrightness = 5.0f;
     CCarEntity* car = DrawCar(407);
     car->GetFullMatrix().position = CVec3(10.0f, 20.0f, 3.0f);
     car->vehicleFlags |= VehicleFlag::sirenOn;
     CFrameClock::gameTimeMs = 600;
     car->PrepareDraw();
+    CGameCamera::cameraMatrix.position = savedCamera;
     CEnvironmentCycle::current.spriteBrightness = 10.0f;
 
     const uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(car));
@@ -325,12 +328,12 @@ TEST_F(CarDrawTest, ASirenCarLightsItsBarThroughTheCoronasAndADynamicLight)
             EXPECT_FLOAT_EQ(r.size, 0.4f);
         }
     }
-    ASSERT_FALSE(g_drawTestLights.empty());
-    const CDynamicLights::Light& light = g_drawTestLights.front();
+    ASSERT_GE(CDynamicLights::lightCount, 1);
+    const CDynamicLight& light = CDynamicLights::lights[0];
     EXPECT_EQ(light.position, CVec3(10.0f, 20.0f, 5.0f));
     EXPECT_FLOAT_EQ(light.radius, 10.0f);
-    EXPECT_NEAR(light.r, 255.0f / 6.0f * 0.88f / 200.0f, 1e-5f);
-    EXPECT_NEAR(light.g, light.r, 1e-6f);
+    EXPECT_NEAR(light.red, 255.0f / 6.0f * 0.88f / 200.0f, 1e-5f);
+    EXPECT_NEAR(light.green, light.red, 1e-6f);
 
     // Without the siren nothing of the bar shows.
     g_drawTestCoronas.clear();

@@ -20,7 +20,7 @@ constexpr int32_t kCarModel = 411;
 
 std::vector<CCoronaRegistry::CRequest> g_coronas;
 std::vector<CShadowStore::Projected> g_shadows;
-std::vector<CDynamicLights::Light> g_lights;
+std::vector<CDynamicLight> g_lights;
 struct Beam {
     std::vector<SgIm3DVertex> vertices;
     std::vector<uint32_t> indexCounts;
@@ -66,13 +66,12 @@ protected:
         g_lights.clear();
         CCoronaRegistry::ms_observer = [](const CCoronaRegistry::CRequest& r) { g_coronas.push_back(r); };
         CShadowStore::ms_projectedObserver = [](const CShadowStore::Projected& s) { g_shadows.push_back(s); };
-        CDynamicLights::ms_observer = [](const CDynamicLights::Light& l) { g_lights.push_back(l); };
     }
     void TearDown() override
     {
         CCoronaRegistry::ms_observer = nullptr;
         CShadowStore::ms_projectedObserver = nullptr;
-        CDynamicLights::ms_observer = nullptr;
+        CDynamicLights::lightCount = 0;
         CWeatherSystem::foggyness = CWeatherSystem::rain = 0.0f;
         CAttributeZones::cameraZoneFlags = 0;
         CCheatCodes::gangLightsSwitch = 0;
@@ -96,8 +95,9 @@ protected:
     {
         g_coronas.clear();
         g_shadows.clear();
-        g_lights.clear();
+        CDynamicLights::lightCount = 0;
         car->ProcessLights(car->GetFullMatrix(), options);
+        g_lights.assign(CDynamicLights::lights, CDynamicLights::lights + CDynamicLights::lightCount);
     }
     // The owner ids of a car's lamp coronas count from its address.
     uint32_t LampBase() const
@@ -239,7 +239,10 @@ TEST_F(VehicleLightsTest, BrokenFrontLeftLampShowsOnlyTheRightOne)
     const float wideHalfWidth = g_shadows[0].edgeB[0];
     EXPECT_NEAR(wideHalfWidth, 0.7f * 8.0f * 0.5f, 1e-5f);
     EXPECT_NEAR(g_shadows[0].position.x, 0.0f, 1e-5f);
-    EXPECT_EQ(g_lights.size(), 1u);
+    ASSERT_EQ(g_lights.size(), 1u);
+    // The beam does not light its own car, and pools on the ground while the car is slow.
+    EXPECT_EQ(g_lights[0].entity, car);
+    EXPECT_EQ(g_lights[0].groundSpotMode, 1);
 
     car->damageState.SetLightState(0, 1);
     Lights();
@@ -285,7 +288,7 @@ TEST_F(VehicleLightsTest, TheHeadlightShinesOnTheRoadWhileEitherFrontLampIsIntac
         car->damageState.SetLightState(1, c.rightState);
         Lights(c.options);
         int32_t beams = 0;
-        for (const CDynamicLights::Light& l : g_lights)
+        for (const CDynamicLight& l : g_lights)
             beams += l.kind == 1 && l.radius == 20.0f;
         EXPECT_EQ(beams, c.shines ? 1 : 0) << c.what;
     }
