@@ -202,10 +202,17 @@ UiView* UiView::viewWithTag(int32_t tag)
     return nullptr;
 }
 
+void UiView::setBoundsOrigin(UiPoint origin)
+{
+    m_boundsOrigin = origin;
+    UiMarkDirty();
+}
+
 UiTransform UiView::toSuperview() const
 {
     const UiPoint c = center();
-    return UiTransform::Translation(c.x, c.y)
+    const UiPoint o = m_superview ? m_superview->m_boundsOrigin : UiPoint{};
+    return UiTransform::Translation(c.x - o.x, c.y - o.y)
         .after(m_transform)
         .after(UiTransform::Translation(-m_frame.width * 0.5f, -m_frame.height * 0.5f));
 }
@@ -522,6 +529,12 @@ UiActivityIndicator::UiActivityIndicator(bool large)
 void UiActivityIndicator::startAnimating()
 {
     m_animating = true;
+    UiMarkDirty();
+}
+
+void UiActivityIndicator::stopAnimating()
+{
+    m_animating = false;
     UiMarkDirty();
 }
 

@@ -39,6 +39,9 @@ public:
     const UiRect& frame() const { return m_frame; }
     void setFrame(const UiRect& frame);
     UiRect bounds() const { return {0.0f, 0.0f, m_frame.width, m_frame.height}; }
+    // The own point shown at the view's top-left corner (a scrolled view's content offset); subviews move by minus it.
+    UiPoint boundsOrigin() const { return m_boundsOrigin; }
+    void setBoundsOrigin(UiPoint origin);
     UiPoint center() const { return {m_frame.x + m_frame.width * 0.5f, m_frame.y + m_frame.height * 0.5f}; }
     void setCenter(UiPoint c);
 
@@ -81,7 +84,7 @@ public:
     bool showsGameFrame() const { return m_showsGame; }
     void setShowsGameFrame(bool s);
 
-    // Point conversion between this view's coordinates and its superview's.
+    // Point conversion between this view's coordinates and its superview's (the superview's bounds origin included).
     UiTransform toSuperview() const;
 
     // The deepest visible, interactive view under a point of this view's coordinates; null when outside.
@@ -95,6 +98,7 @@ public:
 
 private:
     UiRect m_frame;
+    UiPoint m_boundsOrigin;
     UiColor m_background = UiColor::Clear();
     float m_alpha = 1.0f;
     bool m_hidden = false, m_clips = false, m_interaction = true, m_showsGame = false;
@@ -163,6 +167,7 @@ class UiActivityIndicator : public UiView {
 public:
     explicit UiActivityIndicator(bool large);
     void startAnimating();
+    void stopAnimating();
     bool isAnimating() const { return m_animating; }
     void paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity) override;
 
