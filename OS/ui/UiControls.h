@@ -72,11 +72,6 @@ private:
     std::vector<std::pair<int32_t, std::function<void()>>> m_actions;
 };
 
-struct UiEdgeInsets {
-    float top = 0.0f, left = 0.0f, bottom = 0.0f, right = 0.0f;
-    bool operator==(const UiEdgeInsets&) const = default;
-};
-
 // A view whose content moves under it: the content offset is the bounds origin. A drag moves the offset and ends
 // with the drag-end callback.
 class UiScrollView : public UiView {

@@ -124,6 +124,16 @@ public:
     void setAlignment(UiTextAlignment a);
     // Line count 0 wraps without limit; 1 keeps one line.
     void setNumberOfLines(int32_t n);
+    // The text is laid out inside the frame less these insets.
+    const UiEdgeInsets& textInsets() const { return m_textInsets; }
+    void setTextInsets(const UiEdgeInsets& insets);
+    // A line wider than the text area is drawn in a smaller font that fits it.
+    bool adjustsFontSizeToFitWidth() const { return m_shrinkToFit; }
+    void setAdjustsFontSizeToFitWidth(bool shrink);
+    // The size of the text on one line (unlimited lines: wrapped to the frame width) in the label's font.
+    UiSize sizeThatFits() const;
+    // Resizes the frame to sizeThatFits, keeping its origin.
+    void sizeToFit();
     void paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity) override;
 
 protected:
@@ -135,6 +145,8 @@ private:
     UiColor m_textColor = UiColor::Black();
     UiTextAlignment m_alignment = UiTextAlignment::Left;
     int32_t m_lines = 1;
+    UiEdgeInsets m_textInsets;
+    bool m_shrinkToFit = false;
 };
 
 class UiImageView : public UiView {
@@ -156,10 +168,13 @@ public:
     explicit UiButton(const UiRect& frame, const std::string& title);
     void setImage(std::shared_ptr<UiImage> image) { m_image = std::move(image), UiMarkDirty(); }
     const std::shared_ptr<UiImage>& image() const { return m_image; }
+    // Stretched over the whole button under the image and the title.
+    void setBackgroundImage(std::shared_ptr<UiImage> image) { m_backgroundImage = std::move(image), UiMarkDirty(); }
+    const std::shared_ptr<UiImage>& backgroundImage() const { return m_backgroundImage; }
     void paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity) override;
 
 private:
-    std::shared_ptr<UiImage> m_image;
+    std::shared_ptr<UiImage> m_image, m_backgroundImage;
 };
 
 // An activity indicator: a ring of white spokes fading behind the lead one; 20 points across, 37 when large.
