@@ -171,9 +171,13 @@ public:
     // Stretched over the whole button under the image and the title.
     void setBackgroundImage(std::shared_ptr<UiImage> image) { m_backgroundImage = std::move(image), UiMarkDirty(); }
     const std::shared_ptr<UiImage>& backgroundImage() const { return m_backgroundImage; }
+    // A disabled button takes no touches.
+    void setEnabled(bool e) { m_enabled = e, setUserInteractionEnabled(e); }
+    bool isEnabled() const { return m_enabled; }
     void paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity) override;
 
 private:
+    bool m_enabled = true;
     std::shared_ptr<UiImage> m_image, m_backgroundImage;
 };
 

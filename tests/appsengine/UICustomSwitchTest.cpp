@@ -16,20 +16,20 @@
 
 namespace {
 
-double g_now = 0.0;
-double FakeNow() { return g_now; }
+double g_switchNow = 0.0;
+double SwitchNow() { return g_switchNow; }
 
-void Advance(double seconds)
+void AdvanceSwitchClock(double seconds)
 {
-    const double end = g_now + seconds;
-    while (g_now < end - 1e-9) {
-        g_now += 0.05;
+    const double end = g_switchNow + seconds;
+    while (g_switchNow < end - 1e-9) {
+        g_switchNow += 0.05;
         UiRunLoopRunDue();
     }
     UiRunLoopRunDue();
 }
 
-bool WriteImage(const testkit::TempFolders& folders, const std::string& name, uint32_t w, uint32_t h, uint8_t grey)
+bool WriteSwitchImage(const testkit::TempFolders& folders, const std::string& name, uint32_t w, uint32_t h, uint8_t grey)
 {
     std::vector<uint8_t> rows;
     for (uint32_t i = 0; i < w * h; ++i)
@@ -56,18 +56,18 @@ protected:
     {
         UiRunLoopReset();
         UiSetMainThread();
-        g_now = 0.0;
-        UiSetClock(FakeNow);
+        g_switchNow = 0.0;
+        UiSetClock(SwitchNow);
         folders.Install();
         ZVAudio::resetForTests();
         OsDeviceDetectFrom("iPhone2,1", false);
         folders.WriteData("fe.xml", testkit::WriteSoundSequences({{"FRONT_END", 100, 0, "", {"NAV_UP"}}}));
         folders.WriteData("NAV_UP.caf", testkit::WriteCaf(std::vector<int16_t>(100, 1000), 22050));
         ASSERT_TRUE(ZVAudio::loadAudioSequence("fe"));
-        ASSERT_TRUE(WriteImage(folders, "right.png", 80, 30, 40));
-        ASSERT_TRUE(WriteImage(folders, "left.png", 80, 30, 200));
-        ASSERT_TRUE(WriteImage(folders, "thumb.png", 30, 30, 120));
-        ASSERT_TRUE(WriteImage(folders, "switchBlueBg.png", 80, 30, 90));
+        ASSERT_TRUE(WriteSwitchImage(folders, "right.png", 80, 30, 40));
+        ASSERT_TRUE(WriteSwitchImage(folders, "left.png", 80, 30, 200));
+        ASSERT_TRUE(WriteSwitchImage(folders, "thumb.png", 30, 30, 120));
+        ASSERT_TRUE(WriteSwitchImage(folders, "switchBlueBg.png", 80, 30, 90));
     }
     void TearDown() override
     {
@@ -140,10 +140,10 @@ TEST_F(SwitchTest, EveryTouchFlipsOncePlaysOneSoundAndTellsTheDelegateOnce)
         EXPECT_EQ(sw->value(), 1.0f);
         EXPECT_LE(valueActions, 1);
         // The thumb moves to the end over 0.2 s.
-        Advance(0.1);
+        AdvanceSwitchClock(0.1);
         if (c.path.back().x < 80.0f) // a thumb dragged to the end is there already
             EXPECT_LT(sw->presentationValue(), 1.0f);
-        Advance(0.15);
+        AdvanceSwitchClock(0.15);
         EXPECT_EQ(sw->presentationValue(), 1.0f);
         EXPECT_EQ(sw->leftLabel()->frame().x, -8.0f);
         EXPECT_EQ(sw->rightLabel()->frame().x, 66.0f);
@@ -192,7 +192,7 @@ TEST_F(SwitchTest, TabletSizes)
     OsDeviceDetectFrom("iPhone2,1", false);
 }
 
-struct Rows : UIPullDownTableViewDelegate {
+struct PullDownRows : UIPullDownTableViewDelegate {
     int32_t refreshes = 0, rows = 2, asked = 0;
     void refreshPullDownView() override { ++refreshes; }
     std::shared_ptr<UiView> tableView(UiTableView*, int32_t) override
@@ -206,9 +206,9 @@ struct Rows : UIPullDownTableViewDelegate {
 
 TEST_F(SwitchTest, PullDownTableGoesThroughPullReleaseAndUpdating)
 {
-    ASSERT_TRUE(WriteImage(folders, "arrow.png", 20, 30, 10));
+    ASSERT_TRUE(WriteSwitchImage(folders, "arrow.png", 20, 30, 10));
     auto table = std::make_shared<UIPullDownTableView>(UiRect{0, 0, 320, 400});
-    Rows rows;
+    PullDownRows rows;
     table->setPullDownDelegate(&rows);
     EXPECT_EQ(table->mCurrentState(), 0);
     table->initWithArrowImageName("arrow");
@@ -239,7 +239,7 @@ TEST_F(SwitchTest, PullDownTableGoesThroughPullReleaseAndUpdating)
     EXPECT_EQ(table->mStatusLabel()->text(), "Updating...");
     EXPECT_TRUE(table->mArrow()->hidden());
     EXPECT_TRUE(table->mActivityView()->isAnimating());
-    Advance(0.25);
+    AdvanceSwitchClock(0.25);
     EXPECT_EQ(table->contentInset(), (UiEdgeInsets{60, 0, 0, 0}));
 
     // While updating, scrolling changes nothing.
@@ -254,7 +254,7 @@ TEST_F(SwitchTest, PullDownTableGoesThroughPullReleaseAndUpdating)
     ASSERT_EQ(table->visibleCells().size(), 2u);
     EXPECT_EQ(table->visibleCells()[1]->frame(), (UiRect{0, 40, 320, 41}));
     EXPECT_FALSE(table->mActivityView()->isAnimating());
-    Advance(0.25);
+    AdvanceSwitchClock(0.25);
     EXPECT_EQ(table->contentInset(), UiEdgeInsets{});
 }
 

@@ -21,16 +21,16 @@
 
 namespace {
 
-std::vector<std::string>* g_logged = nullptr;
-void Capture(const char* text, void*) { g_logged->push_back(text); }
+std::vector<std::string>* g_settingsLogged = nullptr;
+void CaptureSettingsLog(const char* text, void*) { g_settingsLogged->push_back(text); }
 
-struct Image {
+struct PanelImage {
     const char* name;
     uint32_t w, h;
 };
 
 // Group images told apart by their heights: top 40, middle 42, bottom 44, single 46.
-const Image kImages[] = {
+const PanelImage kPanelImages[] = {
     {"Settings_Slot_Header", 480, 50}, {"Settings_boxTop", 300, 40},        {"Settings_boxMidRepeat", 300, 42},
     {"Settings_boxBottom", 300, 44},   {"Settings_boxSingle", 300, 46},     {"Settings_BR", 280, 2},
     {"Settings_Button_Link", 90, 30},  {"Settings_ButtonDown_dark", 80, 30}, {"Settings_ButtonDown", 80, 30},
@@ -39,7 +39,7 @@ const Image kImages[] = {
     {"Settings_PS3", 20, 10},          {"crewTagBg", 40, 120},              {"emblem", 10, 20},
 };
 
-bool WriteImage(const std::string& path, uint32_t w, uint32_t h)
+bool WritePanelImage(const std::string& path, uint32_t w, uint32_t h)
 {
     std::vector<uint8_t> rows(size_t(w) * h * 4, 200);
     return testkit::WritePng(path, w, h, PNG_COLOR_TYPE_RGBA, 8, rows);
@@ -54,15 +54,15 @@ protected:
         UiSetMainThread();
         folders.Install();
         ImageCache::resetForTests();
-        for (const Image& i : kImages) {
-            ASSERT_TRUE(WriteImage(folders.DataFolder() + "/" + i.name + ".png", i.w, i.h));
-            ASSERT_TRUE(WriteImage(folders.DataFolder() + "/" + i.name + "@2x.png", i.w, i.h));
+        for (const PanelImage& i : kPanelImages) {
+            ASSERT_TRUE(WritePanelImage(folders.DataFolder() + "/" + i.name + ".png", i.w, i.h));
+            ASSERT_TRUE(WritePanelImage(folders.DataFolder() + "/" + i.name + "@2x.png", i.w, i.h));
         }
         OsDeviceDetectFrom("iPhone2,1", false);
         scroll = std::make_shared<UiView>(UiRect{0, 0, 480, 300});
         Settings_UI::SetScrollView(scroll.get());
-        g_logged = &logged;
-        OsLogSetSink(Capture, nullptr);
+        g_settingsLogged = &logged;
+        OsLogSetSink(CaptureSettingsLog, nullptr);
         SetRoute([this](const testkit::FakeRequest& req) {
             if (req.path.find("GetLinkedAccountInfo") == std::string::npos) {
                 testkit::FakeReply held;
@@ -76,7 +76,7 @@ protected:
     void TearDown() override
     {
         OsLogSetSink(nullptr, nullptr);
-        g_logged = nullptr;
+        g_settingsLogged = nullptr;
         ImageCache::resetForTests();
         UiRunLoopReset();
         OsDeviceDetectFrom("iPhone2,1", false);
