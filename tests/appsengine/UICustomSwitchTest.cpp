@@ -141,8 +141,9 @@ TEST_F(SwitchTest, EveryTouchFlipsOncePlaysOneSoundAndTellsTheDelegateOnce)
         EXPECT_LE(valueActions, 1);
         // The thumb moves to the end over 0.2 s.
         AdvanceSwitchClock(0.1);
-        if (c.path.back().x < 80.0f) // a thumb dragged to the end is there already
+        if (c.path.back().x < 80.0f) { // a thumb dragged to the end is there already
             EXPECT_LT(sw->presentationValue(), 1.0f);
+        }
         AdvanceSwitchClock(0.15);
         EXPECT_EQ(sw->presentationValue(), 1.0f);
         EXPECT_EQ(sw->leftLabel()->frame().x, -8.0f);

@@ -302,9 +302,11 @@ TEST_F(SettingsUITest, RowWidgets)
     EXPECT_EQ(bare->checkbox->superview(), nullptr);
     bare->setName("other", true, true);
     EXPECT_EQ(bare->checkbox->superview(), nullptr);
-    for (const auto& sub : group.back()->subviews())
-        if (auto* label = dynamic_cast<UiLabel*>(sub.get()))
+    for (const auto& sub : group.back()->subviews()) {
+        if (auto* label = dynamic_cast<UiLabel*>(sub.get())) {
             EXPECT_EQ(label->text(), "Bare");
+        }
+    }
 
     // Two taps on a check box: back to unchecked, two callbacks, the first seeing it checked.
     auto checks = std::make_shared<Checks>();
