@@ -231,6 +231,13 @@ std::vector<std::string> PreferredLanguages()
 
 } // namespace
 
+std::string AppBundleString(const std::string& key)
+{
+    const std::map<std::string, std::string> table = ReadBundleTable(OsHostGetFolders().dataFolder);
+    const auto found = table.find(key);
+    return found != table.end() ? found->second : key;
+}
+
 std::string Localization::getStringWithKey(const std::string& key)
 {
     if (!BundleSet())

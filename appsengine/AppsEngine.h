@@ -41,5 +41,9 @@ public:
     static void removeStoredLanguages();
 };
 
+// The text for the key from the application bundle's own string table, whatever the language; the key itself when the
+// table has no such key (an empty text stays empty).
+std::string AppBundleString(const std::string& key);
+
 // The engine's language choice: setCurrentLanguage with the code.
 void AppSetLanguage(const char* code);

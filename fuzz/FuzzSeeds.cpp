@@ -28,6 +28,7 @@
 #include "Code/tasks/WeaponReactionTasks.h"
 #include "Code/vehicles/CarEntity.h"
 #include "fuzz/FuzzSupport.h"
+#include "testkit/AlertLayoutWriter.h"
 #include "testkit/AnimWriter.h"
 #include "testkit/ArchiveWriter.h"
 #include "testkit/ClumpWriter.h"
@@ -612,6 +613,14 @@ void StreamSeeds()
     Seed("Mp3Decode", testkit::SilentLayer3Frames(4, 22050));
 }
 
+void AlertLayoutSeeds()
+{
+    Seed("AlertLayouts", testkit::AlertLayoutWriter::SampleBoxes());
+    testkit::AlertLayoutWriter w;
+    w.Box({0, 0, 320, 480}).Header({0, 0, 10, 10}, "no panel").Button("mAcceptBtn", {1, 2, 3, 4}, "-", "");
+    Seed("AlertLayouts", w.Text());
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -650,5 +659,6 @@ int main(int argc, char** argv)
     ScriptSeeds(sample);
     StreamSeeds();
     SoundBankSeeds();
+    AlertLayoutSeeds();
     return 0;
 }

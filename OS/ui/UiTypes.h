@@ -22,6 +22,11 @@ struct UiRect {
     bool operator==(const UiRect&) const = default;
 };
 
+struct UiEdgeInsets {
+    float top = 0.0f, left = 0.0f, bottom = 0.0f, right = 0.0f;
+    bool operator==(const UiEdgeInsets&) const = default;
+};
+
 // Premultiplied on painting; stored straight.
 struct UiColor {
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;

@@ -202,10 +202,17 @@ UiView* UiView::viewWithTag(int32_t tag)
     return nullptr;
 }
 
+void UiView::setBoundsOrigin(UiPoint origin)
+{
+    m_boundsOrigin = origin;
+    UiMarkDirty();
+}
+
 UiTransform UiView::toSuperview() const
 {
     const UiPoint c = center();
-    return UiTransform::Translation(c.x, c.y)
+    const UiPoint o = m_superview ? m_superview->m_boundsOrigin : UiPoint{};
+    return UiTransform::Translation(c.x - o.x, c.y - o.y)
         .after(m_transform)
         .after(UiTransform::Translation(-m_frame.width * 0.5f, -m_frame.height * 0.5f));
 }
@@ -279,20 +286,60 @@ void UiLabel::paintContent(UiCanvas& canvas, const UiTransform& toPixels, float 
     paintText(canvas, toPixels, opacity);
 }
 
+void UiLabel::setTextInsets(const UiEdgeInsets& insets)
+{
+    m_textInsets = insets;
+    UiMarkDirty();
+}
+
+void UiLabel::setAdjustsFontSizeToFitWidth(bool shrink)
+{
+    m_shrinkToFit = shrink;
+    UiMarkDirty();
+}
+
+UiSize UiLabel::sizeThatFits() const
+{
+    UiFont* font = UiFont::Get(m_fontSize);
+    if (!font || m_text.empty())
+        return {};
+    return font->measure(m_text, m_lines == 1 ? 1e9f : frame().width);
+}
+
+void UiLabel::sizeToFit()
+{
+    const UiSize size = sizeThatFits();
+    setFrame({frame().x, frame().y, size.width, size.height});
+}
+
 void UiLabel::paintText(UiCanvas& canvas, const UiTransform& toPixels, float opacity)
 {
     UiFont* font = UiFont::Get(m_fontSize);
     if (!font || m_text.empty())
         return;
-    std::vector<UiFont::Line> lines = font->wrap(m_text, m_lines == 1 ? 1e9f : frame().width);
+    const float areaW = frame().width - m_textInsets.left - m_textInsets.right;
+    const float areaH = frame().height - m_textInsets.top - m_textInsets.bottom;
+    std::vector<UiFont::Line> lines = font->wrap(m_text, m_lines == 1 ? 1e9f : areaW);
     if (m_lines > 0 && lines.size() > size_t(m_lines))
         lines.resize(size_t(m_lines));
-    // Centred vertically in the frame, as a label is.
-    float y = (frame().height - float(lines.size()) * font->lineHeight()) * 0.5f;
+    if (m_shrinkToFit && areaW > 0.0f) {
+        float widest = 0.0f;
+        for (const UiFont::Line& l : lines)
+            widest = std::max(widest, l.width);
+        if (widest > areaW)
+            if (UiFont* smaller = UiFont::Get(std::max(1.0f, std::floor(m_fontSize * areaW / widest)))) {
+                font = smaller;
+                lines = font->wrap(m_text, m_lines == 1 ? 1e9f : areaW);
+                if (m_lines > 0 && lines.size() > size_t(m_lines))
+                    lines.resize(size_t(m_lines));
+            }
+    }
+    // Centred vertically in the text area, as a label is.
+    float y = m_textInsets.top + (areaH - float(lines.size()) * font->lineHeight()) * 0.5f;
     for (const UiFont::Line& l : lines) {
-        float x = 0.0f;
+        float x = m_textInsets.left;
         if (m_alignment == UiTextAlignment::Center)
-            x = (frame().width - l.width) * 0.5f;
+            x += (areaW - l.width) * 0.5f;
         canvas.drawText(*font, m_text.data() + l.begin, l.end - l.begin, {x, y + font->ascent()}, toPixels,
                         m_textColor, opacity);
         y += font->lineHeight();
@@ -327,6 +374,8 @@ UiButton::UiButton(const UiRect& frame, const std::string& title) : UiLabel(fram
 void UiButton::paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity)
 {
     UiView::paintContent(canvas, toPixels, opacity);
+    if (m_backgroundImage)
+        canvas.drawImage(*m_backgroundImage, bounds(), toPixels, opacity);
     if (m_image)
         canvas.drawImage(*m_image, bounds(), toPixels, opacity);
     paintText(canvas, toPixels, opacity);
@@ -522,6 +571,12 @@ UiActivityIndicator::UiActivityIndicator(bool large)
 void UiActivityIndicator::startAnimating()
 {
     m_animating = true;
+    UiMarkDirty();
+}
+
+void UiActivityIndicator::stopAnimating()
+{
+    m_animating = false;
     UiMarkDirty();
 }
 

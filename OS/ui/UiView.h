@@ -39,6 +39,9 @@ public:
     const UiRect& frame() const { return m_frame; }
     void setFrame(const UiRect& frame);
     UiRect bounds() const { return {0.0f, 0.0f, m_frame.width, m_frame.height}; }
+    // The own point shown at the view's top-left corner (a scrolled view's content offset); subviews move by minus it.
+    UiPoint boundsOrigin() const { return m_boundsOrigin; }
+    void setBoundsOrigin(UiPoint origin);
     UiPoint center() const { return {m_frame.x + m_frame.width * 0.5f, m_frame.y + m_frame.height * 0.5f}; }
     void setCenter(UiPoint c);
 
@@ -81,7 +84,7 @@ public:
     bool showsGameFrame() const { return m_showsGame; }
     void setShowsGameFrame(bool s);
 
-    // Point conversion between this view's coordinates and its superview's.
+    // Point conversion between this view's coordinates and its superview's (the superview's bounds origin included).
     UiTransform toSuperview() const;
 
     // The deepest visible, interactive view under a point of this view's coordinates; null when outside.
@@ -95,6 +98,7 @@ public:
 
 private:
     UiRect m_frame;
+    UiPoint m_boundsOrigin;
     UiColor m_background = UiColor::Clear();
     float m_alpha = 1.0f;
     bool m_hidden = false, m_clips = false, m_interaction = true, m_showsGame = false;
@@ -120,6 +124,16 @@ public:
     void setAlignment(UiTextAlignment a);
     // Line count 0 wraps without limit; 1 keeps one line.
     void setNumberOfLines(int32_t n);
+    // The text is laid out inside the frame less these insets.
+    const UiEdgeInsets& textInsets() const { return m_textInsets; }
+    void setTextInsets(const UiEdgeInsets& insets);
+    // A line wider than the text area is drawn in a smaller font that fits it.
+    bool adjustsFontSizeToFitWidth() const { return m_shrinkToFit; }
+    void setAdjustsFontSizeToFitWidth(bool shrink);
+    // The size of the text on one line (unlimited lines: wrapped to the frame width) in the label's font.
+    UiSize sizeThatFits() const;
+    // Resizes the frame to sizeThatFits, keeping its origin.
+    void sizeToFit();
     void paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity) override;
 
 protected:
@@ -131,6 +145,8 @@ private:
     UiColor m_textColor = UiColor::Black();
     UiTextAlignment m_alignment = UiTextAlignment::Left;
     int32_t m_lines = 1;
+    UiEdgeInsets m_textInsets;
+    bool m_shrinkToFit = false;
 };
 
 class UiImageView : public UiView {
@@ -152,10 +168,17 @@ public:
     explicit UiButton(const UiRect& frame, const std::string& title);
     void setImage(std::shared_ptr<UiImage> image) { m_image = std::move(image), UiMarkDirty(); }
     const std::shared_ptr<UiImage>& image() const { return m_image; }
+    // Stretched over the whole button under the image and the title.
+    void setBackgroundImage(std::shared_ptr<UiImage> image) { m_backgroundImage = std::move(image), UiMarkDirty(); }
+    const std::shared_ptr<UiImage>& backgroundImage() const { return m_backgroundImage; }
+    // A disabled button takes no touches.
+    void setEnabled(bool e) { m_enabled = e, setUserInteractionEnabled(e); }
+    bool isEnabled() const { return m_enabled; }
     void paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity) override;
 
 private:
-    std::shared_ptr<UiImage> m_image;
+    bool m_enabled = true;
+    std::shared_ptr<UiImage> m_image, m_backgroundImage;
 };
 
 // An activity indicator: a ring of white spokes fading behind the lead one; 20 points across, 37 when large.
@@ -163,6 +186,7 @@ class UiActivityIndicator : public UiView {
 public:
     explicit UiActivityIndicator(bool large);
     void startAnimating();
+    void stopAnimating();
     bool isAnimating() const { return m_animating; }
     void paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity) override;
 

@@ -190,6 +190,9 @@ protected:
         }
         m_fake.ReleaseHeld();
         ServiceTestBase::TearDown();
+        // The handler reads this fixture: a request the stopped service left in flight must not reach it while the
+        // fixture is being destroyed.
+        m_fake.SetHandler(nullptr);
     }
     void SetRoute(std::function<testkit::FakeReply(const testkit::FakeRequest&)> route)
     {

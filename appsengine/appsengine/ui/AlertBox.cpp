@@ -8,8 +8,10 @@
 #include "OS/OsDevice.h"
 #include "OS/OsLog.h"
 #include "OS/ui/UiFont.h"
+#include "OS/ui/UiRunLoop.h"
 #include "appsengine/AppsEngine.h"
 #include "appsengine/appsengine/audio/ZVAudio.h"
+#include "appsengine/appsengine/ui/AlertLayoutFile.h"
 
 namespace {
 
@@ -531,4 +533,369 @@ void AlertBox::createbackground(AlertBox* box, UiSize size, const std::vector<st
     // Each sent to the back in turn: the last piece ends up rearmost.
     for (const auto& piece : pieces)
         box->m_mainView->insertSubview(piece, 0);
+}
+
+// ---- Boxes from layout files ----
+
+std::vector<std::shared_ptr<UiView>> AlertBox::loadLayout(const std::string& name)
+{
+    std::vector<std::shared_ptr<UiView>> out;
+    const std::optional<std::vector<AlertLayoutObject>> objects = LoadAlertLayout(name);
+    if (!objects)
+        return out;
+    for (const AlertLayoutObject& object : *objects) {
+        if (!object.isBox) {
+            out.push_back(std::make_shared<UiView>(object.frame));
+            continue;
+        }
+        auto box = std::make_shared<AlertBox>(object.frame);
+        std::weak_ptr<AlertBox> weak = box;
+        for (const AlertLayoutItem& item : object.items) {
+            UiView& holder = box->m_mainView ? *box->m_mainView : *box;
+            switch (item.kind) {
+            case AlertLayoutItem::kPanel:
+                box->m_mainView = std::make_shared<UiView>(item.frame);
+                box->addSubview(box->m_mainView);
+                break;
+            case AlertLayoutItem::kBackground: {
+                auto background = std::make_shared<UiImageView>(UiImage::Named(item.text));
+                background->setFrame(item.frame);
+                holder.addSubview(background);
+                box->m_background = background;
+                break;
+            }
+            case AlertLayoutItem::kHeader:
+            case AlertLayoutItem::kMessage: {
+                auto label = std::make_shared<UiLabel>(item.frame);
+                label->setText(item.text);
+                label->setNumberOfLines(0);
+                holder.addSubview(label);
+                (item.kind == AlertLayoutItem::kHeader ? box->m_headerLabel : box->m_messageTextView) = label;
+                break;
+            }
+            case AlertLayoutItem::kButton: {
+                auto button = std::make_shared<UiButton>(item.frame, item.text);
+                using Handler = void (AlertBox::*)();
+                Handler handler = nullptr;
+                if (item.action == "acceptHandler:")
+                    handler = &AlertBox::acceptHandler;
+                else if (item.action == "cancelHandler:")
+                    handler = &AlertBox::cancelHandler;
+                else if (item.action == "multiHandlerA:")
+                    handler = &AlertBox::multiHandlerA;
+                else if (item.action == "multiHandlerB:")
+                    handler = &AlertBox::multiHandlerB;
+                else if (item.action == "multiHandlerC:")
+                    handler = &AlertBox::multiHandlerC;
+                if (handler)
+                    button->setTapAction([weak, handler] {
+                        if (auto b = weak.lock())
+                            ((*b).*handler)();
+                    });
+                holder.addSubview(button);
+                std::shared_ptr<UiButton>* outlet = item.outlet == "mAcceptBtn"   ? &box->m_acceptBtn
+                                                    : item.outlet == "mCancelBtn" ? &box->m_cancelBtn
+                                                    : item.outlet == "mMultiBtnA" ? &box->m_multiBtnA
+                                                    : item.outlet == "mMultiBtnB" ? &box->m_multiBtnB
+                                                                                  : &box->m_multiBtnC;
+                *outlet = button;
+                break;
+            }
+            }
+        }
+        out.push_back(box);
+    }
+    return out;
+}
+
+namespace {
+
+std::shared_ptr<AlertBox> LastBox(const std::vector<std::shared_ptr<UiView>>& objects)
+{
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if (auto box = std::dynamic_pointer_cast<AlertBox>(*it))
+            return box;
+    return nullptr;
+}
+
+void MoveToY(UiView* v, float y)
+{
+    if (!v)
+        return;
+    UiRect f = v->frame();
+    f.y = y;
+    v->setFrame(f);
+}
+
+// Texts, delegate and id of a layout box, and its panel fitted to the message height; M.
+float FillLayoutBox(AlertBox& box, const std::string& title, const std::string& message, AlertBoxDelegate* delegate,
+                    int32_t alertId)
+{
+    if (UiLabel* header = box.mHeaderLabel()) {
+        header->setText(title);
+        header->setAlignment(UiTextAlignment::Center);
+    }
+    UiLabel* body = box.mMessageTextView();
+    if (body) {
+        body->setAlignment(UiTextAlignment::Center);
+        body->setText(message);
+    }
+    box.setMDelegate(delegate);
+    box.setHidden(false);
+    box.setMAlertId(alertId);
+    const float M = body ? body->frame().height : 0.0f;
+    if (UiView* panel = box.mMainView()) {
+        UiRect f = panel->frame();
+        f.height = M + 60.0f;
+        f.y = (box.frame().height - (M + 60.0f)) / 2.0f;
+        panel->setFrame(f);
+    }
+    if (UiImageView* background = box.mBackground()) {
+        UiRect f = background->frame();
+        f.height = M + 60.0f;
+        background->setFrame(f);
+    }
+    return M;
+}
+
+void Enable(UiButton* b, bool e)
+{
+    if (b)
+        b->setEnabled(e);
+}
+
+} // namespace
+
+std::shared_ptr<AlertBox> AlertBox::createAlert(const std::string& title, const std::string& message, UiView* parent,
+                                                AlertBoxDelegate* delegate, int32_t type, const std::string& nibName,
+                                                int32_t alertId)
+{
+    std::shared_ptr<AlertBox> box = LastBox(loadLayout(nibName));
+    if (!parent || !box)
+        return box;
+    const float M = FillLayoutBox(*box, title, message, delegate, alertId);
+    Enable(box->mMultiBtnA(), false);
+    Enable(box->mMultiBtnB(), false);
+    Enable(box->mMultiBtnC(), false);
+    MoveToY(box->mAcceptBtn(), M + 32.0f);
+    MoveToY(box->mCancelBtn(), M + 32.0f);
+    if (type == kSingleButton && box->mAcceptBtn() && box->mCancelBtn()) {
+        box->mAcceptBtn()->setFrame(box->mCancelBtn()->frame());
+        box->mCancelBtn()->setHidden(true);
+    }
+    parent->addSubview(box);
+    return box;
+}
+
+std::shared_ptr<AlertBox> AlertBox::createMultiAlert(const std::string& title, const std::string& message,
+                                                     const std::vector<std::string>*, UiView* parent,
+                                                     AlertBoxDelegate* notifier, const std::string& nibName,
+                                                     int32_t alertId)
+{
+    std::shared_ptr<AlertBox> box = LastBox(loadLayout(nibName));
+    if (!parent || !box)
+        return box;
+    const float M = FillLayoutBox(*box, title, message, notifier, alertId);
+    Enable(box->mAcceptBtn(), false);
+    Enable(box->mCancelBtn(), false);
+    MoveToY(box->mMultiBtnA(), M + 24.0f);
+    MoveToY(box->mMultiBtnB(), M + 24.0f);
+    MoveToY(box->mMultiBtnC(), M + 24.0f);
+    parent->addSubview(box);
+    return box;
+}
+
+// ---- Image box ----
+
+namespace {
+
+struct ImageBoxLayout {
+    float portraitWidth, landscapeWidth, baseInner, titleFont, messageFont, buttonFont, factor, titleGap, buttonGap,
+        buttonScale, inset;
+};
+
+const ImageBoxLayout& ImageLayout()
+{
+    static const ImageBoxLayout phone{320, 480, 180, 15, 11, 11, 1, 10, 7, 1, 5};
+    static const ImageBoxLayout tablet{768, 1024, 224, 24, 20, 22, 2, 20, 15, 0.75f, 10};
+    return Tablet() ? tablet : phone;
+}
+
+constexpr double kTouchLock = 0.5;
+
+} // namespace
+
+std::shared_ptr<AlertBox> AlertBox::createAcceptCancelAlertBoxWithImage(std::shared_ptr<UiImage> image,
+                                                                        AlertBoxDelegate* delegate, UiView* parent,
+                                                                        const std::string& title,
+                                                                        const std::string& message,
+                                                                        int32_t messageType)
+{
+    const char* method = "createAcceptCancelAlertBoxWithImage";
+    const ImageBoxLayout& L = ImageLayout();
+    const bool tablet = Tablet();
+    // 1: the content width from the title, within 0.7 to 0.9 of the nominal screen width.
+    const bool portrait = parent && parent->frame().height > parent->frame().width;
+    const float N = portrait ? L.portraitWidth : L.landscapeWidth;
+    const float Wmax = 0.9f * N, Wmin = 0.7f * N;
+    const UiSize titleSize = Measure(title, L.titleFont, Wmax);
+    const float th = titleSize.height;
+    const float C = std::clamp(titleSize.width, Wmin, Wmax);
+    // 2: the frame images.
+    if (!g_layoutDelegate) {
+        AssertionFailure(method, nullptr, __LINE__, "Layout delegate is NULL");
+        return nullptr;
+    }
+    std::shared_ptr<UiImage> corner = UiImage::Named(g_layoutDelegate->getTopLeftPath());
+    if (!corner) {
+        AssertionFailure(method, nullptr, __LINE__, "box_Corners.png is null");
+        return nullptr;
+    }
+    std::shared_ptr<UiImage> edge = UiImage::Named(g_layoutDelegate->getTopPath());
+    if (!edge) {
+        AssertionFailure(method, nullptr, __LINE__, "box_Edges.png is null");
+        return nullptr;
+    }
+    std::shared_ptr<UiImage> fill = UiImage::Named(g_layoutDelegate->getCenterPath());
+    if (!fill) {
+        AssertionFailure(method, nullptr, __LINE__, "box_Fill.png is null");
+        return nullptr;
+    }
+    const std::vector<std::shared_ptr<UiImage>> images{
+        fill,  corner, edge, Oriented(*corner, 3), Oriented(*edge, 2), Oriented(*edge, 7), Oriented(*corner, 5),
+        Oriented(*edge, 5), Oriented(*corner, 7)};
+    // 3: the screen extent, the box and its panel.
+    UiWindow* window = UiWindow::KeyWindow();
+    if (!parent && !window) {
+        AssertionFailure(method, nullptr, __LINE__, "view is null when creating alert");
+        return nullptr;
+    }
+    const UiRect screen = parent ? parent->bounds() : window->bounds();
+    const float SW = screen.width, SH = screen.height;
+    auto box = std::make_shared<AlertBox>(UiRect{0.0f, 0.0f, SW, SH});
+    box->m_delegate = delegate;
+    box->m_mainView = std::make_shared<UiView>();
+    UiView& panel = *box->m_mainView;
+    const float Cw = float(corner->width), Ch = float(corner->height), f = L.factor;
+    // 4: the picture, at most 0.3 of the content width.
+    auto picture = std::make_shared<UiImageView>(image);
+    panel.addSubview(picture);
+    const float imageW = image ? float(image->width) : 0.0f, imageH = image ? float(image->height) : 0.0f;
+    const float V = std::min(0.3f * C, imageW);
+    panel.setFrame({0.0f, 0.0f, std::trunc(std::min(C + 2.0f * Cw, SW)), L.baseInner + 2.0f * Ch});
+    // 5: the title.
+    auto header = std::make_shared<UiLabel>(UiRect{Cw, f * Ch, panel.frame().width - 2.0f * Cw, th});
+    header->setNumberOfLines(0);
+    header->setText(title);
+    header->setBackgroundColor(UiColor::Clear());
+    header->setTextColor(UiColor::White());
+    header->setAlignment(UiTextAlignment::Center);
+    header->setFontSize(L.titleFont);
+    header->setAdjustsFontSizeToFitWidth(true);
+    panel.addSubview(header);
+    box->m_headerLabel = header;
+    // 6: the message right of the picture.
+    const float A = std::trunc(f * Cw + std::trunc(f * Cw) + std::trunc(V));
+    const float MW = std::trunc(panel.frame().width - f * Cw - A);
+    const UiSize messageSize = Measure(message, L.messageFont, MW);
+    const bool hasTitle = !title.empty();
+    const float mx = hasTitle ? std::max(A, header->center().x - messageSize.width / 2.0f) : A;
+    const float my = hasTitle ? std::trunc(header->frame().y + header->frame().height + L.titleGap) : std::trunc(f * Ch);
+    auto body = std::make_shared<UiLabel>(UiRect{mx, my, MW, messageSize.height});
+    body->setNumberOfLines(0);
+    body->setText(message);
+    body->setBackgroundColor(UiColor::Clear());
+    body->setTextColor(UiColor::White());
+    body->setUserInteractionEnabled(false);
+    body->setFontSize(L.messageFont);
+    panel.addSubview(body);
+    box->m_messageTextView = body;
+    // 7: the picture's frame, its aspect kept, level with the message's middle.
+    const float pictureH = imageW > 0.0f ? std::trunc(imageH / imageW * V) : 0.0f;
+    picture->setFrame({std::trunc(f * Cw), 0.0f, std::trunc(V), pictureH});
+    picture->setCenter({picture->center().x, my + messageSize.height / 2.0f});
+    // 8: tap to dismiss, or Yes and No.
+    std::weak_ptr<AlertBox> weak = box;
+    const auto accept = [weak] {
+        if (auto b = weak.lock())
+            b->acceptHandler();
+    };
+    float IH = 0.0f;
+    if (messageType == kTapToDismiss) {
+        panel.setTapAction(accept);
+        UiScheduleTimer(kTouchLock, false, [weak] {
+            if (auto b = weak.lock())
+                b->delayTouchInput();
+        });
+    } else {
+        std::shared_ptr<UiImage> buttonImage = UiImage::Named(g_layoutDelegate->getButtonPath());
+        const float bw = buttonImage ? float(buttonImage->width) * L.buttonScale : 0.0f;
+        const float bh = buttonImage ? float(buttonImage->height) * L.buttonScale : 0.0f;
+        const float by = std::trunc(body->frame().y + body->frame().height + L.buttonGap);
+        const int32_t hw = int32_t(header->frame().width);
+        const struct {
+            const char* key;
+            float centreX;
+            bool accepts;
+        } choices[] = {{"YesKey", Cw + float(hw / 4), true}, {"NoKey", Cw + float(3 * hw / 4), false}};
+        for (const auto& choice : choices) {
+            auto button = std::make_shared<UiButton>(UiRect{0.0f, by, bw, bh}, Localization::getStringWithKey(choice.key));
+            button->setCenter({choice.centreX, by + bh / 2.0f});
+            button->setBackgroundColor(UiColor::Clear());
+            button->setBackgroundImage(buttonImage);
+            button->setTextColor(UiColor::White());
+            button->setFontSize(L.buttonFont);
+            button->setAdjustsFontSizeToFitWidth(true);
+            button->setTextInsets({0.0f, L.inset, 0.0f, L.inset});
+            if (choice.accepts)
+                button->setTapAction(accept);
+            else
+                button->setTapAction([weak] {
+                    if (auto b = weak.lock())
+                        b->cancelHandler();
+                });
+            panel.addSubview(button);
+            box->m_buttons[choice.key] = button;
+        }
+        IH = by + bh - Cw;
+    }
+    // 9: the panel over a dimming view.
+    box->addSubview(box->m_mainView);
+    auto overlay = std::make_shared<UiView>(UiRect{0.0f, 0.0f, SW, SH});
+    overlay->setBackgroundColor(UiColor::Clear());
+    overlay->setAlpha(0.75f);
+    box->insertSubview(overlay, 0);
+    box->m_overlay = overlay;
+    panel.setBackgroundColor(UiColor::Clear());
+    // 10: tap to dismiss on the surround and the close button too.
+    if (messageType == kTapToDismiss) {
+        overlay->setTapAction(accept);
+        if (std::shared_ptr<UiImage> exit = UiImage::Named(g_layoutDelegate->getExitPath())) {
+            const float ew = float(exit->width), eh = float(exit->height);
+            auto close = std::make_shared<UiButton>(UiRect{panel.frame().width - ew / 2.0f, -eh / 2.0f, ew, eh}, "");
+            close->setBackgroundImage(exit);
+            close->setTapAction(accept);
+            panel.addSubview(close);
+            box->m_closeButton = close;
+        }
+        picture->setCenter({picture->center().x, body->center().y});
+        IH = body->frame().y + body->frame().height;
+        if (tablet && hasTitle)
+            IH = std::max(IH + Ch, picture->frame().maxY());
+        else if (!tablet && !hasTitle)
+            IH -= Ch;
+    }
+    // 11: the frame pieces, the panel centred on the screen.
+    createbackground(box.get(), {C, IH}, images);
+    panel.setFrame({0.0f, 0.0f, C + 2.0f * Cw, IH + 2.0f * Ch});
+    panel.setCenter({SW / 2.0f, SH / 2.0f});
+    // 12
+    box->m_parent = parent ? parent : KeyRootView();
+    pushAlert(box);
+    // 13: touches wait for the half-second lock.
+    if (messageType == kTapToDismiss) {
+        panel.setUserInteractionEnabled(false);
+        overlay->setUserInteractionEnabled(false);
+    }
+    return box;
 }

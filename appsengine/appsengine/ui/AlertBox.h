@@ -74,6 +74,27 @@ public:
                                                           bool fullScreenOverlay, const UiColor& overlayColour,
                                                           const UiColor& titleColour, const UiColor& messageColour,
                                                           UiTextAlignment alignment, int32_t messageType);
+    // Two-button box from the bundle's layout file: its last box, filled in and added straight to the parent (not
+    // queued); type 1 keeps one button, at the cancel button's place. The box found (or null) without a parent.
+    static std::shared_ptr<AlertBox> createAlert(const std::string& title, const std::string& message, UiView* parent,
+                                                 AlertBoxDelegate* delegate, int32_t type, const std::string& nibName,
+                                                 int32_t alertId);
+    // Three-choice box from the layout file; the options are not used (the file's captions stay).
+    static std::shared_ptr<AlertBox> createMultiAlert(const std::string& title, const std::string& message,
+                                                      const std::vector<std::string>* options, UiView* parent,
+                                                      AlertBoxDelegate* notifier, const std::string& nibName,
+                                                      int32_t alertId);
+    // A picture beside the message with Yes and No buttons (or, type 2, dismissed by a tap after half a second);
+    // queued, not re-centred.
+    static std::shared_ptr<AlertBox> createAcceptCancelAlertBoxWithImage(std::shared_ptr<UiImage> image,
+                                                                         AlertBoxDelegate* delegate, UiView* parent,
+                                                                         const std::string& title,
+                                                                         const std::string& message,
+                                                                         int32_t messageType);
+    // The top-level views of the bundle's layout file "<name>.layout", boxes with their outlets and their buttons'
+    // actions; empty when the file is missing or malformed.
+    static std::vector<std::shared_ptr<UiView>> loadLayout(const std::string& name);
+
     // The nine frame pieces (fill, corners and edges) behind the panel's contents, for a content size (w, h).
     static void createbackground(AlertBox* box, UiSize size, const std::vector<std::shared_ptr<UiImage>>& images);
 
@@ -92,6 +113,12 @@ public:
     UiLabel* mHeaderLabel() const { return m_headerLabel.get(); }
     UiLabel* mMessageTextView() const { return m_messageTextView.get(); }
     UiView* mMainView() const { return m_mainView.get(); }
+    UiImageView* mBackground() const { return m_background.get(); }
+    UiButton* mAcceptBtn() const { return m_acceptBtn.get(); }
+    UiButton* mCancelBtn() const { return m_cancelBtn.get(); }
+    UiButton* mMultiBtnA() const { return m_multiBtnA.get(); }
+    UiButton* mMultiBtnB() const { return m_multiBtnB.get(); }
+    UiButton* mMultiBtnC() const { return m_multiBtnC.get(); }
     UiView* overlay() const { return m_overlay.get(); }
     UiButton* closebutton() const { return m_closeButton.get(); }
     UiActivityIndicator* spinner() const { return m_spinner.get(); }
@@ -110,6 +137,8 @@ private:
     std::shared_ptr<UiLabel> m_headerLabel;
     std::shared_ptr<UiLabel> m_messageTextView;
     std::shared_ptr<UiView> m_mainView;
+    std::shared_ptr<UiImageView> m_background;
+    std::shared_ptr<UiButton> m_acceptBtn, m_cancelBtn, m_multiBtnA, m_multiBtnB, m_multiBtnC;
     std::shared_ptr<UiView> m_overlay;
     std::shared_ptr<UiButton> m_closeButton;
     std::shared_ptr<UiActivityIndicator> m_spinner;
