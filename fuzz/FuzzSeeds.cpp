@@ -591,6 +591,13 @@ void FrameAnimationSeeds()
                          {"maxSpeed", "0.3"}, {"repeatCount", "-1"}, {"reverseEnding", "1"}, {"orientation", "4"}}}}}));
 }
 
+void TutorialSeeds()
+{
+    Seed("TutorialFiles", testkit::WriteTutorialFile({{"STEP_A", "10,20", "300,40", 0, 2, 15, "NO", 1},
+                                                      {"STEP_B", "0,0", "0,0", 1},
+                                                      {"STEP_C", "5,5", "1,1", 0, 0, 0, "YES", 2}}));
+}
+
 void SoundBankSeeds()
 {
     const Bytes silent = testkit::SilentLayer3Frames(6);
@@ -668,5 +675,6 @@ int main(int argc, char** argv)
     StreamSeeds();
     SoundBankSeeds();
     FrameAnimationSeeds();
+    TutorialSeeds();
     return 0;
 }
