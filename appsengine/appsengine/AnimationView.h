@@ -9,9 +9,9 @@
 #include "appsengine/appsengine/Animation.h"
 #include "appsengine/appsengine/ImageCache.h"
 #include "appsengine/appsengine/MathHelper.h"
+#include "appsengine/appsengine/audio/ZVAudio.h"
 
 class AnimationView;
-#include "appsengine/appsengine/audio/ZVAudio.h"
 
 // Told about an animation's progress. finishedRepeating and animationNextFrame are optional: the view asks the
 // answers...() first.
