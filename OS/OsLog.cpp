@@ -1,6 +1,9 @@
 #include "OS/OsLog.h"
 
 #include <SDL2/SDL.h>
+#include <execinfo.h>
+
+#include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -54,4 +57,19 @@ void OsLogSetSink(OsLogSink sink, void* user)
     std::lock_guard<std::mutex> hold(g_lock);
     g_sink = sink;
     g_sinkUser = user;
+}
+
+std::string OsCallStackSymbols()
+{
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    char** symbols = backtrace_symbols(frames, count);
+    std::string text;
+    for (int i = 0; symbols && i < count; i++) {
+        if (i)
+            text += '\n';
+        text += symbols[i];
+    }
+    std::free(symbols);
+    return text;
 }

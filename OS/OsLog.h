@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // The system log. Everything above the platform layer writes its diagnostics through these, never to stderr.
 
@@ -11,3 +12,6 @@ void OsLogString(const char* text);
 // null restores the system log. The sink may be called from any thread, one line at a time.
 using OsLogSink = void (*)(const char* text, void* user);
 void OsLogSetSink(OsLogSink sink, void* user);
+
+// The calling thread's call stack, one symbol per line (empty where the host cannot tell).
+std::string OsCallStackSymbols();

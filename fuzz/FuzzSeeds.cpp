@@ -35,6 +35,7 @@
 #include "testkit/CollisionWriter.h"
 #include "testkit/DecisionFileWriter.h"
 #include "testkit/FontWriter.h"
+#include "testkit/FrameAnimationWriter.h"
 #include "testkit/KeyboardMappingsWriter.h"
 #include "testkit/KtfWriter.h"
 #include "testkit/LevelWriter.h"
@@ -575,6 +576,29 @@ void ScriptSeeds(const SampleFiles& sample)
     }
 }
 
+void FrameAnimationSeeds()
+{
+    Seed("FrameAnimations",
+         testkit::WriteAnimationFile(
+             {{{"spin",
+                {{"numberOfFrames", "4"}, {"fileName", "s"}, {"path", "a/"}, {"speed", "0.4"}, {"repeatCount", "2"},
+                 {"startLoopFrame", "1"}, {"endLoopFrame", "3"}, {"multiDurectionLoop", "YES"},
+                 {"layerOffset", "10,20"}, {"defaultLayer", "l"}, {"defaultPath", "b/"}}},
+               {"Transforms", {}},
+               {"hand", {{"position", "3,4"}}},
+               {"AudioData", {}},
+               {"cue", {{"frame", "1"}, {"type", "TICK"}, {"path", "p"}}}},
+              {{"back", {{"numberOfFrames", "3"}, {"fileName", "b"}, {"speed", "0"}, {"minSpeed", "0.1"},
+                         {"maxSpeed", "0.3"}, {"repeatCount", "-1"}, {"reverseEnding", "1"}, {"orientation", "4"}}}}}));
+}
+
+void TutorialSeeds()
+{
+    Seed("TutorialFiles", testkit::WriteTutorialFile({{"STEP_A", "10,20", "300,40", 0, 2, 15, "NO", 1},
+                                                      {"STEP_B", "0,0", "0,0", 1},
+                                                      {"STEP_C", "5,5", "1,1", 0, 0, 0, "YES", 2}}));
+}
+
 void SoundBankSeeds()
 {
     const Bytes silent = testkit::SilentLayer3Frames(6);
@@ -660,5 +684,7 @@ int main(int argc, char** argv)
     StreamSeeds();
     SoundBankSeeds();
     AlertLayoutSeeds();
+    FrameAnimationSeeds();
+    TutorialSeeds();
     return 0;
 }
