@@ -212,3 +212,15 @@ void ZVImage::drawPointsWithVector2(const std::vector<Vector2>* points, const vo
         path.push_back({v.x(), v.y()});
     context->canvas.strokePath(path, false, float(lineWidth), context->toPixels, colour);
 }
+
+void ZVImage::drawPointsWithNodes(const std::vector<std::shared_ptr<Node>>* nodes, const void* second,
+                                  const UiColor& colour, double lineWidth)
+{
+    if (!nodes || nodes->empty())
+        return;
+    std::vector<Vector2> points;
+    points.reserve(nodes->size());
+    for (const auto& node : *nodes)
+        points.push_back(node->position());
+    drawPointsWithVector2(&points, second, colour, lineWidth);
+}

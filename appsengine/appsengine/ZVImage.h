@@ -7,6 +7,7 @@
 
 #include "OS/ui/UiView.h"
 #include "appsengine/appsengine/MathHelper.h"
+#include "appsengine/appsengine/ai/Node.h"
 
 class UiCanvas;
 
@@ -76,18 +77,8 @@ public:
     static void drawPointsWithVector2(const std::vector<Vector2>* points, const void* unused, const UiColor& colour,
                                       double lineWidth);
     // As above through the nodes' `position` vectors.
-    template <class Node>
     static void drawPointsWithNodes(const std::vector<std::shared_ptr<Node>>* nodes, const void* second,
-                                    const UiColor& colour, double lineWidth)
-    {
-        if (!nodes || nodes->empty())
-            return;
-        std::vector<Vector2> points;
-        points.reserve(nodes->size());
-        for (const auto& node : *nodes)
-            points.push_back(node->position());
-        drawPointsWithVector2(&points, second, colour, lineWidth);
-    }
+                                    const UiColor& colour, double lineWidth);
 
 private:
     std::unique_ptr<uint8_t[]> m_rawData;

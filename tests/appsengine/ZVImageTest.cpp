@@ -138,11 +138,6 @@ TEST(ZVImageTest, MaskHidesWhereTheMaskIsLight)
     EXPECT_EQ(PixelOf(*masked, 1, 1), kClear);
 }
 
-struct PathNode {
-    Vector2 mPosition;
-    Vector2 position() const { return mPosition; }
-};
-
 TEST(ZVImageTest, StrokesDrawIntoTheOpenCanvas)
 {
     const UiColor red{1.0f, 0.0f, 0.0f, 1.0f};
@@ -175,10 +170,10 @@ TEST(ZVImageTest, StrokesDrawIntoTheOpenCanvas)
     ZVImage::drawPointsWithVector2(nullptr, nullptr, red, 3.0);
     const std::vector<Vector2> none;
     ZVImage::drawPointsWithVector2(&none, nullptr, red, 3.0);
-    ZVImage::drawPointsWithNodes<PathNode>(nullptr, nullptr, red, 3.0);
-    const std::vector<std::shared_ptr<PathNode>> nodes = {std::make_shared<PathNode>(PathNode{Vector2({2.0, 17.5})}),
-                                                          std::make_shared<PathNode>(PathNode{Vector2({17.5, 17.5})}),
-                                                          std::make_shared<PathNode>(PathNode{Vector2({17.5, 2.0})})};
+    ZVImage::drawPointsWithNodes(nullptr, nullptr, red, 3.0);
+    const std::vector<std::shared_ptr<Node>> nodes = {Node::nodeWithPosition({2.0, 17.5}),
+                                                      Node::nodeWithPosition({17.5, 17.5}),
+                                                      Node::nodeWithPosition({17.5, 2.0})};
     ZVImage::drawPointsWithNodes(&nodes, nullptr, red, 3.0);
     const auto drawn = ZVImage::getImage();
     ZVImage::endDraw();
