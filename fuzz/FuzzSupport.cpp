@@ -184,9 +184,9 @@ bool RenderQueueRunning()
         if (!g_gl->Ok())
             return false;
         testkit::KeepGLDriverLoaded();
+        // Unthreaded: the commands run at their commits on the fuzzing thread, with no render thread polling beside it.
         OsMakeGLContextCurrent();
-        OsReleaseGLContext();
-        if (!RenderQueue::Start())
+        if (!RenderQueue::Start(false))
             return false;
         RqAppendInit();
         RenderQueue::Flush(gRenderQueue);

@@ -23,7 +23,7 @@ std::vector<std::vector<uint8_t>> SplitInput(const uint8_t* data, size_t size, s
 std::vector<uint8_t> JoinParts(const std::vector<std::vector<uint8_t>>& parts);
 
 // The render queue on a headless GL ES context, started once and kept for the process (the game's texture readers
-// upload through it). False when no context can be made.
+// upload through it); unthreaded, so the commands run on the calling thread. False when no context can be made.
 bool RenderQueueRunning();
 // Runs what is queued.
 void FinishRenderQueue();
