@@ -60,6 +60,11 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libX11\n";
 }
 
+// Freed blocks wait in a quarantine of 32 MiB instead of 256: that still spans many inputs' frees, so a use after free
+// within an input is caught, while each input's allocations reuse memory that is still mapped and cached (the default
+// roughly halves the inputs per second of the larger readers). ASAN_OPTIONS given at run time still override it.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
+
 // The GL driver unloads its modules at display teardown; keeping them keeps leak reports attributable.
 extern "C" int dlclose(void*) { return 0; }
 
