@@ -14,6 +14,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/GameApp.h"
+#include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldGrid.h"
@@ -300,8 +301,20 @@ void EntityPoolsCreated()
 
 FUZZ_NO_COVERAGE void RemoveListedEntities()
 {
-    if (PoolLeftover(kEntityPoolCount))
-        CWorldGrid::Shutdown();
+    if (!PoolLeftover(kEntityPoolCount))
+        return;
+    CWorldGrid::Shutdown();
+    // Peds and vehicles outside the world's lists (occupants, those made but never placed) go as well, vehicles
+    // first: they only mark their occupants, which then go with the peds.
+    for (CEntityPool* pool : {CEntityPools::ms_vehiclePool, CEntityPools::ms_pedPool, CEntityPools::ms_objectPool})
+        for (int32_t i = 0; pool && i < pool->m_count; ++i) {
+            if (pool->m_flags[i] & 0x80)
+                continue;
+            auto* e = static_cast<CPhysicalEntity*>(pool->Slot(i));
+            e->RemoveFromWorld();
+            e->LeaveMovingList();
+            delete e;
+        }
 }
 
 bool WorldStarted()

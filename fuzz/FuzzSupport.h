@@ -48,7 +48,7 @@ void ResetWorld(WorldParts parts = WORLD_ALL);
 // The entity pools the game always has (peds, vehicles, objects and the list nodes of the world grid), made by the
 // first call and kept; for targets whose reader may place entities without a world of models.
 void EntityPoolsCreated();
-// Deletes every entity the grid lists, when any pool holds one.
+// Deletes every entity the grid lists and every ped, vehicle and object besides, when any pool holds one.
 void RemoveListedEntities();
 
 } // namespace fuzz

@@ -4,7 +4,20 @@
 
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/TimeOfDay.h"
+#include "Code/ai/DelayedEvents.h"
+#include "Code/gameplay/FireRegistry.h"
+#include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/KillFrenzy.h"
+#include "Code/gameplay/OnscreenCounters.h"
+#include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/WantedState.h"
+#include "Code/hud/ScreenMessages.h"
+#include "Code/objects/ExplosionManager.h"
+#include "Code/worldfx/Markers.h"
+#include "Code/worldfx/WeatherSystem.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/input/ControlPad.h"
 #include "Code/script/ScriptEngine.h"
@@ -19,6 +32,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The game runs scripts with its entity pools made; what a script places is taken away after the input.
     fuzz::EntityPoolsCreated();
     fuzz::WriteDataFile("data/script/mainV1.scm", data, size);
+    // What scripts change besides their own space starts as a new game starts it, so that one input cannot change how
+    // the next runs: the random sequence, the clock and weather, the stats, markers, messages, counters, fires,
+    // explosions and the wanted limits.
+    GameRandomSeed(1);
+    CTimeOfDay::Init(1000);
+    CWeatherSystem::Init();
+    CStatTracker::Init();
+    CMarkers::Init();
+    CScreenMessages::Init();
+    COnscreenCounters::Init();
+    CFireRegistry::Init();
+    CExplosionManager::Init();
+    CKillFrenzy::Init();
+    CGangWarManager::Init();
+    CWantedState::ResetLimits();
+    CDelayedEvents::ClearPeds();
+    CDelayedEvents::ClearSquads();
     CFrameClock::gameTimeMs = 0;
     CFrameClock::timeStepRaw = 1.0f;   // 20 ms frames
     CSaveGame::saveFlowState = 0;
