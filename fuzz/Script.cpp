@@ -8,6 +8,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/ai/DelayedEvents.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/KillFrenzy.h"
@@ -33,9 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::EntityPoolsCreated();
     fuzz::WriteDataFile("data/script/mainV1.scm", data, size);
     // What scripts change besides their own space starts as a new game starts it, so that one input cannot change how
-    // the next runs: the random sequence, the clock and weather, the stats, markers, messages, counters, fires,
-    // explosions and the wanted limits.
+    // the next runs: the random sequence, the camera (where the world streams around), the clock and weather, the
+    // stats, markers, messages, counters, fires, explosions and the wanted limits.
     GameRandomSeed(1);
+    CGameCamera::Init();
     CTimeOfDay::Init(1000);
     CWeatherSystem::Init();
     CStatTracker::Init();
