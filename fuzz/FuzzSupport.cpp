@@ -317,6 +317,22 @@ FUZZ_NO_COVERAGE void RemoveListedEntities()
         }
 }
 
+FUZZ_NO_COVERAGE void RenewEmptyPools()
+{
+    for (CEntityPool* pool :
+         {CEntityPools::ms_listNodePool, CEntityPools::ms_dlistNodePool, CEntityPools::ms_sectorLinkPool,
+          CEntityPools::ms_pedPool, CEntityPools::ms_vehiclePool, CEntityPools::ms_buildingPool,
+          CEntityPools::ms_objectPool, CEntityPools::ms_dummyPool, CEntityPools::ms_collisionShapePool,
+          CEntityPools::ms_taskPool, CEntityPools::ms_eventPool, CEntityPools::ms_waypointListPool,
+          CEntityPools::ms_routePool, CEntityPools::ms_nodeRoutePool, CEntityPools::ms_groupTaskPool,
+          CEntityPools::ms_pedMindPool, CEntityPools::ms_attractorPool}) {
+        if (!pool || !PoolEmpty(pool))
+            continue;
+        std::memset(pool->m_flags, 0x80, static_cast<size_t>(pool->m_count));
+        pool->m_lastIndex = -1;
+    }
+}
+
 bool WorldStarted()
 {
     static const bool started = [] {

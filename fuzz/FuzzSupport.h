@@ -48,6 +48,9 @@ void ResetWorld(WorldParts parts = WORLD_ALL);
 // The entity pools the game always has (peds, vehicles, objects and the list nodes of the world grid), made by the
 // first call and kept; for targets whose reader may place entities without a world of models.
 void EntityPoolsCreated();
+// Every pool that holds nothing is made as new (reuse counters and search start), so that the handles an input's
+// entities get do not depend on what earlier inputs made.
+void RenewEmptyPools();
 // Deletes every entity the grid lists and every ped, vehicle and object besides, when any pool holds one.
 void RemoveListedEntities();
 

@@ -15,6 +15,7 @@
 #include "Code/gameplay/OnscreenCounters.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/WantedState.h"
+#include "Code/hud/RadarMap.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/worldfx/Markers.h"
@@ -35,12 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::WriteDataFile("data/script/mainV1.scm", data, size);
     // What scripts change besides their own space starts as a new game starts it, so that one input cannot change how
     // the next runs: the random sequence, the camera (where the world streams around), the clock and weather, the
-    // stats, markers, messages, counters, fires, explosions and the wanted limits.
+    // stats, radar blips, markers, messages, counters, fires, explosions and the wanted limits.
     GameRandomSeed(1);
     CGameCamera::Init();
     CTimeOfDay::Init(1000);
     CWeatherSystem::Init();
     CStatTracker::Init();
+    CRadarMap::Init();
     CMarkers::Init();
     CScreenMessages::Init();
     COnscreenCounters::Init();
@@ -62,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPlayerRecord::currentPlayer = 0;
     CControlPad::ResetAll();
     CScriptEngine::Init();
+    // The engine's start let go of the task lists an earlier input left: every pool is empty now.
+    fuzz::RenewEmptyPools();
     if (CScriptEngine::scriptLoaded) {
         CScriptEngine::StartMainThread();
         for (int frame = 0; frame < 8; frame++) {
@@ -70,6 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     CFileAccess::SelectDataFolder("");
+    // The player records let go of their ped and vehicles while those still live, as the game does at its end.
+    CPlayerRecord::Get(0).Clear();
+    CPlayerRecord::Get(1).Clear();
     fuzz::RemoveListedEntities();
     return 0;
 }
