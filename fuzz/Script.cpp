@@ -1,6 +1,7 @@
 // Mission script files ("data/script/mainV1.scm"): loaded into script space as the game loads its main script, then
 // the main thread run for a number of frames, so that every offset, address and operand the bytecode holds is read.
 #include <cstdint>
+#include <cstring>
 
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/FrameClock.h"
@@ -38,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the next runs: the random sequence, the camera (where the world streams around), the clock and weather, the
     // stats, radar blips, markers, messages, counters, fires, explosions and the wanted limits.
     GameRandomSeed(1);
+    // A command whose operands do not read leaves the parameters of the one before: not of an earlier input.
+    std::memset(ScriptParams, 0, sizeof(ScriptParams));
     CGameCamera::Init();
     CTimeOfDay::Init(1000);
     CWeatherSystem::Init();
