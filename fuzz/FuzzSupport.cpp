@@ -14,6 +14,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/GameApp.h"
+#include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldGrid.h"
@@ -59,6 +60,11 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libdbus\n"
            "leak:libX11\n";
 }
+
+// Freed blocks wait in a quarantine of 32 MiB instead of 256: that still spans many inputs' frees, so a use after free
+// within an input is caught, while each input's allocations reuse memory that is still mapped and cached (the default
+// roughly halves the inputs per second of the larger readers). ASAN_OPTIONS given at run time still override it.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
 
 // The GL driver unloads its modules at display teardown; keeping them keeps leak reports attributable.
 extern "C" int dlclose(void*) { return 0; }
@@ -184,9 +190,9 @@ bool RenderQueueRunning()
         if (!g_gl->Ok())
             return false;
         testkit::KeepGLDriverLoaded();
+        // Unthreaded: the commands run at their commits on the fuzzing thread, with no render thread polling beside it.
         OsMakeGLContextCurrent();
-        OsReleaseGLContext();
-        if (!RenderQueue::Start())
+        if (!RenderQueue::Start(false))
             return false;
         RqAppendInit();
         RenderQueue::Flush(gRenderQueue);
@@ -295,8 +301,36 @@ void EntityPoolsCreated()
 
 FUZZ_NO_COVERAGE void RemoveListedEntities()
 {
-    if (PoolLeftover(kEntityPoolCount))
-        CWorldGrid::Shutdown();
+    if (!PoolLeftover(kEntityPoolCount))
+        return;
+    CWorldGrid::Shutdown();
+    // Peds and vehicles outside the world's lists (occupants, those made but never placed) go as well, vehicles
+    // first: they only mark their occupants, which then go with the peds.
+    for (CEntityPool* pool : {CEntityPools::ms_vehiclePool, CEntityPools::ms_pedPool, CEntityPools::ms_objectPool})
+        for (int32_t i = 0; pool && i < pool->m_count; ++i) {
+            if (pool->m_flags[i] & 0x80)
+                continue;
+            auto* e = static_cast<CPhysicalEntity*>(pool->Slot(i));
+            e->RemoveFromWorld();
+            e->LeaveMovingList();
+            delete e;
+        }
+}
+
+FUZZ_NO_COVERAGE void RenewEmptyPools()
+{
+    for (CEntityPool* pool :
+         {CEntityPools::ms_listNodePool, CEntityPools::ms_dlistNodePool, CEntityPools::ms_sectorLinkPool,
+          CEntityPools::ms_pedPool, CEntityPools::ms_vehiclePool, CEntityPools::ms_buildingPool,
+          CEntityPools::ms_objectPool, CEntityPools::ms_dummyPool, CEntityPools::ms_collisionShapePool,
+          CEntityPools::ms_taskPool, CEntityPools::ms_eventPool, CEntityPools::ms_waypointListPool,
+          CEntityPools::ms_routePool, CEntityPools::ms_nodeRoutePool, CEntityPools::ms_groupTaskPool,
+          CEntityPools::ms_pedMindPool, CEntityPools::ms_attractorPool}) {
+        if (!pool || !PoolEmpty(pool))
+            continue;
+        std::memset(pool->m_flags, 0x80, static_cast<size_t>(pool->m_count));
+        pool->m_lastIndex = -1;
+    }
 }
 
 bool WorldStarted()

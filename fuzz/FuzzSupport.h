@@ -23,7 +23,7 @@ std::vector<std::vector<uint8_t>> SplitInput(const uint8_t* data, size_t size, s
 std::vector<uint8_t> JoinParts(const std::vector<std::vector<uint8_t>>& parts);
 
 // The render queue on a headless GL ES context, started once and kept for the process (the game's texture readers
-// upload through it). False when no context can be made.
+// upload through it); unthreaded, so the commands run on the calling thread. False when no context can be made.
 bool RenderQueueRunning();
 // Runs what is queued.
 void FinishRenderQueue();
@@ -48,7 +48,10 @@ void ResetWorld(WorldParts parts = WORLD_ALL);
 // The entity pools the game always has (peds, vehicles, objects and the list nodes of the world grid), made by the
 // first call and kept; for targets whose reader may place entities without a world of models.
 void EntityPoolsCreated();
-// Deletes every entity the grid lists, when any pool holds one.
+// Every pool that holds nothing is made as new (reuse counters and search start), so that the handles an input's
+// entities get do not depend on what earlier inputs made.
+void RenewEmptyPools();
+// Deletes every entity the grid lists and every ped, vehicle and object besides, when any pool holds one.
 void RemoveListedEntities();
 
 } // namespace fuzz

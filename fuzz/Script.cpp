@@ -1,10 +1,26 @@
 // Mission script files ("data/script/mainV1.scm"): loaded into script space as the game loads its main script, then
 // the main thread run for a number of frames, so that every offset, address and operand the bytecode holds is read.
 #include <cstdint>
+#include <cstring>
 
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/TimeOfDay.h"
+#include "Code/ai/DelayedEvents.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/gameplay/FireRegistry.h"
+#include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/KillFrenzy.h"
+#include "Code/gameplay/OnscreenCounters.h"
+#include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/WantedState.h"
+#include "Code/hud/RadarMap.h"
+#include "Code/hud/ScreenMessages.h"
+#include "Code/objects/ExplosionManager.h"
+#include "Code/worldfx/Markers.h"
+#include "Code/worldfx/WeatherSystem.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/input/ControlPad.h"
 #include "Code/script/ScriptEngine.h"
@@ -19,6 +35,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The game runs scripts with its entity pools made; what a script places is taken away after the input.
     fuzz::EntityPoolsCreated();
     fuzz::WriteDataFile("data/script/mainV1.scm", data, size);
+    // What scripts change besides their own space starts as a new game starts it, so that one input cannot change how
+    // the next runs: the random sequence, the camera (where the world streams around), the clock and weather, the
+    // stats, radar blips, markers, messages, counters, fires, explosions and the wanted limits.
+    GameRandomSeed(1);
+    // A command whose operands do not read leaves the parameters of the one before: not of an earlier input.
+    std::memset(ScriptParams, 0, sizeof(ScriptParams));
+    CGameCamera::Init();
+    CTimeOfDay::Init(1000);
+    CWeatherSystem::Init();
+    CStatTracker::Init();
+    CRadarMap::Init();
+    CMarkers::Init();
+    CScreenMessages::Init();
+    COnscreenCounters::Init();
+    CFireRegistry::Init();
+    CExplosionManager::Init();
+    CKillFrenzy::Init();
+    CGangWarManager::Init();
+    CWantedState::ResetLimits();
+    CDelayedEvents::ClearPeds();
+    CDelayedEvents::ClearSquads();
     CFrameClock::gameTimeMs = 0;
     CFrameClock::timeStepRaw = 1.0f;   // 20 ms frames
     CSaveGame::saveFlowState = 0;
@@ -30,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPlayerRecord::currentPlayer = 0;
     CControlPad::ResetAll();
     CScriptEngine::Init();
+    // The engine's start let go of the task lists an earlier input left: every pool is empty now.
+    fuzz::RenewEmptyPools();
     if (CScriptEngine::scriptLoaded) {
         CScriptEngine::StartMainThread();
         for (int frame = 0; frame < 8; frame++) {
@@ -38,6 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     CFileAccess::SelectDataFolder("");
+    // The player records let go of their ped and vehicles while those still live, as the game does at its end.
+    CPlayerRecord::Get(0).Clear();
+    CPlayerRecord::Get(1).Clear();
     fuzz::RemoveListedEntities();
     return 0;
 }

@@ -177,6 +177,24 @@ void Rewind(RenderQueue* q)
         OsMutexUnlock(q->mutex);
 }
 
+// The thread that runs the commands, with the GL context current: its record of the GL state starts afresh.
+void PrepareRenderThreadState(RenderQueue* q)
+{
+    OsThreadSetUserPointer(q);
+    RqTextureUnitsReset();
+    RqRenderStatesReset();
+    RqVertexLayoutReset();
+    RqShaderRenderReset();
+}
+
+// The same thread at its end. Parked texture names belong to the context: they are given back while it is current.
+void ReleaseRenderThreadState()
+{
+    RqTextureRecyclerGet()->Clear();
+    RqTextureRecyclerGet()->Release();
+    RqClientDataRelease();
+}
+
 void DestroyQueue(RenderQueue* q)
 {
     if (!q)
@@ -217,7 +235,7 @@ void RenderQueueTakeProfile(RenderQueueProfile& out)
     g_profile = RenderQueueProfile{};
 }
 
-bool RenderQueue::Start()
+bool RenderQueue::Start(bool threaded)
 {
     if (gRenderQueue)
         return true;
@@ -225,7 +243,7 @@ bool RenderQueue::Start()
     if (!memory)
         return false;
     RenderQueue* q = new (memory) RenderQueue();
-    q->threaded = 1;
+    q->threaded = threaded ? 1 : 0;
     q->useMutex = 1;
     q->mutex = OsMutexCreate("RenderCommand");
     uint32_t size = RenderQueueIsSmallDevice() ? kSmallRingSize : kRingSize;
@@ -258,6 +276,11 @@ bool RenderQueue::Start()
     }
     RqBindingsReset();
     gRenderQueue = q;
+    if (!threaded) {
+        // The caller keeps the context and runs every command itself, as the render thread would from its start.
+        PrepareRenderThreadState(q);
+        return true;
+    }
     OsReleaseGLContext();
     g_renderThread = OsThreadCreate(ThreadMain, nullptr, 0, "RenderQueue", 0, 3);
     if (!g_renderThread) {
@@ -276,10 +299,14 @@ void RenderQueue::Stop()
     RenderQueue* q = gRenderQueue;
     if (!q)
         return;
-    g_stop.store(1);
-    OsThreadJoin(g_renderThread);
-    OsThreadDestroy(g_renderThread);
-    g_renderThread = nullptr;
+    if (!q->threaded) {
+        ReleaseRenderThreadState();
+    } else {
+        g_stop.store(1);
+        OsThreadJoin(g_renderThread);
+        OsThreadDestroy(g_renderThread);
+        g_renderThread = nullptr;
+    }
     OsSemaphoreDestroy(g_wrapSemaphore);
     OsSemaphoreDestroy(g_finishSemaphore);
     g_wrapSemaphore = g_finishSemaphore = nullptr;
@@ -329,6 +356,8 @@ void RenderQueue::Commit()
     commitPtr.fetch_add(writePtr - commit, std::memory_order_acq_rel);
     if (useMutex)
         OsMutexUnlock(mutex);
+    if (!threaded)
+        Process(this);
     if (FreeBytes() < kCommitSlack)
         Flush(this);
 }
@@ -337,6 +366,14 @@ void RenderQueue::Flush(RenderQueue* q)
 {
     if (!q)
         return;
+    if (!q->threaded) {
+        // Everything committed has run at its commit. Client-side data still pointing into the ring is copied first,
+        // as the render thread's wrap step does, so that a draw after the rewind does not read overwritten commands.
+        Process(q);
+        RqPersistClientData();
+        Rewind(q);
+        return;
+    }
     const bool timed = g_profiling.load(std::memory_order_relaxed);
     const double t0 = timed ? OsTimeSeconds() : 0.0;
     q->wrapRequest.store(1);
@@ -350,6 +387,10 @@ void RenderQueue::Finish(RenderQueue* q)
 {
     if (!q)
         return;
+    if (!q->threaded) {
+        Process(q);
+        return;
+    }
     const bool timed = g_profiling.load(std::memory_order_relaxed);
     const double t0 = timed ? OsTimeSeconds() : 0.0;
     q->finishRequest.store(1);
@@ -364,11 +405,7 @@ void RenderQueue::ThreadMain(void*)
     RenderQueue* q = gRenderQueue;
     void* pool = OsAutoreleasePoolCreate();
     OsMakeGLContextCurrent();
-    OsThreadSetUserPointer(q);
-    RqTextureUnitsReset();
-    RqRenderStatesReset();
-    RqVertexLayoutReset();
-    RqShaderRenderReset();
+    PrepareRenderThreadState(q);
     while (!g_stop.load()) {
         // Nothing runs while the application is inactive; a stop or the end of the game still ends the wait.
         while (!AppActive() && !g_stop.load())
@@ -391,10 +428,7 @@ void RenderQueue::ThreadMain(void*)
         if (!ran)
             IdleSleep(q, 30);
     }
-    // Parked texture names belong to this context: give them back while it is still current.
-    RqTextureRecyclerGet()->Clear();
-    RqTextureRecyclerGet()->Release();
-    RqClientDataRelease();
+    ReleaseRenderThreadState();
     OsReleaseGLContext();
     OsAutoreleasePoolRelease(pool);
 }

@@ -146,7 +146,9 @@ public:
 
     // Creates the queue and the render thread. Call with the GL context current on the caller; it is released for the
     // render thread. False (and no queue) when the ring, the semaphores or the thread cannot be had.
-    static bool Start();
+    // Unthreaded (the game never asks for it; single-threaded harnesses do), the caller keeps the context and every
+    // command runs at its commit on the writer's thread: Flush only rewinds and Finish has nothing left to wait for.
+    static bool Start(bool threaded = true);
     // Stops the render thread after its current pass and frees the queue; never waits on an inactive application.
     static void Stop();
     // The game is ending: from now until the next Start the render thread serves the queue whether or not the

@@ -143,7 +143,7 @@ void MessageCommand(CScriptThread* thread, int32_t op)
             StartFailureCountdown();
         if (ThreadNamed(thread, "mtbiker") && std::strcmp(label, "RACES_8") == 0)
             CSaveGame::saveFlowState = 2;
-        CScreenMessages::ShowBigMessage(text, time, value - 1);
+        CScreenMessages::ShowBigMessage(text, time, Sub(value, 1));
         return;
     }
     if (op == 187) {

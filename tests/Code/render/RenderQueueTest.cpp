@@ -289,3 +289,47 @@ TEST(RenderQueueReader, ReadsPointersAtFourByteAlignmentAndBlocksAtEight)
 }
 
 } // namespace
+
+// Unthreaded, the writer runs every command at its commit; a rewind still copies client data out of the ring.
+TEST(RenderQueueUnthreaded, CommandsRunAtCommitAndARewindKeepsClientData)
+{
+    ASSERT_TRUE(RenderQueue::Start(false));
+    RenderQueue* q = gRenderQueue;
+    EXPECT_EQ(q->threaded, 0);
+    uint32_t destination = 0, source = 0x1234;
+    q->Begin(rqCopy);
+    q->PutPtr(&destination);
+    q->PutPtr(&source);
+    q->PutU32(4);
+    EXPECT_EQ(destination, 0u);
+    q->Commit();
+    EXPECT_EQ(destination, 0x1234u);
+    EXPECT_EQ(q->readPtr.load(), q->commitPtr.load());
+
+    uint8_t vertices[40];
+    for (int i = 0; i < 40; i++)
+        vertices[i] = static_cast<uint8_t>(3 * i + 1);
+    q->Begin(rqVertexBufferCPU);
+    q->PutU32(40);
+    q->PutBlock(vertices, 40);
+    q->Commit();
+    // Fill the ring to its commit slack: the commit that crosses it rewinds at once.
+    std::vector<uint32_t> out(60000, 0), in(60000, 7);
+    size_t copies = 0;
+    while (q->commitPtr.load() != q->bufferBegin && copies < out.size()) {
+        RqAppendCopy(&out[copies], &in[copies], 4);
+        copies++;
+    }
+    EXPECT_EQ(q->commitPtr.load(), q->bufferBegin);
+    EXPECT_EQ(q->writePtr, q->bufferBegin);
+    EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(copies)),
+              std::vector<uint32_t>(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(copies)));
+    const uint8_t* v = RqClientVertexData();
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v < q->bufferBegin || v >= q->bufferEnd);
+    EXPECT_EQ(std::memcmp(v, vertices, 40), 0);
+    RenderQueue::Finish(q);
+    RenderQueue::Flush(q);
+    RenderQueue::Stop();
+    EXPECT_EQ(gRenderQueue, nullptr);
+}

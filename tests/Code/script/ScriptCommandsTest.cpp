@@ -1002,6 +1002,17 @@ TEST_F(ScriptMessageCommandsTest, BigMessagesBriefsAndClearing)
     EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
 }
 
+// A style number at the bottom of the integer range names no slot: 186 shows nothing rather than overflowing.
+TEST_F(ScriptMessageCommandsTest, BigMessageStyleAtTheIntegerLimitShowsNothing)
+{
+    ScriptCode code;
+    code.Label("s").Op(186).ShortText("HELLO").Int(3000).Int(INT32_MIN);
+    RunNamed(code, "intro");
+    for (const auto& slot : CScreenMessages::bigMessages)
+        EXPECT_EQ(slot[0].text, nullptr);
+    EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
+}
+
 // Texts beginning "~z~" are briefed only while subtitles are on; other texts always.
 TEST_F(ScriptMessageCommandsTest, SubtitleTextsFollowTheSubtitlesOption)
 {
