@@ -393,10 +393,10 @@ void CPedEntity::Draw()
     }
     const bool vision = CPostProcessing::IsVisionModeOn();
     if (vision)
-        CPostProcessing::BeginVisionDraw();
+        CPostProcessing::ForceNightLook();
     CWorldEntity::Draw();
     if (vision)
-        CPostProcessing::EndVisionDraw();
+        CPostProcessing::RestoreNightLook();
 
     if (weaponClump && (!playerData || (playerData->flags & kPlayerFlagDrawWeapon)) && !(mind && mind->SwimTask()) &&
         !GetCarryTask()) {
