@@ -6,6 +6,7 @@
 #include "Code/peds/PedSpawner.h"
 #include "Code/render/Emu3DTarget.h"
 #include "Code/render/GamePipelines.h"
+#include "Code/render/SceneLights.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/PostProcessing.h"
@@ -201,6 +202,45 @@ TEST_F(PostProcessingTest, PauseDesaturatesAndTheDeviceGetsMatrixOrGains)
     EXPECT_EQ(gEmu3DTarget.grading, 0);
     EXPECT_NEAR(gEmu3DTarget.contrastMult[1], 1.0f, 1e-4f);
     EXPECT_NEAR(gEmu3DTarget.contrastAdd[2], 0.125f, 1e-6f);
+}
+
+TEST_F(PostProcessingTest, VisionModesRecolourTheSceneLightsAroundAnEntity)
+{
+    SgLight ambient{}, directional{};
+    SceneLightState& lights = gSceneLights;
+    SgLight* const saved[2] = {lights.ambient, lights.directional};
+    lights.ambient = &ambient;
+    lights.directional = &directional;
+    const SgColourF grey{0.5f, 0.5f, 0.5f, 1.0f};
+    auto expect = [&](float r, float g, float b, const char* what) {
+        for (const SgLight* light : {&ambient, &directional}) {
+            EXPECT_EQ(light->colour.red, r) << what;
+            EXPECT_EQ(light->colour.green, g) << what;
+            EXPECT_EQ(light->colour.blue, b) << what;
+        }
+    };
+    ambient.colour = directional.colour = grey;
+    CPostProcessing::TintEntityLights();
+    CPostProcessing::SetColdLights();
+    CPostProcessing::SetPedHeatLights(nullptr);
+    CPostProcessing::RestorePedLights();
+    expect(0.5f, 0.5f, 0.5f, "no mode changes nothing");
+
+    CPostProcessing::SetNightVision(true);
+    CPostProcessing::TintEntityLights();
+    expect(0.0f, 1.0f, 0.0f, "night vision is green");
+    ambient.colour = directional.colour = grey;
+    CPostProcessing::SetInfrared(true);
+    CPostProcessing::SetColdLights();
+    expect(0.0f, 0.0f, 1.0f, "infrared is cold blue");
+    ambient.colour = directional.colour = grey;
+    CPostProcessing::SetPedHeatLights(nullptr);
+    expect(1.0f, 0.0f, 0.0f, "a living ped glows in the hot colour");
+    CPostProcessing::RestorePedLights();
+    expect(0.5f, 0.5f, 0.5f, "and the colours come back");
+
+    lights.ambient = saved[0];
+    lights.directional = saved[1];
 }
 
 } // namespace
