@@ -13,12 +13,12 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/StartupSteps.h"
 #include "Code/tasks/UseGunTask.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/render/GamePipelines.h"
 
 namespace {
 

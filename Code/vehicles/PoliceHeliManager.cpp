@@ -15,6 +15,7 @@
 #include "Code/gameplay/WantedState.h"
 #include "Code/paths/DriveMissions.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgIm3d.h"
 #include "Code/streaming/Collision.h"
@@ -22,7 +23,6 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/worldfx/CoronaRegistry.h"
-#include "Code/render/GamePipelines.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WeatherSystem.h"
 

@@ -8,8 +8,8 @@
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/FixedPoint.h"
 #include "Code/Core/WorldGrid.h"
-#include "Code/streaming/CollisionShape.h"
 #include "Code/render/GamePipelines.h"
+#include "Code/streaming/CollisionShape.h"
 
 namespace {
 

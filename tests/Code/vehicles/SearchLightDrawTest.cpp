@@ -4,8 +4,8 @@
 
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
-#include "Code/vehicles/PoliceHeliManager.h"
 #include "Code/render/GamePipelines.h"
+#include "Code/vehicles/PoliceHeliManager.h"
 #include "tests/Code/render/SceneGLFixture.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "Code/Core/FileAccess.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/TrainService.h"
 #include "Code/vehicles/TrainTracks.h"
-#include "Code/render/GamePipelines.h"
 #include "OS/OsFile.h"
 #include "OS/OsHostPaths.h"
 #include "testkit/TempFolders.h"
