@@ -443,9 +443,10 @@ std::string TimeCycleText()
 
 std::string ColourCycleText()
 {
+    // The colour matrix rows red, green and blue: 1.4925373 x 0.67 = 1 on the diagonal, so the frame keeps its colours.
     std::vector<std::string> lines;
     for (int i = 0; i < 23 * 8; i++)
-        lines.push_back("0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0");
+        lines.push_back("1.4925373 0.0 0.0 0.0 0.0 1.4925373 0.0 0.0 0.0 0.0 1.4925373 0.0");
     return TextLines(lines);
 }
 

@@ -540,7 +540,7 @@ void CGameApp::ReloadGame()
     }
 
     GAME_STEP(InitialiseWorld());
-    GAME_STEP(CEnvironmentCycle::ClearOverrides());
+    GAME_STEP(CEnvironmentCycle::ResetOverride());
     GAME_STEP(CLockOnReticles::Init());
     GAME_STEP(CAircraftTraffic::Init());
 

@@ -202,13 +202,16 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
         GAME_STEP(CWorldGrid::ProcessPedMinds());
         GAME_STEP(CGroundSpots::Render());
         GAME_STEP(CVehicleReflection::Prepare());
-        if (CWeatherSystem::lightningFlash)
-            GAME_STEP(CEnvironmentCycle::SetSecondSkyColour(255, 255, 255));
+        if (CWeatherSystem::lightningFlash) {
+            // A lightning flash whitens the sky's lower colour for the frame.
+            for (uint16_t& c : CEnvironmentCycle::current.skyBottom)
+                c = 255;
+        }
         if (!GAME_STEP(BeginScene()))
             return;
         GAME_STEP(SetDefaultRenderStates());
-        GAME_STEP(SgCameraSetFarClip(mainCamera, CEnvironmentCycle::farClip));
-        GAME_STEP(SgCameraSetFogDistance(mainCamera, CEnvironmentCycle::fogDistance));
+        GAME_STEP(SgCameraSetFarClip(mainCamera, CEnvironmentCycle::current.farClip));
+        GAME_STEP(SgCameraSetFogDistance(mainCamera, CEnvironmentCycle::current.fogStart));
         GAME_STEP(CVehicleReflection::Begin(0));
         GAME_STEP(RenderScene(1));
         GAME_STEP(CVehicleReflection::Begin(1));
@@ -440,8 +443,8 @@ int32_t CGameApp::BeginScene()
     CPedEntity* ped = PlayerPed();
     if ((ped && ped->GetPosition().z > 500.0f) || CGameCamera::GetPosition().z < 0.1f || (ped && !ped->IsLiving()))
         flags = 3;
-    const CColourRgba sky(CEnvironmentCycle::skyColour.r, CEnvironmentCycle::skyColour.g, CEnvironmentCycle::skyColour.b,
-                          255);
+    const uint16_t* top = CEnvironmentCycle::current.skyTop;
+    const CColourRgba sky(static_cast<uint8_t>(top[0]), static_cast<uint8_t>(top[1]), static_cast<uint8_t>(top[2]), 255);
     GAME_STEP(SgCameraClear(mainCamera, &sky, flags));
     if (!GAME_STEP(AppCameraBeginUpdate()))
         return 0;
@@ -455,7 +458,7 @@ int32_t CGameApp::BeginScene()
 void CGameApp::RenderScene(int32_t fog)
 {
     if (fog)
-        GAME_STEP(EmuSetFog(CEnvironmentCycle::Current()));
+        GAME_STEP(EmuSetFog(&CEnvironmentCycle::current));
     GAME_STEP(SgCameraEndUpdate(mainCamera));
     const float nearClip = SgCameraGetNearClip(mainCamera);
     const float farClip = SgCameraGetFarClip(mainCamera);

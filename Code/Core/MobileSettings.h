@@ -27,7 +27,9 @@ public:
         kShadows = 5,         // "MOB_SH"
         kTargeting = 6,       // "MOB_TAR"
         kCarReflections = 7,  // "CAR_REF"
+        kBrightness = 16,     // "FED_BRI"
         kLanguage = 17,       // "FEH_LAN"
+        kDebugDisplay = 22,   // "MOB_DEB"
         kFrameLimit = 30,     // "FEM_FRM"
     };
 

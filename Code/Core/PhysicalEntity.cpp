@@ -263,12 +263,15 @@ CVec3 CPhysicalEntity::GetSpeedAtPoint(const CVec3& point) const
 
 float CPhysicalEntity::ComputeLightLevel(uint32_t noCycle) const
 {
-    float level = m_lightLevel + CEnvironmentCycle::QueryLightSum() * 0.333333f;
+    float level = m_lightLevel + (CEnvironmentCycle::QueryLightRed() + CEnvironmentCycle::QueryLightGreen() +
+                                  CEnvironmentCycle::QueryLightBlue()) *
+                                     0.333333f;
     if (noCycle & 1)
         return level;
     float w = ms_lightMixWeight;
-    return level * (1.0f - w + w * CEnvironmentCycle::MixColourSum1() / 765.0f) +
-           w * CEnvironmentCycle::MixColourSum2() / 765.0f;
+    const float* f1 = CEnvironmentCycle::current.colourFilter1;
+    const float* f2 = CEnvironmentCycle::current.colourFilter2;
+    return level * (1.0f - w + w * (f1[0] + f1[1] + f1[2]) / 765.0f) + w * (f2[0] + f2[1] + f2[2]) / 765.0f;
 }
 
 bool CPhysicalEntity::ApplyMovingEntityLighting()

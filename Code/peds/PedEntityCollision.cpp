@@ -13,12 +13,12 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/StartupSteps.h"
 #include "Code/tasks/UseGunTask.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/EnvironmentCycle.h"
 
 namespace {
 
@@ -175,7 +175,7 @@ int32_t CPedEntity::CollideWith(CWorldEntity* other, CCollisionContact* contacts
         // Light from the hit's day and night levels.
         const float day = static_cast<float>(hit.lightingB >> 4) * 0.5f / 15.0f;
         const float night = static_cast<float>(hit.lightingB & 15) * 0.5f / 15.0f;
-        const float balance = CEnvironmentCycle::dayBalance;
+        const float balance = gDayNightFactor;
         const float light = day * balance + night * (1.0f - balance);
         if (IsPlayerType()) {
             const float k = CFrameClock::timeStep * 0.1f;

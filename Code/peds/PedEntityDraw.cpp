@@ -392,11 +392,15 @@ void CPedEntity::Draw()
         SgRenderStateSet(kPlayerRenderState, 1);
     }
     const bool vision = CPostProcessing::IsVisionModeOn();
-    if (vision)
-        CPostProcessing::BeginVisionDraw();
+    if (vision) {
+        CPostProcessing::ForceNightLook();
+        CPostProcessing::SetPedHeatLights(this);
+    }
     CWorldEntity::Draw();
-    if (vision)
-        CPostProcessing::EndVisionDraw();
+    if (vision) {
+        CPostProcessing::RestorePedLights();
+        CPostProcessing::RestoreNightLook();
+    }
 
     if (weaponClump && (!playerData || (playerData->flags & kPlayerFlagDrawWeapon)) && !(mind && mind->SwimTask()) &&
         !GetCarryTask()) {

@@ -261,7 +261,7 @@ void CPedEntity::PutOnGoggles()
         if (instance && instance->type == 2)
             gogglesClump = reinterpret_cast<SgClump*>(instance);
     }
-    visionSwitch = type == kThermalVision ? &CPostProcessing::thermalVision : &CPostProcessing::nightVision;
+    visionSwitch = type == kThermalVision ? &CPostProcessing::infrared : &CPostProcessing::nightVision;
     *visionSwitch = 1;
     w.reserved8 = 1;
     if (s == currentSlot)

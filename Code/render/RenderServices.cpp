@@ -86,7 +86,7 @@ void EmuSetFog(const CEnvironmentRecord* record)
 {
     if (!record)
         return;
-    EmuSetFogParams(record->fogDistance, record->farClip, static_cast<float>(record->skyBottom[0]) / 255.0f,
+    EmuSetFogParams(record->fogStart, record->farClip, static_cast<float>(record->skyBottom[0]) / 255.0f,
                     static_cast<float>(record->skyBottom[1]) / 255.0f,
                     static_cast<float>(record->skyBottom[2]) / 255.0f);
 }

@@ -486,8 +486,8 @@ bool CCutscenePlayer::ParseScript()
             CResourceStreamer::RemoveResource(id);
         def->SetName("&*%");
     }
-    savedExtraColourIndex = CEnvironmentCycle::extraColourIndex;
-    savedExtraColourOn = CEnvironmentCycle::extraColourOn;
+    savedExtraColourIndex = (CEnvironmentCycle::extraRow - 21) * 8 + CEnvironmentCycle::extraHourSlot;
+    savedExtraColourOn = CEnvironmentCycle::extraActive != 0 ? 1 : 0;
     savedPedDensity = CPedSpawner::densityMultiplier;
     savedCarDensity = CCarPopulation::densityMultiplier;
     offset = CVec3(0.0f, 0.0f, 0.0f);

@@ -18,7 +18,6 @@
 #include "Code/scene/SgSkin.h"
 #include "Code/scene/SgStdKeyFrame.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/ShadowStore.h"
 
 namespace {
@@ -204,7 +203,7 @@ void CCutsceneProp::UpdateGroundLighting()
                                false, false, false))
         return;
     const float dt = CFrameClock::timeStep;
-    const float day = CEnvironmentCycle::dayBalance;
+    const float day = gDayNightFactor;
     const uint8_t b = hit.lightingB;
     const float target = day * static_cast<float>(b >> 4) * 0.5f / 15.0f +
                          (1.0f - day) * static_cast<float>(b & 15) * 0.5f / 15.0f;

@@ -346,11 +346,10 @@ int8_t CScriptThread::HandleOpcodeBlock22(int32_t op)
     case 2226: {
         ReadParameters(1);
         const bool on = ScriptParams[0].i != 0;
-        uint8_t& mode = op == 2225 ? CPostProcessing::nightVision : CPostProcessing::thermalVision;
-        uint8_t& other = op == 2225 ? CPostProcessing::thermalVision : CPostProcessing::nightVision;
-        mode = on ? 1 : 0;
-        if (on)
-            other = 0;
+        if (op == 2225)
+            CPostProcessing::SetNightVision(on);
+        else
+            CPostProcessing::SetInfrared(on);
         return 0;
     }
     case 2227: {

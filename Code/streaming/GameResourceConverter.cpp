@@ -348,7 +348,7 @@ public:
         view.cameraForward = CGameCamera::cameraMatrix.forward;
         view.cameraTarget = CGameCamera::GetPosition();
         view.cameraHeightAboveGround = view.cameraTarget.z - CGameCamera::GetTargetGroundLevel(0);
-        view.cameraFarClip = CEnvironmentCycle::farClip;
+        view.cameraFarClip = CEnvironmentCycle::current.farClip;
         view.cameraFadeState = CGameCamera::GetFadeState();
         // Asked only on the frame the streamer reads it.
         if ((CFrameClock::frameCounter & 127) == 106)

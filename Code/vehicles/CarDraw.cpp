@@ -120,7 +120,7 @@ uint8_t ColourByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 25
 
 float CoronaBrightness()
 {
-    const CEnvironmentRecord* cycle = CEnvironmentCycle::Current();
+    const CEnvironmentRecord* cycle = &CEnvironmentCycle::current;
     return cycle ? cycle->spriteBrightness / 10.0f : 1.0f;
 }
 

@@ -15,6 +15,7 @@
 #include "Code/gameplay/WantedState.h"
 #include "Code/paths/DriveMissions.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgIm3d.h"
 #include "Code/streaming/Collision.h"
@@ -22,7 +23,6 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/worldfx/CoronaRegistry.h"
-#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WeatherSystem.h"
 
@@ -269,7 +269,7 @@ int32_t CPoliceHeliManager::DrawSearchLight(uint32_t ownerId, bool drawSpot, CVe
         nearLevel[i] = w;
         maxW = std::max(maxW, w);
     }
-    const float level = 0.15f * CEnvironmentCycle::dayBalance + 0.1f;
+    const float level = 0.15f * gDayNightFactor + 0.1f;
     for (int32_t i = 0; i <= kConeSteps; ++i) {
         const float l = maxW > 0.0f ? level * nearLevel[i] / maxW : 0.0f;
         uint8_t* c = vertices[2 * i].colour;

@@ -8,8 +8,8 @@
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/FixedPoint.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/worldfx/EnvironmentCycle.h"
 
 namespace {
 
@@ -170,6 +170,6 @@ uint8_t CTrainTracks::NodeLight(int32_t track, int32_t node)
 
 float CTrainTracks::LightAt(uint8_t light)
 {
-    const float m = CEnvironmentCycle::dayBalance;
+    const float m = gDayNightFactor;
     return m * ((light >> 4) * 0.5f / 15.0f) + (1.0f - m) * ((light & 15) * 0.5f / 15.0f);
 }

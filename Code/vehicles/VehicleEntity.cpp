@@ -20,6 +20,7 @@
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/render/VehicleDirtTextures.h"
 #include "Code/scene/EntityClump.h"
 #include "Code/scene/ModelDefStore.h"
@@ -28,7 +29,6 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehicleWeapons.h"
-#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/NumberPlates.h"
@@ -121,7 +121,7 @@ float VehicleCameraDistance(const CVehicleEntity* v)
 {
     return (v->GetPosition() - CGameCamera::GetPosition()).Length();
 }
-float DayNightBlend() { return CEnvironmentCycle::dayBalance; }
+float DayNightBlend() { return gDayNightFactor; }
 
 bool HasOwnLights(const CVehicleEntity* v)
 {

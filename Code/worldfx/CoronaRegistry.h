@@ -36,6 +36,9 @@ public:
         if (ms_observer)
             ms_observer(lastRequest);
     }
+    // INTERIM: the scale of the colour cycle's ambient and light queries (0.6 to 1), lowered while the sun glare shows;
+    // 1 until the corona update keeps it.
+    inline static float ambientScale = 1.0f;
     // INTERIM: the corona distance setting that scales the far distances of vehicle lamps; 1 until it is kept.
     inline static float distanceSetting = 1.0f;
     // INTERIM: the raster of a corona texture slot; no corona textures are loaded yet.

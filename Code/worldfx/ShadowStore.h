@@ -10,6 +10,9 @@ public:
     // INTERIM: the coronas and shadows start; none are kept yet.
     static void Init() {}
     static uint8_t shadowsDisabled;
+    // INTERIM: the sun's shadow offset, front and side vectors for the colour cycle's current sun slot; the rings
+    // keep their values until the shadows compute them.
+    static void ComputeSunShadowVectors(float, float) {}
     static uint8_t shadowIntensity;
     // INTERIM: ground shadows, light pools and lamp light pools for this frame; none are drawn yet.
     static void QueueFrameShadow(int32_t, const CVec3&, float, uint8_t, uint8_t, uint8_t, uint8_t, float) {}

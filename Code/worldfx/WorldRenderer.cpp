@@ -276,7 +276,7 @@ void BeginSetup(bool mirror)
     CWorldRenderer::cameraZoneFlagA = (zones & (kZoneBitA | kZoneBitB)) != 0;
     CWorldRenderer::cameraZoneFlagB = (zones & kZoneBitA) != 0 || !(zones & kZoneBitB);
     CWorldRenderer::playerHighAboveGround = false;
-    const float environmentLodScale = CEnvironmentCycle::Current() ? CEnvironmentCycle::Current()->lodScale : 1.0f;
+    const float environmentLodScale = CEnvironmentCycle::current.lodScale;
     if (mirror) {
         CWorldRenderer::lodDistanceScale = 10.0f * environmentLodScale;
     } else {

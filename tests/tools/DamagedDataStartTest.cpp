@@ -116,7 +116,7 @@ std::vector<DamageCase> Cases()
          Start::Stops},
         {"MissingTimeCycle", gone("data/TIMECYC.DAT"), "TIMECYC.DAT: cannot be opened", Start::Stops},
         {"ShortColourCycleLine",
-         [](const std::string& d) { ReplaceLine(At(d, "data/colorcycle.dat"), "0.0 0.0", "0.0 0.0 1"); },
+         [](const std::string& d) { ReplaceLine(At(d, "data/colorcycle.dat"), "1.4925373", "0.0 0.0 1"); },
          "data/colorcycle.dat: line too short at data line 2", Start::Stops},
         {"EmptyLevelFile", emptied("data/VRX.DAT"), "DATA\\VRX.DAT: holds no level lines", Start::GoesOn},
         {"GarbledLevelFile", [](const std::string& d) { Write(At(d, "data/VRX.DAT"), "\x01\xfe\x80junk\n\xff\xff\n"); },

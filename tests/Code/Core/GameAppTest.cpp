@@ -171,7 +171,7 @@ TEST_F(GameAppTest, NewGameFromWithinTheGameResetsAndReloadsWithoutLevelFiles)
                  "CResourceStreamer::ReinitForNewGame", "CompactModels", "CFrameClock::Init", "InitialiseWorld",
                  "CGameCamera::Init", "CGameCamera::SetSceneCamera", "SetCameraFieldOfView", "CFrameClock::Init",
                  "CTimeOfDay::Init", "CScriptEngine::StartMainThread", "CTrainEntity::LoadTracks",
-                 "CControlPad::ForPlayer", "CEnvironmentCycle::ClearOverrides",
+                 "CControlPad::ForPlayer", "CEnvironmentCycle::ResetOverride",
                  "CAircraftTraffic::Init", "CFrameClock::Update", "CAudioSystem::StopAllSounds",
                  "CAudioSystem::UseGameClock", "CFrontEndOptions::ApplyAudioSettings"});
     EXPECT_EQ(Count("CTimeOfDay::Init(1000)"), 1);

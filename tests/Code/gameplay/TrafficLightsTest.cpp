@@ -20,6 +20,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/DynamicLights.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/SignalSprites.h"
@@ -241,6 +242,9 @@ protected:
     void SetUp() override
     {
         TrafficLightsTest::SetUp();
+        // The colour cycle's corona size and brightness at 1.0.
+        CEnvironmentCycle::current.spriteSize = 10.0f;
+        CEnvironmentCycle::current.spriteBrightness = 10.0f;
         CModelDefStore::ReleaseEffects();
         const uint8_t colours[3][3] = {{0, 255, 0}, {255, 128, 0}, {255, 0, 0}};
         for (int32_t i = 0; i < 3; ++i) {

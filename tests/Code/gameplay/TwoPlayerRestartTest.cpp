@@ -22,6 +22,7 @@
 #include "Code/streaming/StreamerState.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/EnvironmentCycleTables.h"
 #include "Code/worldfx/WorldRenderer.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 
@@ -227,8 +228,11 @@ TEST_F(TwoPlayerRestartTest, TheRestartClearsTheStationAndTheObjectsAndReloadsAt
     ASSERT_NE(object, nullptr);
     ASSERT_EQ(object->ownerKind, 1);
     CPedSpawner::policeAtAttractors = 1;
-    const float savedFarClip = CEnvironmentCycle::farClip;
-    CEnvironmentCycle::farClip = 777.0f;
+    // Every table entry gives a far clip of 400, below every quality cap.
+    const CEnvironmentCycleTables savedTables = environmentCycleTables;
+    for (auto& slot : environmentCycleTables.words[0])
+        for (int16_t& clip : slot)
+            clip = 400;
     viewFarClip = 0.0f;
     CWorldRenderer::cameraPosition = CVec3(0.0f, 0.0f, 0.0f);
     CWorldRenderer::farClip = 800.0f;
@@ -246,9 +250,9 @@ TEST_F(TwoPlayerRestartTest, TheRestartClearsTheStationAndTheObjectsAndReloadsAt
     EXPECT_FLOAT_EQ(CWorldRenderer::cameraPosition.x, kTprHospital.x);
     EXPECT_FLOAT_EQ(CWorldRenderer::cameraPosition.y, kTprHospital.y);
     EXPECT_FLOAT_EQ(CWorldRenderer::farClip, CWorldRenderer::kQueryDepth);
-    EXPECT_FLOAT_EQ(viewFarClip, 777.0f);
+    EXPECT_FLOAT_EQ(viewFarClip, 400.0f);
 
-    CEnvironmentCycle::farClip = savedFarClip;
+    environmentCycleTables = savedTables;
     CWorldGrid::RemoveEntity(dummy);
     delete dummy;
 }

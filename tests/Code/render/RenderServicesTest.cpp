@@ -95,7 +95,7 @@ TEST_F(RenderServicesTest, ColourCycleFogTintsGeometryByItsDistanceFromTheCurren
     const Case cases[] = {{d - 2, d + 2, {128, 128, 255}}, {10, 20, {255, 255, 255}}, {0.1f, 2, {26, 26, 255}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fogStart);
-        record.fogDistance = c.fogStart;
+        record.fogStart = c.fogStart;
         record.farClip = c.farClip;
         Begin();
         EmuSetFog(1);

@@ -175,8 +175,8 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     CResourceStreamer::restartFlag = 0;
     CCutscenePlayer::LoadScript("intro");
     EXPECT_TRUE(CCutscenePlayer::cutsceneRunning);
-    EXPECT_TRUE(CEnvironmentCycle::extraColourOn);
-    EXPECT_EQ(CEnvironmentCycle::extraColourIndex, 2);
+    EXPECT_TRUE(CEnvironmentCycle::extraActive);
+    EXPECT_EQ(CEnvironmentCycle::extraHourSlot, 2);
     EXPECT_EQ(CPlayerRecord::Get(-1).playerData.flags & 0x10u, 0u);
     EXPECT_TRUE(CControlPad::ForPlayer(0)->disableFlags & 0x80);
     EXPECT_TRUE(MissionHeld(1));
@@ -281,7 +281,7 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_FALSE(MissionHeld(CCutscenePlayer::FIRST_SPECIAL_MODEL));
     EXPECT_EQ(CPedSpawner::densityMultiplier, 0.7f);
     EXPECT_EQ(CCarPopulation::densityMultiplier, 0.6f);
-    EXPECT_FALSE(CEnvironmentCycle::extraColourOn);
+    EXPECT_FALSE(CEnvironmentCycle::extraActive);
     EXPECT_FALSE(CControlPad::ForPlayer(0)->disableFlags & 0x80);
 }
 

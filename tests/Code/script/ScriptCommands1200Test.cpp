@@ -689,7 +689,7 @@ TEST_F(Sc12Test, ServiceCalls)
     CPedEntity* ped = Ped(4, CVec3(-5.0f, 0.0f, 3.0f));
     const int32_t coronas = CCoronaRegistry::requests;
     const CCoronaRegistry::CRequest savedRequest = CCoronaRegistry::lastRequest;
-    const int32_t savedColourIndex = CEnvironmentCycle::extraColourIndex;
+    const int32_t savedColourIndex = CEnvironmentCycle::extraHourSlot;
     COnscreenCounters::counters[1] = {};
     ScriptCode code;
     code.Label("s").Op(1230).Float(3.0f).Float(4.0f).Float(-100.0f).Int(17).Global(kSc12Var)
@@ -723,8 +723,8 @@ TEST_F(Sc12Test, ServiceCalls)
     EXPECT_EQ(COnscreenCounters::counters[1].variable, static_cast<uint32_t>(kSc12Var + 8));
     EXPECT_EQ(COnscreenCounters::counters[1].displayType, 1);
     COnscreenCounters::counters[1] = {};
-    EXPECT_EQ(CEnvironmentCycle::extraColourIndex, 4);
-    EXPECT_EQ(CEnvironmentCycle::extraColourOn, 1);
+    EXPECT_EQ(CEnvironmentCycle::extraHourSlot, 4);
+    EXPECT_EQ(CEnvironmentCycle::extraActive, 1);
     EXPECT_EQ(currentArea, 7);
     EXPECT_EQ(object->linkedVehicle, car);
     bool crouchGiven = false;
@@ -735,8 +735,8 @@ TEST_F(Sc12Test, ServiceCalls)
     ScriptCode clear;
     clear.Label("s").Op(1274).Int(0);
     Run(clear);
-    EXPECT_EQ(CEnvironmentCycle::extraColourOn, 0);
-    CEnvironmentCycle::extraColourIndex = savedColourIndex;
+    EXPECT_EQ(CEnvironmentCycle::extraActive, 0);
+    CEnvironmentCycle::extraHourSlot = savedColourIndex;
     CCoronaRegistry::requests = coronas;
     CCoronaRegistry::lastRequest = savedRequest;
     ExpectNoScriptError();

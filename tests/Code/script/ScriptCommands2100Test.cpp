@@ -447,17 +447,17 @@ TEST_F(Sc21CommandsTest, PedAreaOutsideEndsInteriorState)
         ped->m_area = 7;
         ped->interiorTimer = 1234;
         CScriptEngine::interiorLighting = 1;
-        CEnvironmentCycle::extraColourOn = 1;
+        CEnvironmentCycle::extraActive = 1;
         ScriptCode code;
         code.Label("s").Op(2144).Int(Handle(ped)).Int(c.area);
         Run(code);
         EXPECT_EQ(ped->m_area, c.area);
         EXPECT_EQ(ped->interiorTimer == 0, c.cleared) << c.pedType << " " << c.area;
         EXPECT_EQ(CScriptEngine::interiorLighting == 0, c.lightingCleared) << c.pedType << " " << c.area;
-        EXPECT_EQ(CEnvironmentCycle::extraColourOn == 0, c.lightingCleared) << c.pedType << " " << c.area;
+        EXPECT_EQ(CEnvironmentCycle::extraActive == 0, c.lightingCleared) << c.pedType << " " << c.area;
     }
     CScriptEngine::interiorLighting = 0;
-    CEnvironmentCycle::extraColourOn = 0;
+    CEnvironmentCycle::extraActive = 0;
 }
 
 // 2171 dresses the player and marks the clothing item of the texture's name key as bought, whatever the letter case.

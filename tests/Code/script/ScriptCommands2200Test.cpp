@@ -566,16 +566,16 @@ TEST_F(Sc22CommandsTest, PedIntoTheAreaOfAnEntryMarker)
     EXPECT_EQ(ped->interiorLink, CInteriorLinkMarkers::GetMarker(lit));
     EXPECT_EQ(CInteriorLinkMarkers::visitedCount, 0) << "only a player's markers are remembered";
 
-    CEnvironmentCycle::extraColourOn = 0;
+    CEnvironmentCycle::extraActive = 0;
     enter(player, 11.0f, 11.0f, 3.0f);
     EXPECT_EQ(player->m_area, 5);
     EXPECT_EQ(CInteriorLinkMarkers::visitedCount, 1);
-    EXPECT_EQ(CEnvironmentCycle::extraColourOn, 1);
-    EXPECT_EQ(CEnvironmentCycle::extraColourIndex, 2);
+    EXPECT_EQ(CEnvironmentCycle::extraActive, 1);
+    EXPECT_EQ(CEnvironmentCycle::extraHourSlot, 2);
     enter(player, -11.0f, -11.0f, 3.0f);
     EXPECT_EQ(player->m_area, 0);
     EXPECT_EQ(player->interiorLink, nullptr);
-    EXPECT_EQ(CEnvironmentCycle::extraColourOn, 0);
+    EXPECT_EQ(CEnvironmentCycle::extraActive, 0);
     CInteriorLinkMarkers::Shutdown();
 }
 

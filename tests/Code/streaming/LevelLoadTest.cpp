@@ -473,7 +473,7 @@ TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
     CStuntJumps::Init();
     CStuntJumps::Reset();
     COcclusion::Reset();
-    CEnvironmentCycle::colourBoxesAdded = 0;
+    CEnvironmentCycle::colourBoxCount = 0;
     CParkedCarSpawners::Init();
     const uint16_t zonesBefore = CZoneMap::navZoneCount + CZoneMap::zoneInfoCount + CZoneMap::mapZoneCount;
 
@@ -592,14 +592,14 @@ TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
     CStuntJumps::Shutdown();
 
     // Colour boxes: the full line's twelfth value is its lod value; the short line's eleventh takes its place.
-    ASSERT_EQ(CEnvironmentCycle::colourBoxesAdded, 2);
-    const auto& box = CEnvironmentCycle::lastColourBox;
+    ASSERT_EQ(CEnvironmentCycle::colourBoxCount, 2);
+    const CColourBox& box = CEnvironmentCycle::colourBoxes[1];
     EXPECT_EQ(box.farClip, 300);
     EXPECT_EQ(box.extraColourSet, 21);
-    EXPECT_FLOAT_EQ(box.strength, 50);
+    EXPECT_FLOAT_EQ(box.strength, 0.5f);
     EXPECT_FLOAT_EQ(box.falloff, 80);
-    EXPECT_FLOAT_EQ(box.lodValue, 0.25f);
-    EXPECT_FLOAT_EQ(box.corner2.z, 10);
+    EXPECT_EQ(box.lod, 8) << "lod value 0.25 x 32";
+    EXPECT_FLOAT_EQ(box.maxZ, 10);
 
     ASSERT_EQ(CSoundZones::boxesAdded, 1);
     ASSERT_EQ(CSoundZones::spheresAdded, 1);

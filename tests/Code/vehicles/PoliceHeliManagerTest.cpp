@@ -8,13 +8,13 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/paths/DriveMissions.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgPipeline.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/PoliceHeliManager.h"
 #include "Code/worldfx/CoronaRegistry.h"
-#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
@@ -306,7 +306,7 @@ protected:
         SgIm3DSetRenderPipeline(render, SG_PRIM_TRI_LIST);
         SgIm3DSetTransformPipeline(transform);
         CPoliceHeliManager::Init();
-        CEnvironmentCycle::dayBalance = 1.0f;
+        gDayNightFactor = 1.0f;
     }
     void TearDown() override
     {
@@ -315,7 +315,7 @@ protected:
         SgPipelineDestroy(render);
         SgPipelineDestroy(transform);
         CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
-        CEnvironmentCycle::dayBalance = 1.0f;
+        gDayNightFactor = 1.0f;
         CWorldGrid::Shutdown();
         CarTestWorld::TearDown();
     }
@@ -371,7 +371,7 @@ TEST_F(SearchLightTest, NearVerticesShineByTheDayNightBalanceAndFarOnesAreDark)
 {
     for (float balance : {0.0f, 1.0f}) {
         g_cones.clear();
-        CEnvironmentCycle::dayBalance = balance;
+        gDayNightFactor = balance;
         DrawFromAbove(40.0f, 0.05f);
         ASSERT_EQ(g_cones.size(), 1u);
         int32_t brightest = 0;

@@ -4,8 +4,8 @@
 
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/vehicles/PoliceHeliManager.h"
-#include "Code/worldfx/EnvironmentCycle.h"
 #include "tests/Code/render/SceneGLFixture.h"
 
 namespace {
@@ -19,7 +19,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(SceneGLTest::SetUp());
         CWorldGrid::Initialise();
         CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 3.0f);
-        CEnvironmentCycle::dayBalance = 1.0f;
+        gDayNightFactor = 1.0f;
     }
     void TearDown() override
     {

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "Code/Core/FileAccess.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/TrainService.h"
 #include "Code/vehicles/TrainTracks.h"
-#include "Code/worldfx/EnvironmentCycle.h"
 #include "OS/OsFile.h"
 #include "OS/OsHostPaths.h"
 #include "testkit/TempFolders.h"
@@ -179,17 +179,17 @@ TEST_F(TrainTracksTest, NearestNodeTiesGoToTheLowerTrackThenTheLowerIndex)
 
 TEST_F(TrainTracksTest, RailLightMixesDayAndNightNibbles)
 {
-    const float saved = CEnvironmentCycle::dayBalance;
+    const float saved = gDayNightFactor;
     const struct {
         float balance;
         uint8_t light;
         float expected;
     } cases[] = {{1.0f, 0xF0, 0.5f}, {0.0f, 0xF0, 0.0f}, {0.5f, 0x48, 0.5f * (4 * 0.5f / 15) + 0.5f * (8 * 0.5f / 15)}};
     for (const auto& c : cases) {
-        CEnvironmentCycle::dayBalance = c.balance;
+        gDayNightFactor = c.balance;
         EXPECT_FLOAT_EQ(CTrainTracks::LightAt(c.light), c.expected);
     }
-    CEnvironmentCycle::dayBalance = saved;
+    gDayNightFactor = saved;
 
     // Nothing under the rails: the middle light, not cached.
     Write(0, testkit::TrackFile({{0, 0, 0}, {10, 0, 0}}, false));
