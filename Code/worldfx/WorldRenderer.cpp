@@ -768,10 +768,10 @@ void DrawVisionBracketed(CWorldEntity* e)
 {
     const bool vision = CPostProcessing::IsVisionModeOn();
     if (vision)
-        CPostProcessing::BeginVisionDraw();
+        CPostProcessing::ForceNightLook();
     e->Draw();
     if (vision)
-        CPostProcessing::EndVisionDraw();
+        CPostProcessing::RestoreNightLook();
 }
 
 // Steps the scene camera's frame along its view direction and begins the camera again.
@@ -883,10 +883,8 @@ void CWorldRenderer::RenderEntity(CWorldEntity* e)
         SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
     }
     if (CPostProcessing::IsVisionModeOn()) {
-        if (CPostProcessing::nightVision)
-            SetGreenLighting();
-        else
-            SetBlueLighting();
+        CPostProcessing::TintEntityLights();
+        CPostProcessing::SetColdLights();
     }
     DrawVisionBracketed(e);
     if (vehicle) {
