@@ -110,9 +110,6 @@ public:
     // INTERIM: the bass boost of the stereo upgrade (0 none, 1 on, 2 off); kept as set.
     inline static int32_t bassBoost = 0;
     static void SetBassBoost(int32_t state) { bassBoost = state; }
-    // INTERIM: the creak of a hinged object swinging; nothing plays, the calls are counted.
-    inline static int32_t hingeCreaks = 0;
-    static void PlayHingeCreak(CWorldEntity*) { ++hingeCreaks; }
     // INTERIM: the splash of an entity entering water; nothing plays, the calls are counted.
     inline static int32_t splashCalls = 0;
     static void PlaySplash(CWorldEntity*, float) { ++splashCalls; }
