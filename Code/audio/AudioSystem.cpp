@@ -21,8 +21,9 @@ constexpr int32_t kCoreBankWaitSteps = 250;
 
 // INTERIM: the track players and the radio; nothing streams yet, so there is nothing to update.
 void UpdateTrackPlayersAndRadio(int32_t streamState) { (void)streamState; }
-// INTERIM: the radio of the current radio vehicle; no radio plays yet.
+// INTERIM: whether the current radio vehicle has a radio; no radio plays yet.
 bool VehicleHasRadio() { return false; }
+// INTERIM: restarts the current radio vehicle's radio; no radio plays yet.
 void RestartVehicleRadio() {}
 // INTERIM: the collision, weapon, script, speech and police-radio emitters' frame; none plays yet.
 void UpdateOtherEmitters() {}

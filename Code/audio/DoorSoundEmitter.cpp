@@ -16,6 +16,8 @@ constexpr int16_t kSwing = 1;
 
 } // namespace
 
+CDoorSoundEmitter::CDoorSoundEmitter() { CSoundList::Get(); }
+
 CDoorSoundEmitter::~CDoorSoundEmitter() { CSoundList::Get().StopEmitter(this, true); }
 
 bool CDoorSoundEmitter::IsPlaying(int32_t event) const { return CSoundList::Get().IsEventPlaying(event, this) != 0; }

@@ -10,7 +10,8 @@ class CWorldEntity;
 // bank slot 31.
 class CDoorSoundEmitter : public CSoundEmitter {
 public:
-    CDoorSoundEmitter() = default;
+    // The sound list is made first, so that it outlives every emitter (static ones too).
+    CDoorSoundEmitter();
     ~CDoorSoundEmitter() override;
 
     void OnEvent(int32_t event, const CVec3& position, float db, float speed);

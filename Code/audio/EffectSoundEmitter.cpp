@@ -27,6 +27,8 @@ CVec3 EffectWorldPosition(const CFxInstance& effect)
                  m->pos.z + m->right.z * local.x + m->up.z * local.y + m->at.z * local.z);
 }
 
+CEffectSoundEmitter::CEffectSoundEmitter() { CSoundList::Get(); }
+
 CEffectSoundEmitter::~CEffectSoundEmitter() { CSoundList::Get().StopEmitter(this, true); }
 
 void CEffectSoundEmitter::Init(const CFxInstance* owner)

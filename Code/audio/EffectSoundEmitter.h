@@ -9,7 +9,8 @@ struct CFxInstance;
 // The looping sound of a running particle effect (fires 130..136, water 137), owned by the effect instance.
 class CEffectSoundEmitter : public CSoundEmitter {
 public:
-    CEffectSoundEmitter() = default;
+    // The sound list is made first, so that it outlives every emitter (static ones too).
+    CEffectSoundEmitter();
     ~CEffectSoundEmitter() override;
 
     void Init(const CFxInstance* owner);

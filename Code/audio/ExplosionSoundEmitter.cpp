@@ -13,6 +13,8 @@ constexpr float kExplosionPitch[3] = {1.12f, 1.0f, 0.88f};
 
 } // namespace
 
+CExplosionSoundEmitter::CExplosionSoundEmitter() { CSoundList::Get(); }
+
 CExplosionSoundEmitter::~CExplosionSoundEmitter() { CSoundList::Get().StopEmitter(this, true); }
 
 void CExplosionSoundEmitter::OnEvent(int32_t event, const CVec3& position, float db)

@@ -7,7 +7,8 @@
 // The layered bang of an explosion (event 129) from bank 52 in bank slot 4, its pitch cycling through three steps.
 class CExplosionSoundEmitter : public CSoundEmitter {
 public:
-    CExplosionSoundEmitter() = default;
+    // The sound list is made first, so that it outlives every emitter (static ones too).
+    CExplosionSoundEmitter();
     ~CExplosionSoundEmitter() override;
 
     void OnEvent(int32_t event, const CVec3& position, float db);

@@ -15,6 +15,8 @@ constexpr int32_t kThemeBank = 82;
 
 } // namespace
 
+CFrontEndSoundEmitter::CFrontEndSoundEmitter() { CSoundList::Get(); }
+
 CFrontEndSoundEmitter::~CFrontEndSoundEmitter() { CSoundList::Get().StopEmitter(this, true); }
 
 void CFrontEndSoundEmitter::Initialise(int8_t variant)

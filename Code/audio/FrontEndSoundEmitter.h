@@ -9,7 +9,8 @@
 // the title theme of slots 2 and 5.
 class CFrontEndSoundEmitter : public CSoundEmitter {
 public:
-    CFrontEndSoundEmitter() = default;
+    // The sound list is made first, so that it outlives every emitter (static ones too).
+    CFrontEndSoundEmitter();
     ~CFrontEndSoundEmitter() override;
 
     // The state at audio start-up, with the title theme's variant.

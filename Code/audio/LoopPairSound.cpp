@@ -3,6 +3,8 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/audio/AudioDevice.h"
 
+CLoopPairSound::CLoopPairSound() { CSoundList::Get(); }
+
 CLoopPairSound::~CLoopPairSound()
 {
     if (active)

@@ -7,7 +7,8 @@
 // random real-time intervals so that the repetition of one recording is not heard.
 class CLoopPairSound : public CSoundEmitter {
 public:
-    CLoopPairSound() = default;
+    // The sound list is made first, so that it outlives every emitter (static ones too).
+    CLoopPairSound();
     ~CLoopPairSound() override;
 
     void Init(int16_t slot, int16_t a, int16_t b, const void* newOwner, int16_t minMs, int16_t maxMs, int16_t startAt,
