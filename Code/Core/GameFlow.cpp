@@ -85,7 +85,7 @@ void DownloadCheck()
 
 void GameInitialisation()
 {
-    CAudioSystem::PrepareGameStart();
+    CAudioSystem::PlayFrontEndTheme();
     CLoadingProgress::Begin(0, 1);
     // A load adds as many steps again.
     if (CFrontEndOptions::startGamePending)

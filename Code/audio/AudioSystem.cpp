@@ -1,22 +1,217 @@
 #include "Code/audio/AudioSystem.h"
 
-// INTERIM: no audio yet.
-void CAudioSystem::PrepareGameStart() {}
+#include "Code/Core/FrameClock.h"
+#include "Code/audio/EventVolumeTable.h"
+#include "Code/scene/CutscenePlayer.h"
+#include "OS/OsLifecycle.h"
+#include "OS/OsLog.h"
+#include "OS/OsThread.h"
 
-// INTERIM: no audio yet.
-void CAudioSystem::Start() {}
+namespace {
 
-// INTERIM: no audio yet.
-void CAudioSystem::Shutdown() {}
+struct BankInSlot {
+    int32_t bank, slot;
+};
 
-// INTERIM: no audio yet.
-void CAudioSystem::Update() {}
-// INTERIM: no audio yet.
-void CAudioSystem::UseGameClock() {}
-// INTERIM: no audio yet.
-void CAudioSystem::StopAllSounds() {}
-// INTERIM: no audio yet.
-void CAudioSystem::ResetEntities() {}
+// The banks every game needs before it starts.
+constexpr BankInSlot kCoreBanks[] = {{39, 2},  {27, 3},   {138, 19}, {0, 41},  {59, 0},   {52, 4},
+                                     {143, 5}, {51, 31}, {105, 6},  {74, 17}, {128, 32}, {13, 18}};
+// How long Start waits for them: 20 ms steps for at most five seconds.
+constexpr int32_t kCoreBankWaitSteps = 250;
+
+// INTERIM: the track players and the radio; nothing streams yet, so there is nothing to update.
+void UpdateTrackPlayersAndRadio(int32_t streamState) { (void)streamState; }
+// INTERIM: whether the current radio vehicle has a radio; no radio plays yet.
+bool VehicleHasRadio() { return false; }
+// INTERIM: restarts the current radio vehicle's radio; no radio plays yet.
+void RestartVehicleRadio() {}
+// INTERIM: the collision, weapon, script, speech and police-radio emitters' frame; none plays yet.
+void UpdateOtherEmitters() {}
+// INTERIM: the collision and global weapon emitters' banks, requested as those emitters will.
+void RequestCollisionAndWeaponBanks()
+{
+    CAudioDevice::RequestBank(39, 2);
+    CAudioDevice::RequestBank(27, 3);
+    CAudioDevice::RequestBank(143, 5);
+}
+// INTERIM: the cut-scene bars of the camera; not kept yet.
+bool CameraShowsWidescreen() { return false; }
+
+} // namespace
+
+bool CAudioSystem::Initialise()
+{
+    active = 0;
+    eventTableMissing = 0;
+    // A failed start leaves nothing of the device behind.
+    const auto fail = [] {
+        CSoundList::Get().Free();
+        CAudioDevice::Shutdown();
+        return false;
+    };
+    if (!CAudioDevice::Initialise())
+        return fail();
+    streamGroup = CAudioDevice::AllocateChannelGroup(1);
+    if (!CSoundList::Get().Initialise())
+        return fail();
+    if (!CEventVolumeTable::Load()) {
+        eventTableMissing = 1;
+        return fail();
+    }
+    const auto t = static_cast<int8_t>(AudioRandomInt(0, 3));
+    frontEnd.Initialise(t);
+    CAudioDevice::RequestBank(60, 1);
+    CAudioDevice::RequestBank(59, 0);
+    CAudioDevice::RequestBank(28, 42);
+    CAudioDevice::RequestSound(82, 2 * t, 2);
+    CAudioDevice::RequestSound(82, 2 * t + 1, 5);
+    SetEffectsFade(0.0f);
+    const BankInSlot shared[] = {{0, 41}, {128, 32}, {138, 19}, {13, 18}, {74, 17},
+                                 {52, 4}, {105, 6},  {51, 31},  {52, 4}};
+    for (const BankInSlot& b : shared)
+        CAudioDevice::RequestBank(b.bank, b.slot);
+    savedStation = -1;
+    resumeRadioAfterTrack = 0;
+    active = 1;
+    return true;
+}
+
+void CAudioSystem::Start()
+{
+    if (!active)
+        return;
+    frontEnd.OnEvent(51, 0.0f, 1.0f);
+    Update();
+    RequestCollisionAndWeaponBanks();
+    const auto allLoaded = [] {
+        for (const BankInSlot& b : kCoreBanks)
+            if (!CAudioDevice::IsBankLoaded(b.bank, b.slot))
+                return false;
+        return true;
+    };
+    for (int32_t step = 0; step < kCoreBankWaitSteps && !allLoaded(); ++step) {
+        OsSleepMicroseconds(20000);
+        CAudioDevice::Service();
+    }
+    for (const BankInSlot& b : kCoreBanks)
+        if (!CAudioDevice::IsBankLoaded(b.bank, b.slot))
+            OsLogFormat("audio: bank %d never arrived in slot %d", b.bank, b.slot);
+}
+
+void CAudioSystem::Update()
+{
+    if (!active || !OsAudioGetContext())
+        return;
+    const bool paused = CFrameClock::IsPaused();
+    frontEnd.OnEvent(31, 0.0f, 1.0f);
+    if (!paused)
+        frontEnd.OnEvent(36, 0.0f, 1.0f);
+    const int32_t s = CAudioDevice::GetStreamState();
+    if (s == -4 && resumeRadioAfterTrack) {
+        radioResumePending = 1;
+    } else if (s == -6 && radioResumePending) {
+        radioResumePending = 0;
+        if (VehicleHasRadio())
+            RestartVehicleRadio();
+    }
+    UpdateTrackPlayersAndRadio(s);
+    if (paused) {
+        SetMusicFade(1.0f);
+        SetEffectsFade(1.0f);
+        CAudioDevice::SetWorldFactor(1.0f);
+    } else {
+        CAudioDevice::SetWorldFactor(CCutscenePlayer::cutsceneRunning ? 0.0f : 1.0f);
+    }
+    UpdateOtherEmitters();
+    CSoundList::Get().Update();
+}
+
+void CAudioSystem::ResetForMenu()
+{
+    if (!active)
+        return;
+    CSoundList& list = CSoundList::Get();
+    list.Update();
+    frontEnd.OnEvent(36, 0.0f, 1.0f);
+    frontEnd.OnEvent(35, 0.0f, 1.0f);
+    frontEnd.Reset();
+    list.StopAll();
+    list.Update();
+    list.SetRealTimeClock(true);
+    savedStation = -1;
+    resumeRadioAfterTrack = 0;
+}
+
+void CAudioSystem::StopAllSounds()
+{
+    if (!active)
+        return;
+    CSoundList& list = CSoundList::Get();
+    list.Update();
+    frontEnd.OnEvent(36, 0.0f, 1.0f);
+    frontEnd.OnEvent(35, 0.0f, 1.0f);
+    frontEnd.Reset();
+    list.StopAll();
+    list.Update();
+    list.SetRealTimeClock(true);
+}
+
+void CAudioSystem::UseGameClock()
+{
+    if (active)
+        CSoundList::Get().SetRealTimeClock(false);
+}
+
+void CAudioSystem::Shutdown()
+{
+    if (!active)
+        return;
+    CSoundList& list = CSoundList::Get();
+    frontEnd.OnEvent(36, 0.0f, 1.0f);
+    frontEnd.OnEvent(35, 0.0f, 1.0f);
+    frontEnd.Reset();
+    list.StopAll();
+    list.Free();
+    CAudioDevice::Shutdown();
+    CEventVolumeTable::Free();
+    active = 0;
+}
+
+void CAudioSystem::PlayFrontEndTheme()
+{
+    if (!active)
+        return;
+    frontEnd.OnEvent(50, 0.0f, 1.0f);
+    CSoundList::Get().Update();
+}
+
+float CAudioSystem::SetMusicVolume(int32_t level)
+{
+    const float v = static_cast<float>(level) / 64.0f;
+    CAudioDevice::SetMusicVolume(v);
+    return v;
+}
+
+float CAudioSystem::SetEffectsVolume(int32_t level)
+{
+    const float v = static_cast<float>(level) / 64.0f;
+    CAudioDevice::SetEffectsVolume(v);
+    return v;
+}
+
+void CAudioSystem::HoldRadio(int32_t ms)
+{
+    radioHoldSet = 1;
+    radioHoldUntil = AudioTimeMs() + static_cast<uint32_t>(ms);
+}
+
+bool CAudioSystem::IsRadioHeld()
+{
+    if (radioHoldSet && static_cast<int32_t>(AudioTimeMs() - radioHoldUntil) > 0)
+        radioHoldSet = 0;
+    return radioHoldSet || CameraShowsWidescreen() || IsMissionTrackPlaying() != 0;
+}
+
 // INTERIM: no audio yet.
 void CAudioSystem::DrawRadioStationName() {}
 int32_t CAudioSystem::ms_collisionReports = 0;

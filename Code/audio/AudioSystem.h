@@ -2,12 +2,14 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/audio/AudioDevice.h"
+#include "Code/audio/DoorSoundEmitter.h"
+#include "Code/audio/FrontEndSoundEmitter.h"
 
 class CWorldEntity;
 class CPedEntity;
 struct CCollisionContact;
 
-// INTERIM: the audio front end; only the calls of the game flow.
 // The rhythm track being played: whether it plays, its event count and a window of (time, kind) events around the
 // current position: kBefore events up to the last one passed, then kAhead events from the next one on. Times are
 // offsets from the current position in ms.
@@ -68,10 +70,38 @@ public:
                                             "FEA_R7", "FEA_R8", "FEA_R9", "FEA_R10", "FEA_MP3", "FEA_NON"};
         return station >= 0 && station < 13 ? kKeys[station] : "FEA_NON";
     }
-    // Front-end event 50 and a reset of the front-end sounds.
-    static void PrepareGameStart();
+    // The device, the sound list, the event volume table and the start-up bank requests. False when one of them
+    // fails; audio then stays silent and every operation of the lifecycle does nothing.
+    static bool Initialise();
+    // Set when Initialise stopped at a missing or short event volume table.
+    inline static uint8_t eventTableMissing = 0;
+    // The game proper starts: the title theme stops and the core banks are waited for.
     static void Start();
     static void Shutdown();
+    // Front-end event 50 and one sound-list update: the title music at the front end.
+    static void PlayFrontEndTheme();
+    static bool IsFrontEndBankBorrowed() { return frontEnd.IsThemePlaying(); }
+    // Master volumes: level / 64, returned.
+    static float SetMusicVolume(int32_t level);
+    static float SetEffectsVolume(int32_t level);
+    static void SuspendBankLoading() { CAudioDevice::SuspendBankLoading(); }
+    static void ResumeBankLoading() { CAudioDevice::ResumeBankLoading(); }
+    // The radio is held for `ms` of real time.
+    static void HoldRadio(int32_t ms);
+    static bool IsRadioHeld();
+    static void ReportObjectSwing(const CWorldEntity* entity) { doors.OnSwingEvent(entity); }
+    static void ResetForMenu();
+
+    inline static uint8_t resumeRadioAfterTrack = 0;
+    inline static uint8_t radioResumePending = 0;
+    inline static int8_t savedStation = -1;
+    inline static int32_t streamGroup = -1;
+    inline static CFrontEndSoundEmitter frontEnd;
+    inline static CDoorSoundEmitter doors;
+    // Initialise succeeded.
+    inline static uint8_t active = 0;
+    inline static uint8_t radioHoldSet = 0;
+    inline static uint32_t radioHoldUntil = 0;
     // Collision and entity event reports of the physics; counted only.
     static void ReportCollision(CWorldEntity* a, CWorldEntity* b, uint8_t surfaceA, uint8_t surfaceB,
                                 const CCollisionContact& contact, const CVec3& normal, float unused, float strength,
@@ -80,9 +110,6 @@ public:
     // INTERIM: the bass boost of the stereo upgrade (0 none, 1 on, 2 off); kept as set.
     inline static int32_t bassBoost = 0;
     static void SetBassBoost(int32_t state) { bassBoost = state; }
-    // INTERIM: the creak of a hinged object swinging; nothing plays, the calls are counted.
-    inline static int32_t hingeCreaks = 0;
-    static void PlayHingeCreak(CWorldEntity*) { ++hingeCreaks; }
     // INTERIM: the splash of an entity entering water; nothing plays, the calls are counted.
     inline static int32_t splashCalls = 0;
     static void PlaySplash(CWorldEntity*, float) { ++splashCalls; }
@@ -135,19 +162,13 @@ public:
     static int32_t ms_collisionReports;
     static int32_t ms_lastReportFlag;
     static float ms_lastReportStrength;
-    // INTERIM: whether front-end event 50 is pending; no front-end sounds play yet.
-    inline static uint8_t frontEndEventPending = 0;
-    static bool IsFrontEndEventPending() { return frontEndEventPending != 0; }
-    // INTERIM: the second gain factors of the music and effect channels, kept as set.
-    inline static float musicFadeGain = 1.0f;
-    inline static float effectsFadeGain = 1.0f;
-    static void SetMusicFade(float gain) { musicFadeGain = gain; }
-    static void SetEffectsFade(float gain) { effectsFadeGain = gain; }
-    // INTERIM: the per-frame audio service, the clocks of the sound list and the radio name; no audio yet.
+    static void SetMusicFade(float f) { CAudioDevice::SetMusicFade(f); }
+    static void SetEffectsFade(float f) { CAudioDevice::SetEffectsFade(f); }
     static void Update();
     static void UseGameClock();
     static void StopAllSounds();
-    static void ResetEntities();
+    // The restart path already runs ResetForMenu, so this has no work of its own.
+    static void ResetEntities() {}
     static void DrawRadioStationName();
     // INTERIM: stops a mission audio slot (0..3); no slot plays yet, the calls are counted.
     inline static int32_t missionAudioClears = 0;

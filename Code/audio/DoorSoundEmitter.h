@@ -2,31 +2,27 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/audio/SoundList.h"
 
-// INTERIM: the emitter of a garage door's motor sounds; events are counted and the last one kept, nothing plays yet.
-class CDoorSoundEmitter {
+class CWorldEntity;
+
+// Garage doors and gates opening and closing (events 159..162) and swinging objects (event 163), from bank 51 in
+// bank slot 31.
+class CDoorSoundEmitter : public CSoundEmitter {
 public:
-    int32_t events = 0;
-    int32_t lastEvent = -1;
-    CVec3 lastPosition{0.0f, 0.0f, 0.0f};
-    float lastVolumeOffset = 0.0f;
-    float lastSpeed = 0.0f;
-    int32_t resets = 0;
+    // The sound list is made first, so that it outlives every emitter (static ones too).
+    CDoorSoundEmitter();
+    ~CDoorSoundEmitter() override;
 
-    // INTERIM: forgets what it played.
-    void Reset()
-    {
-        events = 0;
-        lastEvent = -1;
-        ++resets;
-    }
-    // INTERIM: a door sound event at a position; counted, the last kept.
-    void OnEvent(int32_t event, const CVec3& position, float volumeOffset, float speed)
-    {
-        ++events;
-        lastEvent = event;
-        lastPosition = position;
-        lastVolumeOffset = volumeOffset;
-        lastSpeed = speed;
-    }
+    void OnEvent(int32_t event, const CVec3& position, float db, float speed);
+    void OnSwingEvent(const CWorldEntity* entity);
+    void Reset();
+    void PlayDoorSound(int16_t sound, int32_t event, const CVec3& position, float db, float speed);
+    void UpdateSound(CSoundInstance* sound, int16_t playPosition) override;
+
+    uint32_t lastEventTime = 0;   // game time of the last door event
+    uint32_t lastSwingTime = 0;   // game time of the last swing sound
+
+private:
+    bool IsPlaying(int32_t event) const;
 };

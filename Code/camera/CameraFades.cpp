@@ -98,7 +98,7 @@ void CGameCamera::ProcessMusicFade()
         else
             musicVolume = std::fmax(musicVolume - seconds / musicFadeDuration, 0.0f);
     }
-    if (!CAudioSystem::IsFrontEndEventPending()) {
+    if (!CAudioSystem::IsFrontEndBankBorrowed()) {
         CAudioSystem::SetMusicFade(musicVolume);
         CAudioSystem::SetEffectsFade(musicVolume);
     }

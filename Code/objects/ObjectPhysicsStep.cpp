@@ -184,7 +184,7 @@ void CObjectEntity::HingeSpring()
     if ((push > 0.0f && turnSpeed.z < 0.02f) || (push < 0.0f && turnSpeed.z > -0.02f))
         turnSpeed.z += push * 0.002f * step;
     if (difference != 0.0f && (objectFlags & kLockingHinge))
-        CAudioSystem::PlayHingeCreak(this);
+        CAudioSystem::ReportObjectSwing(this);
     if (std::fabs(difference) < 0.01f && !HasFlag(kRestOrFrozen | kEntityFlag0x10) &&
         ((objectFlags & kLockingHinge) || std::fabs(turnSpeed.z) < 0.01f)) {
         SetAtRest(true);

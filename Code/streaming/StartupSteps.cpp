@@ -23,7 +23,6 @@
 #include "Code/Core/ZoneMap.h"
 #include "Code/Core/ZoneNameDisplay.h"
 #include "Code/ai/PedSquad.h"
-#include "Code/audio/AudioEventVolumes.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/audio/SoundZones.h"
 #include "Code/camera/GameCamera.h"
@@ -258,7 +257,8 @@ int32_t LoadGameDataOnce()
     if (!GAME_STEP(CDataFileLoader::LoadPopulationCycle()))
         return 0;
     GAME_STEP(CCarRecordings::Init());
-    if (!GAME_STEP(CAudioEventVolumes::Load()))
+    // A device or bank tables that do not load leave the game silent; only a missing event volume table stops it.
+    if (!GAME_STEP(CAudioSystem::Initialise()) && CAudioSystem::eventTableMissing)
         return 0;
     GAME_STEP(CPedIkBones::Reset());
     GAME_STEP(CPedIkRequests::Init());

@@ -23,6 +23,14 @@
 
 namespace {
 
+// The title theme as an entry of the sound list, or no such entry.
+void ThemePlays(bool on)
+{
+    CSoundInstance& entry = CSoundList::Get().entries[0];
+    entry.active = on ? 1 : 0;
+    entry.eventId = on ? 50 : -1;
+    entry.emitter = on ? &CAudioSystem::frontEnd : nullptr;
+}
 
 CVec3 Unit(CVec3 v)
 {
@@ -47,7 +55,7 @@ protected:
             CGameCamera::pushedRows[3] = CVec3(-99999.0f, -99999.0f, -99999.0f);
         CWaterSurface::flatLevelSet = false;
         CCutscenePlayer::cutsceneRunning = 0;
-        CAudioSystem::frontEndEventPending = 0;
+        ThemePlays(false);
         CCollisionTests::sweepIgnoredEntity = nullptr;
         CameraWorldTest::TearDown();
         CFrameClock::timeStep = 1.0f;
@@ -619,15 +627,15 @@ TEST_F(CameraTest, MusicFollowsTheFadeAfterItsDelayUnlessFrontEndEvent50IsPendin
     CGameCamera::musicVolume = 0.0f;
     CGameCamera::ProcessMusicFade();
     EXPECT_NEAR(CGameCamera::musicVolume, 0.02f / 0.3f, 1e-5f);
-    EXPECT_FLOAT_EQ(CAudioSystem::musicFadeGain, CGameCamera::musicVolume);
-    EXPECT_FLOAT_EQ(CAudioSystem::effectsFadeGain, CGameCamera::musicVolume);
-    CAudioSystem::frontEndEventPending = 1;
+    EXPECT_FLOAT_EQ(CAudioDevice::musicFade, CGameCamera::musicVolume);
+    EXPECT_FLOAT_EQ(CAudioDevice::effectsFade, CGameCamera::musicVolume);
+    ThemePlays(true);
     CGameCamera::ProcessMusicFade();
     EXPECT_NEAR(CGameCamera::musicVolume, 0.04f / 0.3f, 1e-5f);
-    EXPECT_NEAR(CAudioSystem::musicFadeGain, 0.02f / 0.3f, 1e-5f);   // left alone
+    EXPECT_NEAR(CAudioDevice::musicFade, 0.02f / 0.3f, 1e-5f);   // left alone while the title theme plays
 
     // A fade out keeps the music for its delay, then lowers it.
-    CAudioSystem::frontEndEventPending = 0;
+    ThemePlays(false);
     CGameCamera::musicVolume = 1.0f;
     CGameCamera::StartFade(0, 2.0f);
     int32_t waited = 0;

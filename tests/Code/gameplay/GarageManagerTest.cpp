@@ -182,7 +182,7 @@ TEST_F(GarageManagerTest, DoorsStepByTheTimeStepAndSoundAtTheNearestDoor)
         g.door = c.close;
         EXPECT_TRUE(g.StepDoorClosing());
         EXPECT_EQ(g.door, 0.0f);
-        EXPECT_EQ(g.doorSound.events, 0) << "no door object, no sound";
+        EXPECT_EQ(g.doorSound.lastEventTime, 0u) << "no door object, no sound";
     }
     CFrameClock::timeStep = 1.0f;
 
@@ -207,12 +207,14 @@ TEST_F(GarageManagerTest, DoorsStepByTheTimeStepAndSoundAtTheNearestDoor)
         float from;
         int32_t event;
     } steps[] = {{true, 0.2f, 159}, {true, 0.995f, 160}, {false, 0.5f, 161}, {false, 0.005f, 162}};
+    // Each step's event reaches the garage's door emitter, which notes its time.
+    uint32_t now = 5000;
     for (const auto& s : steps) {
+        now += 10;
+        CFrameClock::gameTimeMs = now;
         g.door = s.from;
         s.opening ? g.StepDoorOpening() : g.StepDoorClosing();
-        EXPECT_EQ(g.doorSound.lastEvent, s.event);
-        EXPECT_EQ(g.doorSound.lastPosition.y, 1.0f);
-        EXPECT_EQ(g.doorSound.lastSpeed, 1.0f);
+        EXPECT_EQ(g.doorSound.lastEventTime, now) << s.event;
     }
 }
 

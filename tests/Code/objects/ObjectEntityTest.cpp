@@ -44,7 +44,7 @@ protected:
         SetUpWorld();
         CObjectTuningStore::WriteDefaults();
         CObjectEntity::temporaryCount = 0;
-        CAudioSystem::hingeCreaks = 0;
+        CAudioSystem::doors.lastSwingTime = 0;
     }
     void TearDown() override
     {
@@ -266,6 +266,7 @@ TEST_F(ObjectEntityTest, AQuietObjectRestsOnItsEleventhStepUnlessItNeverRests)
 TEST_F(ObjectEntityTest, ALockingDoorLocksAtItsRestHeadingWhileAPlainDoorOnlyRests)
 {
     for (uint8_t response : {6, 7}) {
+        CFrameClock::gameTimeMs = 10000;
         CObjectEntity* door = Make(TunedBox(CVec3(0.0f, -0.05f, 0.0f), CVec3(1.0f, 0.05f, 2.0f), Tuning(40.0f, response)));
         door->m_physicalFlags &= ~(PHYS_FIXED | PHYS_COLLIDES_AS_FIXED);
         door->SetAtRest(false);   // records the rest heading 0
@@ -275,7 +276,8 @@ TEST_F(ObjectEntityTest, ALockingDoorLocksAtItsRestHeadingWhileAPlainDoorOnlyRes
         door->ControlStep();
         EXPECT_TRUE(door->objectFlags & CObjectEntity::kSwungOpen);
         EXPECT_LT(door->turnSpeed.z, 0.0f);   // the spring pulls it back
-        EXPECT_EQ(CAudioSystem::hingeCreaks > 0, response == 7);
+        // A locking door's swing reaches the audio's door emitter, which notes the time of its swing sound.
+        EXPECT_EQ(CAudioSystem::doors.lastSwingTime == 10000, response == 7);
         door->turnSpeed.z = 0.0f;
         door->GetFullMatrix().SetHeadingRotation(0.005f);
         door->ControlStep();
@@ -288,7 +290,7 @@ TEST_F(ObjectEntityTest, ALockingDoorLocksAtItsRestHeadingWhileAPlainDoorOnlyRes
             EXPECT_FALSE(door->HasPhys(PHYS_FIXED));
             EXPECT_NEAR(door->GetHeading(), 0.005f, 1e-6f);
         }
-        CAudioSystem::hingeCreaks = 0;
+        CAudioSystem::doors.lastSwingTime = 0;
     }
 }
 

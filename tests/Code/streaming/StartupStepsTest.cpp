@@ -194,7 +194,7 @@ TEST_F(StartupStepsTest, GameDataAndStageOneRunTheirLoadersInOrder)
                                   "SetDefaultPedStats", "CDataFileLoader::LoadPedStats",
                                   "CDataFileLoader::LoadDecisionDefaults", "CDataFileLoader::LoadTimeCycle",
                                   "CDataFileLoader::LoadPopulationCycle", "CCarRecordings::Init",
-                                  "CAudioEventVolumes::Load", "CPedIkBones::Reset", "CPedIkRequests::Init"}));
+                                  "CAudioSystem::Initialise", "CPedIkBones::Reset", "CPedIkRequests::Init"}));
     EXPECT_EQ(StaticCollisionShapeOfModel(380), &StaticCollisionShape(STATIC_SHAPE_MODEL_374 + 6));
     EXPECT_EQ(StaticCollisionShapeOfModel(382), nullptr);
 

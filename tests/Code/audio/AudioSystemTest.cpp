@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioEmitterFixture.h"
+#include "Code/audio/AudioSystem.h"
+#include "Code/scene/CutscenePlayer.h"
+#include "OS/OsLog.h"
+
+namespace {
+
+// The audio system initialised on the loopback device with a full event volume table.
+class AudioSystemTest : public AudioEmitterTest {
+protected:
+    void SetUp() override
+    {
+        AudioEmitterTest::SetUp();
+        // The fixture's own list and device make way for the system's.
+        List().Free();
+        List().channelBase = -1;
+        CAudioDevice::Shutdown();
+        CAudioDevice::ResetState();
+        UseLoopbackAudioDevice();
+        WriteEventVolumes({{31, -6}});
+        ASSERT_TRUE(CAudioSystem::Initialise());
+        ASSERT_EQ(CAudioSystem::streamGroup, 0);
+        ASSERT_EQ(List().channelBase, 1);
+    }
+    void TearDown() override
+    {
+        OsLogSetSink(nullptr, nullptr);
+        CFrameClock::userPause = 0;
+        CCutscenePlayer::cutsceneRunning = 0;
+        CAudioSystem::Shutdown();
+        CAudioDevice::musicFade = CAudioDevice::effectsFade = CAudioDevice::worldFactor = 1.0f;
+        AudioEmitterTest::TearDown();
+    }
+    static void Log(const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); }
+};
+
+TEST_F(AudioSystemTest, TheEventVolumeTableMustBeWhole)
+{
+    struct Case {
+        int32_t size;   // -1 missing
+        bool initialises;
+    };
+    const Case cases[] = {{45401, true}, {45400, false}, {0, false}, {-1, false}, {46000, true}};
+    for (const Case& c : cases) {
+        CAudioSystem::Shutdown();
+        UseLoopbackAudioDevice();
+        if (c.size < 0)
+            std::remove((m_folders.DataFolder() + "/AUDIO/CONFIG/EVENTVOL.DAT").c_str());
+        else
+            WriteEventVolumes({}, static_cast<size_t>(c.size));
+        EXPECT_EQ(CAudioSystem::Initialise(), c.initialises) << c.size;
+        EXPECT_EQ(CAudioSystem::eventTableMissing, c.initialises ? 0 : 1) << c.size;
+        EXPECT_EQ(CAudioSystem::active, c.initialises ? 1 : 0) << c.size;
+        if (!c.initialises) {
+            List().Free();
+            List().channelBase = -1;
+            CAudioDevice::Shutdown();
+        }
+    }
+    EXPECT_EQ(CAudioDevice::effectsFade, 0.0f) << "effects start silent until the camera fades them in";
+
+    // A device that does not open leaves the game silent: every operation does nothing.
+    CAudioSystem::Shutdown();
+    CAudioDevice::ResetState();
+    std::remove((m_folders.DataFolder() + "/AUDIO/CONFIG/BANKSLOT.DAT").c_str());
+    EXPECT_FALSE(CAudioSystem::Initialise());
+    EXPECT_EQ(CAudioSystem::eventTableMissing, 0);
+    CAudioSystem::Start();
+    CAudioSystem::Update();
+    CAudioSystem::StopAllSounds();
+    CAudioSystem::ResetForMenu();
+    CAudioSystem::Shutdown();
+    EXPECT_EQ(List().useRealTime, 0);
+}
+
+TEST_F(AudioSystemTest, StartWaitsForTheCoreBanksAndGivesUpOnAMissingOne)
+{
+    const int32_t core[][2] = {{39, 2}, {27, 3}, {138, 19}, {0, 41}, {59, 0}, {52, 4},
+                               {143, 5}, {51, 31}, {105, 6}, {74, 17}, {128, 32}};   // (13, 18) never comes
+    for (const auto& b : core)
+        PlaceBank(b[1], b[0], 1);
+    std::vector<std::string> log;
+    OsLogSetSink(&AudioSystemTest::Log, &log);
+    const auto begin = std::chrono::steady_clock::now();
+    CAudioSystem::Start();
+    const auto waited = std::chrono::steady_clock::now() - begin;
+    OsLogSetSink(nullptr, nullptr);
+    EXPECT_LT(waited, std::chrono::seconds(60)) << "bounded";
+    EXPECT_GE(waited, std::chrono::seconds(4)) << "it waited for the bank";
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "audio: bank 13 never arrived in slot 18");
+
+    // With every core bank there it does not wait.
+    PlaceBank(18, 13, 1);
+    const auto again = std::chrono::steady_clock::now();
+    CAudioSystem::Start();
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(2));
+}
+
+TEST_F(AudioSystemTest, UpdateRunsTheFrontEndAndSetsTheVolumesByPauseAndCutscene)
+{
+    PlaceBank(0, 59, 29, 1u << 8);
+    struct Case {
+        bool paused, cutscene;
+        float fade, world;
+    };
+    const Case cases[] = {{false, false, 0.25f, 1.0f}, {false, true, 0.25f, 0.0f}, {true, false, 1.0f, 1.0f},
+                          {true, true, 1.0f, 1.0f}};
+    for (const Case& c : cases) {
+        CFrameClock::userPause = c.paused ? 1 : 0;
+        CCutscenePlayer::cutsceneRunning = c.cutscene ? 1 : 0;
+        CAudioSystem::SetMusicFade(0.25f);
+        CAudioSystem::SetEffectsFade(0.25f);
+        CAudioDevice::worldFactor = 0.5f;
+        CAudioSystem::Update();
+        EXPECT_EQ(CAudioDevice::musicFade, c.fade) << c.paused << c.cutscene;
+        EXPECT_EQ(CAudioDevice::effectsFade, c.fade) << c.paused << c.cutscene;
+        EXPECT_EQ(CAudioDevice::worldFactor, c.world) << c.paused << c.cutscene;
+    }
+    // The continuous front-end sound is in the list once.
+    const auto sounds = SoundsOf(&CAudioSystem::frontEnd);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0]->soundIndex, 8);
+    EXPECT_EQ(sounds[0]->bankSlot, 0);
+    EXPECT_EQ(sounds[0]->volume, -6.0f);
+
+    EXPECT_EQ(CAudioSystem::SetMusicVolume(32), 0.5f);
+    EXPECT_EQ(CAudioDevice::musicVolume, 0.5f);
+    EXPECT_EQ(CAudioSystem::SetEffectsVolume(64), 1.0f);
+}
+
+TEST_F(AudioSystemTest, StopAllSoundsAndResetForMenuStopTheSoundsAndRunOnRealTime)
+{
+    PlaceBank(0, 59, 29, 1u << 8);
+    for (const bool reset : {false, true}) {
+        CAudioSystem::Update();
+        CAudioSystem::frontEnd.OnEvent(34, 0.0f, 1.0f);
+        CAudioSystem::savedStation = 4;
+        CAudioSystem::resumeRadioAfterTrack = 1;
+        ASSERT_FALSE(SoundsOf(&CAudioSystem::frontEnd.gameLoop).empty());
+        reset ? CAudioSystem::ResetForMenu() : CAudioSystem::StopAllSounds();
+        EXPECT_FALSE(CAudioSystem::frontEnd.gameLoop.active) << reset;
+        EXPECT_TRUE(SoundsOf(&CAudioSystem::frontEnd).empty()) << reset;
+        EXPECT_EQ(List().useRealTime, 1) << reset;
+        EXPECT_EQ(CAudioSystem::savedStation, reset ? -1 : 4);
+        EXPECT_EQ(CAudioSystem::resumeRadioAfterTrack, reset ? 0 : 1);
+        CAudioSystem::UseGameClock();
+        EXPECT_EQ(List().useRealTime, 0);
+        Frame();
+        Frame();
+    }
+}
+
+TEST_F(AudioSystemTest, TheRadioHoldRunsOnRealTime)
+{
+    EXPECT_FALSE(CAudioSystem::IsRadioHeld());
+    CFrameClock::userPause = 1;
+    CAudioSystem::HoldRadio(60);
+    EXPECT_TRUE(CAudioSystem::IsRadioHeld());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(CAudioSystem::IsRadioHeld());
+}
+
+} // namespace
