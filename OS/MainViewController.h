@@ -10,6 +10,7 @@
 #include "OS/KeyframeManager.h"
 #include "OS/ui/UiView.h"
 #include "online/Kinhall.h"
+#include "online/SaveData.h"
 
 // The running app of a home-screen tile. Nothing in this program creates one.
 class MainAppProtocol {

@@ -1,8 +1,7 @@
 #include "online/Kinhall.h"
 
 #include <cstring>
-#include <map>
-#include <mutex>
+#include <chrono>
 
 #include "OS/AppEngineHooks.h"
 #include "OS/OsDevice.h"
@@ -15,8 +14,6 @@
 namespace {
 
 QxTitleSecretProvider* g_secretProvider = nullptr;
-std::mutex g_servicesLock;
-std::map<std::string, int32_t> g_saveInts;
 // Hands the link's status to the link-accounts screen's callback.
 class ScreenLinkDelegate : public QxLinkAccountDelegate {
 public:
@@ -99,6 +96,13 @@ void Kinhall::updateBackground()
         m_services.BackgroundUpdate();
 }
 
+int64_t Kinhall::getServerTime()
+{
+    const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::seconds>(since1970).count() +
+           m_services.getServerTimeSecondsAhead();
+}
+
 KinhallScreen* Kinhall::getView(int32_t index) { return index < 0 || index > 10 ? nullptr : m_screens[index].get(); }
 
 // INTERIM: no stored account exists without the service, so the sign-in screen stays.
@@ -147,37 +151,4 @@ void KinhallViewController::signOut(bool light)
         root->signOut();
     qxSignOut();
     cfgSetPlatform("");
-}
-
-// INTERIM: the service's save data; kept in memory, uploads are counted.
-SaveData& SaveData::instance()
-{
-    static SaveData data;
-    return data;
-}
-
-void SaveData::uploadtoCloud() { ++cloudUploads; }
-void SaveData::uploadDataToCloud() { ++dataUploads; }
-void SaveData::syncDataWithCloud() { ++syncs; }
-
-int32_t SaveData::getInt(const char* key) const
-{
-    std::lock_guard<std::mutex> lock(g_servicesLock);
-    auto it = key ? g_saveInts.find(key) : g_saveInts.end();
-    return it == g_saveInts.end() ? -1 : it->second;
-}
-
-void SaveData::setInt(const char* key, int32_t value)
-{
-    if (!key)
-        return;
-    std::lock_guard<std::mutex> lock(g_servicesLock);
-    g_saveInts[key] = value;
-}
-
-void SaveData::reset()
-{
-    std::lock_guard<std::mutex> lock(g_servicesLock);
-    g_saveInts.clear();
-    cloudUploads = dataUploads = syncs = 0;
 }

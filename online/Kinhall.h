@@ -139,6 +139,19 @@ public:
     virtual void succeededWithCrewId(uint32_t crewId, const char* tag, bool systemCrew, bool privateCrew,
                                      bool founderCrew, int32_t rank) = 0;
 };
+// What the cloud-synced settings tell about their syncs and uploads.
+class SaveDataDelegate {
+public:
+    virtual ~SaveDataDelegate() = default;
+    virtual void saveDataCloudSyncStarted() {}
+    virtual void saveDataCloudSyncFinished() {}
+    virtual void saveDataCloudSyncFailed(int32_t /*code*/) {}
+    virtual void saveDataCloudUploadStarted() {}
+    virtual void saveDataCloudUploadFinished() {}
+    virtual void saveDataCloudUploadFailed(int32_t /*code*/) {}
+    // 0 when the check found no cloud file, else the failed check's code.
+    virtual void saveDataCloudFileDoesntExist(int32_t /*code*/) {}
+};
 class QxGetFbAppIdDelegate {
 public:
     virtual ~QxGetFbAppIdDelegate() = default;
@@ -365,6 +378,16 @@ public:
     void startRunningInForeground() { m_background = false; }
     bool runningInBackground() const { return m_background; }
     void updateBackground();
+    // Seconds since 1970 by this device's clock plus the service's offset.
+    int64_t getServerTime();
+    const std::string& mVeltraxId() const { return m_veltraxId; }
+    void setMVeltraxId(const std::string& v) { m_veltraxId = v; }
+    const std::string& mTicket() const { return m_ticket; }
+    void setMTicket(const std::string& v) { m_ticket = v; }
+    const std::string& mNickname() const { return m_nickname; }
+    void setMNickname(const std::string& v) { m_nickname = v; }
+    const std::string& mAvatarUrl() const { return m_avatarUrl; }
+    void setMAvatarUrl(const std::string& v) { m_avatarUrl = v; }
     // One step of the service and of the link the link-accounts screen started.
     void serviceTick();
     // Screens 0..10; null above 10 or below 0.
@@ -381,6 +404,7 @@ private:
     KinhallServices m_services;
     std::shared_ptr<KinhallScreen> m_screens[11];
     std::shared_ptr<UiButton> m_offline;
+    std::string m_veltraxId, m_ticket, m_nickname, m_avatarUrl;
     bool m_splashHidden = false, m_background = false;
 };
 
@@ -392,19 +416,4 @@ public:
     void signOut(bool light);
 
     int32_t autoSignIns = 0, signOuts = 0;
-};
-
-// The service's own save data.
-class SaveData {
-public:
-    static SaveData& instance();
-    void uploadtoCloud();
-    void uploadDataToCloud();
-    void syncDataWithCloud();
-    // The stored integer, -1 when the key is missing.
-    int32_t getInt(const char* key) const;
-    void setInt(const char* key, int32_t value);
-    void reset();
-
-    int32_t cloudUploads = 0, dataUploads = 0, syncs = 0;
 };

@@ -29,7 +29,7 @@ protected:
     {
         m_folders.Install();
         UiRunLoopReset();
-        SaveData::instance().reset();
+        SaveData::cleanUp();
         cfgSetPlatform("");
         OsSetCustomCommandHook(&m_custom);
         OsSetStatEventHook(&m_stat);
@@ -155,16 +155,21 @@ TEST_F(MainViewControllerTest, StatEventsGoOnlyWhileSignedInProfileStatsAlways)
 TEST_F(MainViewControllerTest, InitialSaveUploadsUntilTheFirstUploadSucceeds)
 {
     Launch();
+    // Handing the settings over for upload stamps them with a save time.
+    SaveData& data = SaveData::instance();
     Mvc().signedIn(Root());
-    EXPECT_EQ(SaveData::instance().dataUploads, 0);
+    EXPECT_FALSE(data.isSet("saveTime"));
     Mvc().kinhallCloudDataDoesntExist();
     Mvc().signedIn(Root());
+    EXPECT_TRUE(data.isSet("saveTime"));
+    data.clearSettings();
     Mvc().offlineMode(Root());
-    EXPECT_EQ(SaveData::instance().dataUploads, 2);
+    EXPECT_TRUE(data.isSet("saveTime"));
     // Once a cloud copy exists a later sign-in must not overwrite it with the local save.
     Mvc().kinhallCloudDataUploadSucceeded();
+    data.clearSettings();
     Mvc().signedIn(Root());
-    EXPECT_EQ(SaveData::instance().dataUploads, 2);
+    EXPECT_FALSE(data.isSet("saveTime"));
 }
 
 TEST_F(MainViewControllerTest, PlatformIdChoosesTheLinkedPlatform)
@@ -177,7 +182,7 @@ TEST_F(MainViewControllerTest, PlatformIdChoosesTheLinkedPlatform)
     cfgSetPlatform("xbl");
     for (const auto& r : rows) {
         if (r.id >= 0)
-            SaveData::instance().setInt("PlatformID", r.id);
+            SaveData::instance().setInt(r.id, "PlatformID");
         Mvc().signedIn(Root());
         EXPECT_STREQ(cfgGetAppPlatform(), r.platform) << r.id;
     }

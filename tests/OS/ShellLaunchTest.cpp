@@ -30,7 +30,7 @@ protected:
         g_shellNow = 1000.0;
         UiSetClock(ShellNow);
         UiRunLoopReset();
-        SaveData::instance().reset();
+        SaveData::cleanUp();
         OsSetCustomCommandHook(&m_custom);
         OsSetStatEventHook(&m_stat);
     }
@@ -218,18 +218,21 @@ TEST_F(ShellLaunchTest, LifecycleForwardingAndABackgroundUploadRequestEachTime)
     m_app->didBecomeActive();
     EXPECT_EQ(m_app->bgTask, QXAppDelegate::kInvalidBackgroundTask);
 
-    // Every trip to the background asks the service's save data to go up; the service decides whether there is an
-    // account to take them.
+    // Every trip to the background hands changed cloud-synced settings to the service for upload.
+    SaveData::instance().set_Kinhall(m_app->kinhallViewController->getView());
+    SaveData::instance().setInt(1, "k");
     m_app->didEnterBackground();
-    EXPECT_EQ(SaveData::instance().cloudUploads, 1);
+    EXPECT_FALSE(SaveData::instance().isModified());
+    EXPECT_EQ(SaveData::instance().state(), 1);
     EXPECT_TRUE(m_app->kinhallViewController->getView()->runningInBackground());
     m_app->willEnterForeground();
     EXPECT_FALSE(m_app->kinhallViewController->getView()->runningInBackground());
 
     MainViewController& mvc = *m_app->mainViewController;
     mvc.signedIn(m_app->kinhallViewController->getView());
+    SaveData::instance().setInt(2, "k");
     m_app->didEnterBackground();
-    EXPECT_EQ(SaveData::instance().cloudUploads, 2);
+    EXPECT_FALSE(SaveData::instance().isModified());
 
     // A forced sign-out arrives through the custom-view request and runs at the next run-loop pass.
     OsShowCustomController(); // no woken game view: nothing happens
@@ -237,8 +240,10 @@ TEST_F(ShellLaunchTest, LifecycleForwardingAndABackgroundUploadRequestEachTime)
     EXPECT_EQ(Top(), "game");
     RunUntil(0.1);
     EXPECT_EQ(Top(), "service");
+    SaveData::instance().set_Kinhall(m_app->kinhallViewController->getView());
+    SaveData::instance().setInt(3, "k");
     m_app->didEnterBackground();
-    EXPECT_EQ(SaveData::instance().cloudUploads, 3);
+    EXPECT_FALSE(SaveData::instance().isModified());
 }
 
 TEST_F(ShellLaunchTest, TitleKeySaltComesFromTheSettings)
