@@ -88,7 +88,9 @@ TEST_F(MainViewControllerTest, IsSignedInAcrossSignInOfflineAndSignOut)
         EXPECT_EQ(AppIsSignedIn(), s.signedIn) << a;
         EXPECT_EQ(m_app->navigationController->contains(&Mvc()), s.gameOnTop) << a;
     }
-    EXPECT_EQ(m_app->kinhallViewController->signOuts, 2);
+    // The service's screens are back at sign-in.
+    EXPECT_FALSE(Root()->isSignedIn());
+    EXPECT_EQ(Root()->viewStack(), std::vector<UiView*>{Root()->getView(0)});
     EXPECT_STREQ(cfgGetCurrentAppName(), cfgGetAppName());
 }
 

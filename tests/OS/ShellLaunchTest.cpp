@@ -179,7 +179,7 @@ TEST_F(ShellLaunchTest, UrlsAreAccountLinkCallbacksOnlyWhileALinkIsWaiting)
     mvc.linkAccountsTapped("np");
     Kinhall* root = m_app->kinhallViewController->getView();
     for (int i = 0; i < 1000 && !accountlinkIsWaiting(); ++i)
-        root->serviceTick();
+        root->updateForground();
     ASSERT_TRUE(accountlinkIsWaiting());
     // Signed out: no token, so the page carries only the return URL.
     ASSERT_EQ(opened.size(), 1u);
@@ -190,8 +190,8 @@ TEST_F(ShellLaunchTest, UrlsAreAccountLinkCallbacksOnlyWhileALinkIsWaiting)
     EXPECT_TRUE(m_app->openURL(success));
     EXPECT_FALSE(accountlinkIsWaiting());
     for (int i = 0; i < 1000 && accountlinkIsBusy(); ++i)
-        root->serviceTick();
-    root->serviceTick();
+        root->updateForground();
+    root->updateForground();
     // The linked accounts cannot be read signed out, so the link failed; the result shows as an alert over the
     // navigation view.
     ASSERT_EQ(m_app->navigationController->view()->subviews().size(), before + 1);
