@@ -2,10 +2,14 @@
 
 #include <cstring>
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "OS/AppEngineHooks.h"
 #include "OS/OsDevice.h"
+#include "OS/OsBundleInfo.h"
+#include "OS/OsLog.h"
 #include "OS/OsShellBridges.h"
 #include "OS/OsUserDefaults.h"
 #include "OS/ui/UiRunLoop.h"
@@ -80,13 +84,13 @@ std::string Kinhall::getButtonPath() { return UiUserInterfaceIdiom() != 0 ? "QX_
 
 std::string Kinhall::getExitPath() { return UiUserInterfaceIdiom() != 0 ? "Settings_Exit@2x" : "Settings_Exit"; }
 
-Kinhall::Kinhall()
+Kinhall::Kinhall(std::optional<UiRect> headerFrame)
 {
     float l = 0.0f, sh = 0.0f;
     ScreenSides(&l, &sh);
     setFrame(UiRect{0.0f, 0.0f, l, sh});
     setBackgroundColor({0.08f, 0.1f, 0.16f, 1.0f});
-    m_header = std::make_shared<UiView>(UiRect{0.0f, 0.0f, l, 0.0f});
+    m_header = std::make_shared<UiView>(headerFrame ? *headerFrame : UiRect{0.0f, 0.0f, l, 0.0f});
     addSubview(m_header);
     for (int32_t i = 0; i < 11; ++i)
         m_screens[i] = std::make_shared<KinhallScreen>(i);
@@ -548,12 +552,36 @@ void Kinhall::succeededWithNothing() { gotToPlatformScreen(); }
 
 // ---- View controller ----
 
-// INTERIM: the service view controller's loading starts the service with the default app name and title (no
-// information list is read) and makes the root view.
-void KinhallViewController::loadView()
+void KinhallViewController::loadView() { initialize(); }
+
+void KinhallViewController::initialize()
 {
-    qxInit("vrxqz", "vrxqz", "ios", "prod");
-    setView(std::make_shared<Kinhall>());
+    const std::optional<std::string> info = OsBundleInfoString("appName");
+    OsLogFormat("name %s", info ? info->c_str() : "(null)");
+    const std::string appName = info ? *info : "vrxqz";
+    char title[16];
+    std::snprintf(title, sizeof title, "%s", appName == "vrxqz" ? "vrxqz" : "unknown");
+    qxInit(title, appName.c_str(), "ios", "prod");
+    setView(std::make_shared<Kinhall>(OsLayoutFrame(chooseLayout(), "header")));
+}
+
+std::string KinhallViewController::chooseLayout()
+{
+    std::string layout;
+    if (UiUserInterfaceIdiom() != 0)
+        layout = "Kinhall_iPad";
+    else if (IsTallLargeScreen())
+        layout = "Kinhall6";
+    else
+        layout = "Kinhall";
+    if (IsExtraTallScreen())
+        layout = "KinhallX";
+    return layout;
+}
+
+void KinhallViewController::didRotateFromInterfaceOrientation(int32_t)
+{
+    AlertBox::recentreCurrentAlertBox();
 }
 
 Kinhall* KinhallViewController::getView() { return static_cast<Kinhall*>(view().get()); }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -364,8 +365,9 @@ class Kinhall : public UiView,
                 public QxReloadLinkedStatusDelegate,
                 public QxLegalDocDelegate {
 public:
-    // Wakes with the sign-in screen alone on the stack and the tick scheduled.
-    Kinhall();
+    // Wakes with the sign-in screen alone on the stack and the tick scheduled; the header frame comes from the
+    // layout (none: at the top, no height).
+    explicit Kinhall(std::optional<UiRect> headerFrame = std::nullopt);
     ~Kinhall() override;
 
     // Screen stack.
@@ -481,7 +483,18 @@ private:
 
 class KinhallViewController : public UiViewController {
 public:
+    // Loading the view starts the service (app name from the information list) and loads the root view with the
+    // layout for the device.
     void loadView() override;
+    void initialize();
+    // "Kinhall_iPad" on a pad, "Kinhall6" on a tall large phone, else "Kinhall"; "KinhallX" on an extra-tall
+    // screen.
+    static std::string chooseLayout();
+    bool shouldAutorotate() const override { return true; }
+    bool prefersHomeIndicatorAutoHidden() const override { return true; }
+    int32_t preferredScreenEdgesDeferringSystemGestures() const override { return 15; }
+    // Re-centres the current alert box.
+    void didRotateFromInterfaceOrientation(int32_t from);
     Kinhall* getView();
     void autoSignIn();
     // The shell's sign-out: the screens return to sign-in, the service signs out and forgets the credentials and
