@@ -15,6 +15,7 @@
 #include "appsengine/AppsEngine.h"
 #include "OS/ui/UiRunLoop.h"
 #include "online/Kinhall.h"
+#include "online/QxConfig.h"
 #include "online/QxCore.h"
 #include "online/QxEggTimer.h"
 #include "online/QxProfileStats.h"
@@ -172,6 +173,31 @@ TEST_F(MainViewControllerTest, InitialSaveUploadsUntilTheFirstUploadSucceeds)
     data.clearSettings();
     Mvc().signedIn(Root());
     EXPECT_FALSE(data.isSet("saveTime"));
+}
+
+TEST_F(MainViewControllerTest, ALightSignOutKeepsTheRememberedDetails)
+{
+    Launch();
+    OsUserDefaultsSetJson("KinhallRemPass", "true");
+    OsUserDefaultsSetJson("Password", "\"pw\"");
+    const struct {
+        bool light;
+        const char* remembered;
+    } rows[] = {{true, "true"}, {false, "false"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.light);
+        cfgSetPlatform("np");
+        Root()->signIn();
+        Mvc().signedIn(Root());
+        if (r.light)
+            Mvc().lightSignOut();
+        else
+            Mvc().signOut();
+        EXPECT_FALSE(Mvc().IsSignedIn());
+        EXPECT_FALSE(Root()->isSignedIn());
+        EXPECT_FALSE(cfgHasPlatform());
+        EXPECT_EQ(*OsUserDefaultsGetJson("KinhallRemPass"), r.remembered);
+    }
 }
 
 TEST_F(MainViewControllerTest, PlatformIdChoosesTheLinkedPlatform)
