@@ -10,6 +10,7 @@
 #include "OS/MainHooks.h"
 #include "OS/MainViewController.h"
 #include "OS/QXAppDelegate.h"
+#include "OS/ui/UiOverlay.h"
 #include "OS/ui/UiRunLoop.h"
 #include "appsengine/AppsEngine.h"
 #include "online/Kinhall.h"
@@ -115,8 +116,18 @@ TEST_F(ShellLaunchTest, LegalPagesThenIconSplashThenServiceUntilTheOfflineChoice
     EXPECT_TRUE(m_app->mainViewController->seenLegal);
     EXPECT_FALSE(m_app->navigationController->contains(m_app->mainViewController.get()));
 
-    // The service's screen takes touches; its offline choice puts the game view on top.
+    // The root view shows the sign-in screen: its offline choice is drawn over the root view's background.
     Kinhall* root = m_app->kinhallViewController->getView();
+    EXPECT_EQ(root->viewStack(), std::vector<UiView*>{root->getView(0)});
+    ASSERT_TRUE(UiOverlayPaint(*m_app->window, 1280, 720, 1.0f, true));
+    const uint32_t button = UiOverlayPixel(640, 420), background = UiOverlayPixel(100, 100);
+    // Red, green, blue, alpha from the top byte down.
+    EXPECT_EQ(button & 0xFFu, 255u);
+    EXPECT_GT((button >> 8) & 0xFFu, 150u) << std::hex << button;
+    EXPECT_EQ(background & 0xFFu, 255u);
+    EXPECT_LT((background >> 8) & 0xFFu, 80u) << std::hex << background;
+
+    // The service's screen takes touches; its offline choice puts the game view on top.
     Tap(*root->offlineButton());
     EXPECT_EQ(Top(), "game");
     EXPECT_EQ(m_app->navigationController->viewControllers().size(), 2u);
