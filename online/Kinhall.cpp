@@ -121,6 +121,7 @@ Kinhall::~Kinhall()
     hideSplashScreen();
     if (AlertBox::layoutDelegate() == this)
         AlertBox::setLayoutDelegate(nullptr);
+    SaveData::forgetKinhall(this);
 }
 
 UiButton* Kinhall::offlineButton() const { return m_screens[0]->offline.get(); }

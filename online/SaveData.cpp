@@ -112,6 +112,20 @@ void SaveData::cleanUp()
     g_saveData.reset();
 }
 
+void SaveData::forgetKinhall(Kinhall* root)
+{
+    auto forget = [root](SaveData* d) {
+        if (d->_Kinhall == root)
+            d->_Kinhall = nullptr;
+        if (d->_Delegate == root)
+            d->_Delegate = nullptr;
+    };
+    if (g_saveData)
+        forget(g_saveData.get());
+    for (const std::unique_ptr<SaveData>& d : g_retiredSaveData)
+        forget(d.get());
+}
+
 SaveData::SaveData()
 {
     if (const auto stored = OsUserDefaultsGetJson("LocalData")) {

@@ -20,6 +20,8 @@ public:
     static SaveData& instance();
     // Drops the instance; the next instance() starts afresh from the user defaults.
     static void cleanUp();
+    // The root view is going: every instance forgets it (as its source and as its delegate).
+    static void forgetKinhall(Kinhall* root);
 
     void setString(const std::string& value, const std::string& key);
     void setInt(int32_t value, const std::string& key);

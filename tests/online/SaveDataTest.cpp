@@ -87,7 +87,8 @@ protected:
     void TearDown() override
     {
         SaveData::cleanUp();
-        m_root->mServices()->cancel();
+        if (m_root)
+            m_root->mServices()->cancel();
         m_root.reset();
         UiRunLoopReset();
         UiSetClock(nullptr);
@@ -292,6 +293,23 @@ TEST_F(SaveDataTest, AMissingFileOrAFailedCheckIsReported)
     ASSERT_TRUE(Settle());
     EXPECT_EQ(m_rec.calls, (std::vector<std::string>{"sync started", "sync failed -1"}));
     EXPECT_EQ(d.getString("k"), "v");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SaveDataTest, AGoneRootViewIsForgotten)
+{
+    SaveData& d = Data();
+    d.setInt(1, "k");
+    m_root.reset();
+    // Nothing to upload through any more: the change stays marked for later.
+    d.uploadtoCloud();
+    EXPECT_TRUE(d.isModified());
+    EXPECT_EQ(d.state(), 0);
+    d.setInt(2, "k");
+    EXPECT_EQ(d.getString("saveTime"), "0");
 }
 
 } // namespace
