@@ -618,3 +618,13 @@ void KinhallViewController::signOut(bool light)
 }
 
 void KinhallViewController::partialSignOut() { getView()->partialSignOut(); }
+
+void KinhallViewController::viewDidUnload() { qxShutdown(); }
+
+void KinhallViewController::openLinkAccountsScreenWithPlaform(int32_t platform, std::function<void(int32_t)> callback)
+{
+    Kinhall* root = getView();
+    root->setView(9, false);
+    updateViewController();
+    root->getView(9)->linkPlatform(platform == 1 ? "np" : platform == 2 ? "xbl" : "", std::move(callback), root);
+}

@@ -481,7 +481,7 @@ private:
     std::shared_ptr<UiTimer> m_timer;
 };
 
-class KinhallViewController : public UiViewController {
+class KinhallViewController : public UiViewController, public AlertBoxDelegate {
 public:
     // Loading the view starts the service (app name from the information list) and loads the root view with the
     // layout for the device.
@@ -502,6 +502,14 @@ public:
     void signOut(bool light);
     void partialSignOut();
     void updateViewController();
+    // Stops the service.
+    void viewDidUnload();
+    // Shows the link-accounts screen and starts linking the platform (1 "np", 2 "xbl").
+    void openLinkAccountsScreenWithPlaform(int32_t platform, std::function<void(int32_t)> callback);
+    void openSocialNetworkingDisclosureScreenWithCallback(ZVCallBack*) {}
+    void alertAccepted(AlertBox*) override {}
+    void alertCancelled(AlertBox*) override {}
+    void alertMulti(AlertBox*, int64_t) override {}
 
     int32_t autoSignIns = 0;
 };

@@ -130,6 +130,12 @@ TEST_F(KinhallViewControllerTest, ALightSignOutStillForgetsCredentialsAndPlatfor
     EXPECT_FALSE(cfgHasPlatform());
     EXPECT_TRUE(m_window->statusBarHidden);
     root->setMDelegate(nullptr);
+
+    // The link-accounts screen is shown without a slide; a platform without a service name starts no link.
+    m_window->statusBarHidden = false;
+    m_vc->openLinkAccountsScreenWithPlaform(3, [](int32_t) {});
+    EXPECT_EQ(root->viewStack().back(), root->getView(9));
+    EXPECT_TRUE(m_window->statusBarHidden);
 }
 
 } // namespace
