@@ -10,6 +10,7 @@
 #include "OS/OsInput.h"
 #include "OS/OsMoviePlayer.h"
 #include "OS/OsThread.h"
+#include "OS/ui/UiView.h"
 
 EAGLView::~EAGLView()
 {
@@ -44,6 +45,7 @@ bool EAGLView::initWithSize(int32_t width, int32_t height)
     SDL_GetWindowSize(w, &ww, &wh);
     SDL_GL_GetDrawableSize(w, &dw, &dh);
     contentScale = ww > 0 && dw > 0 ? float(dw) / float(ww) : 1.0f;
+    UiSetMainScreenScale(double(contentScale));
     SDL_Log("EAGL width %d height %d contentsScale %f", ww, wh, double(contentScale));
     return true;
 }

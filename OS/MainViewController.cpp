@@ -163,7 +163,11 @@ void MainViewController::showHome()
     resignFirstResponder();
 }
 
-void MainViewController::shouldSignOut()
+void MainViewController::shouldSignOut() { signOutWith(false); }
+
+void MainViewController::lightSignOut() { signOutWith(true); }
+
+void MainViewController::signOutWith(bool light)
 {
     loading = false;
     view()->setUserInteractionEnabled(true);
@@ -173,7 +177,7 @@ void MainViewController::shouldSignOut()
         nav->popToRootViewController();
     cfgSetCurrentAppName(cfgGetAppName());
     if (_kinhallViewController)
-        _kinhallViewController->signOut(false);
+        _kinhallViewController->signOut(light);
     // Signed out: statistics, profile and cloud uploads stop until the next sign-in or offline choice.
     hasSignedIn = false;
     offlineMode_ = false;
@@ -231,9 +235,9 @@ void MainViewController::linkAccountsTapped(const char* platform)
         player->playSoundInSeqence("FRONT_END", "MENU_SELECT");
     if (!_kinhallViewController)
         return;
-    KinhallScreen* linkScreen = _kinhallViewController->getView()->getView(9);
-    if (linkScreen)
-        linkScreen->linkPlatform(platform, [this](int32_t result) { accountLinkedHandler(result); }, _kinhall.load());
+    Kinhall* root = _kinhallViewController->getView();
+    if (KinhallScreen* linkScreen = root->getView(9))
+        linkScreen->linkPlatform(platform, [this](int32_t result) { accountLinkedHandler(result); }, root);
 }
 
 bool MainViewController::accountLinkedHandler(int32_t result)

@@ -10,6 +10,7 @@
 #include "OS/KeyframeManager.h"
 #include "OS/ui/UiView.h"
 #include "online/Kinhall.h"
+#include "online/SaveData.h"
 
 // The running app of a home-screen tile. Nothing in this program creates one.
 class MainAppProtocol {
@@ -63,7 +64,9 @@ public:
     void signedIn(Kinhall* root) override;
     void offlineMode(Kinhall* root) override;
     void signOut() override;
-    void refreshData(const std::string&) override {}
+    // Signs out through the service's view controller, keeping the remembered sign-in details.
+    void lightSignOut() override;
+    void refreshData(Kinhall*) override {}
     void kinhallCloudDataUploadSucceeded() override;
     void kinhallCloudDataUploadFailed(int32_t) override {}
     void kinhallCloudDataSyncSucceeded() override;
@@ -82,6 +85,7 @@ public:
     void finishedIntro();
     void showHome();
     void shouldSignOut();
+    void signOutWith(bool light);
     void showCustomController() override;
     bool IsSignedIn() const { return hasSignedIn && !offlineMode_; }
     void updateViews();

@@ -79,3 +79,26 @@ void OsUserDefaultsRemove(const std::string& key)
     if (defaults.erase(key) > 0)
         WriteDefaults(defaults);
 }
+
+std::optional<std::string> OsUserDefaultsGetJson(const std::string& key)
+{
+    std::lock_guard<std::mutex> hold(g_defaultsLock);
+    const nlohmann::json defaults = ReadDefaults();
+    const auto found = defaults.find(key);
+    if (found == defaults.end())
+        return std::nullopt;
+    return found->dump();
+}
+
+void OsUserDefaultsSetJson(const std::string& key, const std::string& jsonText)
+{
+    nlohmann::json value = nlohmann::json::parse(jsonText, nullptr, false);
+    if (value.is_discarded()) {
+        OsLogFormat("user defaults: %s is not JSON", key.c_str());
+        return;
+    }
+    std::lock_guard<std::mutex> hold(g_defaultsLock);
+    nlohmann::json defaults = ReadDefaults();
+    defaults[key] = std::move(value);
+    WriteDefaults(defaults);
+}

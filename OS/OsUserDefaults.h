@@ -11,3 +11,6 @@
 std::optional<std::vector<std::string>> OsUserDefaultsGetStringArray(const std::string& key);
 void OsUserDefaultsSetStringArray(const std::string& key, const std::vector<std::string>& value);
 void OsUserDefaultsRemove(const std::string& key);
+// Any value, as JSON text: null when the key is absent; a text that does not parse is not stored.
+std::optional<std::string> OsUserDefaultsGetJson(const std::string& key);
+void OsUserDefaultsSetJson(const std::string& key, const std::string& jsonText);

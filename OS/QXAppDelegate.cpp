@@ -227,8 +227,6 @@ void QXAppDelegate::didEnterBackground()
     ZVAudio::stopAllAudio();
     iosAppDelegate->didEnterBackground();
     mainViewController->applicationDidEnterBackground();
-    // The service's save data go up only into a signed-in account's folder (its upload waits for the sign-in
-    // ticket), and a sign-out leaves no settings behind: the request is made whoever plays.
     SaveData::instance().uploadtoCloud();
     kinhallViewController->getView()->startRunningInBackground();
 }

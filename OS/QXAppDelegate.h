@@ -8,6 +8,7 @@
 #include "OS/ui/UiRunLoop.h"
 #include "OS/ui/UiView.h"
 #include "online/Kinhall.h"
+#include "online/SaveData.h"
 
 class MainViewController;
 

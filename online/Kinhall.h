@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "online/QxEggTimer.h"
 #include "online/QxPresence.h"
 #include "online/QxTitleSecret.h"
+#include "appsengine/appsengine/ZVCallBack.h"
 
 // The online account service as the application shell sees it: its view controller and root view with the
 // account screens, the delegate it reports to, its request facade, its save data and configuration.
@@ -25,12 +27,16 @@ public:
     virtual void signedIn(Kinhall* root) = 0;
     virtual void offlineMode(Kinhall* root) = 0;
     virtual void signOut() = 0;
-    virtual void refreshData(const std::string& /*data*/) {}
+    // A sign-out that keeps the remembered sign-in details.
+    virtual void lightSignOut() = 0;
+    virtual void refreshData(Kinhall* /*root*/) {}
     virtual void kinhallCloudDataUploadSucceeded() {}
     virtual void kinhallCloudDataUploadFailed(int32_t /*code*/) {}
     virtual void kinhallCloudDataSyncSucceeded() {}
     virtual void kinhallCloudDataSyncFailed(int32_t /*code*/) {}
     virtual void kinhallCloudDataDoesntExist() {}
+    virtual void kinhallCloudDataSyncStarted() {}
+    virtual void kinhallCloudDataUploadStarted() {}
     virtual UiColor getKinhallAlertTitleColour() { return UiColor::Black(); }
     virtual UiColor getKinhallAlertBodyColour() { return UiColor::White(); }
 };
@@ -138,6 +144,19 @@ public:
     virtual void failedWithErrorMessage(int32_t code) = 0;
     virtual void succeededWithCrewId(uint32_t crewId, const char* tag, bool systemCrew, bool privateCrew,
                                      bool founderCrew, int32_t rank) = 0;
+};
+// What the cloud-synced settings tell about their syncs and uploads.
+class SaveDataDelegate {
+public:
+    virtual ~SaveDataDelegate() = default;
+    virtual void saveDataCloudSyncStarted() {}
+    virtual void saveDataCloudSyncFinished() {}
+    virtual void saveDataCloudSyncFailed(int32_t /*code*/) {}
+    virtual void saveDataCloudUploadStarted() {}
+    virtual void saveDataCloudUploadFinished() {}
+    virtual void saveDataCloudUploadFailed(int32_t /*code*/) {}
+    // 0 when the check found no cloud file, else the failed check's code.
+    virtual void saveDataCloudFileDoesntExist(int32_t /*code*/) {}
 };
 class QxGetFbAppIdDelegate {
 public:
@@ -329,82 +348,168 @@ private:
     bool m_GetAuthTokenStarted = false;
 };
 
-// One of the service's screens.
-class KinhallScreen : public UiView {
+#include "online/KinhallScreens.h"
+
+class UiActivityIndicator;
+class UiImageView;
+class UiTimer;
+
+// The service's root view: the stack of its eleven screens (0 sign-in, 1 date of birth, 2 policies, 3 terms of
+// service, 4 privacy policy, 5 end-user licence, 6 account creation, 7 password recovery, 8 social-networking
+// disclosure, 9 account linking, 10 platform choice), the facade stepped by a 60 Hz timer, the splash overlay, the
+// end of a sign-in and the three sign-outs. UI thread only.
+class Kinhall : public UiView,
+                public AlertBoxLayoutDelegate,
+                public AlertBoxDelegate,
+                public SaveDataDelegate,
+                public QxReloadLinkedStatusDelegate,
+                public QxLegalDocDelegate {
 public:
-    explicit KinhallScreen(int32_t index) : m_index(index) {}
-    int32_t index() const { return m_index; }
-    // Re-reads the screen's texts for the current language.
-    void updateViewSettings() { ++settingsUpdates; }
-    // Link-accounts screen: starts linking the account of a console platform; the callback hears 0 on success.
-    void linkPlatform(const char* platform, std::function<void(int32_t)> callback, Kinhall* root);
+    // Wakes with the sign-in screen alone on the stack and the tick scheduled; the header frame comes from the
+    // layout (none: at the top, no height).
+    explicit Kinhall(std::optional<UiRect> headerFrame = std::nullopt);
+    ~Kinhall() override;
 
-    int32_t settingsUpdates = 0;
+    // Screen stack.
+    KinhallScreen* getView(int32_t index);
+    UiView* getPreviousView();
+    void setView(int32_t index, bool animated);
+    void collapseToView(int32_t index, bool animated);
+    void animationDidStop(const std::string& animationId, bool finished);
+    const std::vector<UiView*>& viewStack() const { return m_viewStack; }
+    UiView* header() const { return m_header.get(); }
 
-private:
-    int32_t m_index;
-};
+    // Splash overlay.
+    void showSplashScreen();
+    void hideSplashScreen();
+    UiImageView* splashScreen() const { return m_splashScreen.get(); }
+    bool splashHidden() const { return m_splashScreen == nullptr; }
 
-// The service's root view.
-class Kinhall : public UiView, public AlertBoxLayoutDelegate {
-public:
-    Kinhall();
-    // The alert boxes' frame, button and close images and their veil.
+    // Driving and lifecycle.
+    void updateForground();
+    void startRunningInBackground() { m_runningInBackground = true; }
+    void startRunningInForeground() { m_runningInBackground = false; }
+    bool runningInBackground() const { return m_runningInBackground; }
+    void updateBackground();
+    // Seconds since 1970 by this device's clock plus the service's offset.
+    int64_t getServerTime();
+    UiTimer* tickTimer() const { return m_timer.get(); }
+
+    // Sign-in state.
+    bool isSignedIn() const { return m_isSignedIn; }
+    void signIn();
+    void partialSignOut();
+    void lightSignOut();
+    void signOut();
+    void attemptAutoSignIn();
+    void gotToPlatformScreen();
+    bool checkForLinkedPlatform() { return true; }
+    bool checkOnlinePolicesUpdated() { return true; }
+    bool policesCallback(void*);
+    void updateBounds();
+
+    // The localised message of a service error code; empty for 0.
+    static std::string getErrorMessage(int32_t code);
+    static std::string getMedFont(int32_t size);
+    static std::string getLightFont(int32_t size);
+
+    // Alert boxes' layout.
     std::string getCenterPath() override { return "PopUp_BG_Fill"; }
     std::string getTopLeftPath() override { return "PopUp_BG_Corners_TL"; }
     std::string getTopPath() override { return "PopUp_BG_Edges_T"; }
     std::string getButtonPath() override;
     std::string getExitPath() override;
-    UiColor getOverlayColour() override { return {0.0f, 0.0f, 0.0f, 0.9f}; }
+    UiColor getOverlayColour() override { return {0.0f, 0.0f, 0.0f, 0.89999998f}; }
+    // As the boxes' delegate.
+    bool answersGetTitleColour() const override { return true; }
+    UiColor getTitleColour() override { return UiColor::Black(); }
+    void alertAccepted(AlertBox* box) override;
+
+    // Sign-in completion.
+    void saveDataCloudSyncStarted() override;
+    void saveDataCloudSyncFinished() override;
+    void saveDataCloudSyncFailed(int32_t code) override;
+    void saveDataCloudUploadStarted() override;
+    void saveDataCloudUploadFinished() override;
+    void saveDataCloudUploadFailed(int32_t code) override;
+    void saveDataCloudFileDoesntExist(int32_t code) override;
+    void getPrivacyPolicy();
+    void succeededWithDocType(const char* type, const char* contents, int32_t version) override;
+    void failedWithMessageLegalDoc(int32_t code) override;
+    bool checkVersion(int32_t version, const std::string& type);
+    bool policesCallbackCheckSocialNetworking(void*);
+    void checkSocialNetworkingOrSignIn();
+    void succeededWithNothing() override;
+    void failedWithErrorMessage(int32_t code) override;
+
     void setMDelegate(KinhallDelegate* d) { m_delegate = d; }
     KinhallDelegate* mDelegate() const { return m_delegate; }
-    void hideSplashScreen();
-    bool splashHidden() const { return m_splashHidden; }
-    KinhallServices* mServices() { return &m_services; }
-    void startRunningInBackground() { m_background = true; }
-    void startRunningInForeground() { m_background = false; }
-    bool runningInBackground() const { return m_background; }
-    void updateBackground();
-    // One step of the service and of the link the link-accounts screen started.
-    void serviceTick();
-    // Screens 0..10; null above 10 or below 0.
-    KinhallScreen* getView(int32_t index);
-    void attemptAutoSignIn();
-    void lightSignOut();
-    void signOut();
+    KinhallServices* mServices() { return m_services.get(); }
+    const std::string& mVeltraxId() const { return m_veltraxId; }
+    void setMVeltraxId(const std::string& v) { m_veltraxId = v; }
+    const std::string& mTicket() const { return m_ticket; }
+    void setMTicket(const std::string& v) { m_ticket = v; }
+    const std::string& mNickname() const { return m_nickname; }
+    void setMNickname(const std::string& v) { m_nickname = v; }
+    const std::string& mAvatarUrl() const { return m_avatarUrl; }
+    void setMAvatarUrl(const std::string& v) { m_avatarUrl = v; }
+    bool mHasStoppedAnimating() const { return m_hasStoppedAnimating; }
+    void setMHasStoppedAnimating(bool v) { m_hasStoppedAnimating = v; }
+
     // The offline choice of the sign-in screen.
     void playOffline();
-    UiButton* offlineButton() const { return m_offline.get(); }
+    UiButton* offlineButton() const;
 
 private:
-    KinhallDelegate* m_delegate = nullptr;
-    KinhallServices m_services;
+    // The standard failure box: one accept button, this view its delegate and parent, the delegate's colours.
+    void showBox(const std::string& titleKey, const std::string& message);
+    // The screen frame at x: below the header, the screen's long side by its short side.
+    UiRect screenFrame(float x) const;
+    // Makes this view the boxes' layout delegate and removes every box.
+    void clearBoxes();
+
     std::shared_ptr<KinhallScreen> m_screens[11];
-    std::shared_ptr<UiButton> m_offline;
-    bool m_splashHidden = false, m_background = false;
+    std::shared_ptr<UiView> m_header;
+    std::vector<UiView*> m_viewStack;
+    std::unique_ptr<KinhallServices> m_services;
+    KinhallDelegate* m_delegate = nullptr;
+    std::string m_veltraxId, m_ticket, m_nickname, m_avatarUrl;
+    bool m_isSignedIn = false;
+    bool m_hasStoppedAnimating = false;
+    std::shared_ptr<UiImageView> m_splashScreen;
+    bool m_runningInBackground = false;
+    std::shared_ptr<UiTimer> m_timer;
 };
 
-class KinhallViewController : public UiViewController {
+class KinhallViewController : public UiViewController, public AlertBoxDelegate {
 public:
+    // Loading the view starts the service (app name from the information list) and loads the root view with the
+    // layout for the device.
     void loadView() override;
+    void initialize();
+    // "Kinhall_iPad" on a pad, "Kinhall6" on a tall large phone, else "Kinhall"; "KinhallX" on an extra-tall
+    // screen.
+    static std::string chooseLayout();
+    bool shouldAutorotate() const override { return true; }
+    bool prefersHomeIndicatorAutoHidden() const override { return true; }
+    int32_t preferredScreenEdgesDeferringSystemGestures() const override { return 15; }
+    // Re-centres the current alert box.
+    void didRotateFromInterfaceOrientation(int32_t from);
     Kinhall* getView();
     void autoSignIn();
+    // The shell's sign-out: the screens return to sign-in, the service signs out and forgets the credentials and
+    // the linked platform.
     void signOut(bool light);
+    void partialSignOut();
+    void updateViewController();
+    // Stops the service.
+    void viewDidUnload();
+    // Shows the link-accounts screen and starts linking the platform (1 "np", 2 "xbl").
+    void openLinkAccountsScreenWithPlaform(int32_t platform, std::function<void(int32_t)> callback);
+    void openSocialNetworkingDisclosureScreenWithCallback(ZVCallBack*) {}
+    void alertAccepted(AlertBox*) override {}
+    void alertCancelled(AlertBox*) override {}
+    void alertMulti(AlertBox*, int64_t) override {}
 
-    int32_t autoSignIns = 0, signOuts = 0;
-};
-
-// The service's own save data.
-class SaveData {
-public:
-    static SaveData& instance();
-    void uploadtoCloud();
-    void uploadDataToCloud();
-    void syncDataWithCloud();
-    // The stored integer, -1 when the key is missing.
-    int32_t getInt(const char* key) const;
-    void setInt(const char* key, int32_t value);
-    void reset();
-
-    int32_t cloudUploads = 0, dataUploads = 0, syncs = 0;
+    int32_t autoSignIns = 0;
 };

@@ -1,19 +1,23 @@
 #include "online/ScreenShape.h"
 
-#include "OS/OsDevice.h"
+#include "OS/ui/UiView.h"
 
-// INTERIM: the screen-shape measure; reads the window's pixel size (scale 1) in place of the screen's points and
-// scale factor.
 int32_t IsTallLargeScreen()
 {
     if (screenShapeCached)
         return screenShapeAnswer;
-    const float w = static_cast<float>(OsScreenWidth());
-    const float h = static_cast<float>(OsScreenHeight());
+    const UiRect bounds = UiMainScreenBounds();
+    const float w = bounds.width;
+    const float h = bounds.height;
+    const double scale = UiMainScreenScale();
     const float longSide = w > h ? w : h;
-    const float aspect = w > h ? w / h : h / w;
+    const auto pixels = static_cast<float>(scale * static_cast<double>(longSide));
+    // A screen without a size (no window yet) measures as square.
+    float aspect = 1.0f;
+    if (w > 0.0f && h > 0.0f)
+        aspect = w > h ? w / h : h / w;
     screenShapeAspect = aspect;
-    screenShapeAnswer = static_cast<double>(aspect) > 1.6 && longSide > 1200.0f ? 1 : 0;
+    screenShapeAnswer = static_cast<double>(aspect) > 1.6 && pixels > 1200.0f ? 1 : 0;
     screenShapeCached = 1;
     return screenShapeAnswer;
 }

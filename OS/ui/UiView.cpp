@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <png.h>
 
+#include "OS/OsDevice.h"
 #include "OS/OsHostPaths.h"
 #include "OS/ui/UiCanvas.h"
 #include "OS/ui/UiFont.h"
@@ -593,3 +594,15 @@ void UiActivityIndicator::paintContent(UiCanvas& canvas, const UiTransform& toPi
         canvas.fillRect(spot, toPixels, {1.0f, 1.0f, 1.0f, 0.3f + 0.7f * float(i) / 11.0f}, opacity);
     }
 }
+
+namespace {
+std::atomic<double> g_screenScale{1.0};
+}
+
+UiRect UiMainScreenBounds() { return UiKeyWindowBounds(); }
+
+double UiMainScreenScale() { return g_screenScale.load(); }
+
+void UiSetMainScreenScale(double scale) { g_screenScale.store(scale > 0.0 ? scale : 1.0); }
+
+int32_t UiUserInterfaceIdiom() { return OsDeviceIsPhone() ? 0 : 1; }

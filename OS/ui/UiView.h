@@ -314,3 +314,10 @@ private:
 
 // The key window's bounds; (0, 0, 0, 0) with no window.
 UiRect UiKeyWindowBounds();
+
+// The main screen as layouts measure it: the key window's bounds in points, the host's scale (pixels per point,
+// 1 until the host sets it) and the interface idiom (0 phone, 1 pad; a device that cannot tell is a phone).
+UiRect UiMainScreenBounds();
+double UiMainScreenScale();
+void UiSetMainScreenScale(double scale);
+int32_t UiUserInterfaceIdiom();

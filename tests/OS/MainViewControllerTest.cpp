@@ -15,6 +15,7 @@
 #include "appsengine/AppsEngine.h"
 #include "OS/ui/UiRunLoop.h"
 #include "online/Kinhall.h"
+#include "online/QxConfig.h"
 #include "online/QxCore.h"
 #include "online/QxEggTimer.h"
 #include "online/QxProfileStats.h"
@@ -29,7 +30,7 @@ protected:
     {
         m_folders.Install();
         UiRunLoopReset();
-        SaveData::instance().reset();
+        SaveData::cleanUp();
         cfgSetPlatform("");
         OsSetCustomCommandHook(&m_custom);
         OsSetStatEventHook(&m_stat);
@@ -88,7 +89,9 @@ TEST_F(MainViewControllerTest, IsSignedInAcrossSignInOfflineAndSignOut)
         EXPECT_EQ(AppIsSignedIn(), s.signedIn) << a;
         EXPECT_EQ(m_app->navigationController->contains(&Mvc()), s.gameOnTop) << a;
     }
-    EXPECT_EQ(m_app->kinhallViewController->signOuts, 2);
+    // The service's screens are back at sign-in.
+    EXPECT_FALSE(Root()->isSignedIn());
+    EXPECT_EQ(Root()->viewStack(), std::vector<UiView*>{Root()->getView(0)});
     EXPECT_STREQ(cfgGetCurrentAppName(), cfgGetAppName());
 }
 
@@ -155,16 +158,46 @@ TEST_F(MainViewControllerTest, StatEventsGoOnlyWhileSignedInProfileStatsAlways)
 TEST_F(MainViewControllerTest, InitialSaveUploadsUntilTheFirstUploadSucceeds)
 {
     Launch();
+    // Handing the settings over for upload stamps them with a save time.
+    SaveData& data = SaveData::instance();
     Mvc().signedIn(Root());
-    EXPECT_EQ(SaveData::instance().dataUploads, 0);
+    EXPECT_FALSE(data.isSet("saveTime"));
     Mvc().kinhallCloudDataDoesntExist();
     Mvc().signedIn(Root());
+    EXPECT_TRUE(data.isSet("saveTime"));
+    data.clearSettings();
     Mvc().offlineMode(Root());
-    EXPECT_EQ(SaveData::instance().dataUploads, 2);
+    EXPECT_TRUE(data.isSet("saveTime"));
     // Once a cloud copy exists a later sign-in must not overwrite it with the local save.
     Mvc().kinhallCloudDataUploadSucceeded();
+    data.clearSettings();
     Mvc().signedIn(Root());
-    EXPECT_EQ(SaveData::instance().dataUploads, 2);
+    EXPECT_FALSE(data.isSet("saveTime"));
+}
+
+TEST_F(MainViewControllerTest, ALightSignOutKeepsTheRememberedDetails)
+{
+    Launch();
+    OsUserDefaultsSetJson("KinhallRemPass", "true");
+    OsUserDefaultsSetJson("Password", "\"pw\"");
+    const struct {
+        bool light;
+        const char* remembered;
+    } rows[] = {{true, "true"}, {false, "false"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.light);
+        cfgSetPlatform("np");
+        Root()->signIn();
+        Mvc().signedIn(Root());
+        if (r.light)
+            Mvc().lightSignOut();
+        else
+            Mvc().signOut();
+        EXPECT_FALSE(Mvc().IsSignedIn());
+        EXPECT_FALSE(Root()->isSignedIn());
+        EXPECT_FALSE(cfgHasPlatform());
+        EXPECT_EQ(*OsUserDefaultsGetJson("KinhallRemPass"), r.remembered);
+    }
 }
 
 TEST_F(MainViewControllerTest, PlatformIdChoosesTheLinkedPlatform)
@@ -177,7 +210,7 @@ TEST_F(MainViewControllerTest, PlatformIdChoosesTheLinkedPlatform)
     cfgSetPlatform("xbl");
     for (const auto& r : rows) {
         if (r.id >= 0)
-            SaveData::instance().setInt("PlatformID", r.id);
+            SaveData::instance().setInt(r.id, "PlatformID");
         Mvc().signedIn(Root());
         EXPECT_STREQ(cfgGetAppPlatform(), r.platform) << r.id;
     }

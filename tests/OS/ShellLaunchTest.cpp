@@ -10,6 +10,7 @@
 #include "OS/MainHooks.h"
 #include "OS/MainViewController.h"
 #include "OS/QXAppDelegate.h"
+#include "OS/ui/UiOverlay.h"
 #include "OS/ui/UiRunLoop.h"
 #include "appsengine/AppsEngine.h"
 #include "online/Kinhall.h"
@@ -30,7 +31,7 @@ protected:
         g_shellNow = 1000.0;
         UiSetClock(ShellNow);
         UiRunLoopReset();
-        SaveData::instance().reset();
+        SaveData::cleanUp();
         OsSetCustomCommandHook(&m_custom);
         OsSetStatEventHook(&m_stat);
     }
@@ -115,8 +116,18 @@ TEST_F(ShellLaunchTest, LegalPagesThenIconSplashThenServiceUntilTheOfflineChoice
     EXPECT_TRUE(m_app->mainViewController->seenLegal);
     EXPECT_FALSE(m_app->navigationController->contains(m_app->mainViewController.get()));
 
-    // The service's screen takes touches; its offline choice puts the game view on top.
+    // The root view shows the sign-in screen: its offline choice is drawn over the root view's background.
     Kinhall* root = m_app->kinhallViewController->getView();
+    EXPECT_EQ(root->viewStack(), std::vector<UiView*>{root->getView(0)});
+    ASSERT_TRUE(UiOverlayPaint(*m_app->window, 1280, 720, 1.0f, true));
+    const uint32_t button = UiOverlayPixel(640, 420), background = UiOverlayPixel(100, 100);
+    // Red, green, blue, alpha from the top byte down.
+    EXPECT_EQ(button & 0xFFu, 255u);
+    EXPECT_GT((button >> 8) & 0xFFu, 150u) << std::hex << button;
+    EXPECT_EQ(background & 0xFFu, 255u);
+    EXPECT_LT((background >> 8) & 0xFFu, 80u) << std::hex << background;
+
+    // The service's screen takes touches; its offline choice puts the game view on top.
     Tap(*root->offlineButton());
     EXPECT_EQ(Top(), "game");
     EXPECT_EQ(m_app->navigationController->viewControllers().size(), 2u);
@@ -179,7 +190,7 @@ TEST_F(ShellLaunchTest, UrlsAreAccountLinkCallbacksOnlyWhileALinkIsWaiting)
     mvc.linkAccountsTapped("np");
     Kinhall* root = m_app->kinhallViewController->getView();
     for (int i = 0; i < 1000 && !accountlinkIsWaiting(); ++i)
-        root->serviceTick();
+        root->updateForground();
     ASSERT_TRUE(accountlinkIsWaiting());
     // Signed out: no token, so the page carries only the return URL.
     ASSERT_EQ(opened.size(), 1u);
@@ -190,8 +201,8 @@ TEST_F(ShellLaunchTest, UrlsAreAccountLinkCallbacksOnlyWhileALinkIsWaiting)
     EXPECT_TRUE(m_app->openURL(success));
     EXPECT_FALSE(accountlinkIsWaiting());
     for (int i = 0; i < 1000 && accountlinkIsBusy(); ++i)
-        root->serviceTick();
-    root->serviceTick();
+        root->updateForground();
+    root->updateForground();
     // The linked accounts cannot be read signed out, so the link failed; the result shows as an alert over the
     // navigation view.
     ASSERT_EQ(m_app->navigationController->view()->subviews().size(), before + 1);
@@ -218,18 +229,21 @@ TEST_F(ShellLaunchTest, LifecycleForwardingAndABackgroundUploadRequestEachTime)
     m_app->didBecomeActive();
     EXPECT_EQ(m_app->bgTask, QXAppDelegate::kInvalidBackgroundTask);
 
-    // Every trip to the background asks the service's save data to go up; the service decides whether there is an
-    // account to take them.
+    // Every trip to the background hands changed cloud-synced settings to the service for upload.
+    SaveData::instance().set_Kinhall(m_app->kinhallViewController->getView());
+    SaveData::instance().setInt(1, "k");
     m_app->didEnterBackground();
-    EXPECT_EQ(SaveData::instance().cloudUploads, 1);
+    EXPECT_FALSE(SaveData::instance().isModified());
+    EXPECT_EQ(SaveData::instance().state(), 1);
     EXPECT_TRUE(m_app->kinhallViewController->getView()->runningInBackground());
     m_app->willEnterForeground();
     EXPECT_FALSE(m_app->kinhallViewController->getView()->runningInBackground());
 
     MainViewController& mvc = *m_app->mainViewController;
     mvc.signedIn(m_app->kinhallViewController->getView());
+    SaveData::instance().setInt(2, "k");
     m_app->didEnterBackground();
-    EXPECT_EQ(SaveData::instance().cloudUploads, 2);
+    EXPECT_FALSE(SaveData::instance().isModified());
 
     // A forced sign-out arrives through the custom-view request and runs at the next run-loop pass.
     OsShowCustomController(); // no woken game view: nothing happens
@@ -237,8 +251,10 @@ TEST_F(ShellLaunchTest, LifecycleForwardingAndABackgroundUploadRequestEachTime)
     EXPECT_EQ(Top(), "game");
     RunUntil(0.1);
     EXPECT_EQ(Top(), "service");
+    SaveData::instance().set_Kinhall(m_app->kinhallViewController->getView());
+    SaveData::instance().setInt(3, "k");
     m_app->didEnterBackground();
-    EXPECT_EQ(SaveData::instance().cloudUploads, 3);
+    EXPECT_FALSE(SaveData::instance().isModified());
 }
 
 TEST_F(ShellLaunchTest, TitleKeySaltComesFromTheSettings)
