@@ -130,14 +130,7 @@ void CAudioSystem::ResetForMenu()
 {
     if (!active)
         return;
-    CSoundList& list = CSoundList::Get();
-    list.Update();
-    frontEnd.OnEvent(36, 0.0f, 1.0f);
-    frontEnd.OnEvent(35, 0.0f, 1.0f);
-    frontEnd.Reset();
-    list.StopAll();
-    list.Update();
-    list.SetRealTimeClock(true);
+    StopAllSounds();
     savedStation = -1;
     resumeRadioAfterTrack = 0;
 }

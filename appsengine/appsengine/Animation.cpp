@@ -11,6 +11,7 @@
 #include "OS/OsHostPaths.h"
 #include "OS/OsLog.h"
 #include "appsengine/appsengine/AnimationView.h"
+#include "appsengine/appsengine/DataText.h"
 
 namespace {
 
@@ -22,21 +23,6 @@ size_t AnimSkipSpace(const std::string& text)
     return i;
 }
 
-// The leading decimal integer after leading white space; 0 when there is none.
-int32_t AnimTextInteger(const std::string& text)
-{
-    size_t i = AnimSkipSpace(text);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && value <= INT32_MAX; i++)
-        value = value * 10 + (text[i] - '0');
-    value = negative ? -value : value;
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-// The leading decimal number (sign, digits, fraction, exponent) after leading white space; 0 when there is none.
 float AnimTextFloat(const std::string& text)
 {
     size_t i = AnimSkipSpace(text);
@@ -130,10 +116,9 @@ void Animation::initialize()
 
 bool Animation::loadAnimations(const std::string& fileName, AnimationView* view)
 {
-    std::ifstream file(OsHostGetFolders().dataFolder + "/" + fileName + ".xml", std::ios::binary);
-    if (!file)
+    std::string bytes;
+    if (!ReadDataXml(fileName, bytes))
         return false;
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser)
         return false;
@@ -164,7 +149,7 @@ void AnimationParser::didStartElement(const std::string& name, const Attributes&
         animation.mAudioData = std::make_unique<std::vector<AudioData>>();
     } else if (animation.mAudioData) {
         AudioData cue;
-        cue.mFrame = AnimTextInteger(AnimValue(attributes, "frame"));
+        cue.mFrame = DataLeadingInteger(AnimValue(attributes, "frame"));
         cue.mType = AnimValue(attributes, "type");
         cue.mPath = AnimValue(attributes, "path");
         animation.mAudioData->push_back(std::move(cue));
@@ -181,7 +166,7 @@ void AnimationParser::readDefinition(const std::string& name, const Attributes& 
     animation.mName = name;
     animation.baseLayerPosition = Vector2::cgPointFromNSString(AnimValue(attributes, "layerOffset"), ',');
 
-    const int32_t count = AnimTextInteger(AnimValue(attributes, "numberOfFrames"));
+    const int32_t count = DataLeadingInteger(AnimValue(attributes, "numberOfFrames"));
     if (count > kMaxFrames) {
         OsLogFormat("Too many frames (%d) in animation %s", count, name.c_str());
         m_failed = true;
@@ -218,13 +203,13 @@ void AnimationParser::readDefinition(const std::string& name, const Attributes& 
         animation.mType = fileType;
     }
 
-    animation.mEndLoopFrame = AnimTextInteger(AnimValue(attributes, "endLoopFrame"));
-    animation.mStartLoopFrame = AnimTextInteger(AnimValue(attributes, "startLoopFrame"));
-    animation.mRepeatCount = AnimTextInteger(AnimValue(attributes, "repeatCount"));
+    animation.mEndLoopFrame = DataLeadingInteger(AnimValue(attributes, "endLoopFrame"));
+    animation.mStartLoopFrame = DataLeadingInteger(AnimValue(attributes, "startLoopFrame"));
+    animation.mRepeatCount = DataLeadingInteger(AnimValue(attributes, "repeatCount"));
     animation.mSpeed = AnimTextFloat(AnimValue(attributes, "speed"));
     animation.mMinSpeed = AnimTextFloat(AnimValue(attributes, "minSpeed"));
     animation.mMaxSpeed = AnimTextFloat(AnimValue(attributes, "maxSpeed"));
-    animation.mOrientation = AnimTextInteger(AnimValue(attributes, "orientation"));
+    animation.mOrientation = DataLeadingInteger(AnimValue(attributes, "orientation"));
     if (const std::string* v = AnimFind(attributes, "usingLowRes"))
         animation.mUsingLowRez = AnimTextFlag(*v);
     if (const std::string* v = AnimFind(attributes, "reverseEnding"))

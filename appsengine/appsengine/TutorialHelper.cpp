@@ -9,6 +9,7 @@
 #include "OS/OsHostPaths.h"
 #include "OS/OsLog.h"
 #include "appsengine/AppsEngine.h"
+#include "appsengine/appsengine/DataText.h"
 #include "appsengine/appsengine/audio/ZVAudio.h"
 
 namespace {
@@ -79,10 +80,9 @@ void TutorialView::touchesBegan()
 
 bool TutorialParser::loadTutorial(const std::string& fileName, TutorialHelper* helper)
 {
-    std::ifstream file(OsHostGetFolders().dataFolder + "/" + fileName + ".xml", std::ios::binary);
-    if (!file)
+    std::string bytes;
+    if (!ReadDataXml(fileName, bytes))
         return false;
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser)
         return false;

@@ -13,6 +13,7 @@
 
 #include "OS/OsHostPaths.h"
 #include "OS/OsLog.h"
+#include "appsengine/appsengine/DataText.h"
 
 namespace {
 
@@ -39,22 +40,6 @@ bool FileExists(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return bool(file);
-}
-
-// The leading decimal integer after leading white space; 0 when there is none.
-int32_t TextInteger(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        i++;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && value <= INT32_MAX; i++)
-        value = value * 10 + (text[i] - '0');
-    value = negative ? -value : value;
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 // The reader of one sequence file. Text belongs to the element whose start came last; only the first run of text
@@ -127,9 +112,9 @@ private:
             return;
         switch (state) {
         case 1: mCurrentSoundData->mName = text; break;
-        case 2: mCurrentSoundData->mVolume = TextInteger(text); break;
-        case 3: mCurrentSoundData->mSequenceType = TextInteger(text); break;
-        case 5: mCurrentSoundData->mLoopCount = TextInteger(text); break;
+        case 2: mCurrentSoundData->mVolume = DataLeadingInteger(text); break;
+        case 3: mCurrentSoundData->mSequenceType = DataLeadingInteger(text); break;
+        case 5: mCurrentSoundData->mLoopCount = DataLeadingInteger(text); break;
         case 6: mCurrentSoundData->mCategory = text; break;
         default: break;
         }
@@ -166,11 +151,8 @@ bool ZVAudio::loadAudioSequence(const std::string& name)
 {
     if (!g_sequences)
         g_sequences = std::make_unique<std::map<std::string, std::shared_ptr<SoundData>>>();
-    std::ifstream file(ResourcePath(name, "xml"), std::ios::binary);
-    if (!file)
-        return false;
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (bytes.empty())
+    std::string bytes;
+    if (!ReadDataXml(name, bytes) || bytes.empty())
         return false;
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser)
