@@ -428,6 +428,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CCoronaRegistry::Shutdown());
     GAME_STEP(CSkidMarks::Shutdown());
     GAME_STEP(CWeaponEffects::Shutdown());
+    GAME_STEP(CEnvironmentCycle::Shutdown());
 
     GAME_STEP(CPedSquad::ClearAll());
     GAME_STEP(CScriptTaskListTable::Reset());
