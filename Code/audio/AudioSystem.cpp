@@ -170,6 +170,12 @@ void CAudioSystem::Shutdown()
     active = 0;
 }
 
+void CAudioSystem::PlayFrontEndSound(int32_t event, float db, float speed)
+{
+    if (active)
+        frontEnd.OnEvent(event, db, speed);
+}
+
 void CAudioSystem::PlayFrontEndTheme()
 {
     if (!active)

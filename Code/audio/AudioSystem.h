@@ -42,13 +42,8 @@ public:
         ++pedEventCalls;
         lastPedEventSound = sound;
     }
-    // INTERIM: a front-end sound; only the last one asked for is kept.
-    inline static int32_t lastFrontEndSound = -1;
-    static void PlayFrontEndSound(int32_t sound, float offset, float speed)
-    {
-        (void)offset, (void)speed;
-        lastFrontEndSound = sound;
-    }
+    // A front-end audio event (0..101) at a dB offset and speed, played by the front-end emitter.
+    static void PlayFrontEndSound(int32_t event, float db, float speed);
     // INTERIM: the radio layer's state that the seated peds' anims follow; the radio is off (0).
     inline static int32_t radioState = 0;
     static int32_t GetRadioState() { return radioState; }

@@ -136,6 +136,27 @@ TEST_F(AudioSystemTest, UpdateRunsTheFrontEndAndSetsTheVolumesByPauseAndCutscene
     EXPECT_EQ(CAudioSystem::SetEffectsVolume(64), 1.0f);
 }
 
+// A front-end sound of the game plays the event's pair from the front-end emitter at its offset and speed; with
+// audio shut down it does nothing.
+TEST_F(AudioSystemTest, PlayFrontEndSoundPlaysTheEventOnTheFrontEndEmitter)
+{
+    PlaceBank(0, 59, 29, 0);
+    CAudioSystem::PlayFrontEndSound(32, -2.0f, 1.25f);
+    const auto sounds = SoundsOf(&CAudioSystem::frontEnd);
+    ASSERT_EQ(sounds.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sounds[i]->bankSlot, 0);
+        EXPECT_EQ(sounds[i]->soundIndex, static_cast<int16_t>(14 + i));
+        EXPECT_EQ(sounds[i]->volume, -2.0f);
+        EXPECT_EQ(sounds[i]->speed, 1.25f);
+    }
+
+    CAudioSystem::Shutdown();
+    CAudioSystem::PlayFrontEndSound(32, 0.0f, 1.0f);
+    EXPECT_TRUE(SoundsOf(&CAudioSystem::frontEnd).empty());
+}
+
 TEST_F(AudioSystemTest, StopAllSoundsAndResetForMenuStopTheSoundsAndRunOnRealTime)
 {
     PlaceBank(0, 59, 29, 1u << 8);

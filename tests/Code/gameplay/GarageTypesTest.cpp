@@ -5,6 +5,7 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/objects/ObjectEntity.h"
 #include "tests/Code/gameplay/GarageFixture.h"
+#include "testkit/FrontEndSoundLog.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
         doorModel.flags = static_cast<uint16_t>((doorModel.flags & ~0x7800u) | 0x3800u);
         CModelDefStore::ms_models[kSvcDoorModel] = &doorModel;
         CStatTracker::Init();
-        CAudioSystem::lastFrontEndSound = -1;
+        FrontEndSoundLog::Clear();
         wanted.flags = 0;
         wanted.level = 0;
         CFrameClock::gameTimeMs = 100000;
@@ -103,7 +104,7 @@ TEST_F(GarageTypesTest, ResprayServesOnlyWhatItMayAndOnlyForMoney)
         CGarageManager::messageKey[0] = 0;
         CGarageManager::freeResprays = c.free;
         CPlayerRecord::ms_players[0].money = c.money;
-        CAudioSystem::lastFrontEndSound = -1;
+        FrontEndSoundLog::Clear();
         wanted.flags = 0;
         CControlPad::ForPlayer(0)->disableFlags = 0;
         CVehicleEntity* v = Drive(5.0f, 5.0f, c.model);
@@ -115,7 +116,7 @@ TEST_F(GarageTypesTest, ResprayServesOnlyWhatItMayAndOnlyForMoney)
         CGarageManager::Update();
         EXPECT_EQ(G().state, c.state);
         EXPECT_STREQ(CGarageManager::messageKey, c.message);
-        EXPECT_EQ(CAudioSystem::lastFrontEndSound, c.sound);
+        EXPECT_EQ(FrontEndSoundLog::Last(), c.sound);
         const bool served = c.state == CGarage::STATE_CLOSING;
         EXPECT_EQ((CControlPad::ForPlayer(0)->disableFlags & 4) != 0, served);
         EXPECT_EQ(v->dirtLevel, served ? 0.0f : 8.0f);
@@ -194,7 +195,7 @@ TEST_F(GarageTypesTest, TheResprayChargesOnlyForAClearedLevelOrARepair)
         for (int32_t i = 0; i < 100 && G().state == CGarage::STATE_CLOSING; ++i)
             Frames(1);
         ASSERT_EQ(G().state, CGarage::STATE_CLOSED);
-        EXPECT_EQ(CAudioSystem::lastFrontEndSound, 16);
+        EXPECT_EQ(FrontEndSoundLog::Last(), 16);
         EXPECT_EQ(CStatTracker::ReadValue(177), 7.0f);
         EXPECT_EQ(CStatTracker::ReadValue(176), 0.0f);
         CFrameClock::gameTimeMs += 2000;
@@ -253,21 +254,21 @@ TEST_F(GarageTypesTest, BombShopsFitOneBombForMoneyToCarsOnly)
         CGarageManager::messageKey[0] = 0;
         CGarageManager::freeBombs = c.free;
         CPlayerRecord::ms_players[0].money = c.money;
-        CAudioSystem::lastFrontEndSound = -1;
+        FrontEndSoundLog::Clear();
         CVehicleEntity* v = Drive(5.0f, 5.0f);
         v->vehicleKind = c.kind;
         v->bombState = c.bomb;
         CGarageManager::Update();
         EXPECT_EQ(G().state, c.state);
         EXPECT_STREQ(CGarageManager::messageKey, c.message);
-        EXPECT_EQ(CAudioSystem::lastFrontEndSound, c.sound);
+        EXPECT_EQ(FrontEndSoundLog::Last(), c.sound);
         if (c.state == CGarage::STATE_CLOSING) {
             for (int32_t i = 0; i < 100 && G().state == CGarage::STATE_CLOSING; ++i)
                 Frames(1);
             CFrameClock::gameTimeMs += 2001;
             Frames(1);
             EXPECT_EQ(G().state, CGarage::STATE_OPENING);
-            EXPECT_EQ(CAudioSystem::lastFrontEndSound, 16 + c.type);
+            EXPECT_EQ(FrontEndSoundLog::Last(), 16 + c.type);
             EXPECT_EQ(v->bombState & 7, c.type - 1);
             EXPECT_EQ(v->bombOwner, ped);
             EXPECT_EQ(CPlayerRecord::ms_players[0].money, c.free ? c.money : c.money - 500);

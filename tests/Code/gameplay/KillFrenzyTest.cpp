@@ -20,6 +20,7 @@
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/StreamerState.h"
+#include "testkit/FrontEndSoundLog.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ public:
         }
         CFrameClock::gameTimeMs = 100000;
         CFrameClock::frameCounter = 0;
-        CAudioSystem::lastFrontEndSound = -1;
+        FrontEndSoundLog::Clear();
         player = new CPlayerPedEntity(0);
         CPlayerRecord::ms_players[0].ped = player;
         player->ReceiveWeapon(kKfTec, 120);
@@ -107,7 +108,7 @@ public:
             Streamer().records[model].state = RESSTATE_NOT_LOADED;
         std::memcpy(CWeaponData::ms_records, savedWeapons, sizeof savedWeapons);
         CModelDefStore::Clear();
-        CAudioSystem::lastFrontEndSound = -1;
+        FrontEndSoundLog::Clear();
         CFrameClock::gameTimeMs = 0;
         CMatrixLinkPool::Shutdown();
         CEntityPools::Destroy();
@@ -198,10 +199,10 @@ TEST_F(KillFrenzyTest, KillsCountByTheWeaponRule)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frenzy << " with " << c.used);
         StartFrenzy(c.frenzy);
-        CAudioSystem::lastFrontEndSound = -1;
+        FrontEndSoundLog::Clear();
         CKillFrenzy::RegisterPedKill(Victim(7), c.used, false, 0);
         EXPECT_EQ(CKillFrenzy::killsLeft, c.counts ? 9 : 10);
-        EXPECT_EQ(CAudioSystem::lastFrontEndSound, c.counts ? 43 : -1);
+        EXPECT_EQ(FrontEndSoundLog::Last(), c.counts ? 43 : -1);
         CKillFrenzy::Cancel();
     }
 }
@@ -249,9 +250,9 @@ TEST_F(KillFrenzyTest, CountdownSoundsOnceASecondFromElevenSeconds)
     StartFrenzy(kKfUzi, 15000);
     std::vector<uint32_t> soundsAt;
     for (uint32_t elapsed = 100; elapsed <= 15000; elapsed += 100) {
-        CAudioSystem::lastFrontEndSound = -1;
+        FrontEndSoundLog::Clear();
         Advance(100);
-        if (CAudioSystem::lastFrontEndSound == 33)
+        if (FrontEndSoundLog::Last() == 33)
             soundsAt.push_back(elapsed);
     }
     ASSERT_EQ(soundsAt.size(), 11u);

@@ -11,6 +11,7 @@
 #include "Code/hud/HudDisplay.h"
 #include "Code/script/ScriptThread.h"
 #include "OS/OsLog.h"
+#include "testkit/FrontEndSoundLog.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
         CFrameClock::timeStep = 1.0f;   // 20 ms frames
         CHudDisplay::hudFlag = 1;
         CGameCamera::cinemaBorders = false;
-        CAudioSystem::lastFrontEndSound = -1;
+        FrontEndSoundLog::Clear();
         ClearVars();
         COnscreenCounters::Init();
     }
@@ -40,7 +41,7 @@ protected:
         ClearVars();
         CFrameClock::timeStep = savedStep;
         CGameCamera::cinemaBorders = false;
-        CAudioSystem::lastFrontEndSound = -1;
+        FrontEndSoundLog::Clear();
     }
     static void ClearVars() { std::memset(ScriptSpace + kClockVar, 0, 32); }
     static void Set(uint32_t offset, int32_t v) { std::memcpy(ScriptSpace + offset, &v, 4); }
@@ -60,19 +61,19 @@ TEST_F(OnscreenCountersTest, CountdownBeepsEveryFrameAndEndsAtZero)
     ASSERT_EQ(COnscreenCounters::timer.beepThreshold, 12u);
     // 10500 ms is 525 frames of 20 ms; every one of them is below 12 whole seconds and beeps.
     for (int frame = 1; frame <= 525; ++frame) {
-        CAudioSystem::lastFrontEndSound = -1;
+        FrontEndSoundLog::Clear();
         COnscreenCounters::Update();
-        ASSERT_EQ(CAudioSystem::lastFrontEndSound, 33) << "frame " << frame;
+        ASSERT_EQ(FrontEndSoundLog::Last(), 33) << "frame " << frame;
         ASSERT_EQ(Get(kClockVar), 10500 - 20 * frame);
     }
     EXPECT_EQ(COnscreenCounters::timer.variable, kClockVar);
     // The next frame would go below zero: the variable reads 0 and the clock is gone, without a beep.
-    CAudioSystem::lastFrontEndSound = -1;
+    FrontEndSoundLog::Clear();
     COnscreenCounters::Update();
     EXPECT_EQ(Get(kClockVar), 0);
     EXPECT_EQ(COnscreenCounters::timer.variable, 0u);
     EXPECT_EQ(COnscreenCounters::timer.key[0], 0);
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, -1);
+    EXPECT_EQ(FrontEndSoundLog::Last(), -1);
     COnscreenCounters::Process();
     EXPECT_EQ(COnscreenCounters::timer.shown, 0);
     EXPECT_EQ(COnscreenCounters::anythingShown, 0);
@@ -98,9 +99,9 @@ TEST_F(OnscreenCountersTest, BeepNeedsTheThresholdAndNoCinematicView)
         COnscreenCounters::SetTimerBeepThreshold(kOtherVar, 99);   // not the clock's variable
         COnscreenCounters::SetTimerBeepThreshold(kClockVar, c.threshold);
         CGameCamera::cinemaBorders = c.cinematic != 0;
-        CAudioSystem::lastFrontEndSound = -1;
+        FrontEndSoundLog::Clear();
         COnscreenCounters::Update();
-        EXPECT_EQ(CAudioSystem::lastFrontEndSound, c.sound) << c.start << " " << c.threshold;
+        EXPECT_EQ(FrontEndSoundLog::Last(), c.sound) << c.start << " " << c.threshold;
         EXPECT_EQ(Get(kClockVar), c.start - 20);
     }
 }
@@ -136,7 +137,7 @@ TEST_F(OnscreenCountersTest, CountingUpAndASecondTimerIgnored)
     CFrameClock::timeStep = 1.5f;   // 30 ms
     COnscreenCounters::Update();
     EXPECT_EQ(Get(kClockVar), 1030);
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, -1);
+    EXPECT_EQ(FrontEndSoundLog::Last(), -1);
 
     COnscreenCounters::ClearTimer(kOtherVar);   // not the clock's: nothing
     EXPECT_EQ(COnscreenCounters::timer.variable, kClockVar);

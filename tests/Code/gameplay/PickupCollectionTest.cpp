@@ -40,6 +40,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "testkit/TouchFakes.h"
+#include "testkit/FrontEndSoundLog.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ public:
         std::sort(rows.begin(), rows.end(), [](const CTextKeyRow& a, const CTextKeyRow& b) { return a.hash < b.hash; });
         CTextTable::mainRows = rows.data();
         CTextTable::mainRowCount = static_cast<uint32_t>(rows.size());
-        CAudioSystem::lastFrontEndSound = -1;
+        FrontEndSoundLog::Clear();
     }
     void TearDown() override
     {
@@ -317,7 +318,7 @@ TEST_F(PickupCollectionTest, BribeTakenFromAVehicleLowersTheWantedLevel)
     EXPECT_TRUE(CPickupManager::WasCollected(bribe));
     EXPECT_EQ(CPlayerRecord::GetWanted(0)->level, 2);
     EXPECT_EQ(CStatTracker::ReadValue(182), statBefore + 1.0f);
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, 11);
+    EXPECT_EQ(FrontEndSoundLog::Last(), 11);
     EXPECT_EQ(At(bribe).timer, CFrameClock::gameTimeMs + 300000);
     EXPECT_TRUE(At(bribe).flags & CPickup::kCollected);
 
@@ -336,25 +337,25 @@ TEST_F(PickupCollectionTest, SpecialModelEffects)
     Make(kPcHealth, 3);
     RunSixFrames();
     EXPECT_EQ(player->health, 150.0f);
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, 8);
+    EXPECT_EQ(FrontEndSoundLog::Last(), 8);
 
     CPlayerRecord::ms_players[0].maxArmour = 150;
     Make(kPcArmour, 3);
     RunSixFrames();
     EXPECT_EQ(player->armour, 150.0f);
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, 10);
+    EXPECT_EQ(FrontEndSoundLog::Last(), 10);
 
     Make(kPcAdrenaline, 3);
     RunSixFrames();
     EXPECT_TRUE(player->playerData->flags & 0x2);
     EXPECT_EQ(player->playerData->slowMotionEnd, CFrameClock::gameTimeMs + 20000);
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, 9);
+    EXPECT_EQ(FrontEndSoundLog::Last(), 9);
 
     // The jetpack comes as a script order carrying the flight task.
     Make(kPcJetpack, 3);
     RunSixFrames();
     EXPECT_NE(player->mind->eventQueue.FindByType(32), nullptr);
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, 11);
+    EXPECT_EQ(FrontEndSoundLog::Last(), 11);
     player->mind->eventQueue.FlushAll(false);
 
     // Not special: nothing happens and false.
@@ -373,7 +374,7 @@ TEST_F(PickupCollectionTest, WeaponChoiceAndSwap)
     EXPECT_EQ(player->weapons[2].weaponType, 22u);
     EXPECT_EQ(player->weapons[2].ammoTotal, 17);
     EXPECT_EQ(player->playerData->chosenWeaponSlot, 2);   // was unarmed
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, 6);
+    EXPECT_EQ(FrontEndSoundLog::Last(), 6);
 
     // Slot 3 holds the shotgun; a second shotgun-slot weapon gives its ammunition to it first, then asks.
     player->ReceiveWeapon(25, 5);
@@ -534,7 +535,7 @@ TEST_F(PickupCollectionTest, FloatingMinesAndPackages)
     car->SetPosition(CVec3(21.0f, 20.0f, 2.0f));
     RunSixFrames();
     EXPECT_TRUE(CPickupManager::WasCollected(package));
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, 12);
+    EXPECT_EQ(FrontEndSoundLog::Last(), 12);
     player->vehicle = nullptr;
     player->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
     delete car;

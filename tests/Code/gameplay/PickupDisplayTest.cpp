@@ -34,6 +34,7 @@
 #include "Code/tasks/HitReactionTasks.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/FrontEndSoundLog.h"
 
 namespace {
 
@@ -535,7 +536,7 @@ TEST_F(PickupDisplayTest, CollectableSeriesCountPayAndComplete)
         CStatTracker::WriteValue(r.countStat, static_cast<float>(r.before));
         CStatTracker::WriteValue(r.totalStat, static_cast<float>(r.total));
         CPlayerRecord::ms_players[0].money = 7;
-        CAudioSystem::lastFrontEndSound = -1;
+        FrontEndSoundLog::Clear();
         CGarageManager::messageKey[0] = 0;
         r.collect();
         EXPECT_EQ(CStatTracker::ReadValue(r.countStat), static_cast<float>(r.before + 1));
@@ -545,7 +546,7 @@ TEST_F(PickupDisplayTest, CollectableSeriesCountPayAndComplete)
         const bool last = r.paid > 100;
         EXPECT_EQ(CGarageManager::messageNumber1, last ? -1 : r.before + 1);
         EXPECT_EQ(CGarageManager::messageNumber2, last ? -1 : r.total);
-        EXPECT_EQ(CAudioSystem::lastFrontEndSound, 13);
+        EXPECT_EQ(FrontEndSoundLog::Last(), 13);
     }
     // Each horseshoe adds 1000 / total to the progress statistic; a zero total adds nothing.
     CStatTracker::Init();

@@ -18,6 +18,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 #include "tests/Code/hud/KeyedTexts.h"
+#include "testkit/FrontEndSoundLog.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ protected:
         CFrameClock::timeScale = 1.0f;
         CGameCamera::focusRequester = 0;
         CGameCamera::restoreRequest = false;
-        CAudioSystem::lastFrontEndSound = -1;
+        FrontEndSoundLog::Clear();
         std::memset(CScreenMessages::bigMessages, 0, sizeof(CScreenMessages::bigMessages));
         texts = new KeyedTexts({{"USJ", "UNIQUE STUNT BONUS!"}, {"USJ_ALL", "ALL JUMPS DONE"}, {"REWARD", "$~1~"}});
         help = new CHelpWidget(nullptr, CLayoutPosition{320.0f, 100.0f, 200.0f, 40.0f});
@@ -207,7 +208,7 @@ TEST_F(StuntJumpsTest, LandingInTheBoxPaysOnceAndARepeatOnlyShowsTheJump)
     EXPECT_EQ(CStuntJumps::completedCount, 1);
     EXPECT_EQ(Money(), kRewardA);
     EXPECT_FLOAT_EQ(CStatTracker::ReadValue(145), 1.0f);
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, 43);
+    EXPECT_EQ(FrontEndSoundLog::Last(), 43);
     EXPECT_FLOAT_EQ(CFrameClock::timeScale, 1.0f);
     EXPECT_TRUE(CGameCamera::restoreRequest);
     EXPECT_EQ(Big(4).text, CTextTable::Lookup("USJ"));
@@ -219,7 +220,7 @@ TEST_F(StuntJumpsTest, LandingInTheBoxPaysOnceAndARepeatOnlyShowsTheJump)
 
     // Again: the slow motion and the camera, no money and no second count.
     std::memset(CScreenMessages::bigMessages, 0, sizeof(CScreenMessages::bigMessages));
-    CAudioSystem::lastFrontEndSound = -1;
+    FrontEndSoundLog::Clear();
     At(5.0f, 5.0f);
     CStuntJumps::Update();
     EXPECT_FLOAT_EQ(CFrameClock::timeScale, 0.3f);
@@ -230,7 +231,7 @@ TEST_F(StuntJumpsTest, LandingInTheBoxPaysOnceAndARepeatOnlyShowsTheJump)
     EXPECT_EQ(Money(), kRewardA);
     EXPECT_EQ(CStuntJumps::completedCount, 1);
     EXPECT_FLOAT_EQ(CStatTracker::ReadValue(145), 1.0f);
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, -1);
+    EXPECT_EQ(FrontEndSoundLog::Last(), -1);
     EXPECT_EQ(Big(5).text, nullptr);
     EXPECT_FLOAT_EQ(CFrameClock::timeScale, 1.0f);
 }

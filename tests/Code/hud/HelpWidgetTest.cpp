@@ -17,6 +17,7 @@
 #include "Code/hud/TouchControls.h"
 #include "Code/render/SceneUtils.h"
 #include "testkit/Im2DRecording.h"
+#include "testkit/FrontEndSoundLog.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ protected:
         help = new TappableHelp;
         CTouchControls::widgets[CHelpWidget::kWidgetId] = help;
         CTouchControls::frameTime = 0.1;
-        CAudioSystem::lastFrontEndSound = -1;
+        FrontEndSoundLog::Clear();
     }
     void TearDown() override
     {
@@ -145,8 +146,8 @@ TEST_F(HelpWidgetTest, MessagesFadeInShowForTheirTimeAndHandOverWithASound)
     Add(first);
     Frames(1);
     EXPECT_EQ(help->state, CHelpWidget::HelpFadeIn);
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, 32);
-    CAudioSystem::lastFrontEndSound = -1;
+    EXPECT_EQ(FrontEndSoundLog::Last(), 32);
+    FrontEndSoundLog::Clear();
     Frames(3);
     EXPECT_EQ(help->state, CHelpWidget::HelpShowing);
     Add(second);
@@ -154,11 +155,11 @@ TEST_F(HelpWidgetTest, MessagesFadeInShowForTheirTimeAndHandOverWithASound)
     EXPECT_EQ(help->state, CHelpWidget::HelpShowing);
     Frames(1);
     EXPECT_EQ(help->state, CHelpWidget::HelpFadeToNext);
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, -1);
+    EXPECT_EQ(FrontEndSoundLog::Last(), -1);
     Frames(3);
     EXPECT_EQ(help->state, CHelpWidget::HelpFadeInNext);
     EXPECT_EQ(help->boxAlpha, 1.0f);   // the box stays through the cross-fade
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, 32);
+    EXPECT_EQ(FrontEndSoundLog::Last(), 32);
     EXPECT_TRUE(help->IsQueued(second.data()));
     EXPECT_FALSE(help->IsQueued(first.data()));
 

@@ -14,6 +14,7 @@
 #include "testkit/TempFolders.h"
 #include "testkit/TouchLayoutWriter.h"
 #include "tests/Code/hud/WidgetFixture.h"
+#include "testkit/FrontEndSoundLog.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ protected:
         CTouchControls::ResetLayoutPositions();
         CTouchControls::LoadDefaultLayout();
         CTouchControls::ReadLayoutFile("Adjustable.cfg", false);
-        CAudioSystem::lastFrontEndSound = -1;
+        FrontEndSoundLog::Clear();
     }
     void TearDown() override
     {
@@ -280,7 +281,7 @@ TEST_F(TouchLayoutEditorTest, SaveWithAnOverlapStaysOpen)
     EXPECT_EQ(editor.mode, 1);
     EXPECT_EQ(editor.showOverlapMessage, 1);
     EXPECT_EQ(editor.applyRequested, 0);
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, 4);
+    EXPECT_EQ(FrontEndSoundLog::Last(), 4);
     editor.Draw();
     EXPECT_GT(editor.messageBox.right, editor.messageBox.left);
     TouchAt(editor, 640, 20);
@@ -292,7 +293,7 @@ TEST_F(TouchLayoutEditorTest, SaveWithAnOverlapStaysOpen)
     TouchAt(editor, 1200, 870);
     Lift(editor);
     EXPECT_EQ(CTouchLayoutEditor::instance, nullptr);
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, 2);
+    EXPECT_EQ(FrontEndSoundLog::Last(), 2);
     EXPECT_EQ(UserFile(), std::string(kEditorHeader) +
                               "PositionAndScale 450, 350, SCALE_MEDIUM ; WIDGET_POSITION_BUTTON_SPRINT_AND_SWIM\n");
 }
@@ -377,7 +378,7 @@ TEST_F(TouchLayoutEditorTest, DefaultsEmptiesTheFileAndKeepsTheOtherPage)
     TouchAt(editor, 640, 60);   // defaults, on the on-foot page
     EXPECT_EQ(editor.pressedButton, 4);
     Lift(editor);
-    EXPECT_EQ(CAudioSystem::lastFrontEndSound, 1);
+    EXPECT_EQ(FrontEndSoundLog::Last(), 1);
     EXPECT_EQ(UserFile(), "");
     EXPECT_FLOAT_EQ(EditorCx(editor.entries[1].rect), 320.0f);
     EXPECT_FLOAT_EQ(EditorCx(editor.entries[7].rect), 900.0f);
