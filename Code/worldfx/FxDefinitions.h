@@ -1,0 +1,188 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "Code/worldfx/IntrusiveList.h"
+
+struct OsFile;
+struct SgTexture;
+
+// The effects memory pool: one zeroed block, bump allocation, nothing freed until the pool goes.
+struct CFxMemoryPool {
+    static constexpr int32_t kSize = 524288;
+
+    uint8_t* base = nullptr;
+    int32_t size = 0;
+    int32_t used = 0;
+
+    void Init(int32_t bytes = kSize);
+    void Shutdown();
+    // The next bytes at the given alignment, or null when they would pass the end of the pool.
+    void* Allocate(int32_t bytes, int32_t alignment);
+};
+
+// Reads the lines of the definitions file into a 256-byte buffer and splits them into words.
+struct CFxLineReader {
+    OsFile* file = nullptr;
+    bool failed = false;
+    char line[256] = {};
+
+    // False at the end of the file.
+    bool Next();
+    // Reads a line that must be there; marks the read failed at the end of the file.
+    bool Skip();
+    // The n-th word (0 = the label) of the current line into out (32 bytes); fails on a missing or longer word.
+    bool Word(int32_t n, char* out);
+    bool Int(int32_t n, int32_t& out);
+    bool Float(int32_t n, float& out);
+    // Reads a line and its values after the label.
+    bool ReadInt(int32_t& out);
+    bool ReadFloat(float& out);
+    bool ReadFloats(float* out, int32_t count);
+    bool ReadWord(char* out);
+    bool Fail() { failed = true; return false; }
+};
+
+enum class CFxKeyEncoding : uint8_t { Float, Unsigned256, Fixed1000, Fixed128 };
+
+// A key track of up to nine channels sharing one array of key times (seconds x 256).
+class CFxKeyTrack {
+public:
+    uint8_t loop = 0;
+    int8_t keyCount = 0;
+    int8_t channelCount = 0;
+    CFxKeyEncoding encoding = CFxKeyEncoding::Float;
+    uint16_t* keyTimes = nullptr;
+    void** channels = nullptr;   // per channel: float[] or int16/uint16[] by encoding
+
+    // Reads one key-track body per channel; false on a malformed or truncated body or a full pool.
+    bool Load(CFxLineReader& reader, CFxMemoryPool& pool);
+    // One value per channel at time t (seconds or a fraction).
+    void Evaluate(float t, float* out) const;
+    // Integral of one channel over [end - span, end].
+    float Integrate(int32_t channel, float end, float span) const;
+
+    float Value(int32_t channel, int32_t key) const;
+    float KeyTime(int32_t key) const { return static_cast<float>(keyTimes[key]) * (1.0f / 256.0f); }
+
+private:
+    float Interpolate(int32_t channel, float t) const;
+};
+
+class CFxKeyTrackFloat : public CFxKeyTrack {
+public:
+    CFxKeyTrackFloat() { encoding = CFxKeyEncoding::Float; }
+};
+class CFxKeyTrackUnsigned256 : public CFxKeyTrack {
+public:
+    CFxKeyTrackUnsigned256() { encoding = CFxKeyEncoding::Unsigned256; }
+};
+class CFxKeyTrackFixed1000 : public CFxKeyTrack {
+public:
+    CFxKeyTrackFixed1000() { encoding = CFxKeyEncoding::Fixed1000; }
+};
+class CFxKeyTrackFixed128 : public CFxKeyTrack {
+public:
+    CFxKeyTrackFixed128() { encoding = CFxKeyEncoding::Fixed128; }
+};
+
+// One modifier label of the definitions file with its type id, value encoding and channel count.
+struct CFxModifierKind {
+    const char* label;
+    uint16_t typeId;
+    CFxKeyEncoding encoding;
+    int8_t channels;
+};
+// The kind of a label, or null for a label outside the table.
+const CFxModifierKind* FindFxModifierKind(const char* label);
+// The kind of a type id, or null.
+const CFxModifierKind* FindFxModifierKind(uint16_t typeId);
+// SIZE has two channels up to version 104 and four from 105.
+int32_t FxModifierChannels(const CFxModifierKind& kind, int32_t version);
+
+class CFxModifierList;
+
+class CFxModifier {
+public:
+    uint16_t typeId = 0;
+    uint8_t timeBase = 1;   // 1: particle age, 0: effect time
+    CFxKeyTrack track;
+
+    // A modifier of a known type id with its channel-pointer array, or null for another id or a full pool.
+    static CFxModifier* Create(CFxModifierList* list, uint16_t typeId, int32_t version, CFxMemoryPool& pool);
+    bool Load(CFxLineReader& reader, int32_t version, CFxMemoryPool& pool);
+};
+
+class CFxModifierList {
+public:
+    int32_t count = 0;
+    CFxModifier** modifiers = nullptr;
+    uint8_t firstMovement = 255;
+    uint8_t firstRender = 255;
+
+    bool Load(CFxLineReader& reader, int32_t version, CFxMemoryPool& pool);
+};
+
+// Texture names of one emitter, kept until the textures are looked up.
+struct CFxTextureNames {
+    char names[4][32];
+};
+
+class CFxEmitterBlueprint {
+public:
+    uint8_t srcBlend = 0;
+    uint8_t dstBlend = 0;
+    uint8_t alphaBlending = 0;
+    int16_t* matrix = nullptr;   // twelve values x 32767, or null for the identity
+    SgTexture* textures[4] = {};
+    CIntrusiveList particles;
+    CFxModifierList modifiers;
+    uint16_t fadeStart = 0;       // x 64
+    uint16_t fadeEnd = 0;         // x 64
+
+    bool Load(CFxLineReader& reader, int32_t version, CFxTextureNames& names, CFxMemoryPool& pool);
+    void LoadTextures(const CFxTextureNames& names, int32_t version);
+    // The emitter matrix as floats (right, up, at, position), or the identity.
+    void GetMatrix(float out[12]) const;
+};
+
+struct CFxBoundingSphere {
+    float x = 0.0f, y = 0.0f, z = 0.0f, radius = 0.0f;
+    int32_t rejectingPlane = 0;
+};
+
+struct CFxEffectBlueprint {
+    static constexpr int32_t kMaxPrimitives = 8;
+
+    CIntrusiveListNode links;
+    uint32_t nameKey = 0;
+    float length = 0.0f;
+    float loopPauseMin = 0.0f;
+    float loopPauseMax = 0.0f;
+    uint16_t cullDistance = 0;    // x 256
+    uint8_t playMode = 0;
+    uint8_t primitiveCount = 0;
+    CFxEmitterBlueprint** emitters = nullptr;
+    CFxBoundingSphere* sphere = nullptr;
+};
+
+// The least of the effects core the definitions loader needs: the pool, the blueprint list and the "fx" slot.
+class CFxCore {
+public:
+    CIntrusiveList blueprints;
+    int32_t txdSlot = -1;
+    CFxMemoryPool pool;
+
+    // Loads the effects texture dictionary beside the file and reads the definitions; 0 when the file cannot be
+    // opened or is malformed, and then nothing of it is kept.
+    int32_t LoadFile(const char* fileName);
+    // Reads every system of an open definitions file; on failure the blueprints and pool space it took are
+    // given back and 0 is answered.
+    int32_t ReadDefinitions(OsFile* file);
+    CFxEffectBlueprint* LoadSystem(CFxLineReader& reader);
+    CFxEffectBlueprint* FindBlueprint(uint32_t nameKey) const;
+    void Shutdown();
+};
+
+// Float-to-integer conversions of the definitions file: truncated, saturated at the type's range.
+int32_t FxSaturate(double value, int32_t low, int32_t high);
