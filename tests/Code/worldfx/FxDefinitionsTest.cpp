@@ -8,6 +8,7 @@
 
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/NameKey.h"
+#include "Code/render/TextureDictPool.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/worldfx/FxDefinitions.h"
 #include "OS/OsFile.h"
@@ -26,10 +27,12 @@ namespace {
 // Textures the fake reader knows: "spark" with its mask "sparkm", "smoke" and "glow" only without a mask.
 SgTexture g_spark{}, g_smoke{}, g_glow{};
 std::vector<std::string> g_reads;
+std::string g_dictionaryAtRead;
 
 SgTexture* ReadTexture(const char* name, const char* mask)
 {
     g_reads.push_back(std::string(name) + "/" + (mask ? mask : "-"));
+    g_dictionaryAtRead = CTextureDictPool::CurrentName();
     const std::string n = name;
     if (n == "spark" && (!mask || std::strcmp(mask, "sparkm") == 0))
         return &g_spark;
@@ -468,6 +471,35 @@ TEST_F(FxDefinitionsTest, APoolTooSmallFailsTheLoad)
     EXPECT_EQ(Read(text), 1);
     EXPECT_GT(m_core.pool.used, 512);
     EXPECT_LE(m_core.pool.used, CFxMemoryPool::kSize);
+}
+
+// The file is read with the "fx" dictionary current and referenced; the saved dictionary state comes back after a
+// load and after a file that does not open.
+TEST_F(FxDefinitionsTest, LoadFileReadsWithTheEffectsDictionaryCurrent)
+{
+    CTextureDictPool::Init();
+    SgTextureSetReadHook(ReadTexture);
+    const std::string before = CTextureDictPool::CurrentName();
+    g_dictionaryAtRead.clear();
+    m_folders.WriteData("models/effects.fxp", testkit::WriteEffectsFile({Tail()}));
+    OsBundleIndexReset();
+    EXPECT_EQ(m_core.LoadFile("models\\effects.fxp"), 1);
+    EXPECT_EQ(g_dictionaryAtRead, "fx");
+    EXPECT_EQ(CTextureDictPool::CurrentName(), before);
+    ASSERT_GE(m_core.txdSlot, 0);
+    EXPECT_EQ(CTextureDictPool::FindSlot("fx"), m_core.txdSlot);
+    EXPECT_EQ(CTextureDictPool::GetSlot(m_core.txdSlot)->refCount, 1);
+    EXPECT_STREQ(CTextureDictPool::GetSlot(m_core.txdSlot)->databaseName, "txd");
+    ASSERT_NE(Find("tail"), nullptr);
+    EXPECT_EQ(Find("tail")->emitters[0]->textures[0], &g_spark);
+
+    CFxCore missing;
+    missing.pool.Init();
+    EXPECT_EQ(missing.LoadFile("models\\none.fxp"), 0);
+    EXPECT_EQ(missing.blueprints.GetCount(), 0);
+    EXPECT_EQ(CTextureDictPool::CurrentName(), before);
+    missing.Shutdown();
+    CTextureDictPool::Shutdown();
 }
 
 TEST(FxMemoryPoolTest, BumpsAlignedAndRefusesPastTheEnd)
