@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Code/Core/Vec3.h"
 #include "Code/worldfx/IntrusiveList.h"
 
 struct OsFile;
@@ -102,6 +103,49 @@ int32_t FxModifierChannels(const CFxModifierKind& kind, int32_t version);
 
 class CFxModifierList;
 
+// What emission uses when particles are born.
+struct CFxEmissionInfo {
+    float count = 0.0f;
+    float sphereRadius = 0.0f;
+    CVec3 boxMin{0.0f, 0.0f, 0.0f};
+    CVec3 boxMax{0.0f, 0.0f, 0.0f};
+    float speed = 0.0f, speedVariation = 0.0f;
+    CVec3 direction{0.0f, 0.0f, 1.0f};
+    float coneMin = 0.0f, coneMax = 0.0f;   // degrees
+    float life = 1.0f, lifeVariation = 0.0f;
+    CVec3 offset{0.0f, 0.0f, 0.0f};
+    float rotationMin = 0.0f, rotationMax = 0.0f;
+    float windMin = 0.0f, windMax = 2.0f, rainMin = 0.0f, rainMax = 2.0f;
+};
+
+// A particle's move: position and velocity are the caller's, the rest is filled by the modifiers.
+struct CFxMovementInfo {
+    CVec3 position{0.0f, 0.0f, 0.0f};
+    CVec3 velocity{0.0f, 0.0f, 0.0f};
+    float rotationSpeed[4] = {};   // clockwise min, max, anticlockwise min, max (degrees per second)
+    uint8_t floatOnWater = 0;
+    uint8_t underwaterOnly = 0;
+};
+
+// How a particle is drawn.
+struct CFxRenderInfo {
+    uint8_t colour[4] = {255, 255, 255, 255};
+    uint8_t rangeMax[3] = {};
+    uint8_t brightnessVariation = 0;
+    int32_t colourMode = 0;   // 0 plain, 1 range, 2 brightness variation
+    float width = 0.1f, height = 0.1f, widthVariation = 0.0f, heightVariation = 0.0f;
+    float spriteTop = 0.5f, spriteBottom = -0.5f, spriteLeft = 0.5f, spriteRight = -0.5f;
+    int32_t trailMode = 0;
+    float trailFactor = 0.0f;
+    uint8_t textureAnimation = 0, textureNumber = 0;
+    uint8_t selfLit = 0;
+    float flat[9] = {};
+    uint8_t flatFlag = 0, directionFlag = 0, directionFromVelocity = 0;
+    int8_t smoke = -1;
+    CVec3 direction{0.0f, 0.0f, 0.0f};
+    float smokeColour[4] = {}, smokeSpread = 0.0f, smokeSize = 0.0f, smokeLife = 0.0f;
+};
+
 class CFxModifier {
 public:
     uint16_t typeId = 0;
@@ -111,6 +155,10 @@ public:
     // A modifier of a known type id with its channel-pointer array, or null for another id or a full pool.
     static CFxModifier* Create(CFxModifierList* list, uint16_t typeId, int32_t version, CFxMemoryPool& pool);
     bool Load(CFxLineReader& reader, int32_t version, CFxMemoryPool& pool);
+    // Writes the kind's values into its record (emission, movement or render by the group of the type id). time is
+    // the effect time, age the particle's normalised age, dt the time step, length the system length; flag is the
+    // effect's frozen flag for EMRATE.
+    void Apply(uint8_t flag, void* record, float time, float age, float dt, float length) const;
 };
 
 class CFxModifierList {
@@ -121,6 +169,9 @@ public:
     uint8_t firstRender = 255;
 
     bool Load(CFxLineReader& reader, int32_t version, CFxMemoryPool& pool);
+    void ApplyEmission(uint8_t frozen, CFxEmissionInfo& info, float time, float dt, float length) const;
+    void ApplyMovement(CFxMovementInfo& info, float time, float age, float dt, float length) const;
+    void ApplyRender(CFxRenderInfo& info, float time, float age, float length) const;
 };
 
 // Texture names of one emitter, kept until the textures are looked up.

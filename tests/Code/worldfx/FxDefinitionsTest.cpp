@@ -11,6 +11,7 @@
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/worldfx/FxDefinitions.h"
+#include "Code/worldfx/WeatherSystem.h"
 #include "OS/OsFile.h"
 #include "testkit/EffectsFileWriter.h"
 #include "testkit/SceneEngine.h"
@@ -515,6 +516,183 @@ TEST(FxMemoryPoolTest, BumpsAlignedAndRefusesPastTheEnd)
     EXPECT_EQ(pool.Allocate(1, 1), nullptr);
     EXPECT_EQ(pool.used, 64);
     pool.Shutdown();
+}
+
+} // namespace
+
+namespace {
+
+// A modifier whose channels hold one constant key each.
+FxModifierDef Constant(const char* label, std::vector<float> values)
+{
+    FxModifierDef m;
+    m.label = label;
+    for (float v : values) {
+        FxChannelDef c;
+        c.keys = {{0.0f, v}};
+        m.channels.push_back(c);
+    }
+    return m;
+}
+
+class FxModifierApplyTest : public FxDefinitionsTest {
+protected:
+    const CFxModifierList& List(std::vector<FxModifierDef> modifiers, int version = 109)
+    {
+        FxSystemDef s;
+        s.version = version;
+        s.name = "apply" + std::to_string(m_loaded++);
+        s.emitters[0].modifiers = std::move(modifiers);
+        m_core.blueprints.Clear();
+        EXPECT_EQ(Read(testkit::WriteEffectsFile({s})), 1);
+        return reinterpret_cast<CFxEffectBlueprint*>(m_core.blueprints.head)->emitters[0]->modifiers;
+    }
+    int m_loaded = 0;
+};
+
+TEST_F(FxModifierApplyTest, AnEmitterWithoutModifiersUsesTheDefaults)
+{
+    const CFxModifierList& list = List({});
+    CFxEmissionInfo e;
+    e.speed = 9.0f;
+    list.ApplyEmission(0, e, 0.5f, 0.25f, 2.0f);
+    EXPECT_FLOAT_EQ(e.count, 2.5f);
+    EXPECT_EQ(e.direction.x, 0.0f);
+    EXPECT_EQ(e.direction.z, 1.0f);
+    EXPECT_EQ(e.coneMin, 0.0f);
+    EXPECT_EQ(e.coneMax, 0.0f);
+    EXPECT_EQ(e.speed, 0.0f);
+    EXPECT_EQ(e.life, 1.0f);
+    CFxRenderInfo r;
+    r.width = 3.0f;
+    r.colour[2] = 7;
+    list.ApplyRender(r, 0.5f, 0.5f, 2.0f);
+    EXPECT_FLOAT_EQ(r.width, 0.1f);
+    EXPECT_FLOAT_EQ(r.height, 0.1f);
+    for (uint8_t c : r.colour)
+        EXPECT_EQ(c, 255);
+    EXPECT_EQ(r.colourMode, 0);
+    EXPECT_EQ(r.smoke, -1);
+    CFxMovementInfo m;
+    m.rotationSpeed[2] = 5.0f;
+    m.floatOnWater = 1;
+    m.velocity = CVec3(1, 2, 3);
+    list.ApplyMovement(m, 0.5f, 0.5f, 0.1f, 2.0f);
+    EXPECT_EQ(m.rotationSpeed[2], 0.0f);
+    EXPECT_EQ(m.floatOnWater, 0);
+    EXPECT_EQ(m.velocity.y, 2.0f);
+}
+
+TEST_F(FxModifierApplyTest, MovementKinds)
+{
+    const float savedWind = CWeatherSystem::wind;
+    const CVec3 savedVector = CWeatherSystem::windVector;
+    CWeatherSystem::wind = 0.5f;
+    CWeatherSystem::windVector = CVec3(1.0f, 0.0f, 0.0f);
+    struct Case {
+        const char* what;
+        FxModifierDef modifier;
+        CVec3 position, velocity, expected;
+        float dt;
+    };
+    const Case cases[] = {
+        {"FORCE", Constant("FX_INFO_FORCE_DATA:", {1, 2, 3}), {0, 0, 0}, {1, 1, 1}, {1.5f, 2, 2.5f}, 0.5f},
+        {"FRICTION 1", Constant("FX_INFO_FRICTION_DATA:", {1}), {0, 0, 0}, {3, -4, 5}, {3, -4, 5}, 0.7f},
+        {"FRICTION 0.5", Constant("FX_INFO_FRICTION_DATA:", {0.5f}), {0, 0, 0}, {4, 0, 2}, {2, 0, 1}, 0.02f},
+        {"ATTRACTPT far", Constant("FX_INFO_ATTRACTPT_DATA:", {10, 0, 0, 2}), {0, 0, 0}, {0, 0, 0}, {0.2f, 0, 0},
+         0.1f},
+        {"ATTRACTPT near", Constant("FX_INFO_ATTRACTPT_DATA:", {10, 0, 0, 2}), {9.95f, 0, 0}, {0, 1, 0}, {0, 1, 0},
+         0.1f},
+        {"ATTRACTLINE far", Constant("FX_INFO_ATTRACTLINE_DATA:", {0, 0, 0, 10, 0, 0, 3}), {5, 2, 0}, {0, 0, 0},
+         {0, -0.3f, 0}, 0.1f},
+        {"ATTRACTLINE past the end", Constant("FX_INFO_ATTRACTLINE_DATA:", {0, 0, 0, 10, 0, 0, 3}), {-4, 0, 0},
+         {0, 0, 0}, {0.3f, 0, 0}, 0.1f},
+        {"ATTRACTLINE near", Constant("FX_INFO_ATTRACTLINE_DATA:", {0, 0, 0, 10, 0, 0, 3}), {5, 0.05f, 0},
+         {0, 0, 1}, {0, 0, 1}, 0.1f},
+        {"WIND", Constant("FX_INFO_WIND_DATA:", {2}), {0, 0, 0}, {0, 0, 0}, {0.1f, 0, 0}, 0.1f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CFxModifierList& list = List({c.modifier});
+        CFxMovementInfo m;
+        m.position = c.position;
+        m.velocity = c.velocity;
+        list.ApplyMovement(m, 0.0f, 0.5f, c.dt, 2.0f);
+        EXPECT_NEAR(m.velocity.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(m.velocity.y, c.expected.y, 1e-4f);
+        EXPECT_NEAR(m.velocity.z, c.expected.z, 1e-4f);
+    }
+    CWeatherSystem::wind = savedWind;
+    CWeatherSystem::windVector = savedVector;
+
+    // NOISE turns the velocity but keeps its speed.
+    const CFxModifierList& noise = List({Constant("FX_INFO_NOISE_DATA:", {20})});
+    CFxMovementInfo m;
+    m.velocity = CVec3(3, 0, 4);
+    bool turned = false;
+    for (int i = 0; i < 20; ++i) {
+        const CVec3 before = m.velocity;
+        noise.ApplyMovement(m, 0.0f, 0.5f, 0.1f, 2.0f);
+        EXPECT_NEAR(m.velocity.Length(), 5.0f, 1e-3f);
+        turned = turned || (m.velocity - before).Length() > 0.01f;
+    }
+    EXPECT_TRUE(turned);
+}
+
+TEST_F(FxModifierApplyTest, RenderKinds)
+{
+    CFxRenderInfo r;
+    List({Constant("FX_INFO_DIR_DATA:", {0, 0, 0.0005f})}).ApplyRender(r, 0, 0.5f, 2.0f);
+    EXPECT_EQ(r.directionFlag, 1);
+    EXPECT_EQ(r.directionFromVelocity, 1);
+    List({Constant("FX_INFO_DIR_DATA:", {0, 0, 1})}).ApplyRender(r, 0, 0.5f, 2.0f);
+    EXPECT_EQ(r.directionFlag, 1);
+    EXPECT_EQ(r.directionFromVelocity, 0);
+
+    List({Constant("FX_INFO_COLOURRANGE_DATA:", {10, 20, 30, 40, 50, 60, 70})}).ApplyRender(r, 0, 0.5f, 2.0f);
+    EXPECT_EQ(r.colourMode, 1);
+    EXPECT_EQ(r.colour[0], 10);
+    EXPECT_EQ(r.colour[1], 30);
+    EXPECT_EQ(r.colour[2], 50);
+    EXPECT_EQ(r.colour[3], 70);
+    EXPECT_EQ(r.rangeMax[0], 20);
+    EXPECT_EQ(r.rangeMax[2], 60);
+
+    List({Constant("FX_INFO_COLOURBRIGHT_DATA:", {1, 2, 3, 4, 5})}).ApplyRender(r, 0, 0.5f, 2.0f);
+    EXPECT_EQ(r.colourMode, 2);
+    EXPECT_EQ(r.colour[3], 4);
+    EXPECT_EQ(r.brightnessVariation, 5);
+
+    for (const float smoke : {100.0f, 128.0f, 200.0f}) {
+        List({Constant("FX_INFO_SMOKE_DATA:", {smoke, 1, 2, 3, 4, 5, 6, 7})}).ApplyRender(r, 0, 0.5f, 2.0f);
+        EXPECT_EQ(r.smoke < 0, smoke >= 128.0f) << smoke;
+        EXPECT_FLOAT_EQ(r.smokeLife, 7.0f);
+    }
+
+    List({Constant("FX_INFO_SIZE_DATA:", {2, 3})}, 104).ApplyRender(r, 0, 0.5f, 2.0f);
+    EXPECT_FLOAT_EQ(r.width, 2.0f);
+    EXPECT_FLOAT_EQ(r.height, 3.0f);
+    EXPECT_EQ(r.widthVariation, 0.0f);
+    EXPECT_EQ(r.heightVariation, 0.0f);
+}
+
+TEST_F(FxModifierApplyTest, EmissionRateIntegratesTheStepAndWrapsWithTheEffect)
+{
+    FxModifierDef rate;
+    rate.label = "FX_INFO_EMRATE_DATA:";
+    FxChannelDef ramp;
+    ramp.keys = {{0.0f, 0.0f}, {2.0f, 40.0f}};   // 20 x t particles per second
+    rate.channels = {ramp};
+    const CFxModifierList& list = List({rate});
+    CFxEmissionInfo e;
+    list.ApplyEmission(0, e, 1.0f, 0.1f, 2.0f);
+    EXPECT_NEAR(e.count, 1.9f, 1e-4f);
+    // The step from 1.95 over the end to 0.05: the last 0.05 s of the cycle and the first.
+    list.ApplyEmission(0, e, 0.05f, 0.1f, 2.0f);
+    EXPECT_NEAR(e.count, 0.05f * 39.5f + 0.05f * 0.5f, 1e-4f);
+    // A frozen effect takes the rate at its time times the step.
+    list.ApplyEmission(1, e, 1.0f, 0.1f, 2.0f);
+    EXPECT_NEAR(e.count, 2.0f, 1e-4f);
 }
 
 } // namespace
