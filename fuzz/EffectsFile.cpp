@@ -1,5 +1,5 @@
 // The effects definition file, read into a fresh effects pool; every key track loaded is then evaluated and
-// integrated at a few times, as emission and particle updates do.
+// integrated at a few times, and every emitter's emission and render modifiers applied, as emission and drawing do.
 #include <cstdint>
 
 #include "Code/Core/FileAccess.h"
@@ -14,6 +14,12 @@ void WalkTracks(const CFxEffectBlueprint& blueprint)
     float out[16];
     for (int32_t e = 0; e < blueprint.primitiveCount; ++e) {
         const CFxModifierList& list = blueprint.emitters[e]->modifiers;
+        for (float t : kTimes) {
+            CFxEmissionInfo emission;
+            list.ApplyEmission(0, emission, t, 0.02f, blueprint.length);
+            CFxRenderInfo render;
+            list.ApplyRender(render, t, 0.5f, blueprint.length);
+        }
         for (int32_t m = 0; m < list.count; ++m) {
             const CFxKeyTrack& track = list.modifiers[m]->track;
             if (track.channelCount <= 0)

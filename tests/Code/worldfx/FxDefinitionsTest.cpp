@@ -15,6 +15,7 @@
 #include "OS/OsFile.h"
 #include "testkit/EffectsFileWriter.h"
 #include "testkit/SceneEngine.h"
+#include "testkit/TaskTestWorld.h"
 #include "testkit/TempFolders.h"
 
 using testkit::FxChannelDef;
@@ -693,6 +694,49 @@ TEST_F(FxModifierApplyTest, EmissionRateIntegratesTheStepAndWrapsWithTheEffect)
     // A frozen effect takes the rate at its time times the step.
     list.ApplyEmission(1, e, 1.0f, 0.1f, 2.0f);
     EXPECT_NEAR(e.count, 2.0f, 1e-4f);
+}
+
+} // namespace
+
+namespace {
+
+// GROUNDCOLLIDE bounces a particle whose step crosses the ground under it, and leaves one that stays above alone.
+TEST(FxGroundCollideTest, BouncesOnlyWhenTheStepCrossesTheGround)
+{
+    testkit::TaskTestWorld world;
+    ASSERT_TRUE(world.Ok());
+    world.AddGround(0.0f);
+    CFxMemoryPool pool;
+    pool.Init(4096);
+    CFxModifier* modifier = CFxModifier::Create(nullptr, 0x2020, 109, pool);
+    ASSERT_NE(modifier, nullptr);
+    uint16_t times[1] = {0};
+    int16_t values[3][1] = {{1000}, {500}, {0}};   // reflection 1, damping 0.5, no scatter
+    modifier->track.keyCount = 1;
+    modifier->track.keyTimes = times;
+    for (int i = 0; i < 3; ++i)
+        modifier->track.channels[i] = values[i];
+    CFxModifier* modifiers[1] = {modifier};
+    CFxModifierList list;
+    list.count = 1;
+    list.modifiers = modifiers;
+    list.firstMovement = 0;
+    list.firstRender = 1;
+
+    CFxMovementInfo m;
+    m.position = CVec3(1.0f, 1.0f, 0.5f);
+    m.velocity = CVec3(2.0f, 0.0f, -10.0f);
+    list.ApplyMovement(m, 0.0f, 0.5f, 0.1f, 2.0f);
+    EXPECT_NEAR(m.velocity.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(m.velocity.z, 5.0f, 1e-3f);
+    EXPECT_NEAR(m.position.z, 0.0f, 1e-3f);
+
+    m.position = CVec3(1.0f, 1.0f, 2.0f);
+    m.velocity = CVec3(2.0f, 0.0f, -10.0f);
+    list.ApplyMovement(m, 0.0f, 0.5f, 0.1f, 2.0f);
+    EXPECT_EQ(m.velocity.z, -10.0f);
+    EXPECT_EQ(m.position.z, 2.0f);
+    pool.Shutdown();
 }
 
 } // namespace
