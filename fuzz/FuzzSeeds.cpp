@@ -47,6 +47,7 @@
 #include "testkit/RoadAreaWriter.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/ScriptFileWriter.h"
+#include "testkit/EffectsFileWriter.h"
 #include "testkit/SoundBankWriter.h"
 #include "testkit/StreamTableWriter.h"
 #include "testkit/TempFolders.h"
@@ -592,6 +593,34 @@ void FrameAnimationSeeds()
                          {"maxSpeed", "0.3"}, {"repeatCount", "-1"}, {"reverseEnding", "1"}, {"orientation", "4"}}}}}));
 }
 
+void EffectsFileSeeds()
+{
+    testkit::FxSystemDef old;
+    old.version = 100;
+    old.name = "old";
+    old.emitters[0].modifiers = {testkit::FxConstantModifier("FX_INFO_EMRATE_DATA:", 1, 5.0f),
+                                 testkit::FxConstantModifier("FX_INFO_SIZE_DATA:", 2, 0.5f)};
+    testkit::FxSystemDef full;
+    full.version = 109;
+    full.sphere[3] = 2.0f;
+    full.loopPauseMax = 1.0f;
+    testkit::FxEmitterDef e;
+    e.matrix[9] = 0.5f;
+    e.textures[1] = "smoke";
+    testkit::FxModifierDef colour = testkit::FxConstantModifier("FX_INFO_COLOUR_DATA:", 4, 200.0f);
+    for (testkit::FxChannelDef& c : colour.channels) {
+        c.loop = true;
+        c.keys = {{0.0f, 0.0f}, {0.5f, 255.0f}, {1.0f, 10.0f}};
+    }
+    e.modifiers = {testkit::FxConstantModifier("FX_INFO_EMDIR_DATA:", 3, 1.0f),
+                   testkit::FxConstantModifier("FX_INFO_NOISE_DATA:", 1, 0.2f), colour,
+                   testkit::FxConstantModifier("FX_INFO_SELFLIT_DATA:", 0, 0.0f),
+                   testkit::FxConstantModifier("FX_INFO_SMOKE_DATA:", 8, 1.0f)};
+    full.emitters = {e, testkit::FxEmitterDef{}};
+    Seed("EffectsFile", testkit::WriteEffectsFile({old}));
+    Seed("EffectsFile", testkit::WriteEffectsFile({old, full}));
+}
+
 void TutorialSeeds()
 {
     Seed("TutorialFiles", testkit::WriteTutorialFile({{"STEP_A", "10,20", "300,40", 0, 2, 15, "NO", 1},
@@ -686,5 +715,6 @@ int main(int argc, char** argv)
     AlertLayoutSeeds();
     FrameAnimationSeeds();
     TutorialSeeds();
+    EffectsFileSeeds();
     return 0;
 }

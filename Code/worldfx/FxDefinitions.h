@@ -1,0 +1,239 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "Code/Core/Vec3.h"
+#include "Code/worldfx/IntrusiveList.h"
+
+struct OsFile;
+struct SgTexture;
+
+// The effects memory pool: one zeroed block, bump allocation, nothing freed until the pool goes.
+struct CFxMemoryPool {
+    static constexpr int32_t kSize = 524288;
+
+    uint8_t* base = nullptr;
+    int32_t size = 0;
+    int32_t used = 0;
+
+    void Init(int32_t bytes = kSize);
+    void Shutdown();
+    // The next bytes at the given alignment, or null when they would pass the end of the pool.
+    void* Allocate(int32_t bytes, int32_t alignment);
+};
+
+// Reads the lines of the definitions file into a 256-byte buffer and splits them into words.
+struct CFxLineReader {
+    OsFile* file = nullptr;
+    bool failed = false;
+    char line[256] = {};
+
+    // False at the end of the file.
+    bool Next();
+    // Reads a line that must be there; marks the read failed at the end of the file.
+    bool Skip();
+    // The n-th word (0 = the label) of the current line into out (32 bytes); fails on a missing or longer word.
+    bool Word(int32_t n, char* out);
+    bool Int(int32_t n, int32_t& out);
+    bool Float(int32_t n, float& out);
+    // Reads a line and its values after the label.
+    bool ReadInt(int32_t& out);
+    bool ReadFloat(float& out);
+    bool ReadFloats(float* out, int32_t count);
+    bool ReadWord(char* out);
+    bool Fail() { failed = true; return false; }
+};
+
+enum class CFxKeyEncoding : uint8_t { Float, Unsigned256, Fixed1000, Fixed128 };
+
+// A key track of up to nine channels sharing one array of key times (seconds x 256).
+class CFxKeyTrack {
+public:
+    uint8_t loop = 0;
+    int8_t keyCount = 0;
+    int8_t channelCount = 0;
+    CFxKeyEncoding encoding = CFxKeyEncoding::Float;
+    uint16_t* keyTimes = nullptr;
+    void** channels = nullptr;   // per channel: float[] or int16/uint16[] by encoding
+
+    // Reads one key-track body per channel; false on a malformed or truncated body or a full pool.
+    bool Load(CFxLineReader& reader, CFxMemoryPool& pool);
+    // One value per channel at time t (seconds or a fraction).
+    void Evaluate(float t, float* out) const;
+    // Integral of one channel over [end - span, end].
+    float Integrate(int32_t channel, float end, float span) const;
+
+    float Value(int32_t channel, int32_t key) const;
+    float KeyTime(int32_t key) const { return static_cast<float>(keyTimes[key]) * (1.0f / 256.0f); }
+
+private:
+    float Interpolate(int32_t channel, float t) const;
+};
+
+class CFxKeyTrackFloat : public CFxKeyTrack {
+public:
+    CFxKeyTrackFloat() { encoding = CFxKeyEncoding::Float; }
+};
+class CFxKeyTrackUnsigned256 : public CFxKeyTrack {
+public:
+    CFxKeyTrackUnsigned256() { encoding = CFxKeyEncoding::Unsigned256; }
+};
+class CFxKeyTrackFixed1000 : public CFxKeyTrack {
+public:
+    CFxKeyTrackFixed1000() { encoding = CFxKeyEncoding::Fixed1000; }
+};
+class CFxKeyTrackFixed128 : public CFxKeyTrack {
+public:
+    CFxKeyTrackFixed128() { encoding = CFxKeyEncoding::Fixed128; }
+};
+
+// One modifier label of the definitions file with its type id, value encoding and channel count.
+struct CFxModifierKind {
+    const char* label;
+    uint16_t typeId;
+    CFxKeyEncoding encoding;
+    int8_t channels;
+};
+// The kind of a label, or null for a label outside the table.
+const CFxModifierKind* FindFxModifierKind(const char* label);
+// The kind of a type id, or null.
+const CFxModifierKind* FindFxModifierKind(uint16_t typeId);
+// SIZE has two channels up to version 104 and four from 105.
+int32_t FxModifierChannels(const CFxModifierKind& kind, int32_t version);
+
+class CFxModifierList;
+
+// What emission uses when particles are born.
+struct CFxEmissionInfo {
+    float count = 0.0f;
+    float sphereRadius = 0.0f;
+    CVec3 boxMin{0.0f, 0.0f, 0.0f};
+    CVec3 boxMax{0.0f, 0.0f, 0.0f};
+    float speed = 0.0f, speedVariation = 0.0f;
+    CVec3 direction{0.0f, 0.0f, 1.0f};
+    float coneMin = 0.0f, coneMax = 0.0f;   // degrees
+    float life = 1.0f, lifeVariation = 0.0f;
+    CVec3 offset{0.0f, 0.0f, 0.0f};
+    float rotationMin = 0.0f, rotationMax = 0.0f;
+    float windMin = 0.0f, windMax = 2.0f, rainMin = 0.0f, rainMax = 2.0f;
+};
+
+// A particle's move: position and velocity are the caller's, the rest is filled by the modifiers.
+struct CFxMovementInfo {
+    CVec3 position{0.0f, 0.0f, 0.0f};
+    CVec3 velocity{0.0f, 0.0f, 0.0f};
+    float rotationSpeed[4] = {};   // clockwise min, max, anticlockwise min, max (degrees per second)
+    uint8_t floatOnWater = 0;
+    uint8_t underwaterOnly = 0;
+};
+
+// How a particle is drawn.
+struct CFxRenderInfo {
+    uint8_t colour[4] = {255, 255, 255, 255};
+    uint8_t rangeMax[3] = {};
+    uint8_t brightnessVariation = 0;
+    int32_t colourMode = 0;   // 0 plain, 1 range, 2 brightness variation
+    float width = 0.1f, height = 0.1f, widthVariation = 0.0f, heightVariation = 0.0f;
+    float spriteTop = 0.5f, spriteBottom = -0.5f, spriteLeft = 0.5f, spriteRight = -0.5f;
+    int32_t trailMode = 0;
+    float trailFactor = 0.0f;
+    uint8_t textureAnimation = 0, textureNumber = 0;
+    uint8_t selfLit = 0;
+    float flat[9] = {};
+    uint8_t flatFlag = 0, directionFlag = 0, directionFromVelocity = 0;
+    int8_t smoke = -1;
+    CVec3 direction{0.0f, 0.0f, 0.0f};
+    float smokeColour[4] = {}, smokeSpread = 0.0f, smokeSize = 0.0f, smokeLife = 0.0f;
+};
+
+class CFxModifier {
+public:
+    uint16_t typeId = 0;
+    uint8_t timeBase = 1;   // 1: particle age, 0: effect time
+    CFxKeyTrack track;
+
+    // A modifier of a known type id with its channel-pointer array, or null for another id or a full pool.
+    static CFxModifier* Create(CFxModifierList* list, uint16_t typeId, int32_t version, CFxMemoryPool& pool);
+    bool Load(CFxLineReader& reader, int32_t version, CFxMemoryPool& pool);
+    // Writes the kind's values into its record (emission, movement or render by the group of the type id). time is
+    // the effect time, age the particle's normalised age, dt the time step, length the system length; flag is the
+    // effect's frozen flag for EMRATE.
+    void Apply(uint8_t flag, void* record, float time, float age, float dt, float length) const;
+};
+
+class CFxModifierList {
+public:
+    int32_t count = 0;
+    CFxModifier** modifiers = nullptr;
+    uint8_t firstMovement = 255;
+    uint8_t firstRender = 255;
+
+    bool Load(CFxLineReader& reader, int32_t version, CFxMemoryPool& pool);
+    void ApplyEmission(uint8_t frozen, CFxEmissionInfo& info, float time, float dt, float length) const;
+    void ApplyMovement(CFxMovementInfo& info, float time, float age, float dt, float length) const;
+    void ApplyRender(CFxRenderInfo& info, float time, float age, float length) const;
+};
+
+// Texture names of one emitter, kept until the textures are looked up.
+struct CFxTextureNames {
+    char names[4][32];
+};
+
+class CFxEmitterBlueprint {
+public:
+    uint8_t srcBlend = 0;
+    uint8_t dstBlend = 0;
+    uint8_t alphaBlending = 0;
+    int16_t* matrix = nullptr;   // twelve values x 32767, or null for the identity
+    SgTexture* textures[4] = {};
+    CIntrusiveList particles;
+    CFxModifierList modifiers;
+    uint16_t fadeStart = 0;       // x 64
+    uint16_t fadeEnd = 0;         // x 64
+
+    bool Load(CFxLineReader& reader, int32_t version, CFxTextureNames& names, CFxMemoryPool& pool);
+    void LoadTextures(const CFxTextureNames& names, int32_t version);
+    // The emitter matrix as floats (right, up, at, position), or the identity.
+    void GetMatrix(float out[12]) const;
+};
+
+struct CFxBoundingSphere {
+    float x = 0.0f, y = 0.0f, z = 0.0f, radius = 0.0f;
+    int32_t rejectingPlane = 0;
+};
+
+struct CFxEffectBlueprint {
+    static constexpr int32_t kMaxPrimitives = 8;
+
+    CIntrusiveListNode links;
+    uint32_t nameKey = 0;
+    float length = 0.0f;
+    float loopPauseMin = 0.0f;
+    float loopPauseMax = 0.0f;
+    uint16_t cullDistance = 0;    // x 256
+    uint8_t playMode = 0;
+    uint8_t primitiveCount = 0;
+    CFxEmitterBlueprint** emitters = nullptr;
+    CFxBoundingSphere* sphere = nullptr;
+};
+
+// The least of the effects core the definitions loader needs: the pool, the blueprint list and the "fx" slot.
+class CFxCore {
+public:
+    CIntrusiveList blueprints;
+    int32_t txdSlot = -1;
+    CFxMemoryPool pool;
+
+    // Loads the effects texture dictionary beside the file and reads the definitions; 0 when the file cannot be
+    // opened or is malformed, and then nothing of it is kept.
+    int32_t LoadFile(const char* fileName);
+    // Reads every system of an open definitions file; on failure the blueprints and pool space it took are
+    // given back and 0 is answered.
+    int32_t ReadDefinitions(OsFile* file);
+    CFxEffectBlueprint* LoadSystem(CFxLineReader& reader);
+    CFxEffectBlueprint* FindBlueprint(uint32_t nameKey) const;
+    void Shutdown();
+};
+
+// Float-to-integer conversions of the definitions file: truncated, saturated at the type's range.
+int32_t FxSaturate(double value, int32_t low, int32_t high);
