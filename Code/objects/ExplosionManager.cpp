@@ -1,10 +1,12 @@
 #include "Code/objects/ExplosionManager.h"
 
 #include "Code/objects/WeaponData.h"
+#include "Code/objects/WeaponInstance.h"
 
 void CExplosionManager::Init()
 {
     CWeaponData::Reset();
+    CWeaponInstance::CreatePelletShape();
     // INTERIM: the shot particles, explosions, projectiles and sniper bullets start here; none exist yet.
 }
 // INTERIM: nothing exists yet.
@@ -12,6 +14,6 @@ void CExplosionManager::Update() {}
 void CExplosionManager::Shutdown()
 {
     CWeaponData::Shutdown();
-    // INTERIM: the shot particles, explosions, projectiles, sniper bullets and the pellet shape end here; none exist
-    // yet.
+    // INTERIM: the shot particles, explosions, projectiles and sniper bullets end here; none exist yet.
+    CWeaponInstance::FreePelletShape();
 }

@@ -5,6 +5,8 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameRandom.h"
+#include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/PedMind.h"
 #include "Code/objects/WeaponData.h"
@@ -12,6 +14,7 @@
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxInstance.h"
 
@@ -242,6 +245,70 @@ bool CWeaponInstance::RaiseDamageEvent(CPedEntity* victim, CWorldEntity*, int32_
         return false;
     victim->health -= damage;
     return true;
+}
+
+namespace {
+
+CCollisionShape g_pelletShape;
+
+CVec3 Unit(CVec3 v)
+{
+    v.MakeUnit();
+    return v;
+}
+
+} // namespace
+
+CCollisionShape& CWeaponInstance::PelletShape() { return g_pelletShape; }
+
+void CWeaponInstance::CreatePelletShape()
+{
+    if (!g_pelletShape.data)
+        g_pelletShape.AllocateData(0, 0, kMaxPellets, 0, 0, false);
+}
+
+void CWeaponInstance::FreePelletShape() { g_pelletShape.RemoveData(); }
+
+void CWeaponInstance::BuildPelletSpread(int32_t count, const CWorldEntity* shooter, const CWorldEntity* hitEntity,
+                                        const CVec3& start, const CCollisionContact& hit, CPlacementMatrix& out)
+{
+    CreatePelletShape();
+    const float g = (hit.point - start).Length() * kPelletBundleWidth * pelletFactor;
+    count = std::clamp(count, 1, kMaxPellets);
+    if (CCollisionShapeData* data = g_pelletShape.data) {
+        data->numLines = static_cast<uint8_t>(count);
+        CCollisionLine* lines = data->Lines();
+        lines[0].Set(CVec3(0.0f, -g, 0.0f), CVec3(0.0f, g, 0.0f));
+        for (int32_t k = 1; k < count; ++k) {
+            const float a = GameRandomUnit() * 6.2831855f - 3.1415927f;
+            const float w = 0.2f * g + GameRandomUnit() * 0.8f * g;
+            const float x = w * std::cos(a);
+            const float z = w * std::sin(a);
+            lines[k].Set(CVec3(x, -2.0f * g, z), CVec3(x, 2.0f * g, z));
+        }
+    }
+    g_pelletShape.box.Set(CVec3(-g, -2.0f * g, -g), CVec3(g, 2.0f * g, g));
+    g_pelletShape.sphere.Set(CVec3(0.0f, 0.0f, 0.0f), 2.5f * g);
+
+    const CVec3& n = hit.normal;
+    if (hitEntity && hitEntity->GetType() == ENTITY_TYPE_BUILDING) {
+        out.forward = n * -1.0f;
+        const CVec3 u = std::fabs(n.x) < 0.9f ? CVec3(1.0f, 0.0f, 0.0f) : CVec3(0.0f, 1.0f, 0.0f);
+        out.right = Unit(CVec3::Cross(n, u));
+        out.up = CVec3::Cross(out.right, out.forward);
+        out.position = hit.point;
+        return;
+    }
+    const CVec3 d = Unit(hit.point - start);
+    out.forward = d;
+    if (std::fabs(d.z) <= 0.9f)
+        out.right = Unit(CVec3::Cross(d, CVec3(0.0f, 0.0f, 1.0f)));
+    else if (const CPedEntity* ped = AsPed(shooter); ped && ped->m_matrix)
+        out.right = Unit(CVec3::Cross(ped->m_matrix->forward, d));
+    else
+        out.right = Unit(CVec3::Cross(d, CVec3(1.0f, 0.0f, 0.0f)));
+    out.up = CVec3::Cross(out.right, out.forward);
+    out.position = hit.point + d * (g * CVec3::Dot(d, n));
 }
 
 // INTERIM: the vehicles' can-be-locked flag is not kept yet, so every live vehicle takes part.

@@ -6,7 +6,9 @@
 
 class CWorldEntity;
 class CPedEntity;
-class CWorldEntity;
+class CCollisionShape;
+class CPlacementMatrix;
+struct CCollisionContact;
 struct CFxInstance;
 class CVehicleEntity;
 struct CWeaponData;
@@ -63,6 +65,19 @@ public:
     // INTERIM: a damage event on the victim: only the damage is taken off its health; true as if queued.
     static bool RaiseDamageEvent(CPedEntity* victim, CWorldEntity* attacker, int32_t weaponType, float damage,
                                  int32_t bodyPart, int32_t direction);
+    // The shotgun's pellet bundle: the shared shape of 15 segments and its placement for a pass of count pellets
+    // from the start at the hit. The shape is made by CreatePelletShape (kept when it exists) and its data freed by
+    // FreePelletShape.
+    static void BuildPelletSpread(int32_t count, const CWorldEntity* shooter, const CWorldEntity* hitEntity,
+                                  const CVec3& start, const CCollisionContact& hit, CPlacementMatrix& out);
+    static CCollisionShape& PelletShape();
+    static void CreatePelletShape();
+    static void FreePelletShape();
+    static constexpr int32_t kMaxPellets = 15;
+    static constexpr float kPelletBundleWidth = 1.3f;
+    // INTERIM: the pellet factor of the shot line-test state (kept by the world grid once it has that state); set
+    // by the shooter before a shotgun pass.
+    inline static float pelletFactor = 0.0f;
     // INTERIM: no line tests, effects or damage yet; the shot is recorded.
     void ShootInstantHit(CWorldEntity* shooter, const CVec3& from, const CVec3& to, float range);
     inline static int32_t shots = 0;
