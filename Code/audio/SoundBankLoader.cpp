@@ -444,7 +444,8 @@ void CSoundBankLoader::Run(void* self)
 void CSoundBankLoader::LoadRequest(BankRequest* request)
 {
     if (request->sound == -1) {
-        for (int32_t s = 0; !g_shared.quit; ++s) {
+        // A slot record holds no more than kMaxSoundsPerBank sounds, whatever count the sound information gives.
+        for (int32_t s = 0; s < kMaxSoundsPerBank && !g_shared.quit; ++s) {
             LoadedSound sound;
             if (!ReadSound(request, s, &sound))
                 break;
