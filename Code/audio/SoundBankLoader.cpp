@@ -125,23 +125,31 @@ CSoundBankLoader::~CSoundBankLoader()
     OsSemaphoreDestroy(g_shared.semaphore);
     while (busy)
         OsSleepMicroseconds(1000);
+    Unload();
     OsMutexDestroy(g_shared.mutex);
-    for (uint32_t i = 0; i < g_shared.queue.count; ++i)
-        DeleteRequest(g_shared.queue.items[i]);
-    for (uint32_t i = 0; i < g_shared.done.count; ++i)
-        DeleteRequest(g_shared.done.items[i]);
     g_shared.queue.Free();
     g_shared.done.Free();
+    g_shared.mutex = nullptr;
+    g_shared.semaphore = nullptr;
+    g_shared.thread = nullptr;
+}
+
+void CSoundBankLoader::Unload()
+{
+    {
+        OsMutexLockGuard lock(g_shared.mutex);
+        for (uint32_t i = 0; i < g_shared.queue.count; ++i)
+            DeleteRequest(g_shared.queue.items[i]);
+        for (uint32_t i = 0; i < g_shared.done.count; ++i)
+            DeleteRequest(g_shared.done.items[i]);
+        g_shared.queue.count = 0;
+        g_shared.done.count = 0;
+    }
     if (g_shared.soundInfo)
         CFileAccess::Close(g_shared.soundInfo);
     std::free(g_shared.bankIndex);
     if (g_shared.packFile)
         OsFileClose(g_shared.packFile);
-    g_shared.queue = RequestList();
-    g_shared.done = RequestList();
-    g_shared.mutex = nullptr;
-    g_shared.semaphore = nullptr;
-    g_shared.thread = nullptr;
     g_shared.soundInfo = nullptr;
     g_shared.bankIndex = nullptr;
     g_shared.bankIndexCount = 0;
@@ -151,14 +159,19 @@ CSoundBankLoader::~CSoundBankLoader()
         if (packs[i])
             OsPackDestroy(packs[i]);
     delete[] packs;
+    packs = nullptr;
+    packCapacity = packCount = 0;
     for (uint32_t i = 0; i < slotCount; ++i) {
         slots[i].Clear();
         slots[i].Free();
     }
     delete[] slots;
+    slots = nullptr;
+    slotCapacity = slotCount = 0;
     GameFree(config.slotRecords);
     GameFree(config.lookupRecords);
     GameFree(config.packNames);
+    config = BankConfig();
 }
 
 bool CSoundBankLoader::LoadConfig()
@@ -431,7 +444,8 @@ void CSoundBankLoader::Run(void* self)
 void CSoundBankLoader::LoadRequest(BankRequest* request)
 {
     if (request->sound == -1) {
-        for (int32_t s = 0; !g_shared.quit; ++s) {
+        // A slot record holds no more than kMaxSoundsPerBank sounds, whatever count the sound information gives.
+        for (int32_t s = 0; s < kMaxSoundsPerBank && !g_shared.quit; ++s) {
             LoadedSound sound;
             if (!ReadSound(request, s, &sound))
                 break;

@@ -66,6 +66,9 @@ public:
     CSoundBankLoader& operator=(const CSoundBankLoader&) = delete;
 
     bool LoadConfig();
+    // Drops the configuration, the packs, the slots' sounds and the pending requests; the loader thread keeps
+    // running, ready for another LoadConfig. Only with no request being decoded (PendingCount() is 0).
+    void Unload();
     void RequestBank(int32_t bank, int32_t slot);
     void RequestSound(int32_t bank, int32_t sound, int32_t slot);
     bool IsBankLoaded(int32_t bank, int32_t slot) const;

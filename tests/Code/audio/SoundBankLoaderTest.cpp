@@ -228,6 +228,25 @@ TEST_F(SoundBankLoaderTest, BanksInstallOnUpdateWithEntryNamesOfTheirPackRange)
     EXPECT_EQ(header[16] | header[17] << 8, 690);
 }
 
+TEST_F(SoundBankLoaderTest, ABankWithoutItsPackKeepsTheSoundCountOfItsInformationUpToTheSlotLimit)
+{
+    m_banks.packs.push_back("GONE");
+    m_banks.packOfBank[3] = 2;
+    m_banks.packOfBank[4] = 2;
+    m_banks.info[3].assign(3, SoundInfoRecord{});
+    m_banks.info[4].assign(5000, SoundInfoRecord{});
+    Start({});
+    m_loader->RequestBank(3, 0);
+    m_loader->RequestBank(4, 1);
+    ASSERT_TRUE(UpdateUntil([&] { return CSoundBankLoader::PendingCount() == 0; }));
+    EXPECT_TRUE(m_loader->IsBankLoaded(3, 0));
+    EXPECT_EQ(m_loader->slots[0].soundCount, 3u);
+    EXPECT_TRUE(m_loader->IsBankLoaded(4, 1));
+    EXPECT_EQ(m_loader->slots[1].soundCount, static_cast<uint32_t>(CSoundBankLoader::kMaxSoundsPerBank));
+    uint32_t rate = 0;
+    EXPECT_EQ(m_loader->GetSound(0, 1, &rate), nullptr);
+}
+
 TEST_F(SoundBankLoaderTest, StartUpCompletesOneRequestThenWaitsForTheFrontEnd)
 {
     Start({{BankEntryName(1, 0, false), Wav(22050, 100)}, {BankEntryName(2, 0, false), Wav(22050, 100)},
