@@ -14,6 +14,6 @@ void CExplosionManager::Update() {}
 void CExplosionManager::Shutdown()
 {
     CWeaponData::Shutdown();
-    // INTERIM: the shot particles, explosions, projectiles and sniper bullets end here; none exist yet.
     CWeaponInstance::FreePelletShape();
+    // INTERIM: the shot particles, explosions, projectiles and sniper bullets end here; none exist yet.
 }

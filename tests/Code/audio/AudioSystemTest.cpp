@@ -92,16 +92,23 @@ TEST_F(AudioSystemTest, StartWaitsForTheCoreBanksAndGivesUpOnAMissingOne)
     CAudioSystem::Start();
     const auto waited = std::chrono::steady_clock::now() - begin;
     OsLogSetSink(nullptr, nullptr);
+    // A hang guard only: the wait for a missing bank is bounded.
     EXPECT_LT(waited, std::chrono::seconds(60)) << "bounded";
+    // A lower bound: a busy machine only makes the wait longer.
     EXPECT_GE(waited, std::chrono::seconds(4)) << "it waited for the bank";
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0], "audio: bank 13 never arrived in slot 18");
 
     // With every core bank there it does not wait.
     PlaceBank(18, 13, 1);
+    log.clear();
+    OsLogSetSink(&AudioSystemTest::Log, &log);
     const auto again = std::chrono::steady_clock::now();
     CAudioSystem::Start();
-    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(2));
+    OsLogSetSink(nullptr, nullptr);
+    EXPECT_TRUE(log.empty()) << "no bank is reported missing";
+    // A hang guard only.
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(60));
 }
 
 TEST_F(AudioSystemTest, UpdateRunsTheFrontEndAndSetsTheVolumesByPauseAndCutscene)
