@@ -14,6 +14,7 @@
 #include "Code/scene/SgMatrix.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "testkit/SceneDevice.h"
+#include "testkit/WaterFileWriter.h"
 
 namespace {
 
@@ -61,8 +62,7 @@ void BM_CameraUpdateAgainstItsQueriesAndSceneWrite(benchmark::State& state)
     SgFrame* frame = SgFrameCreate();
     SgCameraSetFrame(camera, frame);
     SgCameraSetFarClip(camera, 500.0f);
-    CWaterSurface::flatLevelSet = true;
-    CWaterSurface::flatLevel = 0.0f;
+    testkit::SetFlatWater(0.0f);
     CGameCamera::Init();
     CGameCamera::SetSceneCamera(camera);
     CCameraView& view = CGameCamera::views[0];
@@ -92,7 +92,7 @@ void BM_CameraUpdateAgainstItsQueriesAndSceneWrite(benchmark::State& state)
             }
             float level = 0.0f;
             const CVec3 probe = source + front * 0.4f;
-            CWaterSurface::SampleHeight(&level, true, probe.x, probe.y, probe.z);
+            CWaterSurface::SampleHeight(probe.x, probe.y, probe.z, &level, CWaterSurface::kAnyDepth);
             sink += level;
             SgMatrix* m = SgFrameGetMatrix(frame);
             m->at = {front.x, front.y, front.z};
@@ -104,7 +104,7 @@ void BM_CameraUpdateAgainstItsQueriesAndSceneWrite(benchmark::State& state)
     };
     bench::AgainstBaseline(state, kFramesPerBatch, subject, baseline, [&] { frameIndex += kFramesPerBatch; });
 
-    CWaterSurface::flatLevelSet = false;
+    testkit::ClearWater();
     CGameCamera::Init();
     CGameCamera::SetSceneCamera(nullptr);
     SgCameraDestroy(camera);

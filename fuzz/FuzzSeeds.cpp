@@ -53,6 +53,7 @@
 #include "testkit/TempFolders.h"
 #include "testkit/TexDbWriter.h"
 #include "testkit/TouchLayoutWriter.h"
+#include "testkit/WaterFileWriter.h"
 
 namespace {
 
@@ -593,6 +594,27 @@ void FrameAnimationSeeds()
                          {"maxSpeed", "0.3"}, {"repeatCount", "-1"}, {"reverseEnding", "1"}, {"orientation", "4"}}}}}));
 }
 
+// Water files: quads with and without flags, both triangle shapes, shallow and hidden polygons, overlapping bodies
+// that make cell lists, a polygon at the world's edge, comments and a short line; read as either file.
+void WaterLevelSeeds()
+{
+    using testkit::WaterCorner;
+    testkit::WaterFileWriter w;
+    w.Quad({WaterCorner{-100, -100, 4, 0.5f, -0.25f, 1, 0.5f}, WaterCorner{100, -100, 6},
+            WaterCorner{-100, 100, 8}, WaterCorner{100, 100, 10}});
+    w.Line("* comment").Line("; comment").Line("1 2 3");
+    w.Rectangle(200, 0, 300, 100, 2, -1).Rectangle(300, 0, 400, 100, 2, -1);
+    w.Rectangle(-400, -400, -300, -300, 0, testkit::kWaterFileVisible | testkit::kWaterFileShallow);
+    w.Rectangle(400, 400, 900, 900, 1, 0);
+    w.Rectangle(2900, 0, 3000, 100, 7, testkit::kWaterFileVisible, 0.5f, 0.25f);
+    w.Rectangle(-2990, -2990, 2990, 2990, -20, testkit::kWaterFileVisible, 1, 1);
+    w.Triangle({WaterCorner{1000, 1000, 3}, WaterCorner{1100, 1000, 3}, WaterCorner{1000, 1100, 3}});
+    w.Triangle({WaterCorner{1300, 1100, 3}, WaterCorner{1300, 1000, 3}, WaterCorner{1200, 1000, 3}}, -1);
+    const std::string text = w.Text();
+    Seed("WaterLevels", std::string(1, '\0') + text);
+    Seed("WaterLevels", std::string(1, '\1') + text);
+}
+
 void EffectsFileSeeds()
 {
     testkit::FxSystemDef old;
@@ -716,5 +738,6 @@ int main(int argc, char** argv)
     FrameAnimationSeeds();
     TutorialSeeds();
     EffectsFileSeeds();
+    WaterLevelSeeds();
     return 0;
 }

@@ -234,7 +234,7 @@ void RunObjectCase(CWorldEntity* e, int32_t row)
             break;
         const CVec3& p = e->GetPosition();
         float water = 0.0f;
-        if (!CWaterSurface::SampleBaseHeight(p.x, p.y, &water) || water < p.z)
+        if (!CWaterSurface::SampleBaseHeight(p.x, p.y, p.z, &water) || water < p.z)
             QueueStreak(e, CColourRgba{255, 160, 100, 255});
         break;
     }

@@ -606,7 +606,7 @@ int32_t CPedGeometry::CheckWalkable(const CVec3& from, const CVec3& to, int32_t 
     for (int32_t i = 1; i < n; ++i) {
         const CVec3 p = from + dir * static_cast<float>(i);
         float water = 0.0f;
-        if (CWaterSurface::SampleHeight(&water, false, p.x, p.y, p.z) &&
+        if (CWaterSurface::SampleHeight(p.x, p.y, p.z, &water) &&
             !CWorldGrid::TraceVertical(CVec3(p.x, p.y, water), contact, hit, true, false, false, false, false,
                                        std::fmax(from.z, to.z)))
             return WALK_WATER;

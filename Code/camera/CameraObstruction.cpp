@@ -211,7 +211,8 @@ bool CGameCamera::AdjustNearClip(CWorldEntity* vehicle, CWorldEntity* ped, const
             SetNearClip(static_cast<float>(static_cast<int32_t>(std::fmin(n, 0.3f) * 100.0f)) / 100.0f);
         } else if (const CTask* swim = p->mind ? p->mind->SwimTask() : nullptr) {
             float level = 0.0f;
-            const bool atSurface = CWaterSurface::SampleHeight(&level, true, source.x, source.y, source.z) &&
+            const bool atSurface =
+                CWaterSurface::SampleHeight(source.x, source.y, source.z, &level, CWaterSurface::kAnyDepth) &&
                                    std::fabs(level - source.z) <= 0.3f;
             const bool closeUnderWater = static_cast<const CTaskSimpleSwim*>(swim)->state ==
                                              CTaskSimpleSwim::SWIM_UNDER_WATER &&

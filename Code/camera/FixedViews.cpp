@@ -69,7 +69,8 @@ void Level(const CVec3& front, CVec3& right, CVec3& up)
 void TintUnderWater(const CVec3& source, float below)
 {
     float level = 0.0f;
-    if (!CWaterSurface::SampleHeight(&level, true, source.x, source.y, source.z) || source.z >= level - below)
+    if (!CWaterSurface::SampleHeight(source.x, source.y, source.z, &level, CWaterSurface::kAnyDepth) ||
+        source.z >= level - below)
         return;
     const float* water = CEnvironmentCycle::current.water;
     CVec3 c(water[0], water[1], water[2]);
@@ -380,7 +381,7 @@ void CCameraView::ProcessOverheadView()
         CGameCamera::overheadStartTime = now;
         float z = T.z + 2.0f;
         float water = 0.0f;
-        if (CWaterSurface::SampleBaseHeight(T.x, T.y, &water) && water > z - 1.5f)
+        if (CWaterSurface::SampleBaseHeight(T.x, T.y, z, &water) && water > z - 1.5f)
             z = water + 1.5f;
         source = CVec3(T.x, T.y, z);
         front = Unit(T - source);

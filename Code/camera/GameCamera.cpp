@@ -1111,7 +1111,8 @@ void CGameCamera::Update()
     const CVec3 probe(position.x + 0.4f * cameraMatrix.forward.x, position.y + 0.4f * cameraMatrix.forward.y,
                       position.z + 0.4f * cameraMatrix.forward.z);
     float level = 0.0f;
-    if (CWaterSurface::SampleHeight(&level, true, probe.x, probe.y, probe.z) && level >= probe.z - 0.6f) {
+    if (CWaterSurface::SampleHeight(probe.x, probe.y, probe.z, &level, CWaterSurface::kAnyDepth) &&
+        level >= probe.z - 0.6f) {
         cameraDepthBelowWater = std::fmax(level - probe.z, 0.0f);
         cameraUnderwaterFactor = level > probe.z + 0.6f ? 1.0f : (level - probe.z + 0.6f) / 1.2f;
     } else {

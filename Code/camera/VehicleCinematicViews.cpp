@@ -96,7 +96,7 @@ bool CameraDry()
 {
     const CVec3& s = CGameCamera::ActiveView().source;
     float level = 0.0f;
-    return !CWaterSurface::SampleHeight(&level, true, s.x, s.y, s.z) || level < s.z;
+    return !CWaterSurface::SampleHeight(s.x, s.y, s.z, &level, CWaterSurface::kAnyDepth) || level < s.z;
 }
 
 void SetShotNearClip()
@@ -137,7 +137,7 @@ CVec3 Shot18Point(const ShotPlayer& p)
     const float a = HeadingOfXY(p.velocity.x, p.velocity.y) + 2.5307274f;
     point += Unit(CVec3(p.velocity.x + std::cos(a), p.velocity.y + std::sin(a), 0.0f)) * 15.0f;
     float level = 0.0f;
-    if (CWaterSurface::SampleBaseHeight(point.x, point.y, &level))
+    if (CWaterSurface::SampleBaseHeight(point.x, point.y, point.z, &level))
         point.z = std::fmax(point.z, level + (boat ? -2.0f : 1.0f));
     return point;
 }

@@ -421,7 +421,7 @@ CFireInstance* CFireRegistry::StartFireAt(CWorldEntity* creator, uint32_t lifeti
                                           float y, float z)
 {
     float water = 0.0f;
-    if (CWaterSurface::SampleBaseHeight(x, y, &water) && water > z)
+    if (CWaterSurface::SampleBaseHeight(x, y, z, &water) && water > z)
         return nullptr;
     CFireInstance* f = FindFreeSlot(false);
     if (!f)

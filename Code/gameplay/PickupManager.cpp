@@ -120,7 +120,7 @@ void RemoveSlot(int32_t slot) { CPickupManager::RemovePickup(CPickupManager::Han
 void Float(CPickup& p, const CVec3& at)
 {
     float water = 0.0f;
-    if (!CWaterSurface::SampleHeight(&water, false, at.x, at.y, at.z + 5.0f))
+    if (!CWaterSurface::SampleHeight(at.x, at.y, at.z + 5.0f, &water))
         return;
     p.object->SetPosition(CVec3(at.x, at.y, water + 0.6f));
     p.object->SyncRenderFrame();
@@ -787,7 +787,7 @@ bool CPickup::Update(CPickup& p, CPedEntity* ped, CVehicleEntity* vehicle, int32
         CVec3 moved = p.object->GetPosition() + speed * CFrameClock::timeStep;
         p.object->SetPosition(moved);
         float water = 0.0f;
-        if (CWaterSurface::SampleHeight(&water, false, moved.x, moved.y, moved.z) && water >= moved.z) {
+        if (CWaterSurface::SampleHeight(moved.x, moved.y, moved.z, &water) && water >= moved.z) {
             moved.z = water;
             p.object->SetPosition(moved);
             p.position[0] = ToEighths(moved.x);
@@ -801,7 +801,7 @@ bool CPickup::Update(CPickup& p, CPedEntity* ped, CVehicleEntity* vehicle, int32
     }
     case 14: {
         float water = 0.0f;
-        if (CWaterSurface::SampleHeight(&water, false, at.x, at.y, at.z + 5.0f)) {
+        if (CWaterSurface::SampleHeight(at.x, at.y, at.z + 5.0f, &water)) {
             p.object->SetPosition(CVec3(at.x, at.y, water));
             p.object->SyncRenderFrame();
         }

@@ -708,7 +708,7 @@ void CTrafficControl::GenerateRandomVehicle()
     CVec3 pos(q.x + back.x * 2.0f, q.y + back.y * 2.0f, (1.0f - t) * pa.z + t * pb.z);
     if (boat) {
         float water = 0.0f;
-        if (!CWaterSurface::SampleHeight(&water, false, pos.x, pos.y, pos.z)) {
+        if (!CWaterSurface::SampleHeight(pos.x, pos.y, pos.z, &water)) {
             delete v;
             return;
         }

@@ -305,7 +305,7 @@ void CPedEntity::ProcessWater()
     if (!HasPhys(PHYS_TOUCHING_WATER) && moveSpeed.z < -0.01f) {
         CVec3 ahead = pos + moveSpeed * (step * 4.0f);
         float height = 0.0f;
-        if (CWaterSurface::SampleHeight(&height, false, ahead.x, ahead.y, ahead.z)) {
+        if (CWaterSurface::SampleHeight(ahead.x, ahead.y, ahead.z, &height)) {
             ahead.z = height;
             CFxSystem::BigWaterSplash(ahead);
             soundEmitter.OnWaterEntry(-100.0f);
@@ -520,7 +520,7 @@ void CPedEntity::DoFootEffects(bool rightFoot, bool bob)
     CVec3 splashAt;
     if (HasPhys(PHYS_IN_WATER)) {
         float height = 0.0f;
-        if (CWaterSurface::SampleHeight(&height, false, pos.x, pos.y, pos.z + 1.5f) && height > pos.z - 0.4f) {
+        if (CWaterSurface::SampleHeight(pos.x, pos.y, pos.z + 1.5f, &height) && height > pos.z - 0.4f) {
             splashAt = pos + moveSpeed * (CFrameClock::timeStep * 2.0f);
             splashAt.z = height;
             splash = true;

@@ -594,7 +594,7 @@ void CPlayerPedEntity::UpdateWaterLevel()
     }
     const CVec3& p = GetPosition();
     float level = 0.0f;
-    if (!CWaterSurface::SampleHeight(&level, false, p.x, p.y, p.z + 1.5f)) {
+    if (!CWaterSurface::SampleHeight(p.x, p.y, p.z + 1.5f, &level)) {
         m_physicalFlags &= ~PHYS_IN_WATER;
         data.submersion = 0;
         return;

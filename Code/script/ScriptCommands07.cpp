@@ -269,7 +269,7 @@ int8_t CScriptThread::HandleOpcodeBlock07(int32_t op)
         const float x = ScriptParams[1].f, y = ScriptParams[2].f, z = ScriptParams[3].f;
         CScriptEngine::SetDriveMission(vehicle, DriveMission::GotoPointSimple);
         float water = 0.0f;
-        if (z <= -100.0f && !CWaterSurface::SampleHeight(&water, false, x, y, z))
+        if (z <= -100.0f && !CWaterSurface::SampleHeight(x, y, z, &water, CWaterSurface::kAnyDepth))
             water = 0.0f;
         vehicle->driveState.targetPoint = CVec3(x, y, water);
         vehicle->SetStatus(VEHICLE_STATUS_PHYSICS);

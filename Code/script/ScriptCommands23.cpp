@@ -399,8 +399,10 @@ int8_t CScriptThread::HandleOpcodeBlock23(int32_t op)
         ReadParameters(3);
         float height = 0.0f;
         const float x = ScriptParams[0].f, y = ScriptParams[1].f;
-        const bool found = ScriptParams[2].i != 0 ? CWaterSurface::SampleHeight(&height, false, x, y, 0.0f)
-                                                  : CWaterSurface::SampleBaseHeight(x, y, &height);
+        // No height is given: the water at any depth below the surface.
+        const bool found = ScriptParams[2].i != 0
+                               ? CWaterSurface::SampleHeight(x, y, 0.0f, &height, CWaterSurface::kAnyDepth)
+                               : CWaterSurface::SampleBaseHeight(x, y, 0.0f, &height);
         ScriptParams[0].f = found ? height : kBlock23NoWater;
         WriteParameters(1);
         return 0;

@@ -438,7 +438,7 @@ int8_t CScriptThread::HandleOpcodeBlock24(int32_t op)
         CTwoPlayerGame::ForceWastedRestart();
         return 0;
     case 2417:
-        CWaterSurface::scriptTimeStamp = CFrameClock::gameTimeMs;
+        CWaterSurface::RestartWaves();
         return 0;
     case 2418:
     case 2492: {

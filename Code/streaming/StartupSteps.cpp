@@ -353,7 +353,7 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CPlayerRecord::Get(0).LoadTexture());
     Caption("Setup water");
     GAME_STEP(CPlayerClothes::Init());
-    GAME_STEP(CWaterSurface::Init());
+    GAME_STEP(CWaterSurface::Load());
     GAME_STEP(SetCameraFieldOfView(false, 120.0f));
     if (!GAME_STEP(CNumberPlates::Setup()))
         return 0;

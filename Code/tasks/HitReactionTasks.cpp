@@ -447,7 +447,7 @@ void CTaskSimpleDead::UpdateBloodPool(CPedEntity* ped)
     // The first frame past the start looks for water: a body in water leaves no pool.
     if (grown <= static_cast<int32_t>(now - CFrameClock::history[0])) {
         float water = 0.0f;
-        if (CWaterSurface::SampleBaseHeight(pos.x, pos.y, &water) && water >= pos.z)
+        if (CWaterSurface::SampleBaseHeight(pos.x, pos.y, pos.z, &water) && water >= pos.z)
             poolDone = true;
     }
     if (poolDone)

@@ -75,7 +75,7 @@ float CameraHeading() { return WrapAngleRadians(-CGameCamera::viewHeading); }
 float WaterHeightAt(float x, float y, float z, float fallback)
 {
     float h = fallback;
-    return CWaterSurface::SampleHeight(&h, false, x, y, z) ? h : fallback;
+    return CWaterSurface::SampleHeight(x, y, z, &h) ? h : fallback;
 }
 
 // Turns the rows of a matrix about a unit axis through its position.
@@ -616,7 +616,7 @@ void CTaskSimpleSwim::UpdateVelocity(CPedEntity* ped)
 
     CVec3 pos = ped->GetPosition();
     float w = 0.0f;
-    const bool water = CWaterSurface::SampleHeight(&w, false, pos.x + v.x * step, pos.y + v.y * step, pos.z);
+    const bool water = CWaterSurface::SampleHeight(pos.x + v.x * step, pos.y + v.y * step, pos.z, &w);
     if (water && state == SWIM_UNDER_WATER && pitchRate >= 0.0f) {
         const float h = pos.z;
         const bool nearSurface = w < h + 0.65f;

@@ -18,13 +18,13 @@ namespace {
 
 bool SurfaceHeight(float x, float y, float z, bool deep, float* height)
 {
-    return CWaterSurface::SampleHeight(height, deep, x, y, z);
+    return CWaterSurface::SampleHeight(x, y, z, height, deep ? CWaterSurface::kAnyDepth : 0u);
 }
 
 bool SurfaceHeightAndNormal(float x, float y, float z, bool deep, float* height, CVec3* normal)
 {
     *normal = CVec3(0.0f, 0.0f, 1.0f);
-    return CWaterSurface::SampleHeight(height, deep, x, y, z);
+    return CWaterSurface::SampleHeight(x, y, z, height, deep ? CWaterSurface::kAnyDepth : 0u, normal);
 }
 
 const float kWeightsA[9] = {0.7f, 0.9f, 0.7f, 0.95f, 1.0f, 0.95f, 0.6f, 0.7f, 0.6f};

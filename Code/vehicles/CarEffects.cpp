@@ -75,7 +75,7 @@ void CCarEntity::UpdateNitroFlames(float strength)
         if (m_physicalFlags & PHYS_TOUCHING_WATER) {
             const CVec3 at = MultiplyPoint(m, points[i]);
             float water = 0.0f;
-            underWater = CWaterSurface::SampleHeight(&water, false, at.x, at.y, at.z) && at.z <= water;
+            underWater = CWaterSurface::SampleHeight(at.x, at.y, at.z, &water) && at.z <= water;
         }
         CFxInstance*& fx = *flames[i];
         if (fx) {
@@ -127,7 +127,7 @@ void CCarEntity::UpdateRotorDust(float strength, float heightScale)
         sand = CSurfaceTable::ms_table.GetFlagBit14(hit.surfaceB) != 0;
     }
     float waterLevel = 0.0f;
-    if (CWaterSurface::SampleHeight(&waterLevel, false, at.x, at.y, at.z) && waterLevel > ground) {
+    if (CWaterSurface::SampleHeight(at.x, at.y, at.z, &waterLevel) && waterLevel > ground) {
         ground = waterLevel;
         water = true;
     }

@@ -469,7 +469,7 @@ void CCarEntity::WheelsInWater()
         const CVec3 start = MultiplyPoint(m, line.start);
         const CVec3 end = MultiplyPoint(m, line.end);
         float water = 0.0f;
-        if (!CWaterSurface::SampleHeight(&water, false, end.x, end.y, end.z))
+        if (!CWaterSurface::SampleHeight(end.x, end.y, end.z, &water))
             continue;
         const float current = wheelCompression[i] < 1.0f ? wheelContacts[i].point.z : -100.0f;
         if (!(water > current) || water == end.z - 1.0f || water < end.z - 1.0f)

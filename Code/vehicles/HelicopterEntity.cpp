@@ -376,7 +376,7 @@ bool CHelicopterEntity::TryDropAbseiler()
     if (std::fabs(target->GetPosition().z - ground) > 2.5f)
         return false;
     float water = 0.0f;
-    if (CWaterSurface::SampleBaseHeight(p.x, p.y, &water) && water >= ground)
+    if (CWaterSurface::SampleBaseHeight(p.x, p.y, ground, &water) && water >= ground)
         return false;
 
     const uintptr_t ropeId = reinterpret_cast<uintptr_t>(this) + s;

@@ -63,7 +63,7 @@ bool UnderWaves(const CVehicleEntity* v, const CVec3& p)
     if (!(v->m_physicalFlags & PHYS_TOUCHING_WATER))
         return false;
     float height = 0.0f;
-    return CWaterSurface::SampleHeight(&height, false, p.x, p.y, p.z) && height > p.z;
+    return CWaterSurface::SampleHeight(p.x, p.y, p.z, &height) && height > p.z;
 }
 
 // A successful rain draw keeps the sand down.

@@ -18,6 +18,7 @@
 #include "Code/worldfx/WaterSurface.h"
 #include "tests/Code/camera/CameraWorldTest.h"
 #include "tests/TestConstants.h"
+#include "testkit/WaterFileWriter.h"
 
 namespace {
 
@@ -79,8 +80,7 @@ protected:
         CModelDefStore::ms_models[430] = nullptr;
         CModelDefStore::ms_models[kWallModel] = nullptr;
         wallShape.RemoveData();
-        CWaterSurface::flatLevelSet = false;
-        CWaterSurface::flatLevel = 0.0f;
+        testkit::ClearWater();
         for (float& c : CEnvironmentCycle::current.water)
             c = 0.0f;
         seatViewLift = 0.0f;
@@ -381,8 +381,7 @@ TEST_F(FixedViewsTest, OverheadViewStartsAboveFlatWater)
     };
     // Water above z - 1.5 puts the camera 1.5 above the water.
     for (const Case k : {Case{T.z - 1.0f, 2.0f}, Case{T.z + 0.5f, 2.0f}, Case{T.z + 1.0f, 2.5f}}) {
-        CWaterSurface::flatLevelSet = true;
-        CWaterSurface::flatLevel = k.water;
+        testkit::SetFlatWater(k.water);
         view().resetPending = true;
         view().ProcessOverheadView();
         EXPECT_NEAR(view().source.z, T.z + k.height, 1e-3f) << k.water;
@@ -411,8 +410,7 @@ TEST_F(FixedViewsTest, UnderWaterTintReversesTheWaterColourChannels)
     };
     for (const Case& k : cases) {
         CGameCamera::SetColourFilter(255, 255, 255, 0, 0);
-        CWaterSurface::flatLevelSet = true;
-        CWaterSurface::flatLevel = k.water;
+        testkit::SetFlatWater(k.water);
         CEnvironmentCycle::current.water[0] = k.colour.x;
         CEnvironmentCycle::current.water[1] = k.colour.y;
         CEnvironmentCycle::current.water[2] = k.colour.z;

@@ -20,6 +20,7 @@
 #include "Code/tasks/SwimTasks.h"
 #include "tests/Code/camera/CameraWorldTest.h"
 #include "tests/TestConstants.h"
+#include "testkit/WaterFileWriter.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
     {
         CGameCamera::pushedRows[0] = CGameCamera::pushedRows[1] = CGameCamera::pushedRows[2] =
             CGameCamera::pushedRows[3] = CVec3(-99999.0f, -99999.0f, -99999.0f);
-        CWaterSurface::flatLevelSet = false;
+        testkit::ClearWater();
         CCutscenePlayer::cutsceneRunning = 0;
         ThemePlays(false);
         CCollisionTests::sweepIgnoredEntity = nullptr;
@@ -197,13 +198,12 @@ TEST_F(CameraTest, UnderwaterFactorRampsOverTheProbeHeight)
         float factor;
     } cases[] = {{9.3f, 0.0f}, {9.5f, 0.0833333f}, {10.0f, 0.5f}, {10.7f, 1.0f}};
     for (const Case& c : cases) {
-        CWaterSurface::flatLevelSet = true;
-        CWaterSurface::flatLevel = c.level;
+        testkit::SetFlatWater(c.level);
         Frame();
         EXPECT_NEAR(cameraUnderwaterFactor, c.factor, 1e-4f) << c.level;
     }
     EXPECT_NEAR(cameraDepthBelowWater, 0.7f, 1e-4f);
-    CWaterSurface::flatLevelSet = false;
+    testkit::ClearWater();
     Frame();
     EXPECT_EQ(cameraUnderwaterFactor, 0.0f);
     EXPECT_NEAR(cameraDepthBelowWater, 0.7f, 1e-4f);   // kept

@@ -12,6 +12,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "tests/Code/Core/WorldTestEntities.h"
+#include "testkit/WaterFileWriter.h"
 
 namespace {
 
@@ -76,8 +77,7 @@ protected:
     {
         CTouchControls::widgets[kSelectorViewChange] = nullptr;
         delete skip;
-        CWaterSurface::flatLevelSet = false;
-        CWaterSurface::flatLevel = 0.0f;
+        testkit::ClearWater();
         ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
         ped->SetVehicle(nullptr);
         CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
@@ -321,8 +321,7 @@ TEST_F(VehicleShotSelectorTest, AircraftShotsEndAtOnceWhenTheCameraIsUnderWater)
         b = true;
     Step(CGameCamera::SHOTS_PLANE);
     EXPECT_EQ(CGameCamera::cinematicShotIndex, 26);
-    CWaterSurface::flatLevelSet = true;
-    CWaterSurface::flatLevel = 10.0f;   // above the view's source
+    testkit::SetFlatWater(10.0f);   // above the view's source
     Step(CGameCamera::SHOTS_PLANE);
     EXPECT_TRUE(selectorOversAsked.empty()) << "the end test is not asked";
     EXPECT_EQ(CGameCamera::cinematicShotIndex, 27);
@@ -453,8 +452,7 @@ TEST_F(VehicleShotSelectorTest, ThePoliceShotsFilmTheLastQualifyingCarBehindWith
     EXPECT_EQ(CGameCamera::targetEntity, later);
 
     // Under water the search goes on to the next car and the last request stays.
-    CWaterSurface::flatLevelSet = true;
-    CWaterSurface::flatLevel = 10.0f;
+    testkit::SetFlatWater(10.0f);
     EXPECT_FALSE(CGameCamera::StartVehicleShot(7));
     EXPECT_EQ(CGameCamera::targetEntity, earlier);
     EXPECT_FALSE(CGameCamera::StartVehicleShot(8));

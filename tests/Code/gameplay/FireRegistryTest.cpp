@@ -15,6 +15,7 @@
 #include "Code/worldfx/WaterSurface.h"
 #include "testkit/WantedWatch.h"
 #include "tests/Code/peds/PedTestWorld.h"
+#include "testkit/WaterFileWriter.h"
 
 namespace {
 
@@ -45,8 +46,7 @@ protected:
         CFireRegistry::Init();
         for (uint8_t& cell : CFireRegistry::spreadCells)
             cell = 0;
-        CWaterSurface::flatLevelSet = false;
-        CWaterSurface::flatLevel = 0.0f;
+        testkit::ClearWater();
         CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
         if (CPlayerRecord::ms_players[0].ped)
             CPlayerRecord::ms_players[0].ped->playerData = nullptr;
@@ -273,11 +273,10 @@ TEST_F(FireRegistryTest, SettingVehiclesAndPedsOnFireReportsTheCreatorsCrime)
 
 TEST_F(FireRegistryTest, FiresAreRefusedOnWaterOnFireProofOrDeadEntitiesAndWhenTheTableIsFull)
 {
-    CWaterSurface::flatLevelSet = true;
-    CWaterSurface::flatLevel = 1.0f;
+    testkit::SetFlatWater(1.0f);
     EXPECT_EQ(CFireRegistry::StartFireAt(nullptr, 7000, 0, 0.0f, 0.0f, 0.5f), nullptr) << "under the water surface";
     EXPECT_NE(CFireRegistry::StartFireAt(nullptr, 7000, 0, 0.0f, 0.0f, 1.5f), nullptr);
-    CWaterSurface::flatLevelSet = false;
+    testkit::ClearWater();
 
     CVehicleEntity* proof = Vehicle(kPedModel, CVec3(-5, -5, 0));
     proof->m_physicalFlags |= PHYS_IMMUNE_TO_FIRE;

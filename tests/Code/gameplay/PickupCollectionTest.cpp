@@ -41,6 +41,7 @@
 #include "Code/worldfx/WaterSurface.h"
 #include "testkit/TouchFakes.h"
 #include "testkit/FrontEndSoundLog.h"
+#include "testkit/WaterFileWriter.h"
 
 namespace {
 
@@ -180,8 +181,7 @@ public:
         CScriptEngine::onMissionVarOffset = savedMissionOffset;
         CContentOptions::goreAllowed = 1;
         CCutscenePlayer::stage = 0;
-        CWaterSurface::flatLevelSet = false;
-        CWaterSurface::flatLevel = 0.0f;
+        testkit::ClearWater();
         CHudDisplay::hudFlag = 1;
         CControlPad::ForPlayer(0)->disableFlags = 0;
         CControlPad::ForPlayer(1)->lastInputTime = 0;
@@ -504,8 +504,7 @@ TEST_F(PickupCollectionTest, TwoPlayerStartStoresThePoint)
 // and is taken by the player's vehicle.
 TEST_F(PickupCollectionTest, FloatingMinesAndPackages)
 {
-    CWaterSurface::flatLevelSet = true;
-    CWaterSurface::flatLevel = 2.0f;
+    testkit::SetFlatWater(2.0f);
     const int32_t mine = CPickupManager::CreatePickup(kPcPlain, 12, 0, 0, 0, nullptr, 10, 10, 0);
     CPickup& m = At(mine);
     ASSERT_EQ(m.kind, 11);

@@ -30,6 +30,7 @@
 #include "Code/worldfx/WaterSurface.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
+#include "testkit/WaterFileWriter.h"
 
 namespace {
 
@@ -81,8 +82,7 @@ protected:
         CPostProcessing::Reset();
         CScriptEngine::InitTextLinesAndDrawItems();
         CScriptEngine::messagePositionSet = 0;
-        CWaterSurface::flatLevelSet = false;
-        CWaterSurface::flatLevel = 0.0f;
+        testkit::ClearWater();
         CScreenMessages::briefs[0] = CScreenMessage{};
         CScreenMessages::bigMessages[3][0] = CScreenMessage{};
         for (const CWorldEntity*& attached : CAudioSystem::missionAudioEntities)
@@ -334,8 +334,7 @@ TEST_F(Sc23CommandsTest, WaterHeightOrNone)
     Run(code);
     EXPECT_EQ(FloatResult(0), -1000.0f);
     EXPECT_EQ(FloatResult(1), -1000.0f);
-    CWaterSurface::flatLevelSet = true;
-    CWaterSurface::flatLevel = 4.5f;
+    testkit::SetFlatWater(4.5f);
     Run(code);
     EXPECT_EQ(FloatResult(0), 4.5f);
     EXPECT_EQ(FloatResult(1), 4.5f);

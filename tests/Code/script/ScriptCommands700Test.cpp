@@ -27,6 +27,7 @@
 #include "tests/Code/paths/RoadFixture.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
+#include "testkit/WaterFileWriter.h"
 
 namespace {
 
@@ -171,8 +172,7 @@ TEST_F(Sc700Test, NearestNodesAndNoneFarAway)
 // stops a car; 731 truncates the cruise speed to a byte.
 TEST_F(Sc700Test, DrivingToPointsAndStopping)
 {
-    CWaterSurface::flatLevelSet = true;
-    CWaterSurface::flatLevel = 3.5f;
+    testkit::SetFlatWater(3.5f);
     CFrameClock::gameTimeMs = 5000;
     struct Case {
         const char* what;
@@ -212,7 +212,7 @@ TEST_F(Sc700Test, DrivingToPointsAndStopping)
         EXPECT_EQ(car->driveState.cruiseSpeed, k.cruise);
         EXPECT_EQ(car->driveState.lastUnblockedTime, CFrameClock::gameTimeMs);
     }
-    CWaterSurface::flatLevelSet = false;
+    testkit::ClearWater();
 
     CCarEntity* car = Car(CVec3(0.0f, 0.0f, 3.0f));
     car->driveState.driveMission = DriveMission::Cruise;

@@ -233,7 +233,7 @@ TEST_F(StartupStepsTest, StageTwoStopsWhenTheNumberPlatesCannotBeSetUp)
     CNumberPlates::setupFails = true;
     EXPECT_EQ(InitialiseGameStage2(), 0);
     CNumberPlates::setupFails = false;
-    EXPECT_TRUE(InOrder(g_calls, {"CPlayerClothes::Init", "CWaterSurface::Init", "SetCameraFieldOfView(false, 120",
+    EXPECT_TRUE(InOrder(g_calls, {"CPlayerClothes::Init", "CWaterSurface::Load", "SetCameraFieldOfView(false, 120",
                                   "CNumberPlates::Setup"}));
     EXPECT_FALSE(Called("CModelGroups::Init"));
     EXPECT_EQ(g_captions.back(), "Loading the Game / Setup water");
@@ -255,7 +255,7 @@ TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
     EXPECT_FLOAT_EQ(CWeaponData::ms_records[22].targetRange, 35.0f);
     EXPECT_FLOAT_EQ(CWeaponData::ms_records[22].weaponRange, 30.0f);
     EXPECT_TRUE(InOrder(g_calls, {"CInteriorLinkMarkers::SetUp", "CPlayerRecord::Get(1).Clear",
-                                  "CPlayerRecord::Get(0).LoadTexture", "CPlayerClothes::Init", "CWaterSurface::Init",
+                                  "CPlayerRecord::Get(0).LoadTexture", "CPlayerClothes::Init", "CWaterSurface::Load",
                                   "SetCameraFieldOfView(false, 120", "CNumberPlates::Setup", "CModelGroups::Init",
                                   "CResourceStreamer::RequestDefaultPedAndCops",
                                   "CResourceStreamer::LoadRequestedNow", "CAnimLibrary::Load",

@@ -29,6 +29,7 @@
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/WaterFileWriter.h"
 
 namespace {
 
@@ -43,12 +44,12 @@ protected:
         ASSERT_TRUE(world.Ok());
         CSerialStream::Reset();
         TaskTestWorld::SetTimeStep(1.0f);
-        CWaterSurface::flatLevelSet = false;
+        testkit::ClearWater();
     }
     void TearDown() override
     {
         CSerialStream::Reset();
-        CWaterSurface::flatLevelSet = false;
+        testkit::ClearWater();
         CGlobalEventQueue::Flush();
         for (CVehicleEntity* v : vehicles) {
             for (CPedEntity* p : peds)
@@ -599,8 +600,10 @@ TEST_F(HitReactionTest, TheBloodPoolGrowsForFiveSecondsThenStaysAsADecalButNever
         CPedEntity* near = Ped();
         near->SetPosition(ped->GetPosition() + CVec3(0.3f, 0.0f, 0.0f));
         ped->mind->pedScanner.entities[0] = near->TrackPointer(&ped->mind->pedScanner.entities[0]);
-        CWaterSurface::flatLevelSet = c.water;
-        CWaterSurface::flatLevel = ped->GetPosition().z + c.level;
+        if (c.water)
+            testkit::SetFlatWater(ped->GetPosition().z + c.level);
+        else
+            testkit::ClearWater();
         const bool pool = !(c.water && c.level >= 0.0f);
 
         const int32_t shadows = CShadowStore::staticShadowUpdates;

@@ -18,6 +18,7 @@
 #include "Code/worldfx/WaterSurface.h"
 #include "testkit/InputFakes.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/WaterFileWriter.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ protected:
     {
         ASSERT_TRUE(world.Ok());
         TaskTestWorld::SetTimeStep(1.0f);
-        CWaterSurface::flatLevelSet = true;
-        CWaterSurface::flatLevel = 0.0f;
+        testkit::SetFlatWater(0.0f);
         invertRow = CMobileSettings::FindRow("FEC_ILU");
         ASSERT_GE(invertRow, 0);
         savedInvert = CMobileSettings::rows[invertRow].value;
@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        CWaterSurface::flatLevelSet = false;
+        testkit::ClearWater();
         CMobileSettings::rows[invertRow].value = savedInvert;
         Pad()->currentState.LeftStickX = Pad()->currentState.LeftStickY = 0;
         if (player)

@@ -13,6 +13,7 @@
 #include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
+#include "testkit/WaterFileWriter.h"
 
 namespace {
 
@@ -48,8 +49,7 @@ protected:
         m_peds.clear();
         CVehicleSoundEmitter::ms_observer = CVehicleSoundObserver{};
         CFxInstance::ms_particleObserver = nullptr;
-        CWaterSurface::flatLevelSet = false;
-        CWaterSurface::flatLevel = 0.0f;
+        testkit::ClearWater();
         CModelIdTable::Reset();
         CCarEntity::cutterWorking = false;
         CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
@@ -102,13 +102,12 @@ TEST_F(CarEffectsTest, NitroFlamesBurnAtEachExhaustAndGoOutUnderWater)
     ASSERT_NE(twin->nitroFlameRight, nullptr);
 
     // Under the water surface the flames stop, above it they burn again.
-    CWaterSurface::flatLevelSet = true;
-    CWaterSurface::flatLevel = 1.0f;
+    testkit::SetFlatWater(1.0f);
     twin->m_physicalFlags |= 1u << 27;
     twin->UpdateNitroFlames(0.7f);
     EXPECT_TRUE(twin->nitroFlameLeft->stopped);
     EXPECT_TRUE(twin->nitroFlameRight->stopped);
-    CWaterSurface::flatLevel = -1.0f;
+    testkit::SetFlatWater(-1.0f);
     twin->UpdateNitroFlames(0.7f);
     EXPECT_FALSE(twin->nitroFlameLeft->stopped);
     EXPECT_TRUE(twin->nitroFlameLeft->playing);
@@ -117,8 +116,7 @@ TEST_F(CarEffectsTest, NitroFlamesBurnAtEachExhaustAndGoOutUnderWater)
 
 TEST_F(CarEffectsTest, RotorDustNeedsTheRotorAboveItsThresholdAndShowsSprayOverWater)
 {
-    CWaterSurface::flatLevelSet = true;
-    CWaterSurface::flatLevel = 0.0f;
+    testkit::SetFlatWater(0.0f);
     CCarEntity* heli = EffectsCar(400);
     heli->vehicleKind = 3;
     heli->GetFullMatrix().position = CVec3(0.0f, 0.0f, 10.0f);

@@ -16,6 +16,7 @@
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
+#include "testkit/WaterFileWriter.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ protected:
         CFrameClock::frameCounter = 1;   // h = 412: every thinning rule lets this frame emit
         CWeatherSystem::rain = CWeatherSystem::rain = 0.0f;
         CAttributeZones::cameraZoneFlags = 0;
-        CWaterSurface::flatLevelSet = false;
+        testkit::ClearWater();
         g_particles.clear();
         g_calls.clear();
         g_marks.clear();
@@ -103,7 +104,7 @@ protected:
         CSkidMarks::ms_observer = nullptr;
         CWeatherSystem::rain = CWeatherSystem::rain = 0.0f;
         CAttributeZones::cameraZoneFlags = 0;
-        CWaterSurface::flatLevelSet = false;
+        testkit::ClearWater();
         CFrameClock::frameCounter = 0;
         CameraAt(CVec3(0.0f, 0.0f, 0.0f));
         std::memcpy(CSurfaceTable::ms_table.records, m_savedSurfaces, sizeof(m_savedSurfaces));
@@ -415,8 +416,7 @@ TEST_F(VehicleEffectsTest, ExhaustPuffsDriftByOneFactorForEveryIdleCar)
     // Under the waves of nearby water the exhaust bubbles.
     g_particles.clear();
     car->m_physicalFlags |= 1u << 27;
-    CWaterSurface::flatLevelSet = true;
-    CWaterSurface::flatLevel = 0.5f;
+    testkit::SetFlatWater(0.5f);
     car->EmitExhaust();
     EXPECT_EQ(ParticlesOf("prt_bubble"), 4);
     car->handling = nullptr;
