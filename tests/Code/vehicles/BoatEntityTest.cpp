@@ -20,6 +20,8 @@
 #include "Code/vehicles/Buoyancy.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/WaterSurface.h"
+#include "Code/worldfx/WeatherSystem.h"
 #include "testkit/InputFakes.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
@@ -617,6 +619,72 @@ TEST_F(BoatDrawTest, HullQuadIsDrawnInTheBoatsSpaceAfterTheBoat)
     NewBoat(kSpeedBoat)->Draw();
     EXPECT_TRUE(g_im3d.batches.empty());
     EXPECT_EQ(g_states.size(), 8u);
+}
+
+} // namespace
+
+namespace {
+
+struct WakeBatch {
+    std::vector<SgIm3DVertex> vertices;
+    std::vector<uint16_t> indices;
+};
+std::vector<WakeBatch> g_wakeBatches;
+
+void RecordWakeBatch(const SgIm3DVertex* vertices, int32_t vertexCount, const uint16_t* indices, int32_t indexCount)
+{
+    g_wakeBatches.push_back({std::vector<SgIm3DVertex>(vertices, vertices + vertexCount),
+                             std::vector<uint16_t>(indices, indices + indexCount)});
+}
+
+// The water draws a strip of four quads across the wake per segment, fading in over the first points and out
+// towards the last, dimmer with distance past 50 units; a segment longer than 13 units is left out.
+TEST_F(BoatEntityTest, TheWaterDrawsTheWakeStripOfEachCollectedBoat)
+{
+    CWaterSurface::batchObserver = RecordWakeBatch;
+    CWeatherSystem::windClamped = 0.0f;
+    struct Case {
+        const char* what;
+        float y;
+        float fade;
+    } cases[] = {{"near", 0.0f, 1.0f}, {"60 units ahead", 60.0f, 20.0f / 30.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_wakeBatches.clear();
+        CBoatEntity* boat = NewBoat(kSpeedBoat, VEHICLE_STATUS_PHYSICS);
+        boat->SetPosition(CVec3(0.0f, c.y, 0.0f));
+        const float points[4][2] = {{0, c.y}, {0, c.y - 5}, {0, c.y - 10}, {0, c.y - 30}};
+        boat->wakeCount = 4;
+        for (int32_t j = 0; j < 4; j++) {
+            boat->wakePoints[j][0] = points[j][0];
+            boat->wakePoints[j][1] = points[j][1];
+            boat->wakeTimes[j] = 0.0f;
+            boat->wakeSpeeds[j] = 10;
+        }
+        CWaterSurface::RenderBoatWakes();
+        ASSERT_EQ(g_wakeBatches.size(), 1u);
+        const WakeBatch& batch = g_wakeBatches[0];
+        // Two segments of four quads; the third (20 units) is skipped.
+        ASSERT_EQ(batch.vertices.size(), 32u);
+        ASSERT_EQ(batch.indices.size(), 48u);
+        const uint16_t first[6] = {0, 2, 1, 0, 3, 2};
+        for (int32_t i = 0; i < 6; i++)
+            EXPECT_EQ(batch.indices[i], first[i]);
+        // Point 0 has alpha 0; point 1: (1 - 1/4) x 160 x (0.1 + 0.15) x 1/3 = 10, across the width 0.4, 1, 0.2, 1.
+        const float across[4] = {0.4f, 1.0f, 0.2f, 1.0f};
+        for (int32_t k = 0; k < 4; k++) {
+            EXPECT_EQ(batch.vertices[4 * k].colour[3], 0);
+            EXPECT_NEAR(batch.vertices[4 * k + 3].colour[3], 10.0f * c.fade * across[k], 1.0f);
+            EXPECT_EQ(batch.vertices[4 * k].colour[0], 255);
+            EXPECT_LE(std::fabs(batch.vertices[4 * k].position.z + 0.03f), 0.2f + 1e-5f);
+        }
+        // Strips lie across the boat's course.
+        EXPECT_NE(batch.vertices[0].position.x, batch.vertices[1].position.x);
+        EXPECT_EQ(batch.vertices[0].position.y, c.y);
+        m_boats.erase(std::find(m_boats.begin(), m_boats.end(), boat));
+        delete boat;
+    }
+    CWaterSurface::batchObserver = nullptr;
 }
 
 } // namespace
