@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -423,6 +424,93 @@ TEST_F(SniperBulletTest, BulletsStopAtTheMapEdgeAndAtWhatTheyHit)
     EXPECT_EQ(Active(), 0) << "hit the ground";
     EXPECT_EQ(CGlass::shotTests, glass + 1);
     TaskTestWorld::SetTimeStep(1.0f);
+}
+
+// Peds shaped by one sphere of a test model (the test peds carry no bone spheres); the models are put back at the end.
+class ShotThroughTest : public BulletHitTest {
+protected:
+    void TearDown() override
+    {
+        for (auto& [ped, model] : reshaped) {
+            if (ped->m_sectorLinks)
+                CWorldGrid::RemoveEntity(ped);
+            ped->m_modelIndex = model;
+        }
+        BulletHitTest::TearDown();
+    }
+    CPedEntity* Ball(const CVec3& position, float radius, bool inGrid = false)
+    {
+        CPedEntity* ped = world.AddPed(4, false);
+        reshaped.emplace_back(ped, ped->m_modelIndex);
+        ped->m_modelIndex = static_cast<int16_t>(world.SphereModel(CVec3(0.0f, 0.0f, 0.0f), radius));
+        ped->SetPosition(position);
+        if (inGrid) {
+            ped->m_flags |= ENTITY_FLAG_USES_COLLISION;
+            CWorldGrid::AddEntity(ped);
+        }
+        return ped;
+    }
+    std::vector<std::pair<CPedEntity*, int16_t>> reshaped;
+};
+
+// A shot at a vehicle moves to the first occupant along the line whose flag lets it be shot inside.
+TEST_F(ShotThroughTest, AVehicleHitMovesToTheFirstOccupantThatCanBeShotInside)
+{
+    auto car = std::make_unique<CVehicleEntity>();
+    car->SetType(ENTITY_TYPE_VEHICLE);
+    CPedEntity* driver = Ball(CVec3(0.0f, 0.0f, 0.0f), 0.5f);
+    CPedEntity* passenger = Ball(CVec3(2.0f, 0.0f, 0.0f), 0.5f);
+    car->driver = driver;
+    car->passengers[3] = passenger;
+    struct Case {
+        bool driverFlag, passengerFlag;
+        CWorldEntity* expected;
+        float x;   // of the hit point
+    } cases[] = {
+        {false, false, car.get(), 9.0f},
+        {true, false, driver, 0.5f},
+        {true, true, passenger, 2.5f},
+    };
+    for (const Case& c : cases) {
+        driver->canBeShotInside = c.driverFlag;
+        passenger->canBeShotInside = c.passengerFlag;
+        CWorldEntity* entity = car.get();
+        CCollisionContact hit = Hit(CVec3(9.0f, 0.0f, 0.0f), CVec3(1.0f, 0.0f, 0.0f));
+        CWeaponInstance::RefineVehicleHit(entity, hit, CVec3(10.0f, 0.0f, 0.0f), CVec3(-10.0f, 0.0f, 0.0f));
+        EXPECT_EQ(entity, c.expected) << c.driverFlag << c.passengerFlag;
+        EXPECT_NEAR(hit.point.x, c.x, 1e-3f) << c.driverFlag << c.passengerFlag;
+    }
+    car->driver = nullptr;
+    car->passengers[3] = nullptr;
+}
+
+// A blast that barely touches a ped goes on through it: to a wall behind, whose pellets and closing bullet hit it,
+// or to a second ped, where it ends whatever lies behind.
+TEST_F(ShotThroughTest, PelletsGoOnThroughTheFirstPedButNeverPastTheSecond)
+{
+    CWeaponInstance::pelletFactor = 0.05f;
+    const CVec3 start(5.0f, 0.0f, 1.0f);
+    const CVec3 end(-10.0f, 0.0f, 1.0f);
+    CPedEntity* first = Ball(CVec3(0.0f, 0.0f, 1.0f), 0.05f);
+    const CCollisionContact onFirst = Hit(CVec3(0.05f, 0.0f, 1.0f), CVec3(1.0f, 0.0f, 0.0f));
+    world.AddBuilding(world.BoxModel(CVec3(-1.0f, -5.0f, -5.0f), CVec3(0.0f, 5.0f, 5.0f)), CVec3(-6.0f, 0.0f, 1.0f));
+
+    int32_t birds = CBirds::shots;
+    int32_t glass = CGlass::shotTests;
+    CWeaponInstance::ShootPellets(kShotgun, attacker, first, start, start, end, onFirst);
+    EXPECT_EQ(CBirds::shots - birds, 1) << "one continuation";
+    EXPECT_EQ(CGlass::shotTests - glass, 15 + 1) << "every pellet and the closing bullet at the wall";
+
+    CPedEntity* second = Ball(CVec3(-3.0f, 0.0f, 1.0f), 0.5f, true);
+    second->health = 1000.0f;
+    birds = CBirds::shots;
+    glass = CGlass::shotTests;
+    CWeaponInstance::ShootPellets(kShotgun, attacker, first, start, start, end, onFirst);
+    EXPECT_EQ(CBirds::shots - birds, 1);
+    EXPECT_LT(second->health, 1000.0f) << "the second ped takes the pellets";
+    EXPECT_EQ(CGlass::shotTests, glass) << "nothing behind the second ped is hit";
+    CWorldGrid::lineTestIgnoredEntity = nullptr;
+    CWeaponInstance::pelletFactor = 0.0f;
 }
 
 } // namespace
