@@ -38,6 +38,7 @@ struct CPlayerData {
     uint8_t wetness = 0;          // 0..100, drips while above 0
     float waterLevel = 0.0f;
     uint8_t targetSwitch = 0;     // the lock-on target was let go; read by the player ped
+    int32_t lastShotBuilding = -1;   // the model id of the last building the player's bullets hit
     uint8_t lightingFlag = 0;     // the physics leaves the cycle's light mix out while set
     uint8_t quickSwap = 0;        // a weapon-icon swipe holds fire back longer
     uint8_t noTarget = 0;         // target cycling is off

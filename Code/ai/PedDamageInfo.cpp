@@ -71,12 +71,14 @@ void CPedDamageInfo::ApplyToPed(CPedEntity* ped, CPedDamageResult& result, bool 
          source == static_cast<CWorldEntity*>(CPlayerRecord::GetVehicle(-1, false))))
         ++CPlayerRecord::Get(-1).hitsDealt;
 
-    if (IsCurrentPlayer(ped))
-        static_cast<CPlayerPedEntity*>(ped)->RaiseTemperByte(false);
+    // Only a player's own ped keeps a temper and leads a squad to forward to; other peds may carry a player type.
+    auto* player = dynamic_cast<CPlayerPedEntity*>(ped);
+    if (player && IsCurrentPlayer(ped))
+        player->RaiseTemperByte(false);
 
-    if (ped->IsPlayerType() && ped->playerData && AsPed(source)) {
+    if (player && ped->IsPlayerType() && ped->playerData && AsPed(source)) {
         CEventHurt hurt(source, 0, weaponType, bodyPart, 0, 0x8);
-        static_cast<CPlayerPedEntity*>(ped)->ForwardEventToSquad(hurt);
+        player->ForwardEventToSquad(hurt);
     }
 
     if (lost > 0.0f) {

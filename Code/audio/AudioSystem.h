@@ -108,6 +108,18 @@ public:
     // INTERIM: the splash of an entity entering water; nothing plays, the calls are counted.
     inline static int32_t splashCalls = 0;
     static void PlaySplash(CWorldEntity*, float) { ++splashCalls; }
+    // INTERIM: a bullet's impact sound on an entity (or none) at a point, by surface and angle in degrees; nothing
+    // plays, the calls are counted and the last one kept.
+    inline static int32_t bulletImpacts = 0;
+    inline static int32_t lastImpactSurface = -1;
+    inline static float lastImpactAngle = 0.0f;
+    static void PlayBulletImpact(const CWorldEntity* entity, int32_t surface, const CVec3& point, float angle)
+    {
+        (void)entity, (void)point;
+        ++bulletImpacts;
+        lastImpactSurface = surface;
+        lastImpactAngle = angle;
+    }
     // INTERIM: a weapon sound event on an entity and a context speech line for an entity; nothing plays, the calls
     // are counted and the last ones kept.
     inline static int32_t weaponSounds = 0;

@@ -1,5 +1,6 @@
 #include "Code/objects/ExplosionManager.h"
 
+#include "Code/objects/SniperBullets.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/objects/WeaponInstance.h"
 
@@ -7,13 +8,18 @@ void CExplosionManager::Init()
 {
     CWeaponData::Reset();
     CWeaponInstance::CreatePelletShape();
-    // INTERIM: the shot particles, explosions, projectiles and sniper bullets start here; none exist yet.
+    // INTERIM: the shot particles, explosions and projectiles start here; none exist yet.
+    CSniperBullets::Init();
 }
-// INTERIM: nothing exists yet.
-void CExplosionManager::Update() {}
+void CExplosionManager::Update()
+{
+    // INTERIM: the shot particles, explosions and projectiles update here; none exist yet.
+    CSniperBullets::Update();
+}
 void CExplosionManager::Shutdown()
 {
     CWeaponData::Shutdown();
     CWeaponInstance::FreePelletShape();
-    // INTERIM: the shot particles, explosions, projectiles and sniper bullets end here; none exist yet.
+    // INTERIM: the shot particles, explosions and projectiles end here; none exist yet.
+    CSniperBullets::Shutdown();
 }

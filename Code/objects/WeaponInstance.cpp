@@ -5,18 +5,37 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/FrameStats.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/WorldGrid.h"
+#include "Code/ai/EventTypes.h"
+#include "Code/ai/PedDamageInfo.h"
 #include "Code/ai/PedMind.h"
+#include "Code/ai/PedSquad.h"
+#include "Code/audio/AudioSystem.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/gameplay/CrimeReporter.h"
+#include "Code/gameplay/StatTracker.h"
+#include "Code/input/ControlPad.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/objects/ShotObjects.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/ObjectTuning.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/Birds.h"
+#include "Code/worldfx/BulletTracers.h"
 #include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxSystem.h"
+#include "Code/worldfx/Glass.h"
+#include "Code/worldfx/ShadowStore.h"
 
 namespace {
 
@@ -238,13 +257,289 @@ void CWeaponInstance::ShootInstantHit(CWorldEntity*, const CVec3& from, const CV
     lastRange = range;
 }
 
-// INTERIM: see the declaration.
-bool CWeaponInstance::RaiseDamageEvent(CPedEntity* victim, CWorldEntity*, int32_t, float damage, int32_t, int32_t)
+namespace {
+
+constexpr int32_t kDyingTask = 218;
+constexpr int32_t kPrimaryInVehicle = 1022;
+constexpr int32_t kPrimarySeize = 1027;
+constexpr int32_t kSilencedPistol = 23;
+constexpr int32_t kFallFromObject = 54;
+constexpr int32_t kCrimeHurtByPlayer = 2;
+constexpr uint16_t kLyingAnimFlag = 0x800;
+constexpr int32_t kTwitchLying = 39;
+constexpr int32_t kTwitch = 36;
+constexpr int32_t kFirstClumpAnim = 28;
+constexpr int32_t kLastClumpAnim = 31;
+
+int32_t LeafTaskType(const CPedEntity* ped)
+{
+    const CTask* task = ped->mind ? ped->mind->taskManager.CurrentLeaf() : nullptr;
+    return task ? task->GetTypeId() : -1;
+}
+
+int32_t PrimaryTaskType(const CPedEntity* ped)
+{
+    const CTask* task = ped->mind ? ped->mind->taskManager.CurrentPrimary() : nullptr;
+    return task ? task->GetTypeId() : -1;
+}
+
+// The hit-reaction animation the event chose: clump anims 28..31 are found or added and restarted, others blended.
+void PlayHitAnim(CPedEntity* victim, CEventHurt& hurt)
+{
+    SgClump* clump = victim->GetClump();
+    if (!clump)
+        return;
+    if (hurt.animId >= kFirstClumpAnim && hurt.animId <= kLastClumpAnim) {
+        CAnimBlendAssociation* anim = AnimClumpGetAssociation(clump, hurt.animId);
+        if (!anim)
+            anim = AnimClumpAddAssociation(clump, hurt.animGroup, hurt.animId);
+        if (!anim)
+            return;
+        anim->Start(0.0f);
+    } else if (!AnimClumpBlendAnimation(clump, hurt.animGroup, hurt.animId, hurt.blendDelta)) {
+        return;
+    }
+    hurt.SetAnimStarted();
+}
+
+} // namespace
+
+void CWeaponInstance::TwitchDeadPed(CPedEntity* ped)
+{
+    SgClump* clump = ped->GetClump();
+    if (!clump)
+        return;
+    const int32_t id = AnimClumpGetAssociationWithFlags(clump, kLyingAnimFlag) ? kTwitchLying : kTwitch;
+    if (CAnimBlendAssociation* anim = AnimClumpBlendAnimation(clump, 0, id, 8.0f)) {
+        anim->Start(0.0f);
+        anim->flags &= static_cast<uint16_t>(~ANIM_ASSOC_LOOPING);
+    }
+}
+
+bool CWeaponInstance::RaiseDamageEvent(CPedEntity* victim, CWorldEntity* attacker, int32_t weaponType, float damage,
+                                       int32_t bodyPart, int32_t direction)
 {
     if (!victim)
         return false;
-    victim->health -= damage;
-    return true;
+    const bool inVehicle = victim->IsInVehicle();
+    CPedDamageInfo info(attacker, weaponType, bodyPart, 0, damage);
+    CEventHurt hurt(attacker, static_cast<int32_t>(CFrameClock::gameTimeMs), weaponType, bodyPart, direction,
+                    inVehicle ? CEventHurt::HURT_FLAG_CONSTRUCTOR : 0);
+
+    if (victim->health <= 0.0f && CContentOptions::AllowsBlood() && CContentOptions::AllowsGore() &&
+        LeafTaskType(victim) == kDyingTask) {
+        TwitchDeadPed(victim);
+        return true;
+    }
+    if (!victim->IsLiving())
+        return true;
+    if (!hurt.ConcernsPed(victim))
+        return false;
+
+    if (attacker && attacker == CPlayerRecord::GetPed(-1))
+        CCrimeReporter::Report(kCrimeHurtByPlayer, victim, attacker);
+    info.ApplyToPed(victim, hurt.result, true);
+
+    bool counted = true;
+    const bool melee = HasRecord(weaponType) && CWeaponData::Get(weaponType, 1).fireType == WEAPON_FIRE_MELEE;
+    const bool objectFall = weaponType == kFallFromObject && attacker && attacker->GetType() == ENTITY_TYPE_OBJECT;
+    if ((melee || objectFall) && !inVehicle) {
+        if (victim->health <= 0.0f)
+            hurt.ChooseDeathReaction(victim, true);
+        else
+            hurt.ChooseHitReaction(victim, true);
+        if (hurt.animId == CEventHurt::kAnimRefused)
+            counted = false;
+        else if (hurt.animId != CEventHurt::kAnimNone)
+            PlayHitAnim(victim, hurt);
+    }
+
+    const CPedEntity* pedAttacker = AsPed(attacker);
+    const bool silent =
+        pedAttacker && (PrimaryTaskType(pedAttacker) == kPrimarySeize || weaponType == kSilencedPistol);
+    if (silent)
+        hurt.hurtFlags |= CEventHurt::HURT_FLAG_NO_FRIEND_INFORM;
+    else
+        hurt.hurtFlags &= static_cast<uint8_t>(~CEventHurt::HURT_FLAG_NO_FRIEND_INFORM);
+
+    if (inVehicle && victim->health > 0.0f && PrimaryTaskType(victim) == kPrimaryInVehicle)
+        return counted;
+    if (victim->mind)
+        victim->mind->eventQueue.Post(hurt, 0);
+    return counted;
+}
+
+namespace {
+
+constexpr int32_t kStatShotsHit = 128;
+constexpr int32_t kStatShotsFired = 126;
+constexpr int32_t kCrimeShotAt = 1;
+constexpr int32_t kCrimeHitPed = 4;
+constexpr uint8_t kHeadPiece = 9;
+constexpr float kPointBlankDamage = 150.0f;
+constexpr float kRadToDeg = 57.29578f;
+
+bool IsTyrePiece(int32_t piece) { return piece >= 13 && piece <= 16; }
+
+// The impact sound of a bullet that meets a surface from its front.
+void PlayImpactSound(const CWorldEntity* entity, const CVec3& source, const CVec3& end, const CCollisionContact& hit)
+{
+    CVec3 d = end - source;
+    d.MakeUnit();
+    const float dot = CVec3::Dot(d, hit.normal);
+    if (dot < 0.0f)
+        CAudioSystem::PlayBulletImpact(entity, hit.surfaceB, hit.point, std::asin(std::min(-dot, 1.0f)) * kRadToDeg);
+}
+
+// A hit that counts for the shooter's weapon skill.
+bool IsLiveTarget(CPedEntity* shooter, CWorldEntity* credited, int32_t piece)
+{
+    switch (credited->GetType()) {
+    case ENTITY_TYPE_VEHICLE: {
+        auto* v = static_cast<CVehicleEntity*>(credited);
+        if (!v->countsForSkill || v->GetStatus() == 5 || v->health <= 0.0f || v->noSkillCredit)
+            return false;
+        return !IsTyrePiece(piece) || v->PunctureTyre(piece, true);
+    }
+    case ENTITY_TYPE_OBJECT: {
+        const auto* o = static_cast<const CObjectEntity*>(credited);
+        return o->health > 0.0f && o->breakKind != 0 && o->Tuning().value7 >= 0.5f;
+    }
+    case ENTITY_TYPE_PED: {
+        const auto* p = static_cast<const CPedEntity*>(credited);
+        return p->health > 0.0f && !ArePedsInSameSquad(shooter, p);
+    }
+    default:
+        return false;
+    }
+}
+
+void AddImpact(const CCollisionContact& hit, int32_t count)
+{
+    if (CGameCamera::SphereInView(hit.point, 1.0f))
+        CFxSystem::AddBulletImpact(hit.point, hit.normal, hit.surfaceB, count, ShotImpactBrightness(hit.lightingB));
+}
+
+// The damage a shot does to an object that breaks apart (break kind 200 or above), by the tuning's gun break mode.
+float SmashDamage(const CObjectTuning& tuning)
+{
+    if (tuning.value16 == 2)
+        return tuning.value11 * 151.0f;
+    return tuning.value16 == 1 ? 151.0f : 50.0f;
+}
+
+} // namespace
+
+void CWeaponInstance::ApplyHit(int32_t type, CWorldEntity* shooter, CWorldEntity* hitEntity, const CVec3& source,
+                               const CVec3& end, const CCollisionContact& hit, int32_t pelletCode)
+{
+    CPedEntity* pedShooter = AsPed(shooter);
+    const CWeaponData& record = CWeaponData::Get(type, pedShooter ? pedShooter->WeaponSkillFor(type) : 1);
+    const bool playerShooter = pedShooter && pedShooter->IsPlayerType();
+    if (playerShooter)
+        CCrimeReporter::Report(kCrimeShotAt, hitEntity, shooter);
+
+    if (!hitEntity) {
+        CBulletTracers::AddShotTracer(source, end);
+    } else {
+        const CVec3 from = pelletCode != 0 ? source + (hit.point - source) * 0.4f : source;
+        CBulletTracers::AddShotTracer(from, hit.point);
+
+        const uint8_t kind = hitEntity->GetType();
+        const bool hitsBody =
+            kind == ENTITY_TYPE_VEHICLE || kind == ENTITY_TYPE_PED || kind == ENTITY_TYPE_OBJECT;
+        if (((hitEntity != shooter && playerShooter) || (shooter && shooter->GetStatus() == 0)) && hitsBody &&
+            CStatTracker::ReadValue(kStatShotsHit) <= CStatTracker::ReadValue(kStatShotsFired))
+            CStatTracker::AddValue(kStatShotsHit, 1.0f);
+
+        if (type >= 22 && type <= 32 && pedShooter) {
+            CWorldEntity* credited = pedShooter->target ? pedShooter->target : hitEntity;
+            if (IsLiveTarget(pedShooter, credited, hit.pieceB))
+                CStatTracker::AddWeaponSkill(type);
+        }
+
+        const bool last = pelletCode < 1;
+        if (CPedEntity* victim = AsPed(hitEntity)) {
+            if (victim == shooter || (pedShooter && pedShooter->pedType == victim->pedType && victim->pedType != 4 &&
+                                      victim->pedType != 5 && !playerShooter)) {
+                // no harm between members of one gang
+            } else {
+                bool counted = false;
+                if (last) {
+                    PlayImpactSound(victim, source, end, hit);
+                    const int32_t side = victim->GetSideOfDirection(source - victim->GetPosition());
+                    float damage = record.damage * static_cast<float>(pelletCode < 0 ? -pelletCode : 1);
+                    if (playerShooter && (victim->GetPosition() - source).Length() < 1.0f && !victim->noPointBlank &&
+                        type != 25 && type != 27)
+                        damage = kPointBlankDamage;
+                    counted = RaiseDamageEvent(victim, shooter, type, damage, hit.pieceB, side);
+                }
+                if (playerShooter)
+                    CCrimeReporter::Report(kCrimeHitPed, victim, shooter);
+                if (counted && CContentOptions::AllowsBlood()) {
+                    int32_t count = pelletCode != 0 ? 4 : 8;
+                    if (hit.pieceB == kHeadPiece)
+                        count = victim->health < 0.0f ? 32 : 16;
+                    CFxSystem::EmitBlood(hit.point, hit.normal, count, victim->m_lightLevel);
+                }
+            }
+        } else {
+            CGlass::HitObjectAt(hit.point);
+            const int32_t particles = pelletCode != 0 ? 2 : 8;
+            if (kind == ENTITY_TYPE_BUILDING) {
+                AddImpact(hit, particles);
+                if (pedShooter && pedShooter->playerData)
+                    pedShooter->playerData->lastShotBuilding = hitEntity->m_modelIndex;
+            } else if (kind == ENTITY_TYPE_OBJECT) {
+                auto* object = static_cast<CObjectEntity*>(hitEntity);
+                AddImpact(hit, particles);
+                float damage = 50.0f;
+                if (object->breakKind < 200) {
+                    if (WakeObjectForShot(object)) {
+                        const bool gentle = (object->m_physicalFlags & (PHYS_VERTICAL_AXIS_ONLY | PHYS_NO_VERTICAL_IMPULSE)) != 0;
+                        float k = gentle ? -0.2f : -2.0f;
+                        if (pelletCode != 0)
+                            k *= 0.2f;
+                        object->ApplyImpulse(true, hit.normal * k, hit.point);
+                    }
+                } else {
+                    damage = SmashDamage(object->Tuning());
+                }
+                CObjectEntity::TakeDamage(object, hit.point, hit.normal, shooter, type, damage);
+            } else if (kind == ENTITY_TYPE_VEHICLE) {
+                auto* vehicle = static_cast<CVehicleEntity*>(hitEntity);
+                if (!IsTyrePiece(hit.pieceB)) {
+                    float damage = record.damage;
+                    if (playerShooter && CGameCamera::GetActiveMode() == 49)
+                        damage *= 2.0f;
+                    vehicle->TakeWeaponDamage(shooter, type, damage, hit.point);
+                    AddImpact(hit, particles);
+                    const float f = (type == 24 || type == 38) ? -20.0f : (type == 25 || type == 27) ? -4.0f : -10.0f;
+                    if (CFrameStats::ms_stats.loadLevel <= 1)
+                        vehicle->ApplyImpulse(true, hit.normal * (f * std::min(vehicle->m_mass / 1000.0f, 1.0f)),
+                                              hit.point);
+                } else {
+                    vehicle->PunctureTyre(hit.pieceB, true);
+                    CFxSystem::AddTyreBurstSmoke(hit.point);
+                    if (pedShooter) {
+                        CEventKind41 harmed(vehicle, shooter, type);
+                        if (vehicle->driver && vehicle->driver->mind)
+                            vehicle->driver->mind->eventQueue.Post(harmed, 0);
+                        for (CPedEntity* passenger : vehicle->passengers)
+                            if (passenger && passenger->mind)
+                                passenger->mind->eventQueue.Post(harmed, 0);
+                    }
+                }
+            }
+            if (last)
+                PlayImpactSound(hitEntity, source, end, hit);
+        }
+    }
+
+    if (pedShooter && pedShooter->IsPlayerType())
+        if (CControlPad* pad = pedShooter->GetControlPad())
+            if (const CPedEntity* player = CPlayerRecord::GetPed(-1))
+                pad->StartRumbleNear(240, 128, player->GetPosition());
 }
 
 namespace {
@@ -309,6 +604,78 @@ void CWeaponInstance::BuildPelletSpread(int32_t count, const CWorldEntity* shoot
         out.right = Unit(CVec3::Cross(d, CVec3(1.0f, 0.0f, 0.0f)));
     out.up = CVec3::Cross(out.right, out.forward);
     out.position = hit.point + d * (g * CVec3::Dot(d, n));
+}
+
+void CWeaponInstance::RefineVehicleHit(CWorldEntity*& hitEntity, CCollisionContact& hit, const CVec3& start,
+                                       const CVec3& end)
+{
+    if (!hitEntity || hitEntity->GetType() != ENTITY_TYPE_VEHICLE)
+        return;
+    auto* vehicle = static_cast<CVehicleEntity*>(hitEntity);
+    CCollisionLine line;
+    line.Set(start, end);
+    float fraction = 1.0f;
+    CPedEntity* occupants[1 + CVehicleEntity::kSeats] = {vehicle->driver};
+    std::copy(std::begin(vehicle->passengers), std::end(vehicle->passengers), occupants + 1);
+    for (CPedEntity* ped : occupants) {
+        if (!ped || !ped->canBeShotInside)
+            continue;
+        CCollisionShape* spheres = CWorldGrid::HitShape(ped);
+        CCollisionContact contact{};
+        if (spheres &&
+            CCollisionTests::ProcessLineOfSight(line, ped->GetFullMatrix(), *spheres, contact, fraction, false, false)) {
+            hitEntity = ped;
+            hit = contact;
+        }
+    }
+    // INTERIM: the windscreen step waits for the vehicles' always-check-windscreen flag and glass test.
+}
+
+void CWeaponInstance::ShootPellets(int32_t type, CWorldEntity* shooter, CWorldEntity* hitEntity, const CVec3& source,
+                                   CVec3 start, const CVec3& end, CCollisionContact hit)
+{
+    const int32_t count = type == 27 ? 8 : kMaxPellets;
+    for (int32_t pass = 0; pass < 2 && hitEntity; ++pass) {
+        CPlacementMatrix bundle;
+        BuildPelletSpread(count, shooter, hitEntity, start, hit, bundle);
+        float fractions[kMaxPellets];
+        std::fill(std::begin(fractions), std::end(fractions), 1.0f);
+        CCollisionContact contacts[32];
+        CCollisionContact pelletContacts[kMaxPellets] = {};
+        CCollisionShape* shape =
+            hitEntity->GetType() == ENTITY_TYPE_PED ? CWorldGrid::HitShape(hitEntity) : hitEntity->GetCollisionShape();
+        if (shape)
+            CCollisionTests::ShapeVsShape(bundle, PelletShape(), hitEntity->GetFullMatrix(), *shape, contacts,
+                                          pelletContacts, fractions, false);
+        int32_t hits = 0;
+        for (int32_t k = 0; k < count; ++k)
+            if (fractions[k] < 1.0f)
+                ++hits;
+        for (int32_t k = 0, seen = 0; k < count; ++k) {
+            if (fractions[k] >= 1.0f)
+                continue;
+            ++seen;
+            ApplyHit(type, shooter, hitEntity, source, pelletContacts[k].point, pelletContacts[k],
+                     seen == hits ? -hits : 1);
+        }
+
+        const uint8_t kind = hitEntity->GetType();
+        if (kind != ENTITY_TYPE_VEHICLE && kind != ENTITY_TYPE_PED) {
+            ApplyHit(type, shooter, hitEntity, source, end, hit, 0);
+            return;
+        }
+        const bool firstMissed = fractions[0] >= 1.0f;
+        if (pass != 0 || !(firstMissed || static_cast<float>(hits) / static_cast<float>(count) < 0.5f))
+            return;
+        // The rest of the blast goes on through this entity to whatever lies behind it.
+        CWorldGrid::lineTestIgnoredEntity = hitEntity;
+        start = hit.point;
+        CBirds::HandleShot(start, end);
+        CShadowStore::IgniteDecalOnLine(start, end);
+        hitEntity = nullptr;
+        if (!CWorldGrid::TraceLine(start, end, hit, hitEntity, true, true, true, true, true, false, false, true))
+            hitEntity = nullptr;
+    }
 }
 
 // INTERIM: the vehicles' can-be-locked flag is not kept yet, so every live vehicle takes part.

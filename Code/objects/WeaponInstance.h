@@ -62,7 +62,9 @@ public:
     void Update(CPedEntity* ped);
     // The slot's weapon is offered in two-player games.
     bool IsTwoPlayerWeapon() const;
-    // INTERIM: a damage event on the victim: only the damage is taken off its health; true as if queued.
+    // Applies a hit to the victim and posts its hurt event (side: 0 front, 1 left, 2 back, 3 right). True when the
+    // hit counted (a dead victim counts, a dying one only twitches), false when the victim's filter refused it or
+    // the running task refused the melee reaction.
     static bool RaiseDamageEvent(CPedEntity* victim, CWorldEntity* attacker, int32_t weaponType, float damage,
                                  int32_t bodyPart, int32_t direction);
     // The shotgun's pellet bundle: the shared shape of 15 segments and its placement for a pass of count pellets
@@ -78,6 +80,21 @@ public:
     // INTERIM: the pellet factor of the shot line-test state (kept by the world grid once it has that state); set
     // by the shooter before a shotgun pass.
     inline static float pelletFactor = 0.0f;
+    // What a shot of the weapon type from the source does to what it hit (null: nothing before the end point):
+    // tracer, hit statistics and weapon skill, damage and its effects, and the shooter's pad rumble. Pellet code: 0
+    // a single bullet, 1 a pellet that is not the last, minus the number of pellets that hit for the last one.
+    static void ApplyHit(int32_t type, CWorldEntity* shooter, CWorldEntity* hitEntity, const CVec3& source,
+                         const CVec3& end, const CCollisionContact& hit, int32_t pelletCode);
+    // A hit on a vehicle moves to the occupant whose bone spheres the line from start to end meets first; without
+    // one, the windscreen of a car shot from the front and level or downward takes its damage step.
+    static void RefineVehicleHit(CWorldEntity*& hitEntity, CCollisionContact& hit, const CVec3& start,
+                                 const CVec3& end);
+    // The shotgun's pellet pass over at most two entities along the shot from start to end (source: the muzzle for
+    // the tracers), from the first hit found by the shot's line test.
+    static void ShootPellets(int32_t type, CWorldEntity* shooter, CWorldEntity* hitEntity, const CVec3& source,
+                             CVec3 start, const CVec3& end, CCollisionContact hit);
+    // The twitch of a dead ped hit again: the lying or plain twitch of group 0, restarted and played once.
+    static void TwitchDeadPed(CPedEntity* ped);
     // INTERIM: no line tests, effects or damage yet; the shot is recorded.
     void ShootInstantHit(CWorldEntity* shooter, const CVec3& from, const CVec3& to, float range);
     inline static int32_t shots = 0;

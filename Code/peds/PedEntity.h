@@ -223,6 +223,10 @@ public:
     uint8_t ignoresBodyShots = 0;            // instant-hit shots to the body parts 3 and 4 do not hurt it
     uint8_t noFallFlag1 = 0;                 // the two no-fall flags the hit reactions read
     uint8_t noFallFlag2 = 0;
+    // INTERIM: the shot flags kept as set (no script command sets them yet): a player's point-blank shot does not
+    // deal its fixed damage; a shot at the ped's vehicle may hit the ped inside.
+    uint8_t noPointBlank = 0;
+    uint8_t canBeShotInside = 0;
     CFireInstance* fire = nullptr;
     float burnDamageFactor = 1.0f;
     CWorldEntity* lookEntity = nullptr;       // tracked

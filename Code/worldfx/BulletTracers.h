@@ -18,4 +18,15 @@ public:
         lastStart = start;
         lastEnd = end;
     }
+    // INTERIM: the tracer of an instant shot from a start to an end; none is drawn yet: the tracers are counted and
+    // the last one kept.
+    inline static int32_t shotTracers = 0;
+    inline static CVec3 lastShotStart{0.0f, 0.0f, 0.0f};
+    inline static CVec3 lastShotEnd{0.0f, 0.0f, 0.0f};
+    static void AddShotTracer(const CVec3& start, const CVec3& end)
+    {
+        ++shotTracers;
+        lastShotStart = start;
+        lastShotEnd = end;
+    }
 };

@@ -19,4 +19,7 @@ public:
     // INTERIM: panes within a melee strike's sphere crack or shatter; the calls are counted.
     inline static int32_t paneHits = 0;
     static void HitPanesInSphere(float, float, float, float) { ++paneHits; }
+    // INTERIM: a shot's glass test at a hit point; no panes are kept yet, the tests are counted.
+    inline static int32_t shotTests = 0;
+    static void HitObjectAt(const CVec3&) { ++shotTests; }
 };

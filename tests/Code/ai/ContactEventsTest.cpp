@@ -285,7 +285,7 @@ TEST_F(ContactEventsTest, AHeavyObjectHurtsAndALightOneIsAContact)
     } cases[] = {
         {"a ped hit at 1.5", 4, 1.5f, 0, 85.0f, false},
         {"a ped touched at 1.0", 4, 1.0f, 0, 100.0f, true},
-        {"the player hit at 3: damage 15", 0, 3.0f, 0, 85.0f, false},
+        {"the player hit at 3: damage 15, of which a player takes 0.33", 0, 3.0f, 0, 100.0f - 15.0f * 0.33f, false},
         {"a static object never hurts", 4, 5.0f, ENTITY_FLAG_AT_REST, 100.0f, true},
     };
     for (const Case& c : cases) {

@@ -333,16 +333,20 @@ TEST_F(NearbyEntityScanTest, DyingPedsShareOneRetryTime)
     CPedEntity* b = Scanner(CVec3(10, 0, 0));
     for (CPedEntity* p : {a, b})
         p->health = 0.0f;
+    const auto hurt = [](const CPedEntity* p) {
+        return static_cast<const CEventHurt*>(p->mind->eventQueue.FindByType(9));
+    };
     CPedEventScanners::CheckDying(a);
     CPedEventScanners::CheckDying(b);
-    EXPECT_EQ(a->health, -10.0f) << "weapon 54 takes 10";
-    EXPECT_EQ(b->health, 0.0f) << "the second dying ped waits for the shared time";
+    ASSERT_NE(hurt(a), nullptr);
+    EXPECT_EQ(hurt(a)->weaponType, 54);
+    EXPECT_EQ(hurt(b), nullptr) << "the second dying ped waits for the shared time";
     CFrameClock::gameTimeMs += 1999;
     CPedEventScanners::CheckDying(b);
-    EXPECT_EQ(b->health, 0.0f);
+    EXPECT_EQ(hurt(b), nullptr);
     CFrameClock::gameTimeMs += 1;
     CPedEventScanners::CheckDying(b);
-    EXPECT_EQ(b->health, -10.0f);
+    EXPECT_NE(hurt(b), nullptr);
     CPedEventScanners::ms_dyingRetryTime = 0;
 }
 

@@ -206,14 +206,15 @@ TEST_F(PlayerPedTest, StaminaAndBreathTestBeforeTheyAdd)
     EXPECT_NEAR(player->playerData->statValue8, 22.99f, 1e-4f);
     player->HandleBreath(false, 1.0f);
     EXPECT_NEAR(player->playerData->statValue8, 22.99f, 1e-4f);
-    // Under water: breath runs out, then health goes at int(3 x rate x step) a step.
+    // Under water: breath runs out, then each step raises a damage event of int(3 x rate x step) = 4 on the ped by
+    // itself, which a player takes at 0.33 and, being its own friend, at a tenth of that.
     player->playerData->statValue8 = 1.0f;
     player->health = 100.0f;
     player->HandleBreath(true, 1.5f);
     EXPECT_FLOAT_EQ(player->playerData->statValue8, 0.0f);
     EXPECT_FLOAT_EQ(player->health, 100.0f);
     player->HandleBreath(true, 1.5f);
-    EXPECT_FLOAT_EQ(player->health, 96.0f);
+    EXPECT_FLOAT_EQ(player->health, 100.0f - 4.0f * 0.33f * 0.1f);
     EXPECT_EQ(player->playerData->flags & 0x80u, 0u);
     player->RefillBreath();
     EXPECT_NEAR(player->playerData->statValue8, 21.0f, 1e-3f);
