@@ -92,21 +92,15 @@ Kinhall::Kinhall(std::optional<UiRect> headerFrame)
     setBackgroundColor({0.08f, 0.1f, 0.16f, 1.0f});
     m_header = std::make_shared<UiView>(headerFrame ? *headerFrame : UiRect{0.0f, 0.0f, l, 0.0f});
     addSubview(m_header);
-    for (int32_t i = 0; i < 11; ++i)
-        m_screens[i] = std::make_shared<KinhallScreen>(i);
-    auto title = std::make_shared<UiLabel>(UiRect{0.0f, sh * 0.25f, l, 40.0f});
-    title->setText("Sign in");
-    title->setFontSize(28.0f);
-    title->setTextColor(UiColor::White());
-    title->setAlignment(UiTextAlignment::Center);
-    m_screens[0]->addSubview(title);
-    auto offline = std::make_shared<UiButton>(UiRect{l * 0.5f - 120.0f, sh * 0.55f, 240.0f, 48.0f}, "Play offline");
-    offline->setFontSize(20.0f);
-    offline->setTextColor(UiColor::White());
-    offline->setBackgroundColor({0.2f, 0.4f, 0.8f, 1.0f});
-    offline->setTapAction([this] { playOffline(); });
-    m_screens[0]->addSubview(offline);
-    m_screens[0]->offline = offline;
+    m_screens[0] = std::make_shared<SignInScreen>();
+    m_screens[1] = std::make_shared<DOBScreen>();
+    m_screens[7] = std::make_shared<ForgotPasswordScreen>();
+    // INTERIM: screens 2 to 6 and 8 to 10 are plain placeholder views until they are built.
+    for (int32_t i = 0; i < 11; ++i) {
+        if (!m_screens[i])
+            m_screens[i] = std::make_shared<KinhallScreen>(i);
+        m_screens[i]->setRoot(this);
+    }
 
     // Wake.
     m_services = std::make_unique<KinhallServices>();
@@ -122,14 +116,6 @@ Kinhall::~Kinhall()
     if (AlertBox::layoutDelegate() == this)
         AlertBox::setLayoutDelegate(nullptr);
     SaveData::forgetKinhall(this);
-}
-
-UiButton* Kinhall::offlineButton() const { return m_screens[0]->offline.get(); }
-
-void Kinhall::playOffline()
-{
-    if (m_delegate)
-        m_delegate->offlineMode(this);
 }
 
 // ---- Screen stack ----
@@ -354,7 +340,16 @@ void Kinhall::updateBounds()
 
 // ---- Sign-in state ----
 
-void Kinhall::attemptAutoSignIn() { m_screens[0]->attemptAutoSignIn(); }
+void Kinhall::attemptAutoSignIn() { signInScreen()->attemptAutoSignIn(); }
+
+SignInScreen* Kinhall::signInScreen() const { return static_cast<SignInScreen*>(m_screens[0].get()); }
+
+DOBScreen* Kinhall::dobScreen() const { return static_cast<DOBScreen*>(m_screens[1].get()); }
+
+ForgotPasswordScreen* Kinhall::forgotPasswordScreen() const
+{
+    return static_cast<ForgotPasswordScreen*>(m_screens[7].get());
+}
 
 void Kinhall::gotToPlatformScreen()
 {
@@ -403,7 +398,7 @@ void Kinhall::signOut()
     qxAccountId[0] = '\0';
     m_isSignedIn = false;
     OsUserDefaultsSetJson("KinhallRemPass", "false");
-    OsUserDefaultsSetJson("Password", "\"\"");
+    OsUserPrivateSet("Password", "");
     SaveData::cleanUp();
     collapseToView(0, true);
 }

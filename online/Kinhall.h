@@ -456,9 +456,10 @@ public:
     bool mHasStoppedAnimating() const { return m_hasStoppedAnimating; }
     void setMHasStoppedAnimating(bool v) { m_hasStoppedAnimating = v; }
 
-    // The offline choice of the sign-in screen.
-    void playOffline();
-    UiButton* offlineButton() const;
+    // Screens 0, 1 and 7.
+    SignInScreen* signInScreen() const;
+    DOBScreen* dobScreen() const;
+    ForgotPasswordScreen* forgotPasswordScreen() const;
 
 private:
     // The standard failure box: one accept button, this view its delegate and parent, the delegate's colours.

@@ -13,6 +13,8 @@ int32_t cloudcfgGetInt(const char* key, int32_t document);
 // Copies the key's trimmed text (256 characters at most) into out (257 bytes); out stays as it was when the
 // document is absent.
 void cloudcfgGetString(const char* key, int32_t document, char* out);
+// Holds a copy of the text as the given document (null drops it), as a fetch would; until shut-down.
+void cloudcfgSetDocument(int32_t document, const char* text);
 
 enum : int32_t {
     LINKED_AccountId = 0,

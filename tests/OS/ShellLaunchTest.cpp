@@ -128,7 +128,7 @@ TEST_F(ShellLaunchTest, LegalPagesThenIconSplashThenServiceUntilTheOfflineChoice
     EXPECT_LT((background >> 8) & 0xFFu, 80u) << std::hex << background;
 
     // The service's screen takes touches; its offline choice puts the game view on top.
-    Tap(*root->offlineButton());
+    Tap(*root->signInScreen()->mOfflineBtn());
     EXPECT_EQ(Top(), "game");
     EXPECT_EQ(m_app->navigationController->viewControllers().size(), 2u);
     EXPECT_TRUE(root->splashHidden());
