@@ -300,9 +300,14 @@ TEST_F(KinhallScreensTest, RememberOffForgetsTheStoredDetailsAndEmptiesTheFields
 
     // Ending an edit stores the empty text for that field.
     OsUserDefaultsSetJson("Email", "\"old\"");
+    const float y = SignInView()->frame().y;
     SignInView()->mEmail()->becomeFirstResponder();
+    Advance(0.4);
+    EXPECT_EQ(SignInView()->frame().y, y - 90.0f) << "the edited field lifts its screen";
     SignInView()->mEmail()->insertText("x");
     SignInView()->touchesBegan();
+    Advance(0.4);
+    EXPECT_EQ(SignInView()->frame().y, y);
     EXPECT_FALSE(SignInView()->mEmail()->isFirstResponder());
     EXPECT_EQ(*OsUserDefaultsGetJson("Email"), "\"\"");
 
