@@ -29,42 +29,12 @@
 namespace {
 
 QxTitleSecretProvider* g_secretProvider = nullptr;
-// Hands the link's status to the link-accounts screen's callback.
-class ScreenLinkDelegate : public QxLinkAccountDelegate {
-public:
-    void linkAccountSucceededWithStatus(int32_t status) override
-    {
-        auto done = std::move(callback);
-        callback = nullptr;
-        if (done)
-            done(status);
-    }
-    std::function<void(int32_t)> callback;
-};
-
-ScreenLinkDelegate g_linkDelegate;
 
 } // namespace
 
 void KinhallServices::SetTitleSecretProvider(QxTitleSecretProvider* provider) { g_secretProvider = provider; }
 
 QxTitleSecretProvider* KinhallServices::GetTitleSecretProvider() { return g_secretProvider; }
-
-// INTERIM: the link-accounts screen links through the facade; its callback hears the link's status.
-void KinhallScreen::linkPlatform(const char* platform, std::function<void(int32_t)> callback, Kinhall* root)
-{
-    // Screens are direct subviews of the root view.
-    if (!root)
-        root = static_cast<Kinhall*>(superview());
-    if (!platform || !root)
-        return;
-    const int32_t type = std::strcmp(platform, "np") == 0 ? 1 : std::strcmp(platform, "xbl") == 0 ? 2 : 0;
-    if (!type)
-        return;
-    g_linkDelegate.callback = std::move(callback);
-    root->mServices()->qxLinkAccount(type, nullptr, nullptr, &g_linkDelegate);
-}
-
 
 namespace {
 
@@ -94,13 +64,17 @@ Kinhall::Kinhall(std::optional<UiRect> headerFrame)
     addSubview(m_header);
     m_screens[0] = std::make_shared<SignInScreen>();
     m_screens[1] = std::make_shared<DOBScreen>();
+    m_screens[2] = std::make_shared<Policies>();
+    m_screens[3] = std::make_shared<TOSScreen>();
+    m_screens[4] = std::make_shared<PrivacyScreen>();
+    m_screens[5] = std::make_shared<EULAScreen>();
+    m_screens[6] = std::make_shared<CreateAccount>();
     m_screens[7] = std::make_shared<ForgotPasswordScreen>();
-    // INTERIM: screens 2 to 6 and 8 to 10 are plain placeholder views until they are built.
-    for (int32_t i = 0; i < 11; ++i) {
-        if (!m_screens[i])
-            m_screens[i] = std::make_shared<KinhallScreen>(i);
-        m_screens[i]->setRoot(this);
-    }
+    m_screens[8] = std::make_shared<SocialNetworkingDisclosureScreen>();
+    m_screens[9] = std::make_shared<LinkAccountsScreen>();
+    m_screens[10] = std::make_shared<SelectPlaformScreen>();
+    for (const std::shared_ptr<KinhallScreen>& screen : m_screens)
+        screen->setRoot(this);
 
     // Wake.
     m_services = std::make_unique<KinhallServices>();
@@ -346,6 +320,11 @@ SignInScreen* Kinhall::signInScreen() const { return static_cast<SignInScreen*>(
 
 DOBScreen* Kinhall::dobScreen() const { return static_cast<DOBScreen*>(m_screens[1].get()); }
 
+LinkAccountsScreen* Kinhall::linkAccountsScreen() const
+{
+    return static_cast<LinkAccountsScreen*>(m_screens[9].get());
+}
+
 ForgotPasswordScreen* Kinhall::forgotPasswordScreen() const
 {
     return static_cast<ForgotPasswordScreen*>(m_screens[7].get());
@@ -522,9 +501,9 @@ bool Kinhall::checkVersion(int32_t version, const std::string& type)
         return false;
     setView(2, true);
     // The callback does not own the root view, which outlives its screens.
-    std::shared_ptr<void> notifier(std::shared_ptr<void>(), static_cast<void*>(this));
-    m_screens[2]->setCallback(ZVCallBack::callBackWithNotifier(
-        notifier, ZVCallBack::action<Kinhall, bool, void>(&Kinhall::policesCallbackCheckSocialNetworking)));
+    static_cast<Policies*>(m_screens[2].get())
+        ->setCallback(KinhallCallBack(this, ZVCallBack::action<Kinhall, bool, void>(
+                                                &Kinhall::policesCallbackCheckSocialNetworking)));
     hideSplashScreen();
     return true;
 }
@@ -621,5 +600,12 @@ void KinhallViewController::openLinkAccountsScreenWithPlaform(int32_t platform, 
     Kinhall* root = getView();
     root->setView(9, false);
     updateViewController();
-    root->getView(9)->linkPlatform(platform == 1 ? "np" : platform == 2 ? "xbl" : "", std::move(callback), root);
+    std::unique_ptr<ZVCallBack> heard;
+    if (callback)
+        heard = ZVCallBack::callBackWithNotifier(
+            std::make_shared<std::function<void(int32_t)>>(std::move(callback)), [](void* target, void* status) {
+                (*static_cast<std::function<void(int32_t)>*>(target))(*static_cast<int32_t*>(status));
+                return intptr_t(0);
+            });
+    root->linkAccountsScreen()->linkPlatform(platform, std::move(heard), root);
 }

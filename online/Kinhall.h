@@ -460,6 +460,7 @@ public:
     SignInScreen* signInScreen() const;
     DOBScreen* dobScreen() const;
     ForgotPasswordScreen* forgotPasswordScreen() const;
+    LinkAccountsScreen* linkAccountsScreen() const;
 
 private:
     // The standard failure box: one accept button, this view its delegate and parent, the delegate's colours.

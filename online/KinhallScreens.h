@@ -27,13 +27,6 @@ public:
     }
     void setRoot(Kinhall* root) { m_root = root; }
     Kinhall* root() const { return m_root; }
-    // Policies screen: whom to tell when the player agrees.
-    void setCallback(std::unique_ptr<ZVCallBack> callback) { m_callback = std::move(callback); }
-    ZVCallBack* callback() const { return m_callback.get(); }
-    // INTERIM: link-accounts screen: starts linking the account of a console platform; the callback hears 0 on
-    // success.
-    void linkPlatform(const char* platform, std::function<void(int32_t)> callback, Kinhall* root);
-
     int32_t settingsUpdates = 0;
 
 protected:
@@ -65,8 +58,16 @@ protected:
 private:
     int32_t m_index;
     Kinhall* m_root = nullptr;
-    std::unique_ptr<ZVCallBack> m_callback;
 };
+
+// A callback that does not keep its target alive (the screens and the root view outlive the requests they call back
+// from).
+template <class T>
+std::unique_ptr<ZVCallBack> KinhallCallBack(T* target, ZVCallBack::Selector selector)
+{
+    return ZVCallBack::callBackWithNotifier(std::shared_ptr<void>(std::shared_ptr<void>(), static_cast<void*>(target)),
+                                            std::move(selector));
+}
 
 // Screen 0: e-mail and password, remembered on request, automatic sign-in at launch, the first half of the sign-in
 // chain (configuration, sign-in, account details, cloud file check), offline play, account creation and password
@@ -235,4 +236,219 @@ private:
     std::shared_ptr<UiTextField> m_email;
     std::shared_ptr<UiLabel> m_emailLb, m_descriptionLb;
     UiTextField* m_currentTextField = nullptr;
+};
+
+// Screens 3, 4 and 5: one legal document each, fetched in the current language and shown; closing tells the gate.
+class LegalScreen : public KinhallScreen, public QxLegalDocDelegate {
+public:
+    LegalScreen(int32_t index, const char* docType, const char* titleKey, const char* subTitleKey,
+                const char* closeKey, bool shrinkTitles);
+
+    void startFetchingLegalDoc(std::unique_ptr<ZVCallBack> callback);
+    void succeededWithDocType(const char* type, const char* contents, int32_t version) override;
+    void failedWithMessageLegalDoc(int32_t code) override;
+    void setDoc(const std::string& text);
+    void cancelHandler(UiView* sender);
+    bool mHasSeenLegalDoc() const { return m_hasSeenLegalDoc; }
+    const char* docType() const { return m_docType; }
+
+    UiLabel* mTextView() const { return m_textView.get(); }
+    UiButton* mCloseBtn() const { return m_closeBtn.get(); }
+    UiActivityIndicator* mActivityView() const { return m_activity.get(); }
+
+protected:
+    void applyViewSettings() override;
+
+private:
+    const char* m_docType;
+    const char *m_titleKey, *m_subTitleKey, *m_closeKey;
+    bool m_shrinkTitles;
+    std::shared_ptr<UiLabel> m_textView;
+    std::shared_ptr<UiActivityIndicator> m_activity;
+    std::shared_ptr<UiButton> m_closeBtn;
+    std::shared_ptr<UiLabel> m_titleLb, m_subTitleLb;
+    std::unique_ptr<ZVCallBack> m_agreeCallBack;
+    bool m_hasSeenLegalDoc = false;
+};
+
+class TOSScreen : public LegalScreen {
+public:
+    TOSScreen() : LegalScreen(3, "tos", "TOSTitleKey", "TOSSubTitleKey", "TOSCloseKey", false) {}
+};
+class PrivacyScreen : public LegalScreen {
+public:
+    PrivacyScreen() : LegalScreen(4, "pp", "PrivacyTitleKey", "PrivacySubTitleKey", "PrivacyCloseKey", true) {}
+};
+class EULAScreen : public LegalScreen {
+public:
+    EULAScreen() : LegalScreen(5, "eula", "TOSTitleKey", "EULASubTitleKey", "TOSCloseKey", true) {}
+};
+
+// Screen 2: the policies gate. A tick shows beside each document once it has been shown; with all three the agree
+// button appears.
+class Policies : public KinhallScreen {
+public:
+    Policies();
+
+    // The opener's callback; null when the gate is reached during account creation.
+    void setCallback(std::unique_ptr<ZVCallBack> callback) { m_callback = std::move(callback); }
+    ZVCallBack* callback() const { return m_callback.get(); }
+    void TOSHandler(UiView* sender);
+    void PrivacyHandler(UiView* sender);
+    void EULAHandler(UiView* sender);
+    bool checkForAgree(LegalScreen* screen);
+    void agreeHandle(UiView* sender);
+    void cancelHandler(UiView* sender);
+    void reset();
+
+    UiImageView* mPrivacyTick() const { return m_privacyTick.get(); }
+    UiImageView* mTosTick() const { return m_tosTick.get(); }
+    UiImageView* MEULATick() const { return m_eulaTick.get(); }
+    UiButton* mAgree() const { return m_agree.get(); }
+    UiLabel* mLabel() const { return m_label.get(); }
+    UiButton* mPoliciesTOSBtn() const { return m_tosBtn.get(); }
+
+protected:
+    void applyViewSettings() override;
+
+private:
+    // Opens document screen `index` unless the handler's last accepted tap is under 2 s old.
+    void openDocument(double& lastTap, int32_t index);
+
+    std::shared_ptr<UiImageView> m_privacyTick, m_tosTick, m_eulaTick;
+    std::shared_ptr<UiButton> m_agree;
+    std::shared_ptr<UiLabel> m_label, m_titleLb, m_subTitleLb;
+    std::shared_ptr<UiButton> m_privacyBtn, m_tosBtn, m_eulaBtn, m_cancelBtn;
+    std::unique_ptr<ZVCallBack> m_callback;
+    // The last accepted tap of each document button (the UI clock's seconds).
+    double m_tosTap = -1e300, m_privacyTap = -1e300, m_eulaTap = -1e300;
+};
+
+// Screen 6: the sign-up form, sent with the date of birth and country of screen 1.
+class CreateAccount : public KinhallScreen, public UiTextFieldDelegate, public QxAuthDelegate {
+public:
+    CreateAccount();
+
+    void setNewLetter();
+    void createAccountHandler(UiView* sender);
+    void cancelHandler(UiView* sender);
+    void signUpNewsletterhandler(UiView* sender);
+    bool isValid() const;
+    void reset();
+    void closeKeyboard();
+    void animateTextField(UiTextField* field, bool up, float distance);
+
+    void textFieldDidBeginEditing(UiTextField* field) override;
+    void textFieldDidEndEditing(UiTextField* field) override;
+    bool textFieldShouldChangeCharacters(UiTextField* field, size_t location, size_t length,
+                                         const std::string& replacement) override;
+    bool textFieldShouldReturn(UiTextField* field) override;
+
+    void failedWithMessage(int32_t code) override;
+    void succeededWithVeltraxId(const char* veltraxId, const char* ticket) override;
+
+    UiTextField* mNickname() const { return m_nickname.get(); }
+    UiTextField* mEmail() const { return m_email.get(); }
+    UiTextField* mPassword() const { return m_password.get(); }
+    UiTextField* mConfirmPassword() const { return m_confirmPassword.get(); }
+    UiButton* mSignUpNewsLetter() const { return m_newsLetterBtn.get(); }
+    UiLabel* mNewsLetterLb() const { return m_newsLetterLb.get(); }
+    UiButton* mAcceptBtn() const { return m_acceptBtn.get(); }
+    UiView* mView() const { return m_view.get(); }
+    bool newsletterSelected() const { return m_newsletter; }
+    AlertBox* accountAB() const { return m_accountAB.get(); }
+
+protected:
+    void applyViewSettings() override;
+
+private:
+    float liftFor(UiTextField* field) const;
+
+    std::shared_ptr<UiView> m_view;
+    std::shared_ptr<UiTextField> m_nickname, m_email, m_password, m_confirmPassword;
+    std::shared_ptr<UiLabel> m_titleLb, m_subTitleLb, m_nicknameLb, m_emailLb, m_passwordLb, m_confirmPasswordLb,
+        m_newsLetterLb;
+    std::shared_ptr<UiButton> m_newsLetterBtn, m_acceptBtn, m_cancelBtn;
+    UiTextField* m_currentTextField = nullptr;
+    std::shared_ptr<AlertBox> m_accountAB;
+    bool m_newsletter = false;
+    // The last accepted submit tap (the UI clock's seconds).
+    double m_lastSubmit = -1e300;
+};
+
+// Screen 8: the social-networking disclosure.
+class SocialNetworkingDisclosureScreen : public KinhallScreen {
+public:
+    SocialNetworkingDisclosureScreen();
+    void showWithCallback(std::unique_ptr<ZVCallBack> callback) { m_callback = std::move(callback); }
+    void acceptHandler(UiView* sender);
+    void declineHandler(UiView* sender);
+    void cancelHandler(UiView* sender);
+
+private:
+    void answer(bool accepted, UiView* sender);
+    std::unique_ptr<ZVCallBack> m_callback;
+    std::shared_ptr<UiButton> m_acceptBtn, m_declineBtn, m_cancelBtn;
+};
+
+// Screen 9: links the account with a console network's (1 "np", 2 "xbl") and tells the caller or shows a box.
+class LinkAccountsScreen : public KinhallScreen, public QxLinkAccountDelegate, public AlertBoxDelegate {
+public:
+    LinkAccountsScreen();
+
+    // The callback hears the status (a pointer to a 32-bit integer); a true answer collapses the stack to screen 0.
+    void linkPlatform(int32_t platform, std::unique_ptr<ZVCallBack> callback, Kinhall* kinhall);
+    void linkAccountSucceededWithStatus(int32_t status) override;
+    void closeHandler(UiView* sender);
+    bool invokeCallback(int32_t status);
+    void alertAccepted(AlertBox* box) override;
+
+    // The page the web view was told to load last.
+    UiView* webview() const { return m_webview.get(); }
+    const std::string& webviewPage() const { return m_page; }
+    UiButton* cancelBtn() const { return m_cancelBtn.get(); }
+    int32_t platform() const { return m_platform; }
+    bool holdsCallback() const { return m_callback != nullptr; }
+
+private:
+    std::shared_ptr<UiView> m_webview;
+    std::shared_ptr<UiButton> m_cancelBtn, m_closeBtn;
+    int32_t m_platform = -1;
+    std::unique_ptr<ZVCallBack> m_callback;
+    int32_t m_returnCode = 0;
+    Kinhall* m_kinhall = nullptr;
+    std::string m_page;
+};
+
+// Screen 10: the console network choice; linked networks' pictures show in colour, the others veiled.
+class SelectPlaformScreen : public KinhallScreen {
+public:
+    SelectPlaformScreen();
+
+    void updateIcons();
+    void ps3Handler(UiView* sender);
+    void xboxHandler(UiView* sender);
+    void closeHandler(UiView* sender);
+    bool enableButtons(int32_t* status);
+    void greyOutImage(UiImageView* view);
+
+    UiImageView* ps3_icon() const { return m_ps3Icon.get(); }
+    UiImageView* xbox_icon() const { return m_xboxIcon.get(); }
+    UiButton* ps3_button() const { return m_ps3Button.get(); }
+    UiButton* xbox_button() const { return m_xboxButton.get(); }
+    UiButton* pc_button() const { return m_pcButton.get(); }
+
+protected:
+    void applyViewSettings() override;
+
+private:
+    void choose(int32_t platform);
+    void setButtonsEnabled(bool enabled);
+
+    std::shared_ptr<UiButton> m_pcButton;
+    std::shared_ptr<UiImageView> m_pcImage;
+    std::shared_ptr<UiLabel> m_textView;
+    std::shared_ptr<UiImageView> m_ps3Icon, m_xboxIcon;
+    std::shared_ptr<UiButton> m_ps3Button, m_xboxButton, m_closeBtn;
+    std::shared_ptr<UiLabel> m_qxTitle, m_qxSubTitle;
 };

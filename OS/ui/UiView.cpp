@@ -479,6 +479,23 @@ void UiTextField::paintContent(UiCanvas& canvas, const UiTransform& toPixels, fl
     paintText(canvas, toPixels, opacity, m_placeholder, UiColor{0.7f, 0.7f, 0.7f, 1.0f});
 }
 
+void UiMaskedView::setMaskImage(std::shared_ptr<UiImage> mask)
+{
+    m_maskImage = std::move(mask);
+    UiMarkDirty();
+}
+
+void UiMaskedView::paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity)
+{
+    if (!m_maskImage) {
+        UiView::paintContent(canvas, toPixels, opacity);
+        return;
+    }
+    canvas.clipToMask(*m_maskImage, bounds(), toPixels, UiMaskSource::Alpha);
+    UiView::paintContent(canvas, toPixels, opacity);
+    canvas.clearClipMask();
+}
+
 void UiPickerView::selectRow(int32_t row, int32_t component, bool)
 {
     if (component == 0)

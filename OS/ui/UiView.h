@@ -302,6 +302,19 @@ private:
     int32_t m_selected = 0;
 };
 
+// A view painted only where its mask image lets through (the image's alpha, stretched over the view's bounds); a
+// veil over a picture that covers exactly the picture's opaque pixels.
+class UiMaskedView : public UiView {
+public:
+    using UiView::UiView;
+    void setMaskImage(std::shared_ptr<UiImage> mask);
+    const std::shared_ptr<UiImage>& maskImage() const { return m_maskImage; }
+    void paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity) override;
+
+private:
+    std::shared_ptr<UiImage> m_maskImage;
+};
+
 class UiNavigationController;
 
 // Interface orientation masks and codes of the shell.

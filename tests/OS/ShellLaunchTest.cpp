@@ -209,7 +209,7 @@ TEST_F(ShellLaunchTest, UrlsAreAccountLinkCallbacksOnlyWhileALinkIsWaiting)
     EXPECT_FALSE(m_app->openURL(success));
 
     MainViewController& mvc = *m_app->mainViewController;
-    mvc.linkAccountsTapped("np");
+    mvc.linkAccountsTapped(1);
     Kinhall* root = m_app->kinhallViewController->getView();
     for (int i = 0; i < 1000 && !accountlinkIsWaiting(); ++i)
         root->updateForground();

@@ -285,7 +285,7 @@ TEST_F(KinhallRootTest, SignInCompletesThroughLegalVersionsAndLinkedStatus)
     EXPECT_TRUE(m_root->checkVersion(2, "pp"));
     EXPECT_EQ(m_root->viewStack(), Stack({0, 2}));
     EXPECT_EQ(m_root->splashScreen(), nullptr);
-    ASSERT_NE(m_root->getView(2)->callback(), nullptr);
+    ASSERT_NE(dynamic_cast<Policies*>(m_root->getView(2))->callback(), nullptr);
 }
 
 TEST_F(KinhallRootTest, SignInFailuresShowABoxAndSignOutLightly)
