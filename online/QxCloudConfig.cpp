@@ -259,4 +259,5 @@ void linkedParseReply(char* reply)
         return;
     FreeAccounts();
     ParseAccounts(reply);
+    LinkedCtx->Loaded = true;
 }

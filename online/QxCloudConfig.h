@@ -43,5 +43,6 @@ bool linkedIsLoaded();
 const char* linkedFind(const char* onlineService, int32_t field);
 // Forgets the table (sign-out).
 void linkedClear();
-// Fills the table from the <PlayerAccount> elements of a reply (cut in place), as a successful request does.
+// Fills the table from the <PlayerAccount> elements of a reply (cut in place) and marks it loaded, as a successful
+// request does.
 void linkedParseReply(char* reply);

@@ -23,7 +23,9 @@
 #include "OS/ui/UiRunLoop.h"
 #include "appsengine/AppsEngine.h"
 #include "online/Kinhall.h"
+#include "online/QxAccountLink.h"
 #include "online/QxAuth.h"
+#include "online/QxConfig.h"
 #include "online/QxCloudConfig.h"
 #include "online/SaveData.h"
 #include "testkit/AlertBoxImages.h"
@@ -120,6 +122,18 @@ protected:
                 return testkit::FakeReply{200, {}, "<Result><Status>1</Status><Country Code=\"FR\" Name=\"France\" />"
                                                    "<Country Code=\"GB\" Name=\"United Kingdom\" /></Result>"};
             }
+            if (req.path.find("/legal/") != std::string::npos) {
+                for (const std::string& type : m_failingDocs)
+                    if (req.path.find("/legal/" + type + "/") != std::string::npos)
+                        return testkit::FakeReply{500, {}, ""};
+                const std::string type = req.path.substr(req.path.find("/legal/") + 7, 3);
+                return testkit::FakeReply{200, {}, "<Doc><Version>4</Version><Text>text " + type + "</Text></Doc>"};
+            }
+            if (req.path.find("CreateAccountQx") != std::string::npos)
+                return Sealed(m_createError.empty() ? "<Result><Status>1</Status><Ticket>NEWT</Ticket>"
+                                                      "<VeltraxId>VX9</VeltraxId></Result>"
+                                                    : "<Result><Status>0</Status><Error Code=\"AlreadyExists\" "
+                                                      "CodeEx=\"" + m_createError + "\" /></Result>");
             if (req.path.find("RequestResetPassword") != std::string::npos)
                 return Sealed(m_resetKnown ? "<Result><Status>1</Status></Result>"
                                            : "<Result><Status>0</Status><Error Code=\"DoesNotExist\" "
@@ -157,6 +171,12 @@ protected:
     {
         g_screensNow += 0.017;
         UiRunLoopRunDue();
+    }
+    // Runs the slides to their end.
+    void FinishSlides()
+    {
+        for (int i = 0; i < 30; ++i)
+            Advance(0.02);
     }
     void Advance(double seconds)
     {
@@ -197,6 +217,8 @@ protected:
     bool m_countriesFail = false;
     bool m_resetKnown = true;
     std::vector<std::string> m_countryPaths;
+    std::vector<std::string> m_failingDocs;
+    std::string m_createError;
 };
 
 // ---- Sign-in screen ----
@@ -700,6 +722,462 @@ TEST_F(KinhallScreensTest, ForgotPasswordEditingAndClose)
     EXPECT_EQ(SignInView()->mEmail()->text(), "m@b.test");
     EXPECT_EQ(Forgot()->mEmail()->text(), "m@b.test") << "the field keeps its text";
     EXPECT_EQ(m_root->viewStack().back(), SignInView());
+}
+
+// ---- Policies gate and document screens ----
+
+TEST_F(KinhallScreensTest, TheGateTicksEachShownDocumentAndOffersAgreeWhenAllThreeAre)
+{
+    MakeRoot();
+    m_root->setView(2, false);
+    auto* gate = dynamic_cast<Policies*>(m_root->getView(2));
+    ASSERT_NE(gate, nullptr);
+    auto* tos = dynamic_cast<LegalScreen*>(m_root->getView(3));
+    const auto open = [&](void (Policies::*handler)(UiView*), int32_t index) {
+        (gate->*handler)(nullptr);
+        auto* doc = dynamic_cast<LegalScreen*>(m_root->getView(index));
+        EXPECT_EQ(m_root->viewStack().back(), doc);
+        EXPECT_FALSE(doc->mCloseBtn()->isEnabled()) << "closing waits for the document";
+        EXPECT_TRUE(TickUntil([doc] { return doc->mCloseBtn()->isEnabled(); }));
+        doc->cancelHandler(doc->mCloseBtn());
+        EXPECT_EQ(m_root->viewStack().back(), gate);
+        Advance(2.5);
+    };
+    open(&Policies::TOSHandler, 3);
+    EXPECT_EQ(tos->mTextView()->text(), "\ntext tos\n\n") << "as the module pages it";
+    EXPECT_EQ(SaveData::instance().getInt("tos_version"), 4);
+    open(&Policies::PrivacyHandler, 4);
+    EXPECT_FALSE(gate->mTosTick()->hidden());
+    EXPECT_FALSE(gate->mPrivacyTick()->hidden());
+    EXPECT_TRUE(gate->MEULATick()->hidden());
+    EXPECT_TRUE(gate->mAgree()->hidden());
+    open(&Policies::EULAHandler, 5);
+    EXPECT_FALSE(gate->MEULATick()->hidden());
+    EXPECT_FALSE(gate->mAgree()->hidden());
+    EXPECT_FALSE(gate->mLabel()->hidden());
+
+    // The terms fail on a second opening: their tick goes, with a box of the error's text.
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_failingDocs = {"tos"};
+    }
+    gate->TOSHandler(nullptr);
+    ASSERT_TRUE(TickUntil([this] { return Boxes() > 0; }));
+    EXPECT_EQ(Upper(BoxTitle()), Upper(Text("FailedToRetrieveLegalDocKey")));
+    EXPECT_EQ(BoxMessage(), Kinhall::getErrorMessage(-6));
+    EXPECT_EQ(tos->mTextView()->text(), "");
+    EXPECT_FALSE(tos->mHasSeenLegalDoc());
+    tos->cancelHandler(nullptr);
+    EXPECT_TRUE(gate->mTosTick()->hidden());
+    AlertBox::cleanUp();
+
+    // Unreachable with -1: the WIFI text.
+    g_screensNetworkUp = false;
+    tos->failedWithMessageLegalDoc(-1);
+    EXPECT_EQ(BoxMessage(), Text("WIFIDown"));
+}
+
+TEST_F(KinhallScreensTest, DocumentTapsWithinTwoSecondsOpenOnce)
+{
+    MakeRoot();
+    m_root->setView(2, false);
+    auto* gate = dynamic_cast<Policies*>(m_root->getView(2));
+    Advance(100.0);
+    gate->TOSHandler(nullptr);
+    m_root->collapseToView(2, false);
+    Advance(1.5);
+    gate->TOSHandler(nullptr);
+    EXPECT_EQ(m_root->viewStack().back(), gate) << "ignored";
+    Advance(0.5);
+    gate->TOSHandler(nullptr);
+    EXPECT_EQ(m_root->viewStack().back(), m_root->getView(3)) << "2 s after the first";
+}
+
+TEST_F(KinhallScreensTest, CancelOnTheGateSignsOutOrGoesBackAndAgreeCallsTheOpener)
+{
+    MakeRoot();
+    auto* gate = dynamic_cast<Policies*>(m_root->getView(2));
+    // Reached from the date of birth (no callback): back to it.
+    m_root->setView(1, false);
+    m_root->setView(2, false);
+    gate->cancelHandler(nullptr);
+    FinishSlides();
+    EXPECT_EQ(m_root->viewStack().back(), Dob());
+    // Without a callback agreeing moves on to the account form.
+    m_root->setView(2, false);
+    gate->agreeHandle(nullptr);
+    EXPECT_EQ(m_root->viewStack().back(), m_root->getView(6));
+
+    // Opened by the version check: agree calls it back once; cancel signs out.
+    m_root->collapseToView(0, false);
+    int heard = 0;
+    gate->setCallback(ZVCallBack::callBackWithNotifier(std::make_shared<int>(0), [&heard](void*, void* sender) {
+        heard += sender != nullptr ? 1 : 0;
+        return intptr_t(1);
+    }));
+    gate->agreeHandle(nullptr);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(gate->callback(), nullptr);
+    EXPECT_TRUE(m_root->checkVersion(1, "pp"));
+    ASSERT_NE(gate->callback(), nullptr);
+    m_root->signIn();
+    gate->cancelHandler(nullptr);
+    EXPECT_FALSE(m_root->isSignedIn());
+    EXPECT_EQ(*OsUserDefaultsGetJson("KinhallRemPass"), "false") << "the full sign-out";
+}
+
+// ---- Account creation ----
+
+TEST_F(KinhallScreensTest, TheFormChecksLocallyInOrderAndGuardsItsSubmitButton)
+{
+    MakeRoot();
+    auto* form = dynamic_cast<CreateAccount*>(m_root->getView(6));
+    ASSERT_NE(form, nullptr);
+    Advance(100.0);
+    const struct {
+        const char *nickname, *email, *password, *confirm, *message;
+    } rows[] = {
+        {"", "", "a", "b", "PasswordsDoNotMatch"},
+        {"nick", "n@b.test", "", "", "FieldsAreEmptyKey"},
+        {"", "n@b.test", "pw", "pw", "FieldsAreEmptyKey"},
+        {"nick", "", "pw", "pw", "FieldsAreEmptyKey"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.message);
+        AlertBox::cleanUp();
+        Advance(2.0);
+        form->mNickname()->setText(r.nickname);
+        form->mEmail()->setText(r.email);
+        form->mPassword()->setText(r.password);
+        form->mConfirmPassword()->setText(r.confirm);
+        form->createAccountHandler(nullptr);
+        EXPECT_EQ(Boxes(), 1u);
+        EXPECT_EQ(Upper(BoxTitle()), Upper(Text("SignUpFailed")));
+        EXPECT_EQ(BoxMessage(), Text(r.message));
+        EXPECT_EQ(form->mNickname()->text(), r.nickname) << "the form keeps its contents";
+    }
+    // A tap within 2 s of the last accepted one does nothing at all.
+    AlertBox::cleanUp();
+    onlinetest::LogCapture log;
+    Advance(1.5);
+    form->createAccountHandler(nullptr);
+    EXPECT_EQ(Boxes(), 0u);
+    EXPECT_FALSE(log.Has("FRONT_END"));
+    Advance(0.5);
+    form->createAccountHandler(nullptr);
+    EXPECT_EQ(Boxes(), 1u);
+    EXPECT_TRUE(log.Has("FRONT_END"));
+
+    // The nickname takes 16 characters; a full one refuses even a replacing paste, backspace works.
+    form->mNickname()->setText("");
+    form->mNickname()->becomeFirstResponder();
+    form->mNickname()->insertText("abcdefghijklmnopq");
+    EXPECT_EQ(form->mNickname()->text(), "");
+    form->mNickname()->insertText("abcdefghijklmnop");
+    EXPECT_TRUE(form->textFieldShouldChangeCharacters(form->mNickname(), 15, 1, std::string()));
+    EXPECT_FALSE(form->textFieldShouldChangeCharacters(form->mNickname(), 15, 1, "x"));
+    form->mNickname()->insertText("q");
+    EXPECT_EQ(form->mNickname()->text(), "abcdefghijklmnop");
+    form->mNickname()->deleteBackward();
+    EXPECT_EQ(form->mNickname()->text(), "abcdefghijklmno");
+    EXPECT_TRUE(form->textFieldShouldChangeCharacters(form->mEmail(), 0, 0, std::string(40, 'e')));
+    // Return moves nickname, e-mail, password, confirmation, then closes the keyboard.
+    form->mNickname()->returnKey();
+    EXPECT_TRUE(form->mEmail()->isFirstResponder());
+    form->mEmail()->returnKey();
+    form->mPassword()->returnKey();
+    EXPECT_TRUE(form->mConfirmPassword()->isFirstResponder());
+    form->mConfirmPassword()->returnKey();
+    EXPECT_EQ(UiTextField::firstResponder(), nullptr);
+}
+
+TEST_F(KinhallScreensTest, TheNewsletterChoiceShowsFromTheEighteenthBirthday)
+{
+    using namespace std::chrono;
+    MakeRoot();
+    auto* form = dynamic_cast<CreateAccount*>(m_root->getView(6));
+    const std::time_t now = std::time(nullptr);
+    const std::tm local = *std::localtime(&now);
+    const year_month_day today{year{local.tm_year + 1900}, month{unsigned(local.tm_mon + 1)},
+                               day{unsigned(local.tm_mday)}};
+    year_month_day eighteen = today - years{18};
+    if (!eighteen.ok())
+        eighteen = year_month_day{sys_days{eighteen.year() / eighteen.month() / last}};
+    const auto fill = [this](const year_month_day& d) {
+        Dob()->mMonth()->setText(std::to_string(unsigned(d.month())));
+        Dob()->mDay()->setText(std::to_string(unsigned(d.day())));
+        Dob()->mYear()->setText(std::to_string(int(d.year())));
+    };
+    fill(year_month_day{sys_days{eighteen} + days{1}});
+    form->setNewLetter();
+    EXPECT_TRUE(form->mSignUpNewsLetter()->hidden()) << "one day short";
+    fill(eighteen);
+    form->setNewLetter();
+    EXPECT_FALSE(form->mSignUpNewsLetter()->hidden());
+    EXPECT_FALSE(form->mNewsLetterLb()->hidden());
+    form->signUpNewsletterhandler(form->mSignUpNewsLetter());
+    EXPECT_TRUE(form->newsletterSelected());
+    // A language change re-runs the layout: hidden and deselected again.
+    form->updateViewSettings();
+    EXPECT_TRUE(form->mSignUpNewsLetter()->hidden());
+    EXPECT_FALSE(form->newsletterSelected());
+    EXPECT_GT(form->mAcceptBtn()->frame().y, form->mNewsLetterLb()->frame().y);
+}
+
+TEST_F(KinhallScreensTest, AnAccountIsCreatedAndTheSignInScreenHoldsItsDetails)
+{
+    MakeRoot();
+    auto* form = dynamic_cast<CreateAccount*>(m_root->getView(6));
+    auto* gate = dynamic_cast<Policies*>(m_root->getView(2));
+    {
+        LocaleEnv env(nullptr, "en_GB.UTF-8");
+        Dob()->setMCountries({{"GB", "United Kingdom"}});
+    }
+    Dob()->mMonth()->setText("02");
+    Dob()->mDay()->setText("01");
+    Dob()->mYear()->setText("1990");
+    m_root->setView(1, false);
+    m_root->setView(2, false);
+    gate->checkForAgree(nullptr);
+    m_root->setView(6, false);
+    Advance(100.0);
+
+    // A refusal: the wait box goes, the service's text shows, the form stays.
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_createError = "Email";
+    }
+    form->mNickname()->setText("nick");
+    form->mEmail()->setText("n@b.test");
+    form->mPassword()->setText("pw1");
+    form->mConfirmPassword()->setText("pw1");
+    form->createAccountHandler(nullptr);
+    ASSERT_NE(form->accountAB(), nullptr);
+    EXPECT_EQ(AlertBox::currentAlertBox(), form->accountAB());
+    EXPECT_TRUE(AlertBox::currentAlertBox()->buttons().empty()) << "a wait box";
+    ASSERT_TRUE(TickUntil([form] { return form->accountAB() == nullptr; }));
+    EXPECT_EQ(Upper(BoxTitle()), Upper(Text("FailedCreatingAccountKey")));
+    EXPECT_EQ(BoxMessage(), Kinhall::getErrorMessage(-12)) << BoxMessage();
+    EXPECT_EQ(form->mEmail()->text(), "n@b.test");
+    const std::vector<testkit::FakeRequest> sent = Traffic("CreateAccountQx");
+    ASSERT_EQ(sent.size(), 1u);
+    const std::string body = Opened(sent[0]);
+    EXPECT_NE(body.find("1990"), std::string::npos) << body;
+    EXPECT_NE(body.find("GB"), std::string::npos) << body;
+    AlertBox::cleanUp();
+
+    // -1 while unreachable: the legal-document title with the WIFI text.
+    g_screensNetworkUp = false;
+    form->failedWithMessage(-1);
+    EXPECT_EQ(Upper(BoxTitle()), Upper(Text("FailedToRetrieveLegalDocKey")));
+    EXPECT_EQ(BoxMessage(), Text("WIFIDown"));
+    AlertBox::cleanUp();
+    g_screensNetworkUp = true;
+
+    // Success.
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_createError.clear();
+    }
+    Advance(3.0);
+    form->createAccountHandler(nullptr);
+    ASSERT_TRUE(TickUntil([form] { return form->accountAB() == nullptr; }));
+    EXPECT_EQ(Boxes(), 1u);
+    EXPECT_EQ(Upper(BoxTitle()), Upper(Text("SignUpSuccessful")));
+    EXPECT_EQ(BoxMessage(), Text("SignInToUseApp"));
+    EXPECT_EQ(SignInView()->mEmail()->text(), "n@b.test");
+    EXPECT_EQ(SignInView()->mPassword()->text(), "pw1");
+    EXPECT_EQ(form->mEmail()->text(), "");
+    EXPECT_EQ(Dob()->mYear()->text(), "");
+    EXPECT_TRUE(gate->mAgree()->hidden());
+    EXPECT_EQ(m_root->mTicket(), "");
+    EXPECT_EQ(m_root->mVeltraxId(), "");
+    FinishSlides();
+    EXPECT_EQ(m_root->viewStack(), std::vector<UiView*>{SignInView()});
+}
+
+// ---- Account link, disclosure and platform choice ----
+
+TEST_F(KinhallScreensTest, LinkOutcomesWithAndWithoutACallback)
+{
+    MakeRoot();
+    LinkAccountsScreen* link = m_root->linkAccountsScreen();
+    accountlinkSetUrlOpener([](const char*) {});
+    // Platform 2, no callback: configuration, stored id, success box; accepting it signs in.
+    cfgSetPlatform("");
+    link->linkPlatform(2, nullptr, m_root.get());
+    link->linkAccountSucceededWithStatus(0);
+    EXPECT_STREQ(cfgGetAppPlatform(), "xbl");
+    EXPECT_EQ(SaveData::instance().getInt("PlatformID"), 2);
+    EXPECT_EQ(Upper(BoxTitle()), Upper(Text("AccoundLinkingSucceededTitleKey")));
+    EXPECT_EQ(link->webviewPage(), "<html></html>");
+    EXPECT_EQ(link->platform(), -1);
+    AlertBox::currentAlertBox()->acceptHandler();
+    EXPECT_TRUE(m_root->isSignedIn());
+    AlertBox::cleanUp();
+    m_root->lightSignOut();
+    m_root->mServices()->cancel();
+
+    // A callback answering true: stored, no box, the stack collapses to screen 0 at once.
+    SaveData::instance().setInt(0, "PlatformID");
+    m_root->setView(9, false);
+    std::vector<int32_t> heard;
+    const auto callback = [&heard](bool answer) {
+        return ZVCallBack::callBackWithNotifier(std::make_shared<int>(0), [&heard, answer](void*, void* status) {
+            heard.push_back(*static_cast<int32_t*>(status));
+            return intptr_t(answer);
+        });
+    };
+    link->linkPlatform(1, callback(true), m_root.get());
+    link->linkAccountSucceededWithStatus(0);
+    EXPECT_EQ(heard, std::vector<int32_t>{0});
+    EXPECT_EQ(Boxes(), 0u);
+    EXPECT_EQ(SaveData::instance().getInt("PlatformID"), 1);
+    EXPECT_EQ(m_root->viewStack(), std::vector<UiView*>{SignInView()});
+    m_root->mServices()->cancel();
+
+    // A close without a callback, then an outcome of 0: nothing stored, nothing shown.
+    SaveData::instance().setInt(0, "PlatformID");
+    link->linkPlatform(2, nullptr, m_root.get());
+    link->closeHandler(nullptr);
+    link->linkAccountSucceededWithStatus(0);
+    EXPECT_EQ(SaveData::instance().getInt("PlatformID"), 0);
+    EXPECT_EQ(Boxes(), 0u);
+    EXPECT_EQ(m_root->viewStack().back(), m_root->getView(10)) << "the close shows the platform choice";
+    m_root->mServices()->cancel();
+
+    // A callback answering false hears a failure, and the failure box shows.
+    link->linkPlatform(2, callback(false), m_root.get());
+    link->linkAccountSucceededWithStatus(-9);
+    EXPECT_EQ(heard.back(), -9);
+    EXPECT_EQ(Upper(BoxTitle()), Upper(Text("AccoundLinkingFailedTitleKey")));
+    AlertBox::currentAlertBox()->acceptHandler();
+    EXPECT_EQ(m_root->viewStack().back(), m_root->getView(10));
+    m_root->mServices()->cancel();
+    accountlinkSetUrlOpener(nullptr);
+}
+
+TEST_F(KinhallScreensTest, ClosingDuringALinkTellsTheCallerAndLetsALaterLinkStart)
+{
+    MakeRoot();
+    LinkAccountsScreen* link = m_root->linkAccountsScreen();
+    std::vector<std::string> opened;
+    accountlinkSetUrlOpener([&opened](const char* url) { opened.push_back(url); });
+    std::vector<int32_t> heard;
+    link->linkPlatform(1,
+                       ZVCallBack::callBackWithNotifier(std::make_shared<int>(0),
+                                                        [&heard](void*, void* status) {
+                                                            heard.push_back(*static_cast<int32_t*>(status));
+                                                            return intptr_t(0);
+                                                        }),
+                       m_root.get());
+    ASSERT_TRUE(TickUntil([] { return accountlinkIsWaiting(); }));
+    EXPECT_EQ(opened.size(), 1u);
+    link->closeHandler(nullptr);
+    EXPECT_EQ(heard, std::vector<int32_t>{-7});
+    EXPECT_FALSE(link->holdsCallback());
+    // The abandoned link ends with its own box: no callback is left to hear it.
+    ASSERT_TRUE(TickUntil([this] { return Boxes() > 0; }));
+    EXPECT_EQ(Upper(BoxTitle()), Upper(Text("AccoundLinkingFailedTitleKey")));
+    EXPECT_EQ(heard.size(), 1u);
+    AlertBox::cleanUp();
+    // A later link starts.
+    link->linkPlatform(2, nullptr, m_root.get());
+    ASSERT_TRUE(TickUntil([] { return accountlinkIsWaiting(); }));
+    EXPECT_EQ(opened.size(), 2u);
+    link->closeHandler(nullptr);
+    ASSERT_TRUE(TickUntil([] { return !accountlinkIsBusy(); }));
+    accountlinkSetUrlOpener(nullptr);
+}
+
+TEST_F(KinhallScreensTest, DeclineStoresNoAndGoesOnAsAcceptDoes)
+{
+    MakeRoot();
+    auto* disclosure = dynamic_cast<SocialNetworkingDisclosureScreen*>(m_root->getView(8));
+    ASSERT_NE(disclosure, nullptr);
+    for (bool accept : {true, false}) {
+        SCOPED_TRACE(accept);
+        m_root->collapseToView(0, false);
+        m_root->setView(8, false);
+        if (accept)
+            disclosure->acceptHandler(nullptr);
+        else
+            disclosure->declineHandler(nullptr);
+        EXPECT_EQ(SaveData::instance().getBool("acceptedSocialNetworkingDisclosure"), accept);
+        EXPECT_TRUE(m_root->isSignedIn()) << "the platform step signs in";
+        m_root->lightSignOut();
+    }
+    int heard = 0;
+    m_root->setView(8, false);
+    disclosure->showWithCallback(ZVCallBack::callBackWithNotifier(std::make_shared<int>(0), [&heard](void*, void*) {
+        ++heard;
+        return intptr_t(0);
+    }));
+    disclosure->declineHandler(nullptr);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(m_root->viewStack(), std::vector<UiView*>{SignInView()});
+}
+
+TEST_F(KinhallScreensTest, PlatformChoiceVeilsUnlinkedNetworksAndLinksThem)
+{
+    MakeRoot();
+    auto* choice = dynamic_cast<SelectPlaformScreen*>(m_root->getView(10));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_TRUE(choice->pc_button()->hidden());
+    // The title insets of the two network buttons on a phone.
+    EXPECT_EQ(choice->ps3_button()->textInsets(), (UiEdgeInsets{0.0f, 30.0f, 0.0f, 5.0f}));
+    EXPECT_EQ(choice->xbox_button()->textInsets(), (UiEdgeInsets{0.0f, 0.0f, 0.0f, 5.0f}));
+
+    // Neither linked (no list loaded): both veiled, twice over after two updates; a choice starts the link.
+    linkedClear();
+    choice->updateIcons();
+    choice->updateIcons();
+    EXPECT_EQ(choice->ps3_icon()->subviews().size(), 2u);
+    EXPECT_EQ(choice->xbox_icon()->subviews().size(), 2u);
+    auto* veil = dynamic_cast<UiMaskedView*>(choice->xbox_icon()->subviews()[0].get());
+    ASSERT_NE(veil, nullptr);
+    EXPECT_EQ(veil->alpha(), 0.7f);
+    accountlinkSetUrlOpener([](const char*) {});
+    choice->xboxHandler(choice->xbox_button());
+    EXPECT_FALSE(choice->xbox_button()->isEnabled());
+    EXPECT_FALSE(choice->ps3_button()->isEnabled());
+    EXPECT_EQ(m_root->linkAccountsScreen()->platform(), 2);
+    EXPECT_TRUE(m_root->linkAccountsScreen()->holdsCallback());
+    // A failed link only re-enables the buttons; a link signs in.
+    m_root->linkAccountsScreen()->linkAccountSucceededWithStatus(-9);
+    EXPECT_TRUE(choice->xbox_button()->isEnabled());
+    EXPECT_FALSE(m_root->isSignedIn());
+    AlertBox::cleanUp();
+    m_root->mServices()->cancel();
+    choice->ps3Handler(nullptr);
+    m_root->linkAccountsScreen()->linkAccountSucceededWithStatus(0);
+    EXPECT_TRUE(choice->ps3_button()->isEnabled());
+    EXPECT_TRUE(m_root->isSignedIn());
+    m_root->mServices()->cancel();
+
+    // Closing removes every veil and signs out lightly.
+    choice->closeHandler(nullptr);
+    EXPECT_TRUE(choice->ps3_icon()->subviews().empty());
+    EXPECT_TRUE(choice->xbox_icon()->subviews().empty());
+    EXPECT_FALSE(m_root->isSignedIn());
+
+    // Both linked: no veil; a choice stores its number and signs in without the link screen.
+    char reply[] = "<PlayerAccount AccountId=\"A1\" OnlineService=\"np\" UserId=\"U1\" UserName=\"n\">"
+                   "</PlayerAccount><PlayerAccount AccountId=\"A2\" OnlineService=\"xbl\" UserId=\"U2\" "
+                   "UserName=\"m\"></PlayerAccount>";
+    linkedParseReply(reply);
+    choice->updateIcons();
+    EXPECT_TRUE(choice->ps3_icon()->subviews().empty());
+    EXPECT_TRUE(choice->xbox_icon()->subviews().empty());
+    for (int32_t platform : {1, 2}) {
+        m_root->lightSignOut();
+        platform == 1 ? choice->ps3Handler(nullptr) : choice->xboxHandler(nullptr);
+        EXPECT_EQ(SaveData::instance().getInt("PlatformID"), platform);
+        EXPECT_TRUE(m_root->isSignedIn());
+        EXPECT_EQ(m_root->linkAccountsScreen()->platform(), -1) << "no link";
+    }
+    linkedClear();
+    accountlinkSetUrlOpener(nullptr);
 }
 
 } // namespace
