@@ -229,15 +229,20 @@ void MainViewController::applicationDidBecomeActive()
     }
 }
 
-void MainViewController::linkAccountsTapped(const char* platform)
+void MainViewController::linkAccountsTapped(int32_t platform)
 {
     if (ZVAudio* player = AudioManager::instance().getFreeInstance())
         player->playSoundInSeqence("FRONT_END", "MENU_SELECT");
     if (!_kinhallViewController)
         return;
     Kinhall* root = _kinhallViewController->getView();
-    if (KinhallScreen* linkScreen = root->getView(9))
-        linkScreen->linkPlatform(platform, [this](int32_t result) { accountLinkedHandler(result); }, root);
+    // The callback does not keep this controller alive; it outlives the service's screens.
+    root->linkAccountsScreen()->linkPlatform(
+        platform,
+        KinhallCallBack(this, [](void* target, void* status) {
+            return intptr_t(static_cast<MainViewController*>(target)->accountLinkedHandler(*static_cast<int32_t*>(status)));
+        }),
+        root);
 }
 
 bool MainViewController::accountLinkedHandler(int32_t result)

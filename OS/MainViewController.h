@@ -93,7 +93,8 @@ public:
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
     void applicationDidBecomeActive();
-    void linkAccountsTapped(const char* platform);
+    // Links the account of a console network (1 PlayStation Network, 2 Xbox Live).
+    void linkAccountsTapped(int32_t platform);
     bool accountLinkedHandler(int32_t result);
     void handleFacebookAtStart() {}
     void failedWithErrorMessage(const char*) {}

@@ -135,6 +135,48 @@ int32_t OsGetLanguage()
 
 const char* OsPreferredLocale() { return HostPreferredLanguage(); }
 
+namespace {
+
+// The first of LC_ALL, LC_MESSAGES and LANG that is set, or null.
+const char* HostLocale()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v)
+            return v;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string OsPreferredLanguage()
+{
+    if (const char* list = std::getenv("LANGUAGE"); list && *list) {
+        std::string first(list, std::strcspn(list, ":.@"));
+        for (char& c : first)
+            if (c == '_')
+                c = '-';
+        return first;
+    }
+    const char* locale = HostLocale();
+    if (!locale)
+        return std::string();
+    const std::string language(locale, std::strcspn(locale, "_.@"));
+    return language == "C" || language == "POSIX" ? std::string() : language;
+}
+
+std::string OsLocaleCountry()
+{
+    const char* locale = HostLocale();
+    if (!locale)
+        return std::string();
+    const size_t language = std::strcspn(locale, "_.@");
+    if (locale[language] != '_')
+        return std::string();
+    return std::string(locale + language + 1, std::strcspn(locale + language + 1, ".@"));
+}
+
 void OsSetPreferredResolution(int32_t, int32_t) {}
 
 int32_t OsSkipKeyBindings() { return -1; }

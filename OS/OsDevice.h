@@ -12,6 +12,12 @@ const char* OsGetMachineName();
 int32_t OsGetLanguage();
 // The host's preferred language as a locale string ("de_DE.UTF-8"); empty when none is set.
 const char* OsPreferredLocale();
+// The first preferred language as the platform lists it: LANGUAGE's first entry with '-' for '_' ("pt-BR"), else the
+// language part of LC_ALL, LC_MESSAGES or LANG ("de" from "de_DE.UTF-8"); empty when none is set or for C and POSIX.
+std::string OsPreferredLanguage();
+// The current locale's country code as the locale gives it ("GB" from "en_GB.UTF-8" in LC_ALL, LC_MESSAGES or LANG);
+// empty when the locale names none.
+std::string OsLocaleCountry();
 
 // Detection from given facts (the host's own detection calls these with what it reads).
 void OsDeviceDetectFrom(const char* machineName, bool tabletIdiom);

@@ -1,6 +1,9 @@
 #include "OS/OsUserDefaults.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -101,4 +104,56 @@ void OsUserDefaultsSetJson(const std::string& key, const std::string& jsonText)
     nlohmann::json defaults = ReadDefaults();
     defaults[key] = std::move(value);
     WriteDefaults(defaults);
+}
+
+namespace {
+
+std::string PrivatePath(const std::string& name) { return OsHostGetFolders().userFolder + "/" + name + ".private"; }
+
+} // namespace
+
+std::string OsUserPrivateGet(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(g_defaultsLock);
+    std::ifstream file(PrivatePath(name), std::ios::binary);
+    if (!file)
+        return std::string();
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void OsUserPrivateSet(const std::string& name, const std::string& value)
+{
+    std::lock_guard<std::mutex> lock(g_defaultsLock);
+    const std::string path = PrivatePath(name);
+    if (value.empty()) {
+        std::remove(path.c_str());
+        return;
+    }
+    if (!OsHostMakeFolders(OsHostGetFolders().userFolder))
+        return;
+    const std::string temporary = path + ".tmp";
+    std::remove(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        OsLogString("user defaults: cannot write a private value");
+        return;
+    }
+    // The creation mode is narrowed by the umask only; make sure no one else may read it.
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < value.size()) {
+        const ssize_t n = ::write(fd, value.data() + done, value.size() - done);
+        if (n > 0)
+            done += size_t(n);
+        else
+            ok = false;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        OsLogString("user defaults: cannot write a private value");
+    }
 }

@@ -29,42 +29,12 @@
 namespace {
 
 QxTitleSecretProvider* g_secretProvider = nullptr;
-// Hands the link's status to the link-accounts screen's callback.
-class ScreenLinkDelegate : public QxLinkAccountDelegate {
-public:
-    void linkAccountSucceededWithStatus(int32_t status) override
-    {
-        auto done = std::move(callback);
-        callback = nullptr;
-        if (done)
-            done(status);
-    }
-    std::function<void(int32_t)> callback;
-};
-
-ScreenLinkDelegate g_linkDelegate;
 
 } // namespace
 
 void KinhallServices::SetTitleSecretProvider(QxTitleSecretProvider* provider) { g_secretProvider = provider; }
 
 QxTitleSecretProvider* KinhallServices::GetTitleSecretProvider() { return g_secretProvider; }
-
-// INTERIM: the link-accounts screen links through the facade; its callback hears the link's status.
-void KinhallScreen::linkPlatform(const char* platform, std::function<void(int32_t)> callback, Kinhall* root)
-{
-    // Screens are direct subviews of the root view.
-    if (!root)
-        root = static_cast<Kinhall*>(superview());
-    if (!platform || !root)
-        return;
-    const int32_t type = std::strcmp(platform, "np") == 0 ? 1 : std::strcmp(platform, "xbl") == 0 ? 2 : 0;
-    if (!type)
-        return;
-    g_linkDelegate.callback = std::move(callback);
-    root->mServices()->qxLinkAccount(type, nullptr, nullptr, &g_linkDelegate);
-}
-
 
 namespace {
 
@@ -92,21 +62,19 @@ Kinhall::Kinhall(std::optional<UiRect> headerFrame)
     setBackgroundColor({0.08f, 0.1f, 0.16f, 1.0f});
     m_header = std::make_shared<UiView>(headerFrame ? *headerFrame : UiRect{0.0f, 0.0f, l, 0.0f});
     addSubview(m_header);
-    for (int32_t i = 0; i < 11; ++i)
-        m_screens[i] = std::make_shared<KinhallScreen>(i);
-    auto title = std::make_shared<UiLabel>(UiRect{0.0f, sh * 0.25f, l, 40.0f});
-    title->setText("Sign in");
-    title->setFontSize(28.0f);
-    title->setTextColor(UiColor::White());
-    title->setAlignment(UiTextAlignment::Center);
-    m_screens[0]->addSubview(title);
-    auto offline = std::make_shared<UiButton>(UiRect{l * 0.5f - 120.0f, sh * 0.55f, 240.0f, 48.0f}, "Play offline");
-    offline->setFontSize(20.0f);
-    offline->setTextColor(UiColor::White());
-    offline->setBackgroundColor({0.2f, 0.4f, 0.8f, 1.0f});
-    offline->setTapAction([this] { playOffline(); });
-    m_screens[0]->addSubview(offline);
-    m_screens[0]->offline = offline;
+    m_screens[0] = std::make_shared<SignInScreen>();
+    m_screens[1] = std::make_shared<DOBScreen>();
+    m_screens[2] = std::make_shared<Policies>();
+    m_screens[3] = std::make_shared<TOSScreen>();
+    m_screens[4] = std::make_shared<PrivacyScreen>();
+    m_screens[5] = std::make_shared<EULAScreen>();
+    m_screens[6] = std::make_shared<CreateAccount>();
+    m_screens[7] = std::make_shared<ForgotPasswordScreen>();
+    m_screens[8] = std::make_shared<SocialNetworkingDisclosureScreen>();
+    m_screens[9] = std::make_shared<LinkAccountsScreen>();
+    m_screens[10] = std::make_shared<SelectPlaformScreen>();
+    for (const std::shared_ptr<KinhallScreen>& screen : m_screens)
+        screen->setRoot(this);
 
     // Wake.
     m_services = std::make_unique<KinhallServices>();
@@ -122,14 +90,6 @@ Kinhall::~Kinhall()
     if (AlertBox::layoutDelegate() == this)
         AlertBox::setLayoutDelegate(nullptr);
     SaveData::forgetKinhall(this);
-}
-
-UiButton* Kinhall::offlineButton() const { return m_screens[0]->offline.get(); }
-
-void Kinhall::playOffline()
-{
-    if (m_delegate)
-        m_delegate->offlineMode(this);
 }
 
 // ---- Screen stack ----
@@ -354,7 +314,21 @@ void Kinhall::updateBounds()
 
 // ---- Sign-in state ----
 
-void Kinhall::attemptAutoSignIn() { m_screens[0]->attemptAutoSignIn(); }
+void Kinhall::attemptAutoSignIn() { signInScreen()->attemptAutoSignIn(); }
+
+SignInScreen* Kinhall::signInScreen() const { return static_cast<SignInScreen*>(m_screens[0].get()); }
+
+DOBScreen* Kinhall::dobScreen() const { return static_cast<DOBScreen*>(m_screens[1].get()); }
+
+LinkAccountsScreen* Kinhall::linkAccountsScreen() const
+{
+    return static_cast<LinkAccountsScreen*>(m_screens[9].get());
+}
+
+ForgotPasswordScreen* Kinhall::forgotPasswordScreen() const
+{
+    return static_cast<ForgotPasswordScreen*>(m_screens[7].get());
+}
 
 void Kinhall::gotToPlatformScreen()
 {
@@ -403,7 +377,7 @@ void Kinhall::signOut()
     qxAccountId[0] = '\0';
     m_isSignedIn = false;
     OsUserDefaultsSetJson("KinhallRemPass", "false");
-    OsUserDefaultsSetJson("Password", "\"\"");
+    OsUserPrivateSet("Password", "");
     SaveData::cleanUp();
     collapseToView(0, true);
 }
@@ -527,9 +501,9 @@ bool Kinhall::checkVersion(int32_t version, const std::string& type)
         return false;
     setView(2, true);
     // The callback does not own the root view, which outlives its screens.
-    std::shared_ptr<void> notifier(std::shared_ptr<void>(), static_cast<void*>(this));
-    m_screens[2]->setCallback(ZVCallBack::callBackWithNotifier(
-        notifier, ZVCallBack::action<Kinhall, bool, void>(&Kinhall::policesCallbackCheckSocialNetworking)));
+    static_cast<Policies*>(m_screens[2].get())
+        ->setCallback(KinhallCallBack(this, ZVCallBack::action<Kinhall, bool, void>(
+                                                &Kinhall::policesCallbackCheckSocialNetworking)));
     hideSplashScreen();
     return true;
 }
@@ -626,5 +600,12 @@ void KinhallViewController::openLinkAccountsScreenWithPlaform(int32_t platform, 
     Kinhall* root = getView();
     root->setView(9, false);
     updateViewController();
-    root->getView(9)->linkPlatform(platform == 1 ? "np" : platform == 2 ? "xbl" : "", std::move(callback), root);
+    std::unique_ptr<ZVCallBack> heard;
+    if (callback)
+        heard = ZVCallBack::callBackWithNotifier(
+            std::make_shared<std::function<void(int32_t)>>(std::move(callback)), [](void* target, void* status) {
+                (*static_cast<std::function<void(int32_t)>*>(target))(*static_cast<int32_t*>(status));
+                return intptr_t(0);
+            });
+    root->linkAccountsScreen()->linkPlatform(platform, std::move(heard), root);
 }

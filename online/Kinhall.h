@@ -456,9 +456,11 @@ public:
     bool mHasStoppedAnimating() const { return m_hasStoppedAnimating; }
     void setMHasStoppedAnimating(bool v) { m_hasStoppedAnimating = v; }
 
-    // The offline choice of the sign-in screen.
-    void playOffline();
-    UiButton* offlineButton() const;
+    // Screens 0, 1 and 7.
+    SignInScreen* signInScreen() const;
+    DOBScreen* dobScreen() const;
+    ForgotPasswordScreen* forgotPasswordScreen() const;
+    LinkAccountsScreen* linkAccountsScreen() const;
 
 private:
     // The standard failure box: one accept button, this view its delegate and parent, the delegate's colours.

@@ -150,6 +150,27 @@ void cloudcfgShutdown()
 
 void cloudcfgUpdate() {}
 
+void cloudcfgSetDocument(int32_t document, const char* text)
+{
+    if (document < 0 || document > 1)
+        return;
+    if (!CfgCtx) {
+        CfgCtx = static_cast<cloudcfgContext*>(qxmemAlloc(int32_t(sizeof(cloudcfgContext))));
+        if (!CfgCtx)
+            return;
+        std::memset(CfgCtx, 0, sizeof(cloudcfgContext));
+    }
+    CfgCtx->Documents[document] = static_cast<char*>(qxmemFree(CfgCtx->Documents[document]));
+    if (!text)
+        return;
+    const size_t length = std::strlen(text);
+    auto* copy = static_cast<char*>(qxmemAlloc(int32_t(length + 1)));
+    if (!copy)
+        return;
+    std::memcpy(copy, text, length + 1);
+    CfgCtx->Documents[document] = copy;
+}
+
 int32_t cloudcfgGetInt(const char* key, int32_t document)
 {
     const char* doc = CfgDocument(document);
@@ -238,4 +259,5 @@ void linkedParseReply(char* reply)
         return;
     FreeAccounts();
     ParseAccounts(reply);
+    LinkedCtx->Loaded = true;
 }

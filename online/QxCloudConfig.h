@@ -13,6 +13,8 @@ int32_t cloudcfgGetInt(const char* key, int32_t document);
 // Copies the key's trimmed text (256 characters at most) into out (257 bytes); out stays as it was when the
 // document is absent.
 void cloudcfgGetString(const char* key, int32_t document, char* out);
+// Holds a copy of the text as the given document (null drops it), as a fetch would; until shut-down.
+void cloudcfgSetDocument(int32_t document, const char* text);
 
 enum : int32_t {
     LINKED_AccountId = 0,
@@ -41,5 +43,6 @@ bool linkedIsLoaded();
 const char* linkedFind(const char* onlineService, int32_t field);
 // Forgets the table (sign-out).
 void linkedClear();
-// Fills the table from the <PlayerAccount> elements of a reply (cut in place), as a successful request does.
+// Fills the table from the <PlayerAccount> elements of a reply (cut in place) and marks it loaded, as a successful
+// request does.
 void linkedParseReply(char* reply);

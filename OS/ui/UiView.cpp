@@ -315,12 +315,18 @@ void UiLabel::sizeToFit()
 
 void UiLabel::paintText(UiCanvas& canvas, const UiTransform& toPixels, float opacity)
 {
+    paintText(canvas, toPixels, opacity, m_text, m_textColor);
+}
+
+void UiLabel::paintText(UiCanvas& canvas, const UiTransform& toPixels, float opacity, const std::string& str,
+                        const UiColor& color)
+{
     UiFont* font = UiFont::Get(m_fontSize);
-    if (!font || m_text.empty())
+    if (!font || str.empty())
         return;
     const float areaW = frame().width - m_textInsets.left - m_textInsets.right;
     const float areaH = frame().height - m_textInsets.top - m_textInsets.bottom;
-    std::vector<UiFont::Line> lines = font->wrap(m_text, m_lines == 1 ? 1e9f : areaW);
+    std::vector<UiFont::Line> lines = font->wrap(str, m_lines == 1 ? 1e9f : areaW);
     if (m_lines > 0 && lines.size() > size_t(m_lines))
         lines.resize(size_t(m_lines));
     if (m_shrinkToFit && areaW > 0.0f) {
@@ -330,7 +336,7 @@ void UiLabel::paintText(UiCanvas& canvas, const UiTransform& toPixels, float opa
         if (widest > areaW)
             if (UiFont* smaller = UiFont::Get(std::max(1.0f, std::floor(m_fontSize * areaW / widest)))) {
                 font = smaller;
-                lines = font->wrap(m_text, m_lines == 1 ? 1e9f : areaW);
+                lines = font->wrap(str, m_lines == 1 ? 1e9f : areaW);
                 if (m_lines > 0 && lines.size() > size_t(m_lines))
                     lines.resize(size_t(m_lines));
             }
@@ -341,8 +347,8 @@ void UiLabel::paintText(UiCanvas& canvas, const UiTransform& toPixels, float opa
         float x = m_textInsets.left;
         if (m_alignment == UiTextAlignment::Center)
             x += (areaW - l.width) * 0.5f;
-        canvas.drawText(*font, m_text.data() + l.begin, l.end - l.begin, {x, y + font->ascent()}, toPixels,
-                        m_textColor, opacity);
+        canvas.drawText(*font, str.data() + l.begin, l.end - l.begin, {x, y + font->ascent()}, toPixels,
+                        color, opacity);
         y += font->lineHeight();
     }
 }
@@ -382,15 +388,57 @@ void UiButton::paintContent(UiCanvas& canvas, const UiTransform& toPixels, float
     paintText(canvas, toPixels, opacity);
 }
 
+namespace {
+
+UiTextField* g_firstResponder = nullptr;
+
+} // namespace
+
 UiTextField::UiTextField(const UiRect& frame) : UiLabel(frame)
 {
     setTapAction([this] { becomeFirstResponder(); });
 }
 
+UiTextField::~UiTextField()
+{
+    if (g_firstResponder == this)
+        g_firstResponder = nullptr;
+}
+
+UiTextField* UiTextField::firstResponder() { return g_firstResponder; }
+
+void UiTextField::becomeFirstResponder()
+{
+    if (m_editing || !m_enabled)
+        return;
+    if (g_firstResponder)
+        g_firstResponder->resignFirstResponder();
+    m_editing = true;
+    g_firstResponder = this;
+    if (m_delegate)
+        m_delegate->textFieldDidBeginEditing(this);
+}
+
+void UiTextField::resignFirstResponder()
+{
+    if (!m_editing)
+        return;
+    m_editing = false;
+    if (g_firstResponder == this)
+        g_firstResponder = nullptr;
+    if (m_delegate)
+        m_delegate->textFieldDidEndEditing(this);
+}
+
+bool UiTextField::returnKey() { return m_delegate ? m_delegate->textFieldShouldReturn(this) : true; }
+
 void UiTextField::insertText(const std::string& utf8)
 {
-    if (m_editing)
-        setText(text() + utf8);
+    if (!m_editing)
+        return;
+    if (m_delegate && !m_delegate->textFieldShouldChangeCharacters(this, text().size(), 0, utf8))
+        return;
+    setText(text() + utf8);
 }
 
 void UiTextField::deleteBackward()
@@ -401,8 +449,66 @@ void UiTextField::deleteBackward()
     size_t n = t.size() - 1;
     while (n > 0 && (static_cast<uint8_t>(t[n]) & 0xC0) == 0x80)
         --n;
+    if (m_delegate && !m_delegate->textFieldShouldChangeCharacters(this, n, t.size() - n, std::string()))
+        return;
     t.resize(n);
     setText(t);
+}
+
+void UiTextField::setPlaceholder(const std::string& p)
+{
+    m_placeholder = p;
+    UiMarkDirty();
+}
+
+void UiTextField::LayoutMargins()
+{
+    UiEdgeInsets insets = textInsets();
+    insets.left = m_leftView && m_leftMode == 3 ? m_leftView->frame().width : 0.0f;
+    insets.right = m_rightView && m_rightMode == 3 ? m_rightView->frame().width : 0.0f;
+    setTextInsets(insets);
+}
+
+void UiTextField::paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity)
+{
+    if (!text().empty() || m_placeholder.empty()) {
+        UiLabel::paintContent(canvas, toPixels, opacity);
+        return;
+    }
+    UiView::paintContent(canvas, toPixels, opacity);
+    paintText(canvas, toPixels, opacity, m_placeholder, UiColor{0.7f, 0.7f, 0.7f, 1.0f});
+}
+
+void UiMaskedView::setMaskImage(std::shared_ptr<UiImage> mask)
+{
+    m_maskImage = std::move(mask);
+    UiMarkDirty();
+}
+
+void UiMaskedView::paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity)
+{
+    if (!m_maskImage) {
+        UiView::paintContent(canvas, toPixels, opacity);
+        return;
+    }
+    canvas.clipToMask(*m_maskImage, bounds(), toPixels, UiMaskSource::Alpha);
+    UiView::paintContent(canvas, toPixels, opacity);
+    canvas.clearClipMask();
+}
+
+void UiPickerView::selectRow(int32_t row, int32_t component, bool)
+{
+    if (component == 0)
+        m_selected = row;
+    UiMarkDirty();
+}
+
+void UiPickerView::chooseRow(int32_t row)
+{
+    m_selected = row;
+    UiMarkDirty();
+    if (m_delegate)
+        m_delegate->pickerViewDidSelectRow(this, row, 0);
 }
 
 // ---- Controllers ----

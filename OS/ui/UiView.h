@@ -138,6 +138,8 @@ public:
 
 protected:
     void paintText(UiCanvas& canvas, const UiTransform& toPixels, float opacity);
+    void paintText(UiCanvas& canvas, const UiTransform& toPixels, float opacity, const std::string& text,
+                   const UiColor& color);
 
 private:
     std::string m_text;
@@ -194,19 +196,123 @@ private:
     bool m_animating = false;
 };
 
-// One line of editable text; characters come from the keyboard while it is first responder.
+class UiTextField;
+
+// What a text field asks and tells while it is edited. All answers default to yes.
+class UiTextFieldDelegate {
+public:
+    virtual ~UiTextFieldDelegate() = default;
+    virtual void textFieldDidBeginEditing(UiTextField* field) { (void)field; }
+    virtual void textFieldDidEndEditing(UiTextField* field) { (void)field; }
+    // A change of `length` bytes at byte `location` into `replacement` (empty for a deletion); no refuses it.
+    virtual bool textFieldShouldChangeCharacters(UiTextField* field, size_t location, size_t length,
+                                                 const std::string& replacement)
+    {
+        (void)field, (void)location, (void)length, (void)replacement;
+        return true;
+    }
+    // The Return key.
+    virtual bool textFieldShouldReturn(UiTextField* field)
+    {
+        (void)field;
+        return true;
+    }
+};
+
+// One line of editable text; characters come from the keyboard while it is first responder. One field at a time is
+// first responder: a field that becomes it ends the editing of the one before.
 class UiTextField : public UiLabel {
 public:
     explicit UiTextField(const UiRect& frame);
+    ~UiTextField() override;
+    void setDelegate(UiTextFieldDelegate* delegate) { m_delegate = delegate; }
+    UiTextFieldDelegate* delegate() const { return m_delegate; }
+    // Typed or pasted text: one change at the end of the text, which the delegate may refuse.
     void insertText(const std::string& utf8);
     void deleteBackward();
+    // The Return key: asks the delegate.
+    bool returnKey();
     bool isFirstResponder() const { return m_editing; }
-    void becomeFirstResponder() { m_editing = true; }
-    void resignFirstResponder() { m_editing = false; }
-    void endEditing() override { m_editing = false; }
+    void becomeFirstResponder();
+    void resignFirstResponder();
+    void endEditing() override { resignFirstResponder(); }
+    static UiTextField* firstResponder();
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool e) { m_enabled = e, setUserInteractionEnabled(e); }
+
+    // Grey text shown while the field is empty.
+    const std::string& placeholder() const { return m_placeholder; }
+    void setPlaceholder(const std::string& p);
+    // Margin views at the sides of the text; the text is laid out between them when their mode is 3 (always).
+    void setLeftView(std::shared_ptr<UiView> v) { m_leftView = std::move(v), LayoutMargins(); }
+    const std::shared_ptr<UiView>& leftView() const { return m_leftView; }
+    void setLeftViewMode(int32_t mode) { m_leftMode = mode, LayoutMargins(); }
+    int32_t leftViewMode() const { return m_leftMode; }
+    void setRightView(std::shared_ptr<UiView> v) { m_rightView = std::move(v), LayoutMargins(); }
+    const std::shared_ptr<UiView>& rightView() const { return m_rightView; }
+    void setRightViewMode(int32_t mode) { m_rightMode = mode, LayoutMargins(); }
+    int32_t rightViewMode() const { return m_rightMode; }
+    // Shown in place of the keyboard while the field is edited (null: the keyboard).
+    void setInputView(std::shared_ptr<UiView> v) { m_inputView = std::move(v); }
+    const std::shared_ptr<UiView>& inputView() const { return m_inputView; }
+
+    void paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity) override;
 
 private:
+    void LayoutMargins();
+
+    UiTextFieldDelegate* m_delegate = nullptr;
     bool m_editing = false;
+    bool m_enabled = true;
+    std::string m_placeholder;
+    std::shared_ptr<UiView> m_leftView, m_rightView, m_inputView;
+    int32_t m_leftMode = 0, m_rightMode = 0;
+};
+
+class UiPickerView;
+
+// The rows of a one-column picker and what it tells when one is chosen.
+class UiPickerViewDelegate {
+public:
+    virtual ~UiPickerViewDelegate() = default;
+    virtual int32_t numberOfComponentsInPickerView(UiPickerView* picker) = 0;
+    virtual int32_t pickerViewNumberOfRowsInComponent(UiPickerView* picker, int32_t component) = 0;
+    virtual std::string pickerViewTitleForRow(UiPickerView* picker, int32_t row, int32_t component) = 0;
+    virtual int32_t pickerViewWidthForComponent(UiPickerView* picker, int32_t component) = 0;
+    virtual void pickerViewDidSelectRow(UiPickerView* picker, int32_t row, int32_t component) = 0;
+};
+
+// A spinning list of rows; the player's choice selects a row and tells the delegate (not owned).
+class UiPickerView : public UiView {
+public:
+    using UiView::UiView;
+    void setDelegate(UiPickerViewDelegate* d) { m_delegate = d; }
+    UiPickerViewDelegate* delegate() const { return m_delegate; }
+    void setShowsSelectionIndicator(bool s) { m_indicator = s; }
+    bool showsSelectionIndicator() const { return m_indicator; }
+    // Selects the row without telling the delegate.
+    void selectRow(int32_t row, int32_t component, bool animated);
+    int32_t selectedRowInComponent(int32_t component) const { return component == 0 ? m_selected : -1; }
+    // The player's choice of a row: selects it and tells the delegate.
+    void chooseRow(int32_t row);
+
+private:
+    UiPickerViewDelegate* m_delegate = nullptr;
+    bool m_indicator = false;
+    int32_t m_selected = 0;
+};
+
+// A view painted only where its mask image lets through (the image's alpha, stretched over the view's bounds); a
+// veil over a picture that covers exactly the picture's opaque pixels.
+class UiMaskedView : public UiView {
+public:
+    using UiView::UiView;
+    void setMaskImage(std::shared_ptr<UiImage> mask);
+    const std::shared_ptr<UiImage>& maskImage() const { return m_maskImage; }
+    void paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity) override;
+
+private:
+    std::shared_ptr<UiImage> m_maskImage;
 };
 
 class UiNavigationController;

@@ -28,6 +28,10 @@ protected:
     {
         m_folders.Install();
         ASSERT_TRUE(testkit::AlertBoxImages::WriteRootViewImages(m_folders.DataFolder()));
+        // The English table of the service's screens.
+        for (const char* table : {"Localizable.strings", "en.lproj/Localizable.strings"})
+            m_folders.WriteData(table, "\"SignInOfflineButtonKey\" = \"Play offline\";\n"
+                                       "\"EnterEmailKey\" = \"Your e-mail address\";\n");
         g_shellNow = 1000.0;
         UiSetClock(ShellNow);
         UiRunLoopReset();
@@ -116,19 +120,37 @@ TEST_F(ShellLaunchTest, LegalPagesThenIconSplashThenServiceUntilTheOfflineChoice
     EXPECT_TRUE(m_app->mainViewController->seenLegal);
     EXPECT_FALSE(m_app->navigationController->contains(m_app->mainViewController.get()));
 
-    // The root view shows the sign-in screen: its offline choice is drawn over the root view's background.
+    // The root view shows the sign-in screen: its fields and buttons are drawn over the root view's background.
     Kinhall* root = m_app->kinhallViewController->getView();
     EXPECT_EQ(root->viewStack(), std::vector<UiView*>{root->getView(0)});
+    SignInScreen* signIn = root->signInScreen();
+    EXPECT_EQ(signIn->mOfflineBtn()->text(), "Play offline");
+    EXPECT_EQ(signIn->mEmail()->placeholder(), "Your e-mail address");
     ASSERT_TRUE(UiOverlayPaint(*m_app->window, 1280, 720, 1.0f, true));
-    const uint32_t button = UiOverlayPixel(640, 420), background = UiOverlayPixel(100, 100);
+    const UiRect offline = signIn->mOfflineBtn()->frame(), email = signIn->mEmail()->frame();
+    const uint32_t button = UiOverlayPixel(int(offline.x) + 3, int(offline.y) + 3);
+    const uint32_t field = UiOverlayPixel(int(email.x + email.width) - 3, int(email.y) + 3);
+    const uint32_t background = UiOverlayPixel(100, 100);
     // Red, green, blue, alpha from the top byte down.
     EXPECT_EQ(button & 0xFFu, 255u);
     EXPECT_GT((button >> 8) & 0xFFu, 150u) << std::hex << button;
+    EXPECT_LT(button >> 24, 100u) << std::hex << button;
+    EXPECT_EQ(field, 0xFFFFFFFFu) << std::hex << field;
     EXPECT_EQ(background & 0xFFu, 255u);
     EXPECT_LT((background >> 8) & 0xFFu, 80u) << std::hex << background;
+    // The button's title and the field's placeholder are drawn: light pixels on the blue, grey ones on the white.
+    int titlePixels = 0, placeholderPixels = 0;
+    for (int y = int(offline.y); y < int(offline.y + offline.height); ++y)
+        for (int x = int(offline.x); x < int(offline.x + offline.width); ++x)
+            titlePixels += (UiOverlayPixel(x, y) >> 24) > 200u ? 1 : 0;
+    for (int y = int(email.y); y < int(email.y + email.height); ++y)
+        for (int x = int(email.x); x < int(email.x + email.width); ++x)
+            placeholderPixels += (UiOverlayPixel(x, y) >> 24) < 230u ? 1 : 0;
+    EXPECT_GT(titlePixels, 30);
+    EXPECT_GT(placeholderPixels, 30);
 
     // The service's screen takes touches; its offline choice puts the game view on top.
-    Tap(*root->offlineButton());
+    Tap(*signIn->mOfflineBtn());
     EXPECT_EQ(Top(), "game");
     EXPECT_EQ(m_app->navigationController->viewControllers().size(), 2u);
     EXPECT_TRUE(root->splashHidden());
@@ -187,7 +209,7 @@ TEST_F(ShellLaunchTest, UrlsAreAccountLinkCallbacksOnlyWhileALinkIsWaiting)
     EXPECT_FALSE(m_app->openURL(success));
 
     MainViewController& mvc = *m_app->mainViewController;
-    mvc.linkAccountsTapped("np");
+    mvc.linkAccountsTapped(1);
     Kinhall* root = m_app->kinhallViewController->getView();
     for (int i = 0; i < 1000 && !accountlinkIsWaiting(); ++i)
         root->updateForground();

@@ -285,7 +285,7 @@ TEST_F(KinhallRootTest, SignInCompletesThroughLegalVersionsAndLinkedStatus)
     EXPECT_TRUE(m_root->checkVersion(2, "pp"));
     EXPECT_EQ(m_root->viewStack(), Stack({0, 2}));
     EXPECT_EQ(m_root->splashScreen(), nullptr);
-    ASSERT_NE(m_root->getView(2)->callback(), nullptr);
+    ASSERT_NE(dynamic_cast<Policies*>(m_root->getView(2))->callback(), nullptr);
 }
 
 TEST_F(KinhallRootTest, SignInFailuresShowABoxAndSignOutLightly)
@@ -324,7 +324,7 @@ TEST_F(KinhallRootTest, SignInFailuresShowABoxAndSignOutLightly)
 TEST_F(KinhallRootTest, SignOutStrengths)
 {
     OsUserDefaultsSetJson("KinhallRemPass", "true");
-    OsUserDefaultsSetJson("Password", "\"pw\"");
+    OsUserPrivateSet("Password", "pw");
     const struct {
         const char* name;
         void (Kinhall::*signOut)();
@@ -348,7 +348,8 @@ TEST_F(KinhallRootTest, SignOutStrengths)
         EXPECT_EQ(m_root->mTicket().empty(), r.forgetsTicket);
         EXPECT_EQ(SaveData::instance().isSet("k"), !r.forgetsTicket) << "settings reset";
         EXPECT_EQ(*OsUserDefaultsGetJson("KinhallRemPass"), r.forgetsPassword ? "false" : "true");
-        EXPECT_EQ(*OsUserDefaultsGetJson("Password"), r.forgetsPassword ? "\"\"" : "\"pw\"");
+        EXPECT_EQ(OsUserPrivateGet("Password"), r.forgetsPassword ? "" : "pw");
+        EXPECT_FALSE(OsUserDefaultsGetJson("Password")) << "never in the plain defaults";
         EXPECT_EQ(authHasCredentials(), !r.forgetsCredentials);
         FinishSlides();
         EXPECT_EQ(m_root->viewStack(), r.forgetsTicket ? Stack({0}) : Stack({0, 1}));
