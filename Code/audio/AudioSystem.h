@@ -108,6 +108,18 @@ public:
     // INTERIM: the splash of an entity entering water; nothing plays, the calls are counted.
     inline static int32_t splashCalls = 0;
     static void PlaySplash(CWorldEntity*, float) { ++splashCalls; }
+    // INTERIM: a bullet impact on a surface at a point at an angle in degrees; nothing plays, the calls are counted
+    // and the last surface and point kept.
+    inline static int32_t bulletImpacts = 0;
+    inline static int32_t lastImpactSurface = -1;
+    inline static CVec3 lastImpactPoint{0.0f, 0.0f, 0.0f};
+    static void PlayBulletImpact(CWorldEntity* entity, int32_t surface, const CVec3& point, float angle)
+    {
+        (void)entity, (void)angle;
+        ++bulletImpacts;
+        lastImpactSurface = surface;
+        lastImpactPoint = point;
+    }
     // INTERIM: a weapon sound event on an entity and a context speech line for an entity; nothing plays, the calls
     // are counted and the last ones kept.
     inline static int32_t weaponSounds = 0;

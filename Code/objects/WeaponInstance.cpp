@@ -228,15 +228,53 @@ bool CWeaponInstance::IsUsable() const
     return t <= 5 || (t >= 8 && t <= 14) || t == 46 || ammoTotal > 0;
 }
 
-// INTERIM: no line tests, effects or damage yet; the shot is recorded.
-void CWeaponInstance::ShootInstantHit(CWorldEntity*, const CVec3& from, const CVec3& to, float range)
+// INTERIM: see the declaration.
+void CWeaponInstance::ApplyHit(CWorldEntity*, CWorldEntity* hitEntity, const CVec3& source, const CVec3& end,
+                               CCollisionContact&, int32_t)
 {
-    ++shots;
-    lastType = static_cast<int32_t>(weaponType);
-    lastFrom = from;
-    lastTo = to;
-    lastRange = range;
+    ++appliedHits;
+    lastHitEntity = hitEntity;
+    lastHitSource = source;
+    lastHitEnd = end;
 }
+
+// INTERIM: see the declaration.
+void CWeaponInstance::RefineVehicleHit(CWorldEntity*&, CCollisionContact&, const CVec3&, const CVec3&) {}
+
+// INTERIM: see the declaration.
+void CWeaponInstance::ShootPellets(CWorldEntity* shooter, CWorldEntity* hitEntity, const CVec3& source,
+                                   const CVec3& end, CCollisionContact& hit)
+{
+    ++pelletPasses;
+    ApplyHit(shooter, hitEntity, source, end, hit, 0);
+}
+
+// INTERIM: see the declaration.
+bool CWeaponInstance::FireProjectile(CWorldEntity*, const CVec3& source, CWorldEntity*, const CVec3*, float strength)
+{
+    ++projectilesFired;
+    lastProjectileSource = source;
+    lastProjectileStrength = strength;
+    return true;
+}
+
+// INTERIM: see the declaration.
+bool CWeaponInstance::FireAreaEffect(CWorldEntity*, const CVec3&)
+{
+    ++areaEffects;
+    return true;
+}
+
+// INTERIM: see the declaration.
+bool CWeaponInstance::TakePhoto(CWorldEntity*, const CVec3& source)
+{
+    ++photos;
+    lastPhotoPoint = source;
+    return true;
+}
+
+// INTERIM: see the declaration.
+void CWeaponInstance::VehicleAimAssist(CPedEntity*, CVehicleEntity*, const CVec3&, CVec3&, bool) {}
 
 // INTERIM: see the declaration.
 bool CWeaponInstance::RaiseDamageEvent(CPedEntity* victim, CWorldEntity*, int32_t, float damage, int32_t, int32_t)

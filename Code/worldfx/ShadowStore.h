@@ -10,6 +10,9 @@ public:
     // INTERIM: the coronas and shadows start; none are kept yet.
     static void Init() {}
     static uint8_t shadowsDisabled;
+    // INTERIM: lights the flammable decals a shot line passes; no decals are kept yet, the calls are counted.
+    inline static int32_t shotLines = 0;
+    static void IgniteDecalOnLine(const CVec3&, const CVec3&) { ++shotLines; }
     // INTERIM: the sun's shadow offset, front and side vectors for the colour cycle's current sun slot; the rings
     // keep their values until the shadows compute them.
     static void ComputeSunShadowVectors(float, float) {}

@@ -29,6 +29,14 @@ public:
             *out = flatLevel;
         return flatLevelSet;
     }
+    // INTERIM: where a line first meets the sea; only the one flat level is known, met when the line passes it.
+    static bool FindSeaCrossing(const CVec3& start, const CVec3& end, CVec3& crossing)
+    {
+        if (!flatLevelSet || (start.z - flatLevel) * (end.z - flatLevel) > 0.0f || start.z == end.z)
+            return false;
+        crossing = start + (end - start) * ((start.z - flatLevel) / (start.z - end.z));
+        return true;
+    }
     static void Update();
     static void Render();
     static void Shutdown();
