@@ -8,6 +8,7 @@
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedMind.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
@@ -311,7 +312,7 @@ void CWeaponInstance::BuildPelletSpread(int32_t count, const CWorldEntity* shoot
                                         const CVec3& start, const CCollisionContact& hit, CPlacementMatrix& out)
 {
     CreatePelletShape();
-    const float g = (hit.point - start).Length() * kPelletBundleWidth * pelletFactor;
+    const float g = (hit.point - start).Length() * kPelletBundleWidth * CWorldGrid::lineShapeInflation;
     count = std::clamp(count, 1, kMaxPellets);
     if (CCollisionShapeData* data = g_pelletShape.data) {
         data->numLines = static_cast<uint8_t>(count);

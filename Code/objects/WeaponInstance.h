@@ -75,9 +75,6 @@ public:
     static void FreePelletShape();
     static constexpr int32_t kMaxPellets = 15;
     static constexpr float kPelletBundleWidth = 1.3f;
-    // INTERIM: the pellet factor of the shot line-test state (kept by the world grid once it has that state); set
-    // by the shooter before a shotgun pass.
-    inline static float pelletFactor = 0.0f;
     // One shot of the slot's weapon from its owner, a ped or a vehicle: the fire point (null: 0.6 above the owner)
     // starts the shot line, the source point (null: the fire point) is the muzzle for effects and projectiles, the
     // alternative start replaces the fire point as the start of an instant-hit line. Spends the ammunition and sets
