@@ -328,7 +328,7 @@ void CPlayerRecord::UpdateTurretAim(CTurretAim& aim, int32_t playerIndex, int32_
     const CVec3 up = CVec3::Cross(right, forward);
     const CVec3 to = from + (forward + right * aim.x - up * aim.y) * 200.0f;
     CWeaponInstance weapon(31, 1);
-    weapon.ShootInstantHit(Get(playerIndex).ped, from, to, 5000.0f);
+    weapon.ShootInstantHit(Get(playerIndex).ped, from, from, nullptr, &to, nullptr, true, true);
 }
 
 void CPlayerRecord::DrawTurretAim(const CTurretAim& aim, int32_t player)

@@ -113,11 +113,13 @@ public:
     inline static int32_t bulletImpacts = 0;
     inline static int32_t lastImpactSurface = -1;
     inline static float lastImpactAngle = 0.0f;
+    inline static CVec3 lastImpactPoint{0.0f, 0.0f, 0.0f};
     static void PlayBulletImpact(const CWorldEntity* entity, int32_t surface, const CVec3& point, float angle)
     {
-        (void)entity, (void)point;
+        (void)entity;
         ++bulletImpacts;
         lastImpactSurface = surface;
+        lastImpactPoint = point;
         lastImpactAngle = angle;
     }
     // INTERIM: a weapon sound event on an entity and a context speech line for an entity; nothing plays, the calls

@@ -32,6 +32,8 @@ public:
     // The cheated notice is shown once per process.
     inline static uint8_t noticeShown = 0;
     inline static uint8_t weaponSet4Variant = 0;
+    // While set, shots spend no ammunition.
+    inline static uint8_t infiniteAmmo = 0;
     inline static int32_t weaponMenuCategory = -1;
     // The two switches that make the frame's 2-D pass show the player ped's display.
     inline static uint8_t playerDisplay[2] = {};

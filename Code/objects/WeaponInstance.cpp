@@ -247,16 +247,6 @@ bool CWeaponInstance::IsUsable() const
     return t <= 5 || (t >= 8 && t <= 14) || t == 46 || ammoTotal > 0;
 }
 
-// INTERIM: no line tests, effects or damage yet; the shot is recorded.
-void CWeaponInstance::ShootInstantHit(CWorldEntity*, const CVec3& from, const CVec3& to, float range)
-{
-    ++shots;
-    lastType = static_cast<int32_t>(weaponType);
-    lastFrom = from;
-    lastTo = to;
-    lastRange = range;
-}
-
 namespace {
 
 constexpr int32_t kDyingTask = 218;
@@ -315,6 +305,33 @@ void CWeaponInstance::TwitchDeadPed(CPedEntity* ped)
         anim->flags &= static_cast<uint16_t>(~ANIM_ASSOC_LOOPING);
     }
 }
+
+// INTERIM: see the declaration.
+bool CWeaponInstance::FireProjectile(CWorldEntity*, const CVec3& source, CWorldEntity*, const CVec3*, float strength)
+{
+    ++projectilesFired;
+    lastProjectileSource = source;
+    lastProjectileStrength = strength;
+    return true;
+}
+
+// INTERIM: see the declaration.
+bool CWeaponInstance::FireAreaEffect(CWorldEntity*, const CVec3&)
+{
+    ++areaEffects;
+    return true;
+}
+
+// INTERIM: see the declaration.
+bool CWeaponInstance::TakePhoto(CWorldEntity*, const CVec3& source)
+{
+    ++photos;
+    lastPhotoPoint = source;
+    return true;
+}
+
+// INTERIM: see the declaration.
+void CWeaponInstance::VehicleAimAssist(CPedEntity*, CVehicleEntity*, const CVec3&, CVec3&, bool) {}
 
 bool CWeaponInstance::RaiseDamageEvent(CPedEntity* victim, CWorldEntity* attacker, int32_t weaponType, float damage,
                                        int32_t bodyPart, int32_t direction)
@@ -568,7 +585,7 @@ void CWeaponInstance::BuildPelletSpread(int32_t count, const CWorldEntity* shoot
                                         const CVec3& start, const CCollisionContact& hit, CPlacementMatrix& out)
 {
     CreatePelletShape();
-    const float g = (hit.point - start).Length() * kPelletBundleWidth * pelletFactor;
+    const float g = (hit.point - start).Length() * kPelletBundleWidth * CWorldGrid::lineShapeInflation;
     count = std::clamp(count, 1, kMaxPellets);
     if (CCollisionShapeData* data = g_pelletShape.data) {
         data->numLines = static_cast<uint8_t>(count);

@@ -77,9 +77,6 @@ public:
     static void FreePelletShape();
     static constexpr int32_t kMaxPellets = 15;
     static constexpr float kPelletBundleWidth = 1.3f;
-    // INTERIM: the pellet factor of the shot line-test state (kept by the world grid once it has that state); set
-    // by the shooter before a shotgun pass.
-    inline static float pelletFactor = 0.0f;
     // What a shot of the weapon type from the source does to what it hit (null: nothing before the end point):
     // tracer, hit statistics and weapon skill, damage and its effects, and the shooter's pad rumble. Pellet code: 0
     // a single bullet, 1 a pellet that is not the last, minus the number of pellets that hit for the last one.
@@ -95,30 +92,47 @@ public:
                              CVec3 start, const CVec3& end, CCollisionContact hit);
     // The twitch of a dead ped hit again: the lying or plain twitch of group 0, restarted and played once.
     static void TwitchDeadPed(CPedEntity* ped);
-    // INTERIM: no line tests, effects or damage yet; the shot is recorded.
-    void ShootInstantHit(CWorldEntity* shooter, const CVec3& from, const CVec3& to, float range);
-    inline static int32_t shots = 0;
-    inline static int32_t lastType = -1;
-    inline static CVec3 lastFrom{0.0f, 0.0f, 0.0f};
-    inline static CVec3 lastTo{0.0f, 0.0f, 0.0f};
-    inline static float lastRange = 0.0f;
-    // INTERIM: one shot of the slot's weapon from its owner, a ped or a vehicle (source, muzzle, target entity,
-    // target point, unused); no projectile or line test yet: the shot is counted (with the last type) and the slot's
-    // state becomes firing until the current game time has passed.
-    inline static int32_t fired = 0;
-    inline static int32_t lastFiredType = -1;
-    inline static CVec3 lastMuzzle{0.0f, 0.0f, 0.0f};
-    bool Fire(CWorldEntity* owner, const CVec3& source, const CVec3& muzzle, CWorldEntity* target, const CVec3* point,
-              const CVec3* unused)
-    {
-        (void)owner, (void)source, (void)target, (void)point, (void)unused;
-        ++fired;
-        lastFiredType = static_cast<int32_t>(weaponType);
-        lastMuzzle = muzzle;
-        state = STATE_FIRING;
-        nextShotTime = CFrameClock::gameTimeMs;
-        return true;
-    }
+    // One shot of the slot's weapon from its owner, a ped or a vehicle: the fire point (null: 0.6 above the owner)
+    // starts the shot line, the source point (null: the fire point) is the muzzle for effects and projectiles, the
+    // alternative start replaces the fire point as the start of an instant-hit line. Spends the ammunition and sets
+    // the state and timer; false when the weapon could not fire.
+    bool Fire(CWorldEntity* owner, const CVec3* firePoint, const CVec3* sourcePoint, CWorldEntity* target,
+              const CVec3* targetPoint, const CVec3* alternativeStart);
+    // An instant-hit shot: aim, spread and sway, the line test, the shot events, muzzle effects, a water splash and
+    // the hit. Always true.
+    bool ShootInstantHit(CWorldEntity* owner, const CVec3& firePoint, const CVec3& sourcePoint, CWorldEntity* target,
+                         const CVec3* targetPoint, const CVec3* alternativeStart, bool fireAtTarget,
+                         bool withEffects);
+    // The scoped rifle's bullet from the camera; false outside the scope views.
+    bool FireSniperFromCamera(CWorldEntity* owner);
+    // A first-person gun shot along the camera; false outside the first-person views.
+    bool FireFirstPerson(CWorldEntity* owner);
+    // The reach multiplier of instant-hit shots at an entity: 3 for a vehicle that is not a two-wheeler (or a ped
+    // in or on one); else for a player-type shooter 2 in camera view 49 and 3 in view 45; otherwise 1.
+    static float GetRangeFactor(const CWorldEntity* entity, const CWorldEntity* shooter);
+    // Raises or lowers the end of a forward shot onto the nearest vehicle or ped ahead of the shooter.
+    static void PedAutoAimHeight(CPedEntity* shooter, const CVec3& start, CVec3& end);
+    // One spent shell thrown out to the owner's right at the point, when the owner is in view and near the camera.
+    void EjectShell(CWorldEntity* owner, const CVec3& point, const CVec3& right, float size) const;
+    // The counter that lets fast-firing guns show muzzle effects on every second shot only.
+    inline static uint8_t fastShotCounter = 0;
+
+    // INTERIM: thrown and launched weapons; nothing is launched, the calls are counted and the last kept.
+    inline static int32_t projectilesFired = 0;
+    inline static float lastProjectileStrength = 0.0f;
+    inline static CVec3 lastProjectileSource{0.0f, 0.0f, 0.0f};
+    bool FireProjectile(CWorldEntity* owner, const CVec3& source, CWorldEntity* target, const CVec3* targetPoint,
+                        float strength);
+    // INTERIM: sprayed weapons; nothing is sprayed, the calls are counted.
+    inline static int32_t areaEffects = 0;
+    bool FireAreaEffect(CWorldEntity* owner, const CVec3& source);
+    // INTERIM: the photo camera; no picture is taken, the calls are counted and the last point kept.
+    inline static int32_t photos = 0;
+    inline static CVec3 lastPhotoPoint{0.0f, 0.0f, 0.0f};
+    bool TakePhoto(CWorldEntity* owner, const CVec3& source);
+    // INTERIM: the vehicle guns' aim assist; the end point is left as it is.
+    static void VehicleAimAssist(CPedEntity* shooter, CVehicleEntity* vehicle, const CVec3& start, CVec3& end,
+                                 bool includeVehicles);
 
     // INTERIM: a gun-smoke puff of the weapon at a point with a velocity (x, y) and a strength; no particles yet,
     // the puffs are counted and the last point kept.

@@ -181,10 +181,6 @@ private:
 };
 static_assert(sizeof(CPlayerPedEntity) <= CEntityPools::kPedSlotSize);
 
-// The range factor of a lock-on candidate for the asking ped: 3 for a vehicle that is not a two-wheeler and for a ped
-// in or on one; for a player asker 2 in camera view mode 49 and 3 in mode 45; else 1.
-float GetTargetRangeFactor(const CWorldEntity* target, const CPedEntity* asker);
-
 // The global flash countdown the weapon code and a script command start: a flag and a count.
 struct CFlashCountdown {
     inline static uint8_t flag = 0;

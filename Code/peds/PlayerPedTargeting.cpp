@@ -19,6 +19,7 @@
 #include "Code/input/InputDevices.h"
 #include "Code/objects/LockOnReticles.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/objects/WeaponInstance.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/scene/SgEngine.h"
@@ -106,28 +107,6 @@ void TellAimedAt(CPedEntity* ped, CPlayerPedEntity* player)
 
 } // namespace
 
-float GetTargetRangeFactor(const CWorldEntity* target, const CPedEntity* asker)
-{
-    const CVehicleEntity* v = nullptr;
-    if (target->GetType() == ENTITY_TYPE_VEHICLE) {
-        v = static_cast<const CVehicleEntity*>(target);
-    } else if (const CPedEntity* ped = AsPed(target)) {
-        if (ped->IsInVehicle() && ped->vehicle)
-            v = ped->vehicle;
-        else if (ped->attachedTo && ped->attachedTo->GetType() == ENTITY_TYPE_VEHICLE)
-            v = static_cast<const CVehicleEntity*>(ped->attachedTo);
-    }
-    if (v && v->physicsClass != 9)
-        return 3.0f;
-    if (asker && asker->IsPlayerType()) {
-        const int32_t mode = CGameCamera::GetActiveMode();
-        if (mode == 49)
-            return 2.0f;
-        if (mode == 45)
-            return 3.0f;
-    }
-    return 1.0f;
-}
 
 CPedSquad* CPlayerPedEntity::Squad() const
 {
@@ -147,7 +126,7 @@ bool CPlayerPedEntity::FindLockOnTarget()
     if (target) {
         const CPedEntity* ped = AsPed(target);
         if (!(ped && !ped->IsLiving()) &&
-            Distance2D(target->GetPosition(), GetPosition()) <= weapon.targetRange * GetTargetRangeFactor(target, this))
+            Distance2D(target->GetPosition(), GetPosition()) <= weapon.targetRange * CWeaponInstance::GetRangeFactor(target, this))
             return true;
         SetTargetEntity(nullptr);
     }
@@ -169,7 +148,7 @@ bool CPlayerPedEntity::FindLockOnTarget()
     float bestScore = 0.0f;
     auto score = [&](CWorldEntity* candidate) {
         const float range =
-            type == kWeaponFireExtinguisher ? kSprayRange : weapon.targetRange * GetTargetRangeFactor(candidate, this);
+            type == kWeaponFireExtinguisher ? kSprayRange : weapon.targetRange * CWeaponInstance::GetRangeFactor(candidate, this);
         ScoreLockOnCandidate(candidate, best, bestScore, true, range, cameraHeading);
         ScoreLockOnCandidate(candidate, best, bestScore, false, range, pedHeading);
     };
@@ -288,7 +267,7 @@ bool CPlayerPedEntity::ShouldDropLockOn(CWorldEntity* candidate, const CWeaponIn
         return true;
     const int32_t type = static_cast<int32_t>(weapon.weaponType);
     const CWeaponData& data = CWeaponData::Get(type, WeaponSkillFor(type));
-    return Distance2D(candidate->GetPosition(), GetPosition()) > data.targetRange * GetTargetRangeFactor(candidate, this);
+    return Distance2D(candidate->GetPosition(), GetPosition()) > data.targetRange * CWeaponInstance::GetRangeFactor(candidate, this);
 }
 
 void CPlayerPedEntity::ReleaseSecondTarget(CPedEntity* ped)
@@ -305,7 +284,7 @@ bool CPlayerPedEntity::IsLockOnCandidateRejected(CWorldEntity* candidate, int32_
     const int32_t slot = std::clamp(weaponSlot, 0, kWeaponSlots - 1);
     const int32_t type = static_cast<int32_t>(weapons[slot].weaponType);
     const CWeaponData& weapon = CWeaponData::Get(type, WeaponSkillFor(type));
-    if ((candidate->GetPosition() - GetPosition()).Length() > weapon.targetRange * GetTargetRangeFactor(candidate, this))
+    if ((candidate->GetPosition() - GetPosition()).Length() > weapon.targetRange * CWeaponInstance::GetRangeFactor(candidate, this))
         return true;
     if (type == kWeaponSprayCan && candidate->IsBuilding() && CSprayTagRegistry::IsTagEntity(candidate) &&
         CSprayTagRegistry::GetTagAlpha(candidate) == 255)
@@ -329,7 +308,7 @@ bool CPlayerPedEntity::CycleLockOnTarget(CWorldEntity* reference, bool toLeft)
     CWorldEntity* best = nullptr;
     float bestScore = kCycleStart;
     auto score = [&](CWorldEntity* candidate) {
-        ScoreCycleCandidate(candidate, best, bestScore, toLeft, weapon.targetRange * GetTargetRangeFactor(candidate, this),
+        ScoreCycleCandidate(candidate, best, bestScore, toLeft, weapon.targetRange * CWeaponInstance::GetRangeFactor(candidate, this),
                             bearing);
     };
 

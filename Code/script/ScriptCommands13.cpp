@@ -74,8 +74,7 @@ void Block13FireBuiltInGun(CVehicleEntity* vehicle)
     CWeaponInstance gun(kBlock13GunWeapon, kBlock13GunRounds);
     CPlacementMatrix& m = vehicle->GetFullMatrix();
     const CVec3 from = MultiplyPoint(m, kBlock13GunOffset) + vehicle->moveSpeed * CFrameClock::timeStep;
-    const float range = CWeaponData::Get(kBlock13GunWeapon, 1).weaponRange;
-    gun.ShootInstantHit(vehicle, from, from + m.forward * range, range);
+    gun.ShootInstantHit(vehicle, from, from, nullptr, nullptr, nullptr, false, true);
     gun.EmitGunSmoke(vehicle, from, 0.0f, 0.1f, 0.025f);
     CAudioSystem::PlayWeaponSound(kBlock13GunSoundEvent, kBlock13GunWeapon, vehicle);
     vehicle->lastShotTime = now;

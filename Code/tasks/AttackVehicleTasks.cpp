@@ -764,7 +764,7 @@ void CTaskSimpleShootFromVehicle::Fire(CPedEntity* ped)
         }
     }
     const bool pointSet = !targetEntity && (targetPoint.x != 0.0f || targetPoint.y != 0.0f);
-    ped->CurrentWeapon().Fire(ped, start, start, targetEntity, pointSet ? &aim : nullptr, &moved);
+    ped->CurrentWeapon().Fire(ped, &start, &start, targetEntity, pointSet ? &aim : nullptr, &moved);
     ped->StartGunFlash(250, false);
     ped->ikFlags |= 0x1;
 }

@@ -586,7 +586,7 @@ void CTaskSimplePlayerControl::HandleWeapon(CPedEntity* ped)
                 data->actionTaken = 1;
             } else if (type == 40) {
                 const CVec3 at = ped->GetPosition();
-                weapon.Fire(ped, at, at, nullptr, nullptr, nullptr);
+                weapon.Fire(ped, &at, &at, nullptr, nullptr, nullptr);
             }
         }
     } else if (w.fireType >= WEAPON_FIRE_INSTANT_HIT && w.fireType <= WEAPON_FIRE_CAMERA) {
@@ -608,7 +608,7 @@ void CTaskSimplePlayerControl::HandleWeapon(CPedEntity* ped)
                 if (CGameCamera::GetActiveMode() == 46 && now > weapon.nextShotTime) {
                     const CPlacementMatrix& m = ped->GetFullMatrix();
                     const CVec3 source = m.position + m.up * 0.6f;
-                    weapon.Fire(ped, source, source, nullptr, nullptr, nullptr);
+                    weapon.Fire(ped, &source, &source, nullptr, nullptr, nullptr);
                 }
             } else {
                 int32_t command = 0;

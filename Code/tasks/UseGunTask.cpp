@@ -643,7 +643,7 @@ void CTaskSimpleUseGun::FireFromHand(CPedEntity* ped, int32_t hand)
             pose |= kPoseArmOnTarget;
     }
     CWeaponInstance& slot = ped->CurrentWeapon();
-    slot.Fire(ped, source, muzzle, targetEntity, HasTargetPoint() ? &targetPoint : nullptr, nullptr);
+    slot.Fire(ped, &source, &muzzle, targetEntity, HasTargetPoint() ? &targetPoint : nullptr, nullptr);
     if (slot.state == CWeaponInstance::STATE_FIRING)
         ped->StartGunFlash(250, hand == 1);
 }

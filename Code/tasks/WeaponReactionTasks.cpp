@@ -195,7 +195,7 @@ bool CTaskSimpleThrowProjectile::Perform(CPedEntity* ped)
     else
         source = ped->GetPosition() + source;
     const bool hasPoint = targetPoint.x != 0.0f || targetPoint.y != 0.0f || targetPoint.z != 0.0f;
-    ped->CurrentWeapon().Fire(ped, source, source, nullptr, hasPoint ? &targetPoint : nullptr, nullptr);
+    ped->CurrentWeapon().Fire(ped, &source, &source, nullptr, hasPoint ? &targetPoint : nullptr, nullptr);
     return false;
 }
 

@@ -563,8 +563,7 @@ void CCarEntity::ProcessTurret()
             return;
         CWeaponInstance gun(kMinigunWeapon, 5000);
         const CVec3 from = MultiplyPoint(m, CVec3(0.0f, 0.5f, 0.2f)) + moveSpeed * dt;
-        const float range = CWeaponData::Get(kMinigunWeapon, 1).weaponRange;
-        gun.ShootInstantHit(this, from, from + m.forward * range, range);
+        gun.ShootInstantHit(this, from, from, nullptr, nullptr, nullptr, false, true);
         gun.EmitGunSmoke(this, from, 0.0f, 0.1f, 0.025f);
         CAudioSystem::PlayWeaponSound(kMinigunSoundEvent, kMinigunWeapon, this);
         lastShotTime = now;

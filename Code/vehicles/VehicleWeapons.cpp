@@ -276,14 +276,13 @@ void CVehicleWeapons::FireGun(CVehicleEntity* vehicle)
         vehicle->weaponState = static_cast<uint8_t>((vehicle->weaponState & ~3) | gun);
     }
     CWeaponInstance weapon(g->weaponType, 5000);
-    const CVec3& forward = vehicle->GetFullMatrix().forward;
     const CVec3 drift = vehicle->moveSpeed * CFrameClock::timeStep;
     for (int32_t side = 0; side < (g->twin ? 2 : 1); ++side) {
         CVec3 local = MuzzlePoint(vehicle, gun);
         if (side == 1)
             local.x = -local.x;
         const CVec3 from = ToWorld(vehicle, local) + drift;
-        weapon.ShootInstantHit(vehicle, from, from + forward * kGunRange, kGunRange);
+        weapon.ShootInstantHit(vehicle, from, from, nullptr, nullptr, nullptr, false, true);
         ShowMuzzleFlash(vehicle, g->weaponType, local, from, g->twin ? 2 * gun + side : gun);
     }
     Rumble(vehicle, g->rumble, true);
@@ -325,7 +324,7 @@ void CVehicleWeapons::FireFreeMissile(CVehicleEntity* vehicle, int32_t kind, boo
         if (side == 1)
             local.x = -local.x;
         const CVec3 from = ToWorld(vehicle, local) + lead;
-        launcher.Fire(vehicle, from, from, nullptr, nullptr, nullptr);
+        launcher.FireProjectile(vehicle, from, nullptr, nullptr, 0.0f);
     }
     Rumble(vehicle, 160, false);
     MarkLaunched(vehicle, kind);

@@ -10,6 +10,9 @@ public:
     // INTERIM: the coronas and shadows start; none are kept yet.
     static void Init() {}
     static uint8_t shadowsDisabled;
+    // INTERIM: lights the flammable decals a shot line passes; no decals are kept yet, the calls are counted.
+    inline static int32_t shotLines = 0;
+    static void IgniteDecalOnLine(const CVec3&, const CVec3&) { ++shotLines; }
     // INTERIM: the sun's shadow offset, front and side vectors for the colour cycle's current sun slot; the rings
     // keep their values until the shadows compute them.
     static void ComputeSunShadowVectors(float, float) {}
@@ -19,9 +22,6 @@ public:
     // INTERIM: a vehicle's ground shadow of a shadow kind (0, 2, 3, 5); none is drawn, the calls are counted.
     inline static int32_t vehicleShadows = 0;
     static void QueueVehicleShadow(const CWorldEntity*, int32_t) { ++vehicleShadows; }
-    // INTERIM: a shot along a line sets burnable decals on it alight; no decals are kept yet, the lines are counted.
-    inline static int32_t shotLines = 0;
-    static void IgniteDecalOnLine(const CVec3&, const CVec3&) { ++shotLines; }
     // INTERIM: a frame shadow with its texture, colour, additive flag, two edge vectors and distance (at most 48 a
     // frame); none is drawn yet, the calls are counted and the last one kept.
     enum { TEXTURE_SEARCH_LIGHT_SPOT = 7 };

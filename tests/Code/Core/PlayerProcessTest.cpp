@@ -39,6 +39,9 @@
 #include "OS/OsDevice.h"
 #include "WorldTestEntities.h"
 #include "testkit/Im2DRecording.h"
+#include "testkit/ShotEvents.h"
+#include "Code/ai/EventTypes.h"
+#include "Code/ai/GlobalEventQueue.h"
 
 namespace {
 
@@ -652,11 +655,16 @@ TEST_F(PlayerEnterExitTest, TurretAimMovesFiresAndDraws)
     CPlayerRecord::currentPlayer = 0;
     CGameCamera::finalPosition = CVec3(0, 0, 10);
     CGameCamera::cameraMatrix.forward = CVec3(0, 1, 0);
-    CWeaponInstance::shots = 0;
+    CGlobalEventQueue::Flush();
+    CWeaponData& gun = CWeaponData::Get(31, ped->WeaponSkillFor(31));
+    const CWeaponData savedGun = gun;
+    gun.weaponRange = 90.0f;
+    const uint8_t savedAccuracy = ped->accuracy;
+    ped->accuracy = 100;   // no spread or sway
     p.UpdateTurretAim(p.turretAim, 0, 0);
     EXPECT_FLOAT_EQ(p.turretAim.x, 128.0f / 3000.0f);
     EXPECT_FLOAT_EQ(p.turretAim.y, -128.0f / 3000.0f);
-    EXPECT_EQ(CWeaponInstance::shots, 0);  // no fire input
+    EXPECT_EQ(testkit::CountShotsFired(), 0);  // no fire input
 
     const int32_t invertRow = CMobileSettings::FindRow("FEC_ILU");
     ASSERT_GE(invertRow, 0);
@@ -670,14 +678,21 @@ TEST_F(PlayerEnterExitTest, TurretAimMovesFiresAndDraws)
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
     ped->SetVehicle(nullptr);
     EXPECT_FLOAT_EQ(p.turretAim.y, 0.0f);
-    EXPECT_EQ(CWeaponInstance::shots, 1);
-    EXPECT_EQ(CWeaponInstance::lastType, 31);
-    EXPECT_FLOAT_EQ(CWeaponInstance::lastRange, 5000.0f);
-    EXPECT_FLOAT_EQ(CWeaponInstance::lastFrom.z, 10.0f);
-    // 200 ahead, shifted right by the aim.
-    EXPECT_NEAR(CWeaponInstance::lastTo.y, 200.0f, 1e-3f);
-    EXPECT_NEAR(CWeaponInstance::lastTo.x, 200.0f * 256.0f / 3000.0f, 1e-3f);
-    EXPECT_NEAR(CWeaponInstance::lastTo.z, 10.0f, 1e-3f);
+    gun = savedGun;
+    ped->accuracy = savedAccuracy;
+    EXPECT_EQ(testkit::CountShotsFired(), 1);
+    const CEventShotFired* shot = testkit::LastShotFired();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->source.Get(), ped);
+    EXPECT_FLOAT_EQ(shot->shotStart.z, 10.0f);
+    // Toward the point 200 ahead shifted right by the aim, as far as the gun reaches.
+    const CVec3 aimed = CVec3(200.0f * 256.0f / 3000.0f, 200.0f, 10.0f);
+    const CVec3 dir = (shot->shotEnd - shot->shotStart) * (1.0f / 90.0f);
+    const CVec3 want = (aimed - CVec3(0, 0, 10)) * (1.0f / (aimed - CVec3(0, 0, 10)).Length());
+    EXPECT_NEAR(dir.x, want.x, 1e-4f);
+    EXPECT_NEAR(dir.y, want.y, 1e-4f);
+    EXPECT_NEAR(dir.z, want.z, 1e-4f);
+    CGlobalEventQueue::Flush();
 
     for (int i = 0; i < 60; ++i)
         p.Process(0);

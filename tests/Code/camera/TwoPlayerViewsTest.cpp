@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Code/ai/GlobalEventQueue.h"
+#include "testkit/ShotEvents.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/PlayerRecord.h"
@@ -64,7 +66,7 @@ protected:
             CControlPad::ForPlayer(i)->previousState = CPadInputState{};
         }
         std::memcpy(savedWeapons, CWeaponData::ms_records, sizeof savedWeapons);
-        CWeaponInstance::fired = 0;
+        CGlobalEventQueue::Flush();
 
         look = new testkit::FakeTouchWidget;
         weaponButton = new testkit::FakeTouchWidget;
@@ -97,7 +99,7 @@ protected:
         delete weaponButton;
         delete help;
         std::memcpy(CWeaponData::ms_records, savedWeapons, sizeof savedWeapons);
-        CWeaponInstance::fired = 0;
+        CGlobalEventQueue::Flush();
         for (int32_t i = 0; i < 2; ++i) {
             CControlPad::ForPlayer(i)->currentState = savedPads[i][0];
             CControlPad::ForPlayer(i)->previousState = savedPads[i][1];
@@ -633,12 +635,12 @@ TEST_F(TwoPlayerGunnerTest, TheGunnerFiresOnceWhileTheWeaponIsReadyWithARecoilFl
         boat->vehicleKind = c.kind;
         Arm(second, c.weapon);
         weaponButton->longPressed = c.pressed ? 1 : 0;
-        CWeaponInstance::fired = 0;
+        CGlobalEventQueue::Flush();
         CGameCamera::shakeStrength = 0.0f;
         CGameCamera::shakeStartTime = 0;
         Frame();
         Frame();   // the slot is firing now: no second shot
-        EXPECT_EQ(CWeaponInstance::fired, c.shots) << c.what;
+        EXPECT_EQ(testkit::CountShotsFired(), c.shots) << c.what;
         EXPECT_FLOAT_EQ(CGameCamera::shakeStrength, c.shots ? 0.03f : 0.0f) << c.what;
         EXPECT_EQ(CGameCamera::shakeStartTime, c.shots ? kTpvNow : 0u) << c.what;
         EXPECT_EQ(CInputDevices::currentSlot, 0) << c.what;

@@ -4,6 +4,7 @@
 
 #include "Code/Core/BuildingEntity.h"
 #include "Code/Core/PlacementMatrix.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/objects/WeaponInstance.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/streaming/CollisionShape.h"
@@ -25,11 +26,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
-        CWeaponInstance::pelletFactor = 0.05f;
+        CWorldGrid::lineShapeInflation = 0.05f;
     }
     void TearDown() override
     {
-        CWeaponInstance::pelletFactor = 0.0f;
+        CWorldGrid::ResetLineTestOptions();
         CWeaponInstance::FreePelletShape();
     }
 

@@ -360,7 +360,7 @@ TEST_F(BulletHitTest, ObjectsWakeTakeImpulsesAndDamageByTheirTuning)
 TEST_F(BulletHitTest, PelletsAtABuildingEndWithOneBulletHit)
 {
     world.AddGround(0.0f);
-    CWeaponInstance::pelletFactor = 0.05f;
+    CWorldGrid::lineShapeInflation = 0.05f;
     const CVec3 start(0.0f, 1.0f, 5.0f);
     const CVec3 end(0.0f, -1.0f, -5.0f);
     CCollisionContact hit{};
@@ -371,7 +371,7 @@ TEST_F(BulletHitTest, PelletsAtABuildingEndWithOneBulletHit)
     CWeaponInstance::ShootPellets(kShotgun, attacker, ground, start, start, end, hit);
     EXPECT_EQ(CBulletTracers::shotTracers - tracers, 15 + 1);
     EXPECT_EQ(CBirds::shots, birds);
-    CWeaponInstance::pelletFactor = 0.0f;
+    CWorldGrid::lineShapeInflation = 0.0f;
 }
 
 class SniperBulletTest : public DamageEventTest {
@@ -488,7 +488,7 @@ TEST_F(ShotThroughTest, AVehicleHitMovesToTheFirstOccupantThatCanBeShotInside)
 // or to a second ped, where it ends whatever lies behind.
 TEST_F(ShotThroughTest, PelletsGoOnThroughTheFirstPedButNeverPastTheSecond)
 {
-    CWeaponInstance::pelletFactor = 0.05f;
+    CWorldGrid::lineShapeInflation = 0.05f;
     const CVec3 start(5.0f, 0.0f, 1.0f);
     const CVec3 end(-10.0f, 0.0f, 1.0f);
     CPedEntity* first = Ball(CVec3(0.0f, 0.0f, 1.0f), 0.05f);
@@ -510,7 +510,7 @@ TEST_F(ShotThroughTest, PelletsGoOnThroughTheFirstPedButNeverPastTheSecond)
     EXPECT_LT(second->health, 1000.0f) << "the second ped takes the pellets";
     EXPECT_EQ(CGlass::shotTests, glass) << "nothing behind the second ped is hit";
     CWorldGrid::lineTestIgnoredEntity = nullptr;
-    CWeaponInstance::pelletFactor = 0.0f;
+    CWorldGrid::lineShapeInflation = 0.0f;
 }
 
 } // namespace

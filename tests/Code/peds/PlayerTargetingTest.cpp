@@ -11,6 +11,7 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/hud/ScreenSprite.h"
+#include "Code/objects/WeaponInstance.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevice.h"
@@ -212,14 +213,14 @@ TEST_F(PlayerTargetingTest, PriorityByKind)
     player->Squad()->members.slots[0] = nullptr;
 
     // Vehicles and peds in or on them have three times the range; so do the drive-by view's targets.
-    EXPECT_FLOAT_EQ(GetTargetRangeFactor(train, player), 3.0f);
+    EXPECT_FLOAT_EQ(CWeaponInstance::GetRangeFactor(train, player), 3.0f);
     train->physicsClass = 9;
-    EXPECT_FLOAT_EQ(GetTargetRangeFactor(train, player), 1.0f);
+    EXPECT_FLOAT_EQ(CWeaponInstance::GetRangeFactor(train, player), 1.0f);
     CGameCamera::views[0].mode = 49;
-    EXPECT_FLOAT_EQ(GetTargetRangeFactor(street, player), 2.0f);
-    EXPECT_FLOAT_EQ(GetTargetRangeFactor(street, street), 1.0f);
+    EXPECT_FLOAT_EQ(CWeaponInstance::GetRangeFactor(street, player), 2.0f);
+    EXPECT_FLOAT_EQ(CWeaponInstance::GetRangeFactor(street, street), 1.0f);
     CGameCamera::views[0].mode = 45;
-    EXPECT_FLOAT_EQ(GetTargetRangeFactor(street, player), 3.0f);
+    EXPECT_FLOAT_EQ(CWeaponInstance::GetRangeFactor(street, player), 3.0f);
 }
 
 TEST_F(PlayerTargetingTest, FindKeepsAValidTargetAndDropsADeadOrDistantOne)

@@ -4,6 +4,9 @@
 #include <deque>
 #include <vector>
 
+#include "Code/ai/EventTypes.h"
+#include "Code/ai/GlobalEventQueue.h"
+#include "testkit/ShotEvents.h"
 #include "Code/ai/PedMind.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
@@ -439,7 +442,7 @@ TEST_F(Sc13CommandsTest, TestsAndSmallCommands)
     CRadarMap::Init();
     CCheatCodes::flags[99] = 0;
     const int32_t explosions = CExplosionManager::started;
-    const int32_t shots = CWeaponInstance::shots;
+    CGlobalEventQueue::Flush();
     police->lastShotTime = 0;
     CFrameClock::gameTimeMs = 10000;
     ScriptCode code;
@@ -454,8 +457,10 @@ TEST_F(Sc13CommandsTest, TestsAndSmallCommands)
     EXPECT_EQ(CCheatCodes::flags[99], 1);
     EXPECT_EQ(CExplosionManager::started, explosions + 1);
     EXPECT_EQ(CExplosionManager::lastKind, 7);
-    EXPECT_EQ(CWeaponInstance::shots, shots + 1) << "the second shot comes too soon";
-    EXPECT_EQ(CWeaponInstance::lastType, 38);
+    EXPECT_EQ(testkit::CountShotsFired(), 1) << "the second shot comes too soon";
+    ASSERT_NE(testkit::LastShotFired(), nullptr);
+    EXPECT_EQ(testkit::LastShotFired()->source.Get(), police);
+    CGlobalEventQueue::Flush();
     EXPECT_EQ(police->lastShotTime, 10020u);
     const int32_t blip = CRadarMap::GetBlipIndex(g_trace[1]);
     ASSERT_GE(blip, 0);

@@ -62,6 +62,8 @@ protected:
         target->SetPosition(CVec3(0.0f, 10.0f, 0.0f));
         ped->weapons[0].weaponType = kGunType;
         ped->weapons[0].state = CWeaponInstance::STATE_READY;
+        ped->weapons[0].ammoTotal = 1000;
+        ped->weapons[0].ammoInClip = 30;
         ped->currentSlot = 0;
         GameRandomSeed(7);
     }
@@ -148,10 +150,9 @@ TEST_F(AimAndFireTest, PatternsEndAsTheyShould)
 
 TEST_F(AimAndFireTest, OneBurstFiresItsShotsAndTheGunRunsOutOnItsKeepAlive)
 {
-    const int32_t before = CWeaponInstance::fired;
     Give(1, 3, -1);
     ASSERT_GT(FramesUntilDone(200), 0);
-    EXPECT_EQ(CWeaponInstance::fired - before, 3);
+    EXPECT_EQ(1000 - ped->weapons[0].ammoTotal, 3) << "one round a shot";
     ASSERT_NE(Gun(), nullptr) << "the gun lives on";
     EXPECT_LE(Gun()->keepAlive, 2);
     world.Frames(5);

@@ -320,9 +320,8 @@ TEST_F(AttackVehicleTest, APlayersDriveByShotResetsTheAimSpread)
     CGameCamera::views[CGameCamera::activeView].mode = 55;
     data.aimBuildUp = 0.7f;
     DriveBy task(target, nullptr, 50, 8, 0, 100.0f);
-    const int32_t fired = CWeaponInstance::fired;
     task.Fire(ped);
-    EXPECT_GT(CWeaponInstance::fired, fired);
+    EXPECT_EQ(ped->weapons[3].ammoTotal, 99) << "the shot spent a round";
     EXPECT_EQ(data.aimBuildUp, 0.0f);
     CGameCamera::views[CGameCamera::activeView].mode = savedMode;
     ped->playerData = nullptr;
@@ -361,7 +360,9 @@ TEST_F(AttackVehicleTest, DriveByFiresOnlyWithAFrequencyAndInArc)
         clip.timeStep = 0.0f;
         DriveBy task(target, nullptr, c.frequency, c.mode, 0, 100.0f);
         task.anim = &clip;
-        const int32_t fired = CWeaponInstance::fired;
+        Arm(ped, 3, 1000);
+        ped->weapons[3].state = CWeaponInstance::STATE_READY;   // the last case's gun may be reloading
+        const int32_t rounds = ped->weapons[3].ammoTotal;
         int32_t aimedFrames = 0;
         for (int32_t f = 0; f < 1500; ++f) {
             TaskTestWorld::SetTime(TaskTestWorld::Time() + TaskTestWorld::FrameMs());
@@ -373,7 +374,7 @@ TEST_F(AttackVehicleTest, DriveByFiresOnlyWithAFrequencyAndInArc)
                 clip.currentTime = 1.0f;
             aimedFrames += task.state == DriveBy::COMMAND_AIM && !(clip.flags & ANIM_ASSOC_PLAYING);
         }
-        EXPECT_EQ(CWeaponInstance::fired > fired, c.fires);
+        EXPECT_EQ(ped->weapons[3].ammoTotal < rounds, c.fires);
         if (!c.fires) {
             EXPECT_GT(aimedFrames, 1400) << "it holds the aim pose";
         }

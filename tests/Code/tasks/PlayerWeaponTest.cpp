@@ -283,13 +283,15 @@ TEST_F(PlayerWeaponTest, UseWeaponsPutOnGogglesOrFire)
     EXPECT_EQ(primary->GetTypeId(), 1604);
     EXPECT_EQ(Data().actionTaken, 1);
 
-    const int32_t firedBefore = CWeaponInstance::fired;
     Arm(40, WEAPON_FIRE_USE);
+    CWeaponInstance& detonator = player->CurrentWeapon();
+    detonator.ammoTotal = detonator.ammoInClip = 1;
     task.HandleWeapon(player);
-    EXPECT_EQ(CWeaponInstance::fired, firedBefore + 1);
+    EXPECT_EQ(detonator.ammoTotal, 0) << "the detonator went off";
     W(kWidgetFire).released = 0;
+    detonator.ammoTotal = detonator.ammoInClip = 1;
     task.HandleWeapon(player);
-    EXPECT_EQ(CWeaponInstance::fired, firedBefore + 1);
+    EXPECT_EQ(detonator.ammoTotal, 1);
 }
 
 TEST_F(PlayerWeaponTest, CameraFiresFromAboveThePedOnlyInItsViewAfterItsTimer)
@@ -298,17 +300,18 @@ TEST_F(PlayerWeaponTest, CameraFiresFromAboveThePedOnlyInItsViewAfterItsTimer)
     Aim();
     W(kWidgetScopeFire).released = 1;
     player->SetPosition(CVec3(1.0f, 2.0f, 3.0f));
-    const int32_t firedBefore = CWeaponInstance::fired;
+    player->CurrentWeapon().ammoTotal = player->CurrentWeapon().ammoInClip = 10;
+    const int32_t firedBefore = CWeaponInstance::photos;
     task.HandleWeapon(player);
-    EXPECT_EQ(CWeaponInstance::fired, firedBefore);   // not in the camera view
+    EXPECT_EQ(CWeaponInstance::photos, firedBefore);   // not in the camera view
     CGameCamera::views[CGameCamera::activeView].mode = 46;
     player->CurrentWeapon().nextShotTime = TaskTestWorld::Time();
     task.HandleWeapon(player);
-    EXPECT_EQ(CWeaponInstance::fired, firedBefore);   // the timer is not past yet
+    EXPECT_EQ(CWeaponInstance::photos, firedBefore);   // the timer is not past yet
     player->CurrentWeapon().nextShotTime = TaskTestWorld::Time() - 1;
     task.HandleWeapon(player);
-    EXPECT_EQ(CWeaponInstance::fired, firedBefore + 1);
-    EXPECT_NEAR(CWeaponInstance::lastMuzzle.z, 3.6f, 1e-5f);
+    EXPECT_EQ(CWeaponInstance::photos, firedBefore + 1);
+    EXPECT_NEAR(CWeaponInstance::lastPhotoPoint.z, 3.6f, 1e-5f);
 }
 
 TEST_F(PlayerWeaponTest, StealthKillNeedsTheReadyAnimMoreThanHalfIn)

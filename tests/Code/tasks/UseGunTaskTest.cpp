@@ -64,6 +64,8 @@ protected:
     {
         ped->weapons[0].weaponType = static_cast<uint32_t>(type);
         ped->weapons[0].state = CWeaponInstance::STATE_READY;
+        ped->weapons[0].ammoTotal = 1000;
+        ped->weapons[0].ammoInClip = 500;
         ped->currentSlot = 0;
     }
     Gun* Give(int32_t command, uint16_t burst = 1, CVec3 point = CVec3(0.0f, 0.0f, 0.0f))
@@ -140,7 +142,6 @@ TEST_F(UseGunTest, ATaskNeverCommandedAgainEndsOnTheTwoHundredFiftySixthFrameWit
 
 TEST_F(UseGunTest, FireEveryFrameShootsOncePerLoopAtTheFireTime)
 {
-    const int32_t fired = CWeaponInstance::fired;
     Give(USEGUN_FIRE);
     for (int32_t f = 0; f < 150; ++f)   // three seconds
         Frame(USEGUN_FIRE);
@@ -152,7 +153,7 @@ TEST_F(UseGunTest, FireEveryFrameShootsOncePerLoopAtTheFireTime)
         EXPECT_GT(s.time, kFireTime + 0.01f);
         EXPECT_LE(s.time, kFireTime + 0.01f + 0.021f);
     }
-    EXPECT_EQ(CWeaponInstance::fired - fired, static_cast<int32_t>(shots.size()));
+    EXPECT_EQ(1000 - ped->weapons[0].ammoTotal, static_cast<int32_t>(shots.size())) << "a round a shot";
     EXPECT_LT(maxTime, kLoopEnd + 0.021f);   // the anim jumps back at the loop end
     EXPECT_EQ(Current()->state, USEGUN_FIRE);
 }
@@ -226,15 +227,15 @@ TEST_F(UseGunTest, AChangedWeaponEndsTheTaskWithoutAShotFromTheOldRecord)
     ASSERT_EQ(gun->weaponData, &Weapon());
 
     // A pending shot is not fired once the weapon changed.
-    const int32_t fired = CWeaponInstance::fired;
     gun->fireEvents = 1;
     Arm(kOtherGunType);
+    const int32_t rounds = ped->weapons[0].ammoTotal;
     EXPECT_FALSE(gun->AlignPed(ped));
-    EXPECT_EQ(CWeaponInstance::fired, fired);
+    EXPECT_EQ(ped->weapons[0].ammoTotal, rounds);
 
     Frame(USEGUN_FIRE);
     EXPECT_EQ(Current(), nullptr);
-    EXPECT_EQ(CWeaponInstance::fired, fired);
+    EXPECT_EQ(ped->weapons[0].ammoTotal, rounds);
 }
 
 TEST_F(UseGunTest, AWeaponTheTaskCannotUseEndsItOnTheFirstFrame)

@@ -81,7 +81,8 @@ TEST_F(WeaponReactionTest, AHeldThrowIsCappedAt533MsOfPower)
 {
     ped->pedType = 0;
     ped->playerData = &CPlayerRecord::ms_players[0].playerData;
-    const int32_t before = CWeaponInstance::fired;
+    ped->weapons[0].ammoTotal = ped->weapons[0].ammoInClip = 5;
+    const int32_t before = CWeaponInstance::projectilesFired;
     auto* thrown = new CTaskSimpleThrowProjectile(nullptr, CVec3(0.0f, 20.0f, 0.0f));
     Tasks().AssignSecondary(thrown, 0);
     world.Frames(40);   // 800 ms held
@@ -89,7 +90,7 @@ TEST_F(WeaponReactionTest, AHeldThrowIsCappedAt533MsOfPower)
     for (int32_t f = 0; f < 100 && Tasks().GetSecondary(0); ++f)
         world.Frame();
     EXPECT_EQ(Tasks().GetSecondary(0), nullptr) << "ends with its throw anim";
-    EXPECT_EQ(CWeaponInstance::fired - before, 1);
+    EXPECT_EQ(CWeaponInstance::projectilesFired - before, 1);
     EXPECT_FLOAT_EQ(ped->playerData->throwPower, 26.65f);
 }
 

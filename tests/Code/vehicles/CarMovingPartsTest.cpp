@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Code/ai/EventTypes.h"
+#include "Code/ai/GlobalEventQueue.h"
+#include "testkit/ShotEvents.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/camera/GameCamera.h"
@@ -386,14 +389,15 @@ TEST_F(CarMovingPartsTest, RemoteMinigunFiresAfterMoreThan60Milliseconds)
     CCarEntity* toy = Car(564, 1, VEHICLE_STATUS_REMOTE);
     Widget(11).held = 1;
     toy->lastShotTime = 100000;
-    const int32_t shots = CWeaponInstance::shots;
+    CGlobalEventQueue::Flush();
     const int32_t puffs = CWeaponInstance::gunSmokePuffs;
     for (uint32_t at : {100060u, 100061u}) {
         CFrameClock::gameTimeMs = at;
         toy->ProcessTurret();
     }
-    EXPECT_EQ(CWeaponInstance::shots - shots, 1);
-    EXPECT_EQ(CWeaponInstance::lastType, 38);
+    EXPECT_EQ(testkit::CountShotsFired(), 1);
+    ASSERT_NE(testkit::LastShotFired(), nullptr);
+    EXPECT_EQ(testkit::LastShotFired()->source.Get(), toy);
     EXPECT_EQ(toy->lastShotTime, 100061u);
     EXPECT_EQ(CWeaponInstance::gunSmokePuffs - puffs, 1);
     EXPECT_NEAR(CWeaponInstance::lastGunSmokePoint.y, 0.5f, 1e-5f);
@@ -402,7 +406,8 @@ TEST_F(CarMovingPartsTest, RemoteMinigunFiresAfterMoreThan60Milliseconds)
     toy->SetStatus(VEHICLE_STATUS_PLAYER);
     CFrameClock::gameTimeMs = 200000;
     toy->ProcessTurret();
-    EXPECT_EQ(CWeaponInstance::shots - shots, 1);
+    EXPECT_EQ(testkit::CountShotsFired(), 1);
+    CGlobalEventQueue::Flush();
 }
 
 TEST_F(CarMovingPartsTest, HopNeedsTheFrontLeftWheelDown)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Code/ai/EventTypes.h"
+#include "Code/ai/GlobalEventQueue.h"
+#include "testkit/ShotEvents.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/objects/LockOnReticles.h"
@@ -33,7 +36,7 @@ protected:
         CVehicleWeapons::readPad = FakeWeaponPad;
         CFrameClock::gameTimeMs = 100000;
         CProjectileManager::launchCount = 0;
-        CWeaponInstance::shots = 0;
+        CGlobalEventQueue::Flush();
     }
     void TearDown() override
     {
@@ -56,13 +59,17 @@ protected:
             v->vehicleFlags |= CVehicleWeapons::kAiWantsToFire;
         return v;
     }
-    // Runs the weapons once a millisecond for `ms` milliseconds.
-    static void HoldFor(CVehicleEntity* v, uint32_t ms)
+    // Runs the weapons once a millisecond for `ms` milliseconds; answers the shots fired.
+    static int32_t HoldFor(CVehicleEntity* v, uint32_t ms)
     {
+        int32_t shots = 0;
         for (uint32_t i = 0; i < ms; ++i) {
             ++CFrameClock::gameTimeMs;
             CVehicleWeapons::ProcessVehicleWeapons(v);
+            shots += testkit::CountShotsFired();
+            CGlobalEventQueue::Flush();
         }
+        return shots;
     }
 };
 
@@ -91,11 +98,8 @@ TEST_F(VehicleWeaponsTest, GunsFireAtTheirIntervalDividedByTheRate)
             p->fireRate = c.rate;
             v = p;
         }
-        const int32_t before = CWeaponInstance::shots;
-        HoldFor(v, c.ms);
-        EXPECT_EQ(CWeaponInstance::shots - before, c.bullets) << "model " << c.model << " rate " << int(c.rate);
+        EXPECT_EQ(HoldFor(v, c.ms), c.bullets) << "model " << c.model << " rate " << int(c.rate);
     }
-    EXPECT_EQ(CWeaponInstance::lastType, 31);
 }
 
 TEST_F(VehicleWeaponsTest, AHelicopterFiresFromItsControlStep)
@@ -103,18 +107,17 @@ TEST_F(VehicleWeaponsTest, AHelicopterFiresFromItsControlStep)
     CHelicopterEntity* h = Armed<CHelicopterEntity>(497, CVehicleWeapons::kGun, true);
     CFrameClock::gameTimeMs += 61;
     h->ProcessSearchLightAndGun();
-    EXPECT_EQ(CWeaponInstance::shots, 1);
+    EXPECT_EQ(testkit::CountShotsFired(), 1);
     EXPECT_EQ(h->lastShotTime, CFrameClock::gameTimeMs);
 }
 
 TEST_F(VehicleWeaponsTest, NoShotWithoutTheWishOrWhileNotDrawn)
 {
     CPlaneEntity* idle = Armed<CPlaneEntity>(520, CVehicleWeapons::kGun, false);
-    HoldFor(idle, 100);
+    EXPECT_EQ(HoldFor(idle, 100), 0);
     CPlaneEntity* hidden = Armed<CPlaneEntity>(520, CVehicleWeapons::kGun, true);
     hidden->m_flags &= ~ENTITY_FLAG_VISIBLE;
-    HoldFor(hidden, 100);
-    EXPECT_EQ(CWeaponInstance::shots, 0);
+    EXPECT_EQ(HoldFor(hidden, 100), 0);
 }
 
 TEST_F(VehicleWeaponsTest, TheJetsTapFiresAFreeMissileUntilTheLockIsOlderThan1500Ms)
@@ -142,15 +145,14 @@ TEST_F(VehicleWeaponsTest, TheJetsTapFiresAFreeMissileUntilTheLockIsOlderThan150
         ++CFrameClock::gameTimeMs;
         g_weaponPad.secondaryTap = true;
         const int32_t before = CProjectileManager::launchCount;
-        const int32_t shotsBefore = CWeaponInstance::fired;
-        CWeaponInstance::lastFiredType = -1;
+        const int32_t shotsBefore = CWeaponInstance::projectilesFired;
         CVehicleWeapons::ProcessVehicleWeapons(jet);
         g_weaponPad.secondaryTap = false;
         EXPECT_EQ(CProjectileManager::launchCount - before, c.launches) << c.after;
-        EXPECT_EQ(CWeaponInstance::fired - shotsBefore, c.weaponShots) << c.after;
+        EXPECT_EQ(CWeaponInstance::projectilesFired - shotsBefore, c.weaponShots) << c.after;
         if (c.weaponShots) {
-            EXPECT_EQ(CWeaponInstance::lastFiredType, 35);
-            EXPECT_NEAR(CWeaponInstance::lastMuzzle.x, -3.7f, 1e-4f) << "the second shot leaves the mirrored side";
+            EXPECT_NEAR(CWeaponInstance::lastProjectileSource.x, -3.7f, 1e-4f)
+                << "the second shot leaves the mirrored side";
         }
         if (c.launches) {
             EXPECT_EQ(CProjectileManager::lastLaunch.weaponType, c.launchType) << c.after;
@@ -262,11 +264,13 @@ TEST_F(VehicleWeaponsTest, EachGunShotDrawsATraceWhileTheOptionIsOn)
         heli->lastShotTime = 0;
         CVehicleWeapons::traceShots = on;
         CBulletTracers::added = 0;
+        CGlobalEventQueue::Flush();
         CVehicleWeapons::ProcessVehicleWeapons(heli);
-        EXPECT_EQ(CWeaponInstance::shots, on ? 2 : 1);
+        EXPECT_EQ(testkit::CountShotsFired(), 1);
         EXPECT_EQ(CBulletTracers::added, on ? 1 : 0);
         if (on) {
-            EXPECT_EQ(CBulletTracers::lastStart, CWeaponInstance::lastFrom);
+            ASSERT_NE(testkit::LastShotFired(), nullptr);
+            EXPECT_EQ(CBulletTracers::lastStart, testkit::LastShotFired()->shotStart);
             EXPECT_NEAR(CBulletTracers::lastEnd.y - CBulletTracers::lastStart.y, 200.0f, 1e-3f);
         }
     }
