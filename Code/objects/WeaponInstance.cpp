@@ -9,6 +9,7 @@
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/SurfaceTable.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedDamageInfo.h"
@@ -29,6 +30,8 @@
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ObjectTuning.h"
+#include "Code/vehicles/CarEntity.h"
+#include "Code/vehicles/VehicleDamageState.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/Birds.h"
 #include "Code/worldfx/BulletTracers.h"
@@ -395,6 +398,7 @@ constexpr int32_t kCrimeHitPed = 4;
 constexpr uint8_t kHeadPiece = 9;
 constexpr float kPointBlankDamage = 150.0f;
 constexpr float kRadToDeg = 57.29578f;
+constexpr int32_t kWindscreenPanel = 4;
 
 bool IsTyrePiece(int32_t piece) { return piece >= 13 && piece <= 16; }
 
@@ -435,6 +439,59 @@ void AddImpact(const CCollisionContact& hit, int32_t count)
 {
     if (CGameCamera::SphereInView(hit.point, 1.0f))
         CFxSystem::AddBulletImpact(hit.point, hit.normal, hit.surfaceB, count, ShotImpactBrightness(hit.lightingB));
+}
+
+// The fraction along the segment at which it crosses the triangle, or a value above 1 when it does not.
+float SegmentCrossesTriangle(const CVec3& s, const CVec3& d, const CVec3& a, const CVec3& b, const CVec3& c)
+{
+    const CVec3 e1 = b - a;
+    const CVec3 e2 = c - a;
+    const CVec3 p = CVec3::Cross(d, e2);
+    const float det = CVec3::Dot(e1, p);
+    if (std::fabs(det) < 1e-8f)
+        return 2.0f;
+    const float inv = 1.0f / det;
+    const CVec3 t = s - a;
+    const float u = CVec3::Dot(t, p) * inv;
+    if (u < 0.0f || u > 1.0f)
+        return 2.0f;
+    const CVec3 q = CVec3::Cross(t, e1);
+    const float v = CVec3::Dot(d, q) * inv;
+    if (v < 0.0f || u + v > 1.0f)
+        return 2.0f;
+    const float f = CVec3::Dot(e2, q) * inv;
+    return f >= 0.0f ? f : 2.0f;
+}
+
+// A car shot from the front, level or downward (or whatever the slope when it always checks): a line that crosses a
+// glass triangle of its shape steps the windscreen's damage, twice when the first step leaves it loose.
+void ShootWindscreen(CCarEntity* car, const CVec3& start, const CVec3& end)
+{
+    const CPlacementMatrix& m = car->GetFullMatrix();
+    const CVec3 d = end - start;
+    if (CVec3::Dot(d, m.forward) >= 0.0f || (CVec3::Dot(d, m.up) > 0.0f && !car->alwaysCheckWindscreen))
+        return;
+    const CCollisionShape* shape = car->GetCollisionShape();
+    const CCollisionShapeData* data = shape ? shape->data : nullptr;
+    if (!data || !data->vertices || !data->triangles)
+        return;
+    const CPlacementMatrix inverse = m.InverseOrthonormal();
+    const CVec3 s = MultiplyPoint(inverse, start);
+    const CVec3 dir = MultiplyPoint(inverse, end) - s;
+    bool crossed = false;
+    for (int32_t i = 0; i < data->numTriangles && !crossed; ++i) {
+        const CCollisionTriangle& t = data->triangles[i];
+        if (!CSurfaceTable::ms_table.GetFlagBit19(t.surface))
+            continue;
+        crossed = SegmentCrossesTriangle(s, dir, data->vertices[t.a], data->vertices[t.b], data->vertices[t.c]) <= 1.0f;
+    }
+    if (!crossed)
+        return;
+    CVehicleDamageState& damage = car->damageState;
+    damage.ProgressPanelDamage(kWindscreenPanel);
+    if (damage.PanelState(kWindscreenPanel) == 2)
+        damage.ProgressPanelDamage(kWindscreenPanel);
+    CCarEntity::UpdatePanelAppearance(car, kWindscreenPanel, false);
 }
 
 // The damage a shot does to an object that breaks apart (break kind 200 or above), by the tuning's gun break mode.
@@ -645,7 +702,8 @@ void CWeaponInstance::RefineVehicleHit(CWorldEntity*& hitEntity, CCollisionConta
             hit = contact;
         }
     }
-    // INTERIM: the windscreen step waits for the vehicles' always-check-windscreen flag and glass test.
+    if (CCarEntity* car = vehicle->physicsClass == 0 ? dynamic_cast<CCarEntity*>(vehicle) : nullptr)
+        ShootWindscreen(car, start, end);
 }
 
 void CWeaponInstance::ShootPellets(int32_t type, CWorldEntity* shooter, CWorldEntity* hitEntity, const CVec3& source,

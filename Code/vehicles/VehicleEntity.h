@@ -172,10 +172,11 @@ public:
     CPedEntity* bombOwner = nullptr;            // tracked
     uint32_t lastDrawTime = 0;
     uint32_t lastShotTime = 0;
-    // INTERIM: the weapon-skill flags of hits on the vehicle (counts for skill, gives no credit); kept as set, no
-    // vehicle kind sets them yet.
+    // INTERIM: the weapon flags of hits on the vehicle (counts for skill, gives no credit, its windscreen is tested
+    // whatever the shot's slope); kept as set, no vehicle kind sets them yet.
     uint8_t countsForSkill = 0;
     uint8_t noSkillCredit = 0;
+    uint8_t alwaysCheckWindscreen = 0;
     uint32_t wreckTime = 0;
     uint16_t stillTime = 0;
     uint16_t blowUpTimer = 0;

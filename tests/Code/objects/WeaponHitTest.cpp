@@ -46,7 +46,7 @@ constexpr int32_t kHurtEvent = 9;
 // A task that only reports its type, to put a ped in a given primary state.
 class TypedTask : public CTaskSimple {
 public:
-    explicit TypedTask(int32_t type) : type(type) {}
+    explicit TypedTask(int32_t typeId) : type(typeId) {}
     CTask* Duplicate() const override { return new TypedTask(type); }
     int32_t GetTypeId() const override { return type; }
     bool RequestAbort(CPedEntity*, AbortUrgency, const CEvent*) override { return true; }
