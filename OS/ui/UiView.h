@@ -322,6 +322,17 @@ private:
     std::shared_ptr<UiImage> m_maskImage;
 };
 
+// A web page's place on screen; it keeps the page it was told to load (pages open in the desktop's browser).
+class UiWebView : public UiView {
+public:
+    using UiView::UiView;
+    void loadHTMLString(const std::string& html) { m_page = html; }
+    const std::string& page() const { return m_page; }
+
+private:
+    std::string m_page;
+};
+
 class UiNavigationController;
 
 // Interface orientation masks and codes of the shell.

@@ -1012,7 +1012,7 @@ TEST_F(KinhallScreensTest, LinkOutcomesWithAndWithoutACallback)
     EXPECT_STREQ(cfgGetAppPlatform(), "xbl");
     EXPECT_EQ(SaveData::instance().getInt("PlatformID"), 2);
     EXPECT_EQ(Upper(BoxTitle()), Upper(Text("AccoundLinkingSucceededTitleKey")));
-    EXPECT_EQ(link->webviewPage(), "<html></html>");
+    EXPECT_EQ(link->webview()->page(), "<html></html>") << "the web view is cleared";
     EXPECT_EQ(link->platform(), -1);
     AlertBox::currentAlertBox()->acceptHandler();
     EXPECT_TRUE(m_root->isSignedIn());
