@@ -13,6 +13,7 @@
 #include "OS/OsShellBridges.h"
 #include "OS/OsThread.h"
 #include "OS/OsUserMusic.h"
+#include "OS/ui/UiView.h"
 
 namespace {
 
@@ -245,6 +246,18 @@ bool OsDispatchLifecycleEvent(OsApplicationDelegate& app, IOSViewController* vie
 
 void OsDispatchKeyEvent(IOSViewController& vc, const SDL_Event& e)
 {
+    // A text field of the shell's screens being edited takes the keyboard.
+    if (UiTextField* field = UiTextField::firstResponderOnScreen()) {
+        if (e.type == SDL_TEXTINPUT) {
+            field->insertText(e.text.text);
+        } else if (e.type == SDL_KEYDOWN) {
+            if (e.key.keysym.sym == SDLK_BACKSPACE)
+                field->deleteBackward();
+            else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+                field->returnKey();
+        }
+        return;
+    }
     if (e.type == SDL_TEXTINPUT) {
         if (vc.wantsKeyboard)
             vc.insertText(e.text.text);

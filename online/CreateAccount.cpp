@@ -45,8 +45,10 @@ CreateAccount::CreateAccount() : KinhallScreen(6)
     m_email = MakeField(v, {x, sh * 0.29f, 400.0f, 36.0f}, this);
     m_passwordLb = MakeLabel(v, {x, sh * 0.35f, 400.0f, 22.0f}, 16.0f);
     m_password = MakeField(v, {x, sh * 0.39f, 400.0f, 36.0f}, this);
+    m_password->setSecureTextEntry(true);
     m_confirmPasswordLb = MakeLabel(v, {x, sh * 0.45f, 400.0f, 22.0f}, 16.0f);
     m_confirmPassword = MakeField(v, {x, sh * 0.49f, 400.0f, 36.0f}, this);
+    m_confirmPassword->setSecureTextEntry(true);
     m_newsLetterBtn = MakeButton(v, {x, sh * 0.57f, 28.0f, 28.0f}, UiColor{0.3f, 0.3f, 0.35f, 1.0f},
                                  [this] { signUpNewsletterhandler(m_newsLetterBtn.get()); });
     m_newsLetterLb = MakeLabel(v, {x + 36.0f, sh * 0.57f, 364.0f, 28.0f}, 14.0f);

@@ -403,21 +403,18 @@ public:
     bool invokeCallback(int32_t status);
     void alertAccepted(AlertBox* box) override;
 
-    // The page the web view was told to load last.
-    UiView* webview() const { return m_webview.get(); }
-    const std::string& webviewPage() const { return m_page; }
+    UiWebView* webview() const { return m_webview.get(); }
     UiButton* cancelBtn() const { return m_cancelBtn.get(); }
     int32_t platform() const { return m_platform; }
     bool holdsCallback() const { return m_callback != nullptr; }
 
 private:
-    std::shared_ptr<UiView> m_webview;
+    std::shared_ptr<UiWebView> m_webview;
     std::shared_ptr<UiButton> m_cancelBtn, m_closeBtn;
     int32_t m_platform = -1;
     std::unique_ptr<ZVCallBack> m_callback;
     int32_t m_returnCode = 0;
     Kinhall* m_kinhall = nullptr;
-    std::string m_page;
 };
 
 // Screen 10: the console network choice; linked networks' pictures show in colour, the others veiled.

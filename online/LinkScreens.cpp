@@ -46,7 +46,7 @@ LinkAccountsScreen::LinkAccountsScreen() : KinhallScreen(9)
 {
     const UiRect b = UiMainScreenBounds();
     const float l = b.width > b.height ? b.width : b.height, sh = b.width > b.height ? b.height : b.width;
-    m_webview = std::make_shared<UiView>(UiRect{l * 0.05f, sh * 0.12f, l * 0.9f, sh * 0.8f});
+    m_webview = std::make_shared<UiWebView>(UiRect{l * 0.05f, sh * 0.12f, l * 0.9f, sh * 0.8f});
     addSubview(m_webview);
     const UiColor purple{0.45f, 0.2f, 0.55f, 1.0f};
     m_cancelBtn = MakeButton(*this, {l - 140.0f, 20.0f, 120.0f, 40.0f}, purple, [] {});
@@ -100,7 +100,7 @@ void LinkAccountsScreen::linkAccountSucceededWithStatus(int32_t status)
         else if (failed)
             failureBox();
     }
-    m_page = "<html></html>";
+    m_webview->loadHTMLString("<html></html>");
     m_platform = -1;
 }
 

@@ -93,7 +93,7 @@ void CreateAccountInit()
         Ctx->Phase = AUTH_PHASE_CREATEACCOUNT;
 }
 
-void CreateAccountSend()
+void CreateAccountReply()
 {
     const char* reply = nullptr;
     int32_t status = 0;
@@ -222,7 +222,7 @@ void authUpdate()
             --Ctx->Countdown;
         break;
     case AUTH_PHASE_CREATEACCOUNTINIT: CreateAccountInit(); break;
-    case AUTH_PHASE_CREATEACCOUNT: CreateAccountSend(); break;
+    case AUTH_PHASE_CREATEACCOUNT: CreateAccountReply(); break;
     case AUTH_PHASE_CREATEACCOUNTCLEANUP:
         FreeCreateTexts();
         if (Ctx->Result == 0) {

@@ -128,6 +128,7 @@ SignInScreen::SignInScreen() : KinhallScreen(0)
     m_email = MakeField(v, {cx - 200.0f, sh * 0.27f, 400.0f, 40.0f}, this);
     m_passwordLb = MakeLabel(v, {cx - 200.0f, sh * 0.34f, 400.0f, 24.0f}, 18.0f);
     m_password = MakeField(v, {cx - 200.0f, sh * 0.38f, 400.0f, 40.0f}, this);
+    m_password->setSecureTextEntry(true);
     m_passRemBtn = MakeButton(v, {cx - 200.0f, sh * 0.46f, 28.0f, 28.0f}, UiColor{0.3f, 0.3f, 0.35f, 1.0f},
                               [this] { rememberPasswordHandler(m_passRemBtn.get()); });
     m_rememberDetailsLb = MakeLabel(v, {cx - 164.0f, sh * 0.46f, 360.0f, 28.0f}, 16.0f);

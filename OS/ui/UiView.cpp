@@ -407,6 +407,18 @@ UiTextField::~UiTextField()
 
 UiTextField* UiTextField::firstResponder() { return g_firstResponder; }
 
+UiTextField* UiTextField::firstResponderOnScreen()
+{
+    UiWindow* window = UiWindow::KeyWindow();
+    if (!g_firstResponder || !window)
+        return nullptr;
+    const UiView* v = g_firstResponder;
+    for (; v->superview(); v = v->superview())
+        if (v->hidden())
+            return nullptr;
+    return v == window->rootView() ? g_firstResponder : nullptr;
+}
+
 void UiTextField::becomeFirstResponder()
 {
     if (m_editing || !m_enabled)
@@ -471,6 +483,15 @@ void UiTextField::LayoutMargins()
 
 void UiTextField::paintContent(UiCanvas& canvas, const UiTransform& toPixels, float opacity)
 {
+    if (m_secure && !text().empty()) {
+        std::string bullets;
+        for (char c : text())
+            if ((static_cast<uint8_t>(c) & 0xC0) != 0x80)
+                bullets += "\xE2\x80\xA2";
+        UiView::paintContent(canvas, toPixels, opacity);
+        paintText(canvas, toPixels, opacity, bullets, textColor());
+        return;
+    }
     if (!text().empty() || m_placeholder.empty()) {
         UiLabel::paintContent(canvas, toPixels, opacity);
         return;

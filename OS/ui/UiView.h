@@ -237,6 +237,12 @@ public:
     void resignFirstResponder();
     void endEditing() override { resignFirstResponder(); }
     static UiTextField* firstResponder();
+    // The first responder when it is on the key window's screen (no hidden view above it), else null: the field
+    // the keyboard types into.
+    static UiTextField* firstResponderOnScreen();
+    // The text is drawn as bullets.
+    void setSecureTextEntry(bool secure) { m_secure = secure; }
+    bool isSecureTextEntry() const { return m_secure; }
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool e) { m_enabled = e, setUserInteractionEnabled(e); }
 
@@ -264,6 +270,7 @@ private:
     UiTextFieldDelegate* m_delegate = nullptr;
     bool m_editing = false;
     bool m_enabled = true;
+    bool m_secure = false;
     std::string m_placeholder;
     std::shared_ptr<UiView> m_leftView, m_rightView, m_inputView;
     int32_t m_leftMode = 0, m_rightMode = 0;
@@ -313,6 +320,17 @@ public:
 
 private:
     std::shared_ptr<UiImage> m_maskImage;
+};
+
+// A web page's place on screen; it keeps the page it was told to load (pages open in the desktop's browser).
+class UiWebView : public UiView {
+public:
+    using UiView::UiView;
+    void loadHTMLString(const std::string& html) { m_page = html; }
+    const std::string& page() const { return m_page; }
+
+private:
+    std::string m_page;
 };
 
 class UiNavigationController;

@@ -1,9 +1,13 @@
 // The application shell's launch: splash flow under a fake clock, the offline choice by touch, URLs, lifecycle.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
+#include "OS/OsApplication.h"
 #include "OS/AppEngineHooks.h"
 #include "OS/IOSViewController.h"
 #include "OS/LegalSplash.h"
@@ -148,6 +152,21 @@ TEST_F(ShellLaunchTest, LegalPagesThenIconSplashThenServiceUntilTheOfflineChoice
             placeholderPixels += (UiOverlayPixel(x, y) >> 24) < 230u ? 1 : 0;
     EXPECT_GT(titlePixels, 30);
     EXPECT_GT(placeholderPixels, 30);
+
+    // The keyboard types into the field being edited: text, backspace, and Return ends the editing.
+    signIn->mEmail()->becomeFirstResponder();
+    SDL_Event key{};
+    key.type = SDL_TEXTINPUT;
+    std::snprintf(key.text.text, sizeof key.text.text, "%s", "ab");
+    OsDispatchKeyEvent(*m_app->mainViewController, key);
+    key = SDL_Event{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_BACKSPACE;
+    OsDispatchKeyEvent(*m_app->mainViewController, key);
+    EXPECT_EQ(signIn->mEmail()->text(), "a");
+    key.key.keysym.sym = SDLK_RETURN;
+    OsDispatchKeyEvent(*m_app->mainViewController, key);
+    EXPECT_FALSE(signIn->mEmail()->isFirstResponder());
 
     // The service's screen takes touches; its offline choice puts the game view on top.
     Tap(*signIn->mOfflineBtn());

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "OS/MainHooks.h"
+#include "OS/OsDevice.h"
 #include "OS/OsHostPaths.h"
 #include "OS/OsReachability.h"
 #include "OS/OsUserDefaults.h"
@@ -963,6 +964,7 @@ TEST_F(KinhallScreensTest, AnAccountIsCreatedAndTheSignInScreenHoldsItsDetails)
     ASSERT_EQ(sent.size(), 1u);
     const std::string body = Opened(sent[0]);
     EXPECT_NE(body.find("1990"), std::string::npos) << body;
+    EXPECT_NE(body.find("acceptNewsletter=False"), std::string::npos) << body;
     EXPECT_NE(body.find("GB"), std::string::npos) << body;
     AlertBox::cleanUp();
 
@@ -1010,7 +1012,7 @@ TEST_F(KinhallScreensTest, LinkOutcomesWithAndWithoutACallback)
     EXPECT_STREQ(cfgGetAppPlatform(), "xbl");
     EXPECT_EQ(SaveData::instance().getInt("PlatformID"), 2);
     EXPECT_EQ(Upper(BoxTitle()), Upper(Text("AccoundLinkingSucceededTitleKey")));
-    EXPECT_EQ(link->webviewPage(), "<html></html>");
+    EXPECT_EQ(link->webview()->page(), "<html></html>") << "the web view is cleared";
     EXPECT_EQ(link->platform(), -1);
     AlertBox::currentAlertBox()->acceptHandler();
     EXPECT_TRUE(m_root->isSignedIn());
@@ -1178,6 +1180,13 @@ TEST_F(KinhallScreensTest, PlatformChoiceVeilsUnlinkedNetworksAndLinksThem)
     }
     linkedClear();
     accountlinkSetUrlOpener(nullptr);
+
+    // On a tablet the insets are 60/10 and 0/10.
+    OsDeviceDetectFrom(nullptr, true);
+    choice->updateViewSettings();
+    EXPECT_EQ(choice->ps3_button()->textInsets(), (UiEdgeInsets{0.0f, 60.0f, 0.0f, 10.0f}));
+    EXPECT_EQ(choice->xbox_button()->textInsets(), (UiEdgeInsets{0.0f, 0.0f, 0.0f, 10.0f}));
+    OsDeviceDetectFrom(nullptr, false);
 }
 
 } // namespace
