@@ -82,6 +82,11 @@ public:
                                 const CCollisionContact& contact, const CVec3& normal, float unused, float strength,
                                 int32_t reportFlag, int32_t extra);
     static void ReportEvent(CWorldEntity* entity, int32_t event);
+    // INTERIM: the radio's filter switch and art option; no radio plays yet, so they are kept as set.
+    inline static uint8_t radioFilterEnabled = 1;
+    inline static int32_t radioArtOption = 1;
+    static void SetRadioFilterEnabled(bool on) { radioFilterEnabled = on ? 1 : 0; }
+    static void SetRadioArtOption(int32_t v) { radioArtOption = v; }
     // INTERIM: the bass boost of the stereo upgrade (0 none, 1 on, 2 off); kept as set.
     inline static int32_t bassBoost = 0;
     static void SetBassBoost(int32_t state) { bassBoost = state; }
