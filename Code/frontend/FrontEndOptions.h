@@ -23,6 +23,7 @@ public:
     CFrontEndOptions& operator=(const CFrontEndOptions&) = delete;
 
     inline static uint8_t hudFlag = 1;
+    // The HUD draws the player's information only while it is set.
     inline static uint8_t showHud = 1;
     inline static float drawDistanceDefault = 1.25f;
     // The first and third are kept in save files.
@@ -89,8 +90,6 @@ public:
         menuStateChanged = 0;
         return changed;
     }
-    // INTERIM: the HUD display option; the options screens do not set it yet.
-    inline static uint8_t hudDisplay = 1;
     // INTERIM: the box drawer of framed text boxes: only the fill of the rectangle in the colour; the menu boxes'
     // own look is not drawn yet.
     static void DrawTextBox(const CScreenRect& rect, const uint16_t* text, CColourRgba colour, int32_t filled);
