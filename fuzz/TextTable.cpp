@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CFrontEndOptions::textLanguage = 0;
+    CFrontEndOptions::languageIndex = 0;
     CScriptEngine::activeMissionPack = 0;
     fuzz::WriteDataFile("TEXT/AMERICAN.KTF", data, size);
     CTextTable::LoadLanguage(false);

@@ -147,7 +147,7 @@ int32_t AppSetWindowDefaults()
     const int32_t platformLanguage = OsGetLanguage();
     const int32_t language = AppTextLanguageFor(platformLanguage);
     CFrontEndOptions::platformLanguage = platformLanguage;
-    CFrontEndOptions::textLanguage = static_cast<uint8_t>(language);
+    CFrontEndOptions::languageIndex = static_cast<int8_t>(language);
     CMobileSettings::rows[CMobileSettings::kLanguage].value = language;
     CTextTable::Unload(false);
     CTextTable::LoadLanguage(false);

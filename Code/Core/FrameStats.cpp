@@ -98,4 +98,4 @@ void CContentOptions::Init()
     thirdSwitch = 0;
 }
 
-bool CContentOptions::IsTextTranslated() { return CFrontEndOptions::textLanguage != 0; }
+bool CContentOptions::IsTextTranslated() { return CFrontEndOptions::languageIndex != 0; }

@@ -24,7 +24,6 @@
 #include "OS/OsShell.h"
 #include "OS/OsShellBridges.h"
 #include "OS/OsThread.h"
-#include "online/OnlineLanguage.h"
 
 int32_t CGameFlow::state = 0;
 int32_t CGameFlow::flowRanOnce = 0;
@@ -38,8 +37,6 @@ CGameFlow::StageFn CGameFlow::bootDataStage = InitialiseBootData;
 CGameFlow::StageFn CGameFlow::gameDataStage = LoadGameDataOnce;
 
 namespace {
-
-const char* const kLanguageCodes[] = {"en", "fr", "de", "it", "es", "ru", "ja"};
 
 bool InputArrived()
 {
@@ -78,18 +75,16 @@ void DownloadCheck()
         MenuManager::OpenStartMenu();
     CGameFlow::bankLoaderGate = 0;
     CGameFlow::state = CGameFlow::kFrontEndIdle;
-    const int32_t language = CMobileSettings::GetValue(CMobileSettings::kLanguage);
-    if (language >= 0 && language < 7)
-        OnlineSetLanguage(kLanguageCodes[language]);
+    CFrontEndOptions::SetPlatformLanguage();
 }
 
 void GameInitialisation()
 {
     CAudioSystem::PlayFrontEndTheme();
-    CLoadingProgress::Begin(0, 1);
-    // A load adds as many steps again.
+    CLoadingProgress::Begin(false, true);
+    // A load's blocks fill the rest of the bar.
     if (CFrontEndOptions::startGamePending)
-        CLoadingProgress::AddSteps(140);
+        CLoadingProgress::SetTotal(30, true);
     CGameApp::StartNewGame();
     CGameFlow::state = CGameFlow::kRunning;
     CFrontEndOptions::audioFrontEndActive = 0;

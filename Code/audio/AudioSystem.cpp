@@ -36,6 +36,52 @@ void RequestCollisionAndWeaponBanks()
 }
 // INTERIM: the cut-scene bars of the camera; not kept yet.
 bool CameraShowsWidescreen() { return false; }
+// INTERIM: whether the radio plays or is changing station; no radio plays yet.
+bool RadioIsBusy() { return false; }
+// INTERIM: stops the radio of the current radio vehicle; no radio plays yet.
+void StopRadio() {}
+// INTERIM: the radio's reset; there is no radio state yet.
+void ResetRadio() {}
+// INTERIM: starts a station on the current radio vehicle's radio; no radio plays yet.
+void RestartStation(int32_t station) { (void)station; }
+// INTERIM: whether the ambient track player is busy; no ambient track plays yet.
+bool AmbientTrackIsBusy() { return false; }
+// INTERIM: stops the ambient track player; no ambient track plays yet.
+void StopAmbientTrack() {}
+// INTERIM: the ambient track player's reset; there is no player state yet.
+void ResetAmbientTrack() {}
+// INTERIM: the collision scrapes, the script, weapon and rain emitters, the voices and the police radio report are
+// reset; none of them plays yet.
+void ResetOtherEmitters() {}
+
+// The mission track player (also the cut-scene track's) is busy while its track is requested, prepared, playing
+// or stopping.
+bool MissionTrackIsBusy() { return CAudioSystem::IsMissionTrackPlaying() != 0; }
+
+// The waits for the radio or a track player to go idle: 2 ms steps for at most five seconds.
+constexpr int32_t kIdleWaitSteps = 2500;
+
+// Stops whichever of the radio, the ambient track and the mission track is busy, first found first, and waits for
+// it (the radio's station is kept in `savedStation` when `keepStation`).
+void StopBusyStreamUser(bool keepStation)
+{
+    if (RadioIsBusy()) {
+        if (keepStation)
+            CAudioSystem::savedStation = static_cast<int8_t>(CAudioSystem::GetRadioStation());
+        StopRadio();
+        if (keepStation)
+            CAudioSystem::PlayFrontEndSound(35, 0.0f, 1.0f);
+        CAudioSystem::WaitUntilIdle(&RadioIsBusy);
+    } else if (AmbientTrackIsBusy()) {
+        StopAmbientTrack();
+        CAudioSystem::WaitUntilIdle(&AmbientTrackIsBusy);
+        if (!keepStation)
+            ResetAmbientTrack();
+    } else if (MissionTrackIsBusy()) {
+        CAudioSystem::StopMissionTrack();
+        CAudioSystem::WaitUntilIdle(&MissionTrackIsBusy);
+    }
+}
 
 } // namespace
 
@@ -130,7 +176,18 @@ void CAudioSystem::ResetForMenu()
 {
     if (!active)
         return;
-    StopAllSounds();
+    CSoundList& list = CSoundList::Get();
+    list.Update();
+    StopBusyStreamUser(false);
+    ResetRadio();
+    ResetAmbientTrack();
+    frontEnd.OnEvent(36, 0.0f, 1.0f);
+    frontEnd.OnEvent(35, 0.0f, 1.0f);
+    frontEnd.Reset();
+    ResetOtherEmitters();
+    list.StopAll();
+    list.Update();
+    list.SetRealTimeClock(true);
     savedStation = -1;
     resumeRadioAfterTrack = 0;
 }
@@ -144,6 +201,7 @@ void CAudioSystem::StopAllSounds()
     frontEnd.OnEvent(36, 0.0f, 1.0f);
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
+    ResetOtherEmitters();
     list.StopAll();
     list.Update();
     list.SetRealTimeClock(true);
@@ -160,9 +218,19 @@ void CAudioSystem::Shutdown()
     if (!active)
         return;
     CSoundList& list = CSoundList::Get();
+    if (RadioIsBusy()) {
+        StopRadio();
+    } else if (AmbientTrackIsBusy()) {
+        StopAmbientTrack();
+        WaitUntilIdle(&AmbientTrackIsBusy);
+    } else if (MissionTrackIsBusy()) {
+        StopMissionTrack();
+    }
+    ResetRadio();
     frontEnd.OnEvent(36, 0.0f, 1.0f);
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
+    ResetOtherEmitters();
     list.StopAll();
     list.Free();
     CAudioDevice::Shutdown();
@@ -228,3 +296,52 @@ void CAudioSystem::ReportCollision(CWorldEntity*, CWorldEntity*, uint8_t, uint8_
 
 // INTERIM: no entity sounds yet.
 void CAudioSystem::ReportEvent(CWorldEntity*, int32_t) {}
+
+bool CAudioSystem::WaitUntilIdle(bool (*busy)())
+{
+    for (int32_t step = 0; step < kIdleWaitSteps; ++step) {
+        if (!busy())
+            return true;
+        UpdateTrackPlayersAndRadio(CAudioDevice::GetStreamState());
+        CAudioDevice::Service();
+        OsSleepMicroseconds(2000);
+    }
+    if (!busy())
+        return true;
+    OsLogFormat("audio: the stream did not go idle, carrying on");
+    return false;
+}
+
+void CAudioSystem::PreloadCutsceneTrack(int32_t track, bool wait)
+{
+    // The stand-in track player loads at once: there is nothing to wait for.
+    (void)wait;
+    StopBusyStreamUser(true);
+    PreloadMissionTrack(track);
+}
+
+void CAudioSystem::PlayCutsceneTrack() { PlayMissionTrack(); }
+
+void CAudioSystem::StopCutsceneTrack(bool wait)
+{
+    StopMissionTrack();
+    if (wait) {
+        WaitUntilIdle(&MissionTrackIsBusy);
+        if (savedStation >= 0) {
+            if (VehicleHasRadio())
+                RestartStation(savedStation);
+            savedStation = -1;
+        } else if (VehicleHasRadio()) {
+            RestartVehicleRadio();
+        }
+    } else if (resumeRadioAfterTrack) {
+        radioResumePending = 1;
+    }
+    resumeRadioAfterTrack = 0;
+}
+
+const TrackBeatWindow& CAudioSystem::GetTrackBeats()
+{
+    CAudioDevice::GetTrackBeats(&beatWindow);
+    return beatWindow;
+}

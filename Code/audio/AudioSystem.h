@@ -10,26 +10,6 @@ class CWorldEntity;
 class CPedEntity;
 struct CCollisionContact;
 
-// The rhythm track being played: whether it plays, its event count and a window of (time, kind) events around the
-// current position: kBefore events up to the last one passed, then kAhead events from the next one on. Times are
-// offsets from the current position in ms.
-struct CRhythmTrackInfo {
-    static constexpr int32_t kBefore = 10;
-    static constexpr int32_t kAhead = 10;
-    uint8_t playing = 0;
-    int32_t count = 0;
-    int32_t times[kBefore + kAhead] = {};
-    int32_t kinds[kBefore + kAhead] = {};
-    // The window place of the event `which` places before (< 0) or ahead (> 0) of the current position; -1 outside
-    // the window or for 0.
-    static int32_t Place(int32_t which)
-    {
-        if (which < 0)
-            return which >= -kBefore ? kBefore + which : -1;
-        return which > 0 && which <= kAhead ? kBefore + which - 1 : -1;
-    }
-};
-
 class CAudioSystem {
 public:
     // INTERIM: an audio event tied to a ped (event kind, sound id, ped); nothing plays, the last sound is kept and
@@ -102,6 +82,11 @@ public:
                                 const CCollisionContact& contact, const CVec3& normal, float unused, float strength,
                                 int32_t reportFlag, int32_t extra);
     static void ReportEvent(CWorldEntity* entity, int32_t event);
+    // INTERIM: the radio's filter switch and art option; no radio plays yet, so they are kept as set.
+    inline static uint8_t radioFilterEnabled = 1;
+    inline static int32_t radioArtOption = 1;
+    static void SetRadioFilterEnabled(bool on) { radioFilterEnabled = on ? 1 : 0; }
+    static void SetRadioArtOption(int32_t v) { radioArtOption = v; }
     // INTERIM: the bass boost of the stereo upgrade (0 none, 1 on, 2 off); kept as set.
     inline static int32_t bassBoost = 0;
     static void SetBassBoost(int32_t state) { bassBoost = state; }
@@ -223,25 +208,17 @@ public:
         if (slot >= 0 && slot < 4)
             missionAudioEntities[slot] = ped;
     }
-    // INTERIM: the cutscene track: the preloaded id and whether it plays; bank loading is only flagged.
-    inline static int32_t cutsceneTrack = -1;
-    inline static uint8_t cutsceneTrackPlaying = 0;
-    inline static uint8_t bankLoadingSuspended = 0;
-    static void PreloadCutsceneTrack(int32_t id) { cutsceneTrack = id; }
-    static void PlayCutsceneTrack()
-    {
-        bankLoadingSuspended = 1;
-        cutsceneTrackPlaying = cutsceneTrack >= 0;
-    }
-    static void StopCutsceneTrack()
-    {
-        cutsceneTrackPlaying = 0;
-        cutsceneTrack = -1;
-        bankLoadingSuspended = 0;
-    }
-    // INTERIM: the state of the rhythm track being played; no rhythm track plays yet, the record is kept as set.
-    inline static CRhythmTrackInfo rhythmTrack{};
-    static const CRhythmTrackInfo& GetRhythmTrackInfo() { return rhythmTrack; }
+    // The cut-scene track: a preload stops the radio (keeping its station) or the other tracks first; a stop with
+    // wait brings the radio back.
+    static void PreloadCutsceneTrack(int32_t track, bool wait);
+    static void PlayCutsceneTrack();
+    static void StopCutsceneTrack(bool wait);
+    // Runs the track players, the device service and 2 ms sleeps until `busy` answers false; gives up after about
+    // five seconds (the stream never settles while the platform has taken the context away). True when idle.
+    static bool WaitUntilIdle(bool (*busy)());
+    // The beat markers around the stream's play position, as the device last found them.
+    inline static TrackBeatWindow beatWindow{};
+    static const TrackBeatWindow& GetTrackBeats();
     // INTERIM: a script sound event played on an object (null: none); nothing plays, the calls are counted and the
     // last ones kept.
     inline static int32_t lastObjectSound = -1;

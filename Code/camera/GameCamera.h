@@ -307,6 +307,10 @@ struct CGameCamera {
 
     // Level of detail, read by the streamer and the renderer.
     inline static float lodDistanceScale = 1.0f;
+    // INTERIM: the look sensitivity and the draw-distance multiplier the options set; kept as set, the camera's
+    // own steering and distances do not read them yet.
+    inline static float lookSensitivity = 0.0025f;
+    inline static float drawDistanceMultiplier = 1.25f;
     inline static float lodScale = 1.0f;
 
     // Transitions.

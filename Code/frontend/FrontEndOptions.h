@@ -5,27 +5,68 @@
 
 struct CScreenRect;
 
-// INTERIM: the front end's options record; only the fields the game core reads and writes.
+class CScreenSprite;
+
+// The front end's options record: the start-up values of the options (its one instance is built at program start),
+// the settings file "vrx_qz.set" in the user folder, and the hand-over of the audio and language options.
 class CFrontEndOptions {
 public:
+    static constexpr int32_t kSettingsVersion = 8;
+    static constexpr int32_t kSpriteSlots = 25;
+
+    // Sets the start-up values in order: the sprite slots, the fields, the effects quality, the camera's
+    // sensitivity and draw distance, the audio volumes and radio options, the radio station and the language.
+    CFrontEndOptions();
+    // Releases the sprite slots.
+    ~CFrontEndOptions();
+    CFrontEndOptions(const CFrontEndOptions&) = delete;
+    CFrontEndOptions& operator=(const CFrontEndOptions&) = delete;
+
+    inline static uint8_t hudFlag = 1;
+    // The HUD draws the player's information only while it is set.
+    inline static uint8_t showHud = 1;
+    inline static float drawDistanceDefault = 1.25f;
+    // The first and third are kept in save files.
+    inline static uint8_t optionBytes[4] = {1, 0, 0, 1};
+    inline static uint8_t radioArtOption = 1;
+    inline static uint8_t radioOption2 = 1;
+    inline static uint8_t effectsVolume = 64;
+    inline static uint8_t musicVolume = 64;
+    inline static uint8_t radioFilterOption = 1;
+    inline static uint8_t radioStation = 1;
+    // The text language: 0 English, 1 French, 2 German, 3 Italian, 4 Spanish, 5 Russian, 6 Japanese.
+    inline static int8_t languageIndex = 0;
+    inline static uint8_t reportedLanguage = 0;
+    // Selects the second save-file name prefix; nothing sets it.
+    inline static uint8_t saveNamePrefixFlag = 0;
+    // Set once a settings file is found, then the stored byte of a current file; a script command reads it.
+    inline static uint8_t settingsSeenFlag = 0;
+    static CScreenSprite sprites[kSpriteSlots];
+
+    // The settings file: version 8, the look sensitivity, `settingsSeenFlag`, two option bytes (stored and read
+    // back as 0), the effects quality and the option rows. Failing to open it skips it silently.
+    static void SaveSettings();
+    static void LoadSettings();
+    // The audio rows to the audio system: music, effects, the radio filter off, the art option.
+    static void ApplyAudioSettings();
+    // Makes the language row the current language (0..6): reloads the main and mission text and picks the font.
+    static void ApplyLanguage();
+    // Hands the current language's code ("en" ... "ja") to the platform.
+    static void SetPlatformLanguage();
+    // True once after each change of `languageIndex`.
+    static bool HasLanguageChanged();
     static uint8_t restartRequested;     // non-zero ends the inner game loop
     static uint8_t startGamePending;     // a saved game is to be loaded
     static float pointerX, pointerY;     // the first touch, for the menus
     static int32_t visualQualityLevel;
     static uint8_t invertPointer;
     static uint8_t audioFrontEndActive;  // read by the audio front end
-    inline static uint8_t textLanguage = 0;   // 0 English
     static void ReleaseTextures();
     static int32_t platformLanguage;   // the platform's language id
     static uint8_t showFps;
-    // INTERIM: the settings file, the audio settings hand-over and the full-screen message; none exist yet.
-    static void LoadSettings();
-    // INTERIM: the settings file is not written yet; each request is counted.
-    static void SaveSettings() { ++settingsSaves; }
-    inline static int32_t settingsSaves = 0;
     // INTERIM: the control-scheme option (0 or 1), kept as set.
     inline static uint8_t controlScheme = 0;
-    static void ApplyAudioSettings();
+    // INTERIM: the full-screen message; not drawn yet.
     static void ShowMessageScreen(const char* textKey, int32_t flag, int32_t value);
     // INTERIM: the "LOADCOL" message screens the collision-file and placement stores show; only counted.
     static inline int32_t messageScreensShown = 0;
@@ -49,8 +90,6 @@ public:
         menuStateChanged = 0;
         return changed;
     }
-    // INTERIM: the HUD display option; the options screens do not set it yet.
-    inline static uint8_t hudDisplay = 1;
     // INTERIM: the box drawer of framed text boxes: only the fill of the rectangle in the colour; the menu boxes'
     // own look is not drawn yet.
     static void DrawTextBox(const CScreenRect& rect, const uint16_t* text, CColourRgba colour, int32_t filled);
@@ -83,6 +122,4 @@ public:
     // cleanup); the front end does not use them yet.
     inline static uint8_t savedOptionByte = 0;
     inline static uint8_t scriptOptionByte = 0;
-    // INTERIM: the byte the settings file stores after its first value; 0 while no settings file is read.
-    inline static uint8_t settingsFileByte = 0;
 };

@@ -1,30 +1,37 @@
 #include "Code/frontend/LoadingProgress.h"
 
-uint8_t CLoadingProgress::active = 0;
-int32_t CLoadingProgress::totalSteps = 0;
+uint16_t CLoadingProgress::messageLines[2][CLoadingProgress::kMessageLength] = {};
 
-// INTERIM: the loading screen keeps its state but draws nothing.
-void CLoadingProgress::Begin(int32_t total, int32_t flag)
+void CLoadingProgress::Begin(bool oneFrame, bool nextSplash)
 {
+    firstFrame = 1;
     active = 1;
-    totalSteps = flag ? 140 : total;
+    percent = 0.0f;
+    stepTotal = kDefaultTotal;
+    if (!oneFrame) {
+        stepCount = -1;
+        if (nextSplash && splashIndex <= 0)
+            ++splashIndex;
+    }
+    Render();
+    firstFrame = 0;
+    if (oneFrame)
+        End();
 }
 
-// INTERIM: counts steps only.
-void CLoadingProgress::AddSteps(int32_t steps) { totalSteps += steps; }
+void CLoadingProgress::SetTotal(int32_t n, bool add) { stepTotal = add ? n + kDefaultTotal : n; }
 
-// INTERIM: no textures to release yet.
-void CLoadingProgress::End() { active = 0; }
-
-uint16_t CLoadingProgress::messageLines[2][CLoadingProgress::kMessageLength] = {};
-int32_t CLoadingProgress::stepsDone = 0;
-
-// INTERIM: counts the step while the screen is active; nothing is drawn.
 void CLoadingProgress::Advance()
 {
-    if (active)
-        ++stepsDone;
+    if (!active)
+        return;
+    percent = static_cast<float>(stepCount) * 99.999f / static_cast<float>(stepTotal);
+    ++stepCount;
+    Render();
 }
 
-// INTERIM: nothing is drawn.
+// INTERIM: the splash and the bar are not drawn yet.
 void CLoadingProgress::Render() {}
+
+// INTERIM: no splash textures are loaded yet, so there is nothing to release.
+void CLoadingProgress::End() { active = 0; }

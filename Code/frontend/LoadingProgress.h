@@ -1,19 +1,33 @@
 #pragma once
 #include <cstdint>
 
-// INTERIM: the loading screen; only its begin, step total and end.
+// The loading screen: a splash picture with a progress bar, drawn and presented by the game thread itself at every
+// step of a long load.
 class CLoadingProgress {
 public:
-    static uint8_t active;
-    static int32_t totalSteps;
-    static void Begin(int32_t total, int32_t flag);
-    static void AddSteps(int32_t steps);
+    static constexpr int32_t kDefaultTotal = 140;
+
+    // Advance does nothing while it is 0.
+    inline static uint8_t active = 0;
+    // Set while Begin draws its first frame.
+    inline static uint8_t firstFrame = 0;
+    // The splash sprite drawn; 1 once a splash picture is loaded.
+    inline static int32_t splashIndex = -1;
+    inline static int32_t stepCount = -1;
+    inline static int32_t stepTotal = kDefaultTotal;
+    // The bar's fill, 0..100; a value outside draws no bar.
+    inline static float percent = 0.0f;
+
+    // Starts a loading screen and draws its first frame; `oneFrame` shows that frame alone and ends at once.
+    static void Begin(bool oneFrame, bool nextSplash);
+    // The steps of a full bar: n, or n more than the default with `add`.
+    static void SetTotal(int32_t n, bool add);
+    // One step: the bar shows the steps taken before it, then a frame is drawn.
+    static void Advance();
+    static void Render();
     static void End();
+
     // The loading screen's two message lines in the text renderer's 16-bit form.
     static constexpr int32_t kMessageLength = 64;
     static uint16_t messageLines[2][kMessageLength];
-    static int32_t stepsDone;
-    // INTERIM: one loading step (counted only) and one loading frame (nothing drawn).
-    static void Advance();
-    static void Render();
 };

@@ -1,4 +1,4 @@
 #include "Code/frontend/LoadingScreen.h"
 
-// INTERIM: the loading screen keeps no timer yet, so there is nothing to adjust.
+// The loading screen keeps no timer: there is nothing to adjust.
 void CLoadingScreen::AdjustTimer() {}

@@ -1,10 +1,11 @@
 #pragma once
 
-// The loading screen's timer, which paces its progress.
+#include "Code/frontend/LoadingProgress.h"
+
+// What other units ask of the loading screen.
 class CLoadingScreen {
 public:
-    // While a loading screen is up: adds the time that passed since the timer was paused to the loading-screen total.
+    // Called when a paused read resumes; the loading screen keeps no timer, so there is nothing to adjust.
     static void AdjustTimer();
-    // INTERIM: whether a loading screen is up; none is shown yet.
-    static bool IsUp() { return false; }
+    static bool IsUp() { return CLoadingProgress::active != 0; }
 };

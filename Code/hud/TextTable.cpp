@@ -28,7 +28,7 @@ uint32_t U32(const uint8_t* p)
 
 const char* LanguageFile()
 {
-    const uint8_t language = CFrontEndOptions::textLanguage;
+    const uint8_t language = CFrontEndOptions::languageIndex;
     return kLanguageFiles[language < 7 ? language : 0];
 }
 

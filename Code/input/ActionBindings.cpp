@@ -328,7 +328,7 @@ void CActionBindings::InstallDefault(int32_t action, int32_t slot, int32_t code)
 
 void CActionBindings::SetDefaultKeyboard()
 {
-    const int32_t language = CFrontEndOptions::textLanguage;
+    const int32_t language = CFrontEndOptions::languageIndex;
     for (const KeyDefault& d : kKeyDefaults) {
         int32_t slot0 = d.slot0, slot1 = d.slot1;
         if (language == kLanguageFrench) {

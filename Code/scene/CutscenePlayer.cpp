@@ -476,7 +476,7 @@ bool CCutscenePlayer::ParseScript()
     if (!IsFinale()) {
         const uint16_t track = FindTrack(name);
         if (track != 0xffff)
-            CAudioSystem::PreloadCutsceneTrack(track);
+            CAudioSystem::PreloadCutsceneTrack(track, true);
     }
     for (int32_t id = FIRST_SPECIAL_MODEL; id <= LAST_SPECIAL_MODEL; ++id) {
         CModelDef* def = CModelDefStore::Get(id);
@@ -637,8 +637,10 @@ void CCutscenePlayer::UpdatePlaying()
         case 1:
             PlaceProps();
             HideWorldObjects();
-            if (!IsFinale())
+            if (!IsFinale()) {
+                CAudioSystem::SuspendBankLoading();
                 CAudioSystem::PlayCutsceneTrack();
+            }
             playbackStep = 2;
             break;
         case 2:
@@ -926,8 +928,10 @@ void CCutscenePlayer::Finish()
     ShowPlayer(true);
     SetPadCutsceneFlag(false);
     CPlayerRecord::SetSafeState(-1, false, kSafeRadius);
-    if (!IsFinale())
-        CAudioSystem::StopCutsceneTrack();
+    if (!IsFinale()) {
+        CAudioSystem::StopCutsceneTrack(true);
+        CAudioSystem::ResumeBankLoading();
+    }
     CGameApp::cutsceneStateFlag = 0;
     CGameApp::cutsceneEndFlag = 0;
     if (hadCameraPath && CGameCamera::GetFadeState() == 2)

@@ -239,7 +239,7 @@ int8_t CScriptThread::HandleOpcodeBlock10(int32_t op)
         return 0;
     }
     case 1060:
-        UpdateCompareFlag(CFrontEndOptions::textLanguage != 0);
+        UpdateCompareFlag(CFrontEndOptions::languageIndex != 0);
         return 0;
     case 1061:
         ReadParameters(1);

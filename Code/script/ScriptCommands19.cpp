@@ -184,28 +184,33 @@ void Block19WriteRotation(CWorldEntity* entity, const CQuaternion& q)
     entity->WritePlacementToRenderObject();
 }
 
-// The rhythm-track event `which` asks for: (time, kind), with the count; all -1 while nothing plays.
+// The rhythm-track event `which` asks for: (time, kind), with the count; all -1 while nothing plays. Events before
+// the play position (which < 0) sit in window slots 9, 8, ... 0, the ones from it on (which > 0) in slots 10..19.
 void Block19RhythmEvent(int32_t which, int32_t* time, int32_t* kind, int32_t* count)
 {
-    const CRhythmTrackInfo& info = CAudioSystem::GetRhythmTrackInfo();
+    const TrackBeatWindow& window = CAudioSystem::GetTrackBeats();
     *time = *kind = *count = -1;
-    if (!info.playing)
+    if (!window.changed)
         return;
-    *count = info.count;
-    int32_t place = CRhythmTrackInfo::Place(which);
+    *count = window.currentIndex;
+    const auto slot = [](int32_t n) {
+        if (n < 0)
+            return n >= -10 ? 10 + n : -1;
+        return n > 0 && n <= 10 ? 9 + n : -1;
+    };
+    int32_t place = slot(which);
     if (which == 0) {
-        const int32_t passed = CRhythmTrackInfo::Place(-1), next = CRhythmTrackInfo::Place(1);
-        const int64_t passedTime = info.times[passed], nextTime = info.times[next];
-        const bool takePassed = nextTime != 0 && info.count != 0 &&
+        const int64_t passedTime = window.pairs[slot(-1)][0], nextTime = window.pairs[slot(1)][0];
+        const bool takePassed = nextTime != 0 && *count != 0 &&
                                 (passedTime < 0 ? -passedTime : passedTime) < (nextTime < 0 ? -nextTime : nextTime);
-        place = takePassed ? passed : next;
+        place = slot(takePassed ? -1 : 1);
         if (takePassed)
             --*count;
     }
     if (place < 0)
         return;
-    *time = info.times[place];
-    *kind = info.kinds[place];
+    *time = window.pairs[place][0];
+    *kind = window.pairs[place][1];
 }
 
 // Stores an 8-character label at a variable; a variable of 4 bytes at the end of its memory takes only those.

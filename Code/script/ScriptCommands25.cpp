@@ -564,7 +564,7 @@ int8_t CScriptThread::HandleOpcodeBlock25(int32_t op)
         return 0;
     }
     case 2555: {
-        const int32_t language = static_cast<int8_t>(CFrontEndOptions::textLanguage);
+        const int32_t language = static_cast<int8_t>(CFrontEndOptions::languageIndex);
         ScriptParams[0].i = language >= 0 && language <= kBlock25LastLanguage ? language : 0;
         WriteParameters(1);
         return 0;

@@ -402,7 +402,7 @@ int8_t CScriptThread::HandleOpcodeBlock26(int32_t op)
         UpdateCompareFlag(CInputDevices::GetActiveDeviceKind() == kBlock26Controller);
         return 0;
     case 2636:
-        UpdateCompareFlag(CFrontEndOptions::settingsFileByte != 0);
+        UpdateCompareFlag(CFrontEndOptions::settingsSeenFlag != 0);
         return 0;
     case 2640:
         ++CScriptEngine::spareCounter;

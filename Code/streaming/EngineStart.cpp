@@ -127,9 +127,9 @@ void LoadButtonTextures()
 {
     CTextRenderer::ResetFontFlags();
     CTextRenderer::fontsEnabled = 1;
-    if (CFrontEndOptions::textLanguage == 5)
+    if (CFrontEndOptions::languageIndex == 5)
         CTextRenderer::UseRussianFont();
-    else if (CFrontEndOptions::textLanguage == 6)
+    else if (CFrontEndOptions::languageIndex == 6)
         CTextRenderer::UseJapaneseFont();
     else
         CTextRenderer::UseLatinFonts();

@@ -693,7 +693,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 
     // At this screen size the player panel stands over the leaning block: with the HUD display option off it draws
     // no content, and the picture checks see the world.
-    CFrontEndOptions::hudDisplay = 0;
+    CFrontEndOptions::showHud = 0;
     FrameProbe probe;
     g_probe = &probe;
     OsSetOverlayHook(ProbeOverlay);
@@ -884,7 +884,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     CGameFlow::eventRelay = RelayAppEvent;
     g_probe = nullptr;
     CFrontEndOptions::showFps = 0;
-    CFrontEndOptions::hudDisplay = 1;
+    CFrontEndOptions::showHud = 1;
     MenuManager::screenCount = 0;
     const std::string log = testing::internal::GetCapturedStderr();
     OsSetPlatformEventSink(nullptr);

@@ -53,7 +53,7 @@ CColourRgba WithAlpha(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return CColo
 
 void Wide(const char* text, uint16_t* out) { AsciiToWide(text, out); }
 
-bool HudSwitchesOn() { return CFrontEndOptions::hudDisplay != 0 && CScriptEngine::displayHud != 0; }
+bool HudSwitchesOn() { return CFrontEndOptions::showHud != 0 && CScriptEngine::displayHud != 0; }
 
 // The scale that keeps text within a width at the current state, from the scale it starts at.
 float ShrinkToFit(const uint16_t* text, float scale, float width)

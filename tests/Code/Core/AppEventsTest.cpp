@@ -186,7 +186,7 @@ TEST_F(AppEventsTest, WindowDefaultsAndLanguage)
     EXPECT_EQ(g_appWindow.quitRequested.load(), 0);
     EXPECT_NE(g_appWindow.auxiliary, nullptr);
     EXPECT_EQ(CGameFlow::state, 0);
-    EXPECT_EQ(CMobileSettings::rows[CMobileSettings::kLanguage].value, CFrontEndOptions::textLanguage);
+    EXPECT_EQ(CMobileSettings::rows[CMobileSettings::kLanguage].value, CFrontEndOptions::languageIndex);
 
     const int32_t table[][2] = {{0, 0}, {4, 4}, {5, 4}, {6, 1}, {7, 1}, {8, 2}, {9, 0}, {10, 3},
                                 {11, 5}, {12, 0}, {14, 6}, {19, 0}, {20, 0}};

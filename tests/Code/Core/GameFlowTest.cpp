@@ -116,7 +116,7 @@ TEST_F(GameFlowTest, BootWalksToTheFrontEndAndALoadStartsInTheSameStep)
     EXPECT_EQ(CGameFlow::state, 9);
     EXPECT_EQ(CFrontEndOptions::restartRequested, 1);
     EXPECT_EQ(CLoadingProgress::active, 1);   // the load keeps the loading screen
-    EXPECT_EQ(CLoadingProgress::totalSteps, 280);
+    EXPECT_EQ(CLoadingProgress::stepTotal, 170) << "the save's blocks add 30 steps";
 
     EXPECT_TRUE(CGameFlow::HandleRestart());
     EXPECT_EQ(CFrontEndOptions::startGamePending, 0);

@@ -196,4 +196,48 @@ TEST_F(AudioSystemTest, TheRadioHoldRunsOnRealTime)
     EXPECT_FALSE(CAudioSystem::IsRadioHeld());
 }
 
+// The cut-scene track plays on the mission track player, which holds the radio; a stop without wait leaves the radio
+// to come back once the stream has stopped, a stop with wait drops the kept station when no vehicle has a radio.
+TEST_F(AudioSystemTest, TheCutsceneTrackHoldsTheRadioUntilItStops)
+{
+    CAudioSystem::PreloadCutsceneTrack(700, true);
+    CAudioSystem::PlayCutsceneTrack();
+    EXPECT_EQ(CAudioSystem::IsMissionTrackPlaying(), 3);
+    EXPECT_TRUE(CAudioSystem::IsRadioHeld());
+    CAudioSystem::resumeRadioAfterTrack = 1;
+    CAudioSystem::StopCutsceneTrack(false);
+    EXPECT_EQ(CAudioSystem::radioResumePending, 1);
+    EXPECT_EQ(CAudioSystem::resumeRadioAfterTrack, 0);
+    EXPECT_FALSE(CAudioSystem::IsRadioHeld());
+    CAudioSystem::radioResumePending = 0;
+
+    CAudioSystem::PlayCutsceneTrack();
+    CAudioSystem::savedStation = 4;
+    CAudioSystem::StopCutsceneTrack(true);
+    EXPECT_EQ(CAudioSystem::savedStation, -1);
+    EXPECT_EQ(CAudioSystem::radioResumePending, 0);
+    EXPECT_EQ(CAudioSystem::IsMissionTrackPlaying(), 0);
+}
+
+// A wait for the stream to go idle polls until it is; one that never settles (the platform has taken the context
+// away) gives up, logs it and lets the game thread go on.
+TEST_F(AudioSystemTest, TheWaitForAnIdleStreamIsBounded)
+{
+    static int32_t polls;
+    polls = 0;
+    EXPECT_TRUE(CAudioSystem::WaitUntilIdle(+[] { return ++polls < 3; }));
+    EXPECT_EQ(polls, 3);
+
+    std::vector<std::string> log;
+    OsLogSetSink(&AudioSystemTest::Log, &log);
+    polls = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(CAudioSystem::WaitUntilIdle(+[] { return ++polls > 0; }));
+    OsLogSetSink(nullptr, nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(60)) << "hang guard";
+    EXPECT_EQ(polls, 2501) << "2500 steps of 2 ms, then a last look";
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "audio: the stream did not go idle, carrying on");
+}
+
 } // namespace

@@ -521,7 +521,7 @@ TEST_F(HudWidgetsTest, PanelVisibility)
         uint8_t value;
     };
     uint8_t borders = 1;
-    for (const Case& c : {Case{"HUD option", &CFrontEndOptions::hudDisplay, 0},
+    for (const Case& c : {Case{"HUD option", &CFrontEndOptions::showHud, 0},
                           Case{"script HUD switch", &CScriptEngine::displayHud, 0},
                           Case{"photo", &CWeaponData::photoFlash, 1}, Case{"menu pending", nullptr, 0},
                           Case{"cinema borders", &borders, 1}, Case{"frame 0", nullptr, 1}}) {

@@ -304,7 +304,7 @@ protected:
     {
         ScreenMessagesTest::SetUp();
         folders.Install();
-        CFrontEndOptions::textLanguage = 0;
+        CFrontEndOptions::languageIndex = 0;
         CScriptEngine::activeMissionPack = 0;
         testkit::KtfFile f;
         f.main = {{"HELLO", u"Hello"}};

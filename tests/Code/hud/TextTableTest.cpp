@@ -29,14 +29,14 @@ protected:
     void SetUp() override
     {
         folders.Install();
-        CFrontEndOptions::textLanguage = 0;
+        CFrontEndOptions::languageIndex = 0;
         CScriptEngine::activeMissionPack = 0;
         CTextTable::Unload(false);
     }
     void TearDown() override
     {
         CTextTable::Unload(false);
-        CFrontEndOptions::textLanguage = 0;
+        CFrontEndOptions::languageIndex = 0;
         CScriptEngine::activeMissionPack = 0;
         OsBundleIndexReset();
     }
@@ -93,7 +93,7 @@ TEST_F(TextTableTest, TheMainTextLoadsInEitherBlockOrderAroundOtherBlocks)
     testkit::KtfFile french;
     french.main = {{"HELLO", u"Bonjour"}};
     Write("FRENCH.KTF", french.Bytes());
-    CFrontEndOptions::textLanguage = 1;
+    CFrontEndOptions::languageIndex = 1;
     CTextTable::LoadLanguage(false);
     EXPECT_EQ(Text(CTextTable::Lookup("HELLO")), u"Bonjour");
 }
@@ -147,7 +147,7 @@ TEST_F(TextTableTest, MissionTextsLoadByExactNameAndSurviveALanguageChange)
     // The menu's language change: name kept, language reloaded, mission text reloaded from the new file.
     CTextTable::LoadMissionText("INTRO");
     CTextTable::GetMissionTableName(name);
-    CFrontEndOptions::textLanguage = 2;
+    CFrontEndOptions::languageIndex = 2;
     CTextTable::LoadLanguage(false);
     CTextTable::LoadMissionText(name);
     EXPECT_EQ(Text(CTextTable::Lookup("ONLYM")), u"nur in der Mission");

@@ -70,7 +70,7 @@ protected:
     {
         OsTimeInit();
         OsInputReset();
-        CFrontEndOptions::textLanguage = 0;
+        CFrontEndOptions::languageIndex = 0;
         CFrontEndOptions::controlScheme = 0;
         CActionBindings::Initialise();
         CControlPad::ResetAll();
@@ -81,7 +81,7 @@ protected:
     void TearDown() override
     {
         OsInputReset();
-        CFrontEndOptions::textLanguage = 0;
+        CFrontEndOptions::languageIndex = 0;
         CFrontEndOptions::controlScheme = 0;
         CActionBindings::Initialise();
         CControlPad::ResetAll();
@@ -146,7 +146,7 @@ TEST_F(ActionBindingsTest, KeyboardDefaultsFollowTheLanguage)
         {0, 181, 1, CActionBindings::kNoKey},
     };
     for (const Case& c : cases) {
-        CFrontEndOptions::textLanguage = static_cast<uint8_t>(c.language);
+        CFrontEndOptions::languageIndex = static_cast<int8_t>(c.language);
         CActionBindings::Initialise();
         EXPECT_EQ(CActionBindings::bindings[c.action][c.slot].code, c.code)
             << "language " << c.language << " action " << c.action << " slot " << c.slot;

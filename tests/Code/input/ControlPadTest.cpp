@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "testkit/TempFolders.h"
 #include "testkit/TouchFakes.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
@@ -523,7 +525,8 @@ TEST_F(ControlPadTest, SteeringChooserNeverLeavesTheClockPaused)
     AddPlayer(true, 400, 0);
     PadTestSteeringChoice chooser;
     CTouchControls::widgets[64] = &chooser;
-    CFrontEndOptions::settingsSaves = 0;
+    testkit::TempFolders folders;
+    folders.Install();
     CScreenMessages::Init();
     // Distinct texts for the help keys: the remembered briefs keep one entry per text.
     static const uint16_t kTexts[4][2] = {{'k', 0}, {'4', 0}, {'2', 0}, {'t', 0}};
@@ -549,7 +552,10 @@ TEST_F(ControlPadTest, SteeringChooserNeverLeavesTheClockPaused)
     Frame();
     EXPECT_FALSE(CFrameClock::IsPaused());
     EXPECT_EQ(CMobileSettings::rows[kRowSteering].value, 2);
-    EXPECT_EQ(CFrontEndOptions::settingsSaves, 1);
+    // The choice is saved: the settings file holds the steering row (the fourth) as 2.
+    const std::vector<uint8_t> settings = testkit::ReadFile(folders.UserFolder() + "/vrx_qz.set");
+    ASSERT_EQ(settings.size(), 167u);
+    EXPECT_EQ(settings[19 + 4 * kRowSteering], 2);
     EXPECT_EQ(Pad(0).steeringHelpPending, 0);
     EXPECT_EQ(CControlPad::chooserShown, 0);
     // Most recent first.

@@ -73,7 +73,9 @@ protected:
 
     // The switches and tables outside the entities that these commands write.
     struct Switches {
-        uint8_t creditsRunning, cameraFlag, sceneLocked, drawListClear, language, restricted;
+        uint8_t creditsRunning, cameraFlag, sceneLocked, drawListClear;
+        int8_t language;
+        uint8_t restricted;
         uint32_t creditsStart;
         int32_t radioStation, audioClears;
         bool nearClipOverride;
@@ -83,7 +85,7 @@ protected:
         static Switches Take()
         {
             Switches s{CCreditsRoll::running, CGameCamera::scriptFlagByte, CScriptEngine::sceneLocked,
-                       CScriptEngine::drawListClear, CFrontEndOptions::textLanguage, CContentOptions::restrictedEdition,
+                       CScriptEngine::drawListClear, CFrontEndOptions::languageIndex, CContentOptions::restrictedEdition,
                        CCreditsRoll::startTime, CAudioSystem::radioStation, CAudioSystem::missionAudioClears,
                        CGameCamera::nearClipOverride, CGameCamera::nearClipOverrideValue, {},
                        CStatTracker::ReadValue(148), CStatTracker::ReadValue(20)};
@@ -97,7 +99,7 @@ protected:
             CGameCamera::scriptFlagByte = cameraFlag;
             CScriptEngine::sceneLocked = sceneLocked;
             CScriptEngine::drawListClear = drawListClear;
-            CFrontEndOptions::textLanguage = language;
+            CFrontEndOptions::languageIndex = language;
             CContentOptions::restrictedEdition = restricted;
             CAudioSystem::radioStation = radioStation;
             CAudioSystem::missionAudioClears = audioClears;
@@ -501,7 +503,7 @@ TEST_F(Sc10CommandsTest, ServicesAndGameTests)
         uint16_t op;
         std::function<void(bool)> set;
     } cases[] = {
-        {1060, [](bool on) { CFrontEndOptions::textLanguage = on ? 2 : 0; }},
+        {1060, [](bool on) { CFrontEndOptions::languageIndex = on ? 2 : 0; }},
         {1036, [](bool on) { CContentOptions::restrictedEdition = on ? 1 : 0; }},
         {1093, [](bool on) { CCheatCodes::flags[41] = on ? 1 : 0; }},
         {1093, [](bool on) { CCheatCodes::flags[42] = on ? 1 : 0; }},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "Code/ai/PedSquadTaskAllocator.h"
 #include "Code/ai/ScriptTaskStatusTable.h"
 #include "Code/audio/AudioSystem.h"
+#include "Code/audio/StreamPackTable.h"
 #include "Code/gameplay/Shops.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/ObjectEntity.h"
@@ -36,8 +38,14 @@
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/PostProcessing.h"
+#include "tests/Code/audio/AlLoopback.h"
+#include "tests/Code/audio/BankFixtures.h"
+#include "tests/Code/audio/StreamFixtures.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
+#include "OS/OsThread.h"
+#include "OS/OsUserMusic.h"
+#include "testkit/MpegAudioWriter.h"
 
 namespace {
 
@@ -62,7 +70,6 @@ protected:
         CScriptEngine::playerModeWord = 0;
         CPostProcessing::activityEffectSwitch = 1;
         CObjectEntity::eastMissileSitesHeld = 0;
-        CAudioSystem::rhythmTrack = CRhythmTrackInfo{};
         boxModel = BoxModel(CVec3(-1.0f, -2.0f, -0.5f), CVec3(1.0f, 2.0f, 1.0f));
         carShape.box.Set(CVec3(-1.0f, -2.0f, -0.5f), CVec3(1.0f, 2.0f, 1.0f));
         carShape.sphere.Set(CVec3(0.0f, 0.0f, 0.0f), 2.5f);
@@ -78,7 +85,6 @@ protected:
         CScriptEngine::playerModeWord = 0;
         CPostProcessing::activityEffectSwitch = 1;
         CObjectEntity::eastMissileSitesHeld = 0;
-        CAudioSystem::rhythmTrack = CRhythmTrackInfo{};
         for (CScriptHandleSlot& slot : CScriptEngine::searchlightSlots)
             slot.inUse = 0;
         ScriptFixture::TearDown();
@@ -323,47 +329,91 @@ TEST_F(Sc19BCommandsTest, SequenceProgressReadsThePrimaryTask)
     }
 }
 
-// The rhythm-track query: nothing playing gives -1 three times; which 0 takes the passed event only when it is
-// strictly nearer than the next, and then counts one less.
-TEST_F(Sc19BCommandsTest, RhythmTrackQueryChoosesTheNearerEvent)
+// The rhythm-track query on a streamed track (26 s, longer than the stream's queue, so that it reports its play
+// position) with a beat table (markers every 500 ms of kinds 1, 2, 3...), held
+// paused a little after 1100 ms: which < 0 counts markers back from the last passed one, which > 0 forward from the
+// next one; which 0 takes the passed marker only when it is strictly nearer, and then counts one less. The count is
+// the next marker's index. A stopped track gives -1 three times.
+TEST_F(Sc19BCommandsTest, RhythmTrackQueryReadsTheStreamsBeatWindow)
 {
+    OsMp3DecoderInit();
+    StreamFixture f;
+    f.packs = {"MUSIC"};
+    f.tracks = {{0, 1}};
+    std::vector<testkit::BeatEntry> beats;
+    for (int32_t i = 0; i < 40; ++i)
+        beats.push_back({250 * i, i % 2 ? 99 : 1 + i / 2});
+    beats.push_back({10000, kBeatKindLast});
+    f.beats = {beats};
+    f.Write(folders);
+    WriteIndexedStreamPack(folders, "MUSIC", {{"Track_001.mp3", AsText(testkit::ToneLayer1Frames(1500, 22050))}});
+    BankFixture().Write(folders);
+    UseLoopbackAudioDevice();
+    struct Release {
+        ~Release() { ReleaseLoopbackAudioDevice(); }
+    } release;
+    ASSERT_TRUE(CAudioDevice::Initialise());
+    ASSERT_EQ(CAudioDevice::AllocateChannelGroup(1), 0);
+    // One audio frame: 100 ms of the mix and the device's service.
+    const auto renderAudio = [] {
+        CAudioDevice::SetChannelVolume(0, 0, 0.0f);
+        AlLoopback::Render(static_cast<ALCdevice*>(CAudioDevice::alDevice), 2205);
+        CAudioDevice::Service();
+    };
+    const auto playUntil = [&](const std::function<bool()>& done) {
+        for (int32_t i = 0; i < 2000; ++i) {   // far beyond the track's 26 s
+            if (done())
+                return true;
+            renderAudio();
+        }
+        return false;
+    };
+    CAudioDevice::RequestTrack(0, -1, 0, 0, 0, 0, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);   // hang guard
+    while (CAudioDevice::streamThread.requestPending && std::chrono::steady_clock::now() < deadline)
+        OsSleepMicroseconds(1000);
+    { OsMutexLockGuard lock(CAudioDevice::streamThread.streamLock); }
+    ASSERT_EQ(CAudioDevice::GetStreamState(), -2) << "prepared";
+    CAudioDevice::PlayTrack();
+    ASSERT_TRUE(playUntil([] { return CAudioDevice::GetStreamState() >= 1100; })) << CAudioDevice::GetStreamState();
+    const int32_t p = CAudioDevice::GetStreamState();
+    ASSERT_LT(p, 1250) << "the passed marker at 1000 ms is the nearer one";
+    TrackBeatWindow playing;
+    CAudioDevice::GetTrackBeats(&playing);
+    ASSERT_EQ(playing.currentIndex, 3);
+    CAudioDevice::SetChannelPitchScale(0, 0, 0.0f);
+    renderAudio();
+    ASSERT_EQ(CAudioDevice::GetStreamState(), -7) << "paused: the window holds";
+
     struct Case {
-        const char* name;
         int32_t which;
-        int32_t passedTime, nextTime, count;
-        int32_t time, kind, resultCount;
+        int32_t markerTime, kind, count;   // markerTime -1: none
     };
-    const int32_t passed = CRhythmTrackInfo::Place(-1), next = CRhythmTrackInfo::Place(1);
     const Case cases[] = {
-        {"passed nearer", 0, -100, 300, 5, -100, 1, 4},
-        {"equally near", 0, -200, 200, 5, 200, 2, 5},
-        {"next nearer", 0, -300, 100, 5, 100, 2, 5},
-        {"next at 0", 0, -50, 0, 5, 0, 2, 5},
-        {"count 0", 0, -50, 300, 0, 300, 2, 0},
-        {"two before", -2, -100, 300, 5, -900, 3, 5},
-        {"one ahead", 1, -100, 300, 5, 300, 2, 5},
-        {"out of the window", 11, -100, 300, 5, -1, -1, 5},
+        {0, 1000, 3, 2}, {-1, 1000, 3, 3}, {-3, 0, 1, 3}, {-4, -1, -1, 3},  // only three markers are passed
+        {1, 1500, 4, 3}, {3, 2500, 6, 3},  {10, 6000, 13, 3}, {11, -1, -1, 3},
     };
+    int32_t shown = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CRhythmTrackInfo& info = CAudioSystem::rhythmTrack;
-        info = CRhythmTrackInfo{};
-        info.playing = 1;
-        info.count = c.count;
-        info.times[passed] = c.passedTime;
-        info.kinds[passed] = 1;
-        info.times[next] = c.nextTime;
-        info.kinds[next] = 2;
-        info.times[CRhythmTrackInfo::Place(-2)] = -900;
-        info.kinds[CRhythmTrackInfo::Place(-2)] = 3;
+        SCOPED_TRACE(c.which);
         ScriptCode code;
         code.Label("s").Op(1969).Int(c.which).Global(kSc19BVar).Global(kSc19BVar + 4).Global(kSc19BVar + 8);
         Run(code);
-        EXPECT_EQ(IntAt(kSc19BVar), c.time);
-        EXPECT_EQ(IntAt(kSc19BVar + 4), c.kind);
-        EXPECT_EQ(IntAt(kSc19BVar + 8), c.resultCount);
+        if (c.markerTime >= 0) {
+            EXPECT_NEAR(IntAt(kSc19BVar), c.markerTime - p, 60) << "time from the play position";
+            EXPECT_EQ(IntAt(kSc19BVar + 4), c.kind);
+            shown = IntAt(kSc19BVar);
+        } else {
+            // A window slot without a marker reads (0, 0); a place outside the window -1.
+            EXPECT_EQ(IntAt(kSc19BVar), c.which == -4 ? 0 : -1);
+            EXPECT_EQ(IntAt(kSc19BVar + 4), c.which == -4 ? 0 : -1);
+        }
+        EXPECT_EQ(IntAt(kSc19BVar + 8), c.count);
     }
-    CAudioSystem::rhythmTrack = CRhythmTrackInfo{};
+    EXPECT_EQ(shown, CAudioSystem::beatWindow.pairs[19][0]) << "the last case read slot 19";
+
+    CAudioDevice::StopTrack();
+    ASSERT_TRUE(playUntil([] { return CAudioDevice::GetStreamState() == -6; }));
     ScriptCode code;
     code.Label("s").Op(1969).Int(0).Global(kSc19BVar).Global(kSc19BVar + 4).Global(kSc19BVar + 8);
     Run(code);

@@ -230,20 +230,20 @@ TEST_F(Sc25CommandsTest, StatisticsTakeFloatAmounts)
 // The language of the options: 0 to 4 as they are, any other as 0.
 TEST_F(Sc25CommandsTest, LanguageAnswersZeroToFour)
 {
-    const uint8_t saved = CFrontEndOptions::textLanguage;
+    const uint8_t saved = CFrontEndOptions::languageIndex;
     const struct {
         uint8_t language;
         int32_t answer;
     } kCases[] = {{0, 0}, {2, 2}, {4, 4}, {5, 0}, {9, 0}, {200, 0}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.language);
-        CFrontEndOptions::textLanguage = c.language;
+        CFrontEndOptions::languageIndex = c.language;
         ScriptCode code;
         code.Label("s").Op(2555).Global(kSc25A);
         Run(code);
         EXPECT_EQ(Global(kSc25A), c.answer);
     }
-    CFrontEndOptions::textLanguage = saved;
+    CFrontEndOptions::languageIndex = saved;
 }
 
 // 2568 measures the key's text with its number filled in, in the help text's style.
