@@ -244,7 +244,6 @@ void CWaterCreatures::RemoveAll()
 {
     while (activeList.head)
         Free(CWaterCreature::FromNode(activeList.head));
-    Init();
 }
 
 void CWaterCreatures::TrySpawn()
