@@ -28,6 +28,7 @@
 #include "testkit/TempFolders.h"
 #include "testkit/ScriptFileWriter.h"
 #include "testkit/TexDbWriter.h"
+#include "testkit/WaterFileWriter.h"
 #include "testkit/TouchLayoutWriter.h"
 #include "testkit/TrackFileWriter.h"
 #include "testkit/TextTableWriter.h"
@@ -985,7 +986,7 @@ std::vector<std::string> SampleWorldFiles()
                                       kSampleScriptFile, kSampleStreamedArchiveFile, "data/PEDSTATS.DAT", "data/PEDGRP.DAT",
                                       "data/CARGRP.DAT", "data/HANDLING.CFG", "data/CARCOLS.DAT",
                                       "data/AR_STATS.DAT", "data/STATDISP.DAT",
-                                      "texdb/PLAYER.IMG", "data/CLOTHES.DAT", "data/PED.DAT",
+                                      "texdb/PLAYER.IMG", "data/CLOTHES.DAT", "data/water.dat", "data/PED.DAT",
                                       "data/decision/PedEvent.txt", kSampleIconFile, "data/TouchDefaultTablet4x3.cfg",
                                       "data/TouchDefaultTabletWidescreen.cfg", "data/TouchDefaultPhone3x2.cfg",
                                       "data/TouchDefaultPhoneWidescreen.cfg", kSampleShellTable,
@@ -1234,6 +1235,11 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
         return fail("player archive");
     if (!text("data/CLOTHES.DAT", "# the clothes rules of the sample world: none yet\n"))
         return fail("clothes rules");
+    WaterFileWriter water;
+    water.Line("* the pond of the sample world");
+    water.Rectangle(kSampleWater[0], kSampleWater[1], kSampleWater[2], kSampleWater[3], kSampleWater[4]);
+    if (!text("data/water.dat", water.Text()))
+        return fail("water");
     // The ped animation file.
     const std::vector<uint8_t> pedAnimations = SamplePedAnimationFile();
     if (WriteFile(Join(dataFolder, "anim/ped.ifp"), pedAnimations.data(), pedAnimations.size()).empty())

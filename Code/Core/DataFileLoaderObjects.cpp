@@ -29,7 +29,8 @@ const char* const CModelIdTable::kNames[Count] = {
     "kmb_deadleg",   "kmb_deadhead",  "kmb_deadtorso",  "grasshouse",      "sw_gas01",      "hydralics",
     "stereo",        "DYN_ROADBARRIER_6", "la_fuckcar1", "la_fuckcar2",   "beachtowel01",  "beachtowel04",
     "mil_samsite",   "samsite_SFXRF", "bouy",          "Esc_step",        "Esc_step8",
-    "grassplant",
+    "grassplant",    "fish1single",   "fish2single",    "fish3single",     "turtle",        "dolphin",
+    "lounge_wood_up", "lounge_towel_up", "lounge_wood_dn", "lotion",      "beachtowel02",  "beachtowel03",
 };
 
 bool CObjectTuning::SameAs(const CObjectTuning& o) const

@@ -376,7 +376,7 @@ int32_t CGameApp::ShutDownGame()
 {
     GAME_STEP(CInteriorManager::Shutdown());
     GAME_STEP(CObjectEntity::RemoveAllTemporary());
-    GAME_STEP(CWaterCreatures::Shutdown());
+    GAME_STEP(CWaterCreatures::RemoveAll());
     GAME_STEP(CProceduralGrass::Shutdown());
     GAME_STEP(CRopeManager::RemoveAll());
     GAME_STEP(CCarRecordings::FreeAll());
@@ -478,7 +478,7 @@ void CGameApp::ResetForReload()
 
     GAME_STEP(CInteriorManager::Shutdown());
     GAME_STEP(CObjectEntity::RemoveAllTemporary());
-    GAME_STEP(CWaterCreatures::Shutdown());
+    GAME_STEP(CWaterCreatures::RemoveAll());
     GAME_STEP(CRopeManager::RemoveAll());
     GAME_STEP(CTripSkip::Cancel(0));
     GAME_STEP(CWorldGrid::RemovePedsAndVehicles());

@@ -12,12 +12,14 @@ struct CModelIdTable {
         Lamppost1, Lamppost2, Lamppost3, Doublestreetlght1, Traincross2,
         DeadArm, DeadLeg, DeadHead, DeadTorso, GrassHouse, SwGas01, Hydralics, Stereo,
         DynRoadbarrier6, LaFuckcar1, LaFuckcar2, Beachtowel01, Beachtowel04, MilSamsite, SamsiteSfxrf, Bouy,
-        EscStep, EscStep8, GrassPlant, Count
+        EscStep, EscStep8, GrassPlant, Fish1single, Fish2single, Fish3single, Turtle, Dolphin, LoungeWoodUp,
+        LoungeTowelUp, LoungeWoodDn, Lotion, Beachtowel02, Beachtowel03, Count
     };
     static const char* const kNames[Count];
-    inline static int16_t ids[Count] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    inline static int16_t ids[Count] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                        -1, -1, -1, -1, -1};
 
     static bool IsSet(int32_t id) { return id > 0; }
     static void Reset()

@@ -116,8 +116,9 @@ public:
     static bool SampleTriangle(const CWaterTriangle& triangle, float x, float y, float z, float* height,
                                float* bigWaves, float* smallWaves);
 
-    // INTERIM: a beach prop (11 a towel, 6 a lotion bottle, 5 a lounger) at a point; no prop is made yet.
-    static CObjectEntity* CreateBeachProp(const CVec3&, int32_t) { return nullptr; }
+    // A temporary beach prop of a kind (1 ball, 2 to 5 loungers, 6 lotion, 7 to 10 towels, 11 a random towel) at a
+    // point, kept for 12 hours of game time; null when the ambient budget is used up (145 already for towels).
+    static CObjectEntity* CreateBeachProp(const CVec3& position, int32_t kind);
 
     // Frame state of the drawing.
     static constexpr int32_t kMaxOuterCells = 70;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Code/worldfx/WaterSurface.h"
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
@@ -296,6 +297,9 @@ struct FrameProbe {
     // Where the main script's rectangle should land: its 640 x 448 rectangle mapped for the window (left, top,
     // right, bottom in pixels from the top left).
     float scriptRect[4] = {};
+    // The pond of the sample world: whether the water query finds it at its middle, and the water colour drawn.
+    bool pondFound = false;
+    uint8_t waterColour[3] = {};
 };
 FrameProbe* g_probe = nullptr;
 
@@ -446,6 +450,14 @@ int32_t FrameRecorder(int32_t code, void* argument)
                 g_probe->carPosition = car->GetPosition();
             }
             ProbeParkedCar(*g_probe);
+            {
+                const float* w = testkit::kSampleWater;
+                float height = 0.0f;
+                g_probe->pondFound = CWaterSurface::SampleHeight((w[0] + w[2]) * 0.5f, (w[1] + w[3]) * 0.5f,
+                                                                 w[4] + 1.5f, &height);
+                for (int32_t k = 0; k < 3; k++)
+                    g_probe->waterColour[k] = CWaterSurface::waterColour[k];
+            }
             static const uint16_t fireVar = testkit::SampleMainScript().fireVar;
             g_probe->fireIndex = CScriptEngine::HandleToIndex(CScriptEngine::ReadGlobalInt(fireVar), 5);
             g_probe->fireOut = g_probe->fireIndex >= 0 && CFireRegistry::IsScriptFireOut(g_probe->fireIndex);
@@ -553,6 +565,21 @@ bool IsBlockOrange(const Rgb& c) { return c.r > 170 && c.g > 70 && c.g < 150 && 
 struct Point {
     float x, y;   // pixels, y from the top
 };
+
+// A world point on the screen (pixels, y from the top); false behind the camera.
+bool ScreenPoint(double wx, double wy, double wz, const CameraView& view, Point* out)
+{
+    const SgMatrix& c = view.world;
+    const double dx = wx - c.pos.x, dy = wy - c.pos.y, dz = wz - c.pos.z;
+    const double depth = dx * c.at.x + dy * c.at.y + dz * c.at.z;
+    if (depth <= 0.5)
+        return false;
+    const double side = -(dx * c.right.x + dy * c.right.y + dz * c.right.z) / depth;
+    const double lift = (dx * c.up.x + dy * c.up.y + dz * c.up.z) / depth;
+    const double nx = (side + view.offset.x) / view.window.x, ny = (lift + view.offset.y) / view.window.y;
+    *out = {static_cast<float>((nx + 1.0) * 0.5 * kWidth), static_cast<float>((1.0 - ny) * 0.5 * kHeight)};
+    return true;
+}
 
 // The screen outline of a sample instance's box: its eight corners placed as the sample world places them (tilt about
 // the model's x axis, then the heading about z), projected through the camera, and their convex hull
@@ -1184,6 +1211,19 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_GT(ground.g, std::max(ground.r, ground.b) + 20)
         << "grass texture on the ground: " << ground.r << "," << ground.g << "," << ground.b;
     EXPECT_TRUE(IsBlockOrange(tower)) << "the block ahead: " << tower.r << "," << tower.g << "," << tower.b;
+    // The pond ahead and right of the start shows the cycle's water colour (blue over the green grass), and the
+    // water query finds it.
+    {
+        EXPECT_TRUE(probe.pondFound) << "no water at the pond's middle";
+        const float* w = testkit::kSampleWater;
+        Point at{};
+        ASSERT_TRUE(ScreenPoint((w[0] + w[2]) * 0.5, (w[1] + w[3]) * 0.5, w[4], probe.view, &at));
+        ASSERT_TRUE(at.x >= 0 && at.x < kWidth && at.y >= 0 && at.y < kHeight) << at.x << "," << at.y;
+        const Rgb pond = PixelAt(last, at.x / kWidth, at.y / kHeight);
+        EXPECT_GT(probe.waterColour[2], probe.waterColour[0]) << "the sample cycle's water is blue";
+        EXPECT_GT(pond.b, ground.b + 30) << "the pond: " << pond.r << "," << pond.g << "," << pond.b;
+        EXPECT_GT(pond.b, pond.r + 20) << "the pond: " << pond.r << "," << pond.g << "," << pond.b;
+    }
     EXPECT_TRUE(Distance(ped, ground) > 60 && Distance(ped, sky) > 24)
         << "no ped in the middle of the picture: " << ped.r << "," << ped.g << "," << ped.b;
     EXPECT_GT(differing, static_cast<size_t>(kWidth * kHeight / 4)) << "the world fills a good part of the frame";
