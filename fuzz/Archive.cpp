@@ -7,6 +7,24 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "fuzz/FuzzSupport.h"
 
+namespace {
+
+// The first `count` resources from the dictionaries on that the archive gave an entry, read off the records: the
+// search over thousands of ids is the harness's, not what fuzzing measures.
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
+int32_t EntriesFrom(int32_t first, int32_t end, int32_t* ids, int32_t count)
+{
+    int32_t found = 0;
+    for (int32_t id = first; id < end && found < count; ++id)
+        if (CResourceStreamer::GetRecord(id).sectors != 0)
+            ids[found++] = id;
+    return found;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!fuzz::WorldStarted())
@@ -25,13 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (CResourceStreamer::AddArchive("MODELS\\FUZZ.IMG", 1) >= 0) {
         CResourceStreamer::Init();
         // No model is defined, so no entry binds to a model id: the search starts at the dictionaries.
-        int32_t requested = 0;
-        for (int32_t id = kFirstTexDictId; id < kFirstScriptId && requested < 8; ++id) {
-            if (!CResourceStreamer::HasArchiveEntry(id))
-                continue;
-            CResourceStreamer::RequestResource(id, 0);
-            ++requested;
-        }
+        int32_t ids[8];
+        const int32_t found = EntriesFrom(kFirstTexDictId, kFirstScriptId, ids, 8);
+        for (int32_t i = 0; i < found; ++i)
+            CResourceStreamer::RequestResource(ids[i], 0);
         CResourceStreamer::LoadRequestedNow(false);
     }
     fuzz::ResetWorld();

@@ -24,6 +24,7 @@
 #include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/StuntJumps.h"
+#include "Code/paths/CarRecordings.h"
 #include "Code/render/GameAlloc.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/RqCaps.h"
@@ -384,6 +385,9 @@ FUZZ_NO_COVERAGE void ResetWorld(WorldParts parts)
         }
     CResourceStreamer::FlushChannels();
     CResourceStreamer::Shutdown();
+    // Recordings an archive registered and the streamer loaded, freed and forgotten as at shut-down.
+    CCarRecordings::FreeAll();
+    CCarRecordings::Init();
     CArchiveReader::SyncAll();
     CArchiveReader::CloseAllArchives();
     // The model store is emptied as testkit::ClearModelsAndDictionaries does, but only when it holds a model.

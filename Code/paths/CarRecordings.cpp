@@ -205,7 +205,9 @@ bool CCarRecordings::LoadRecording(SgStream* stream, int32_t index, int32_t size
     if (bytes - kFrame >= 33) {
         for (int32_t f = kFrame; f < bytes - kFrame; f += kFrame) {
             const uint64_t sum = uint64_t(U32(block + f - kFrame)) + U32(block + f + kFrame);
-            PutU32(block + f, static_cast<uint32_t>(static_cast<float>(sum) * 0.5f));
+            // Near the top of the range the float mean rounds up to 2^32: the time stays the largest there is.
+            const float mean = static_cast<float>(sum) * 0.5f;
+            PutU32(block + f, mean < 4294967296.0f ? static_cast<uint32_t>(mean) : UINT32_MAX);
         }
     }
     e.frames = block;

@@ -493,8 +493,12 @@ void RqExecTextureMip(RqReader& r)
     GLsizei h = static_cast<GLsizei>(texture->height >> level ? texture->height >> level : 1);
     const FormatInfo& info = kFormats[format];
     if (!info.compressed) {
+        // A level's rows follow one another without padding (odd widths of 16- and 24-bit texels included): GL reads
+        // them so, then goes back to its default.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(info.glFormat), w, h, 0,
                      info.glFormat, info.typeOrInternal, data);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         return;
     }
     GLenum internal = info.typeOrInternal;

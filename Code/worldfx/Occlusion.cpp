@@ -239,8 +239,8 @@ void COcclusion::AddOccluder(int32_t flags, bool interior, float x, float y, flo
     width = std::fabs(width);
     length = std::fabs(length);
     height = std::fabs(height);
-    const int32_t zeros = (static_cast<int32_t>(width) == 0) + (static_cast<int32_t>(length) == 0) +
-                          (static_cast<int32_t>(height) == 0);
+    // An extent under one whole unit counts as none; one that is not a number as well (it is stored as 0).
+    const int32_t zeros = !(width >= 1.0f) + !(length >= 1.0f) + !(height >= 1.0f);
     if (zeros >= 2)
         return;
     // Quarter units in 16 bits, held to the record's range (a placement line can hold any number).

@@ -125,6 +125,8 @@ TEST_F(CarRecordingsTest, LoadingKeepsWholeFramesUpToTheFirstLaterTimeZeroAndSmo
         {"two frames stay", {0, 500}, 0, -1, {0, 500}},
         {"a part frame is dropped", {0, 10, 30}, 17, -1, {0, 15, 30}},
         {"only the offered bytes are read", {0, 100, 200, 300, 400}, 0, 3 * 32 + 5, {0, 100, 200}},
+        {"times at the top of the range", {UINT32_MAX, UINT32_MAX, UINT32_MAX}, 0, -1,
+         {UINT32_MAX, UINT32_MAX, UINT32_MAX}},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes = CarRecordingFile(FramesAt(c.times));

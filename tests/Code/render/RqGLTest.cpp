@@ -266,6 +266,23 @@ TEST_F(RqGLTest, UploadedTexelsArriveInlineAndByReference)
     RenderQueue::Finish(q);
 }
 
+TEST_F(RqGLTest, RowsOfAnOddWidthAreReadWithoutPadding)
+{
+    // 3 x 2 RGB 5:6:5, six bytes a row: red, green, blue over white, black, yellow.
+    const uint16_t texels[] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0xFFE0};
+    std::vector<uint8_t> bytes(sizeof(texels));
+    std::memcpy(bytes.data(), texels, sizeof(texels));
+    RqTexture* t = RqTextureCreate(2, 3, 2, 0);
+    t->UploadMip(0, bytes.data());
+    const std::vector<uint8_t> back = ReadTexture(t, 3, 2);
+    const uint8_t expected[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}, {255, 255, 0}};
+    for (uint32_t i = 0; i < 6; ++i)
+        for (uint32_t c = 0; c < 3; ++c)
+            EXPECT_EQ(Texel(back, 3, i % 3, i / 3)[c], expected[i][c]) << "texel " << i << " channel " << c;
+    RqTextureDelete(t);
+    RenderQueue::Finish(q);
+}
+
 TEST_F(RqGLTest, DeletedNamesAreRecycledForTheSameSizeAndUnboundFirst)
 {
     RqTexture* a = RqTextureCreate(0, 32, 32, 0);

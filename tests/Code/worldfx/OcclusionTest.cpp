@@ -79,6 +79,13 @@ TEST_F(OcclusionTest, OccludersNeedSizeOnScreenAndADepthUpTo300)
     EXPECT_EQ(COcclusion::worldOccluders[1].y, -32768);
     EXPECT_EQ(COcclusion::worldOccluders[1].z, 0);
     EXPECT_EQ(COcclusion::worldOccluders[1].rotationZ, 0);
+    // Infinite extents are whole ones, held to the range; extents that are not numbers count as zero.
+    COcclusion::AddOccluder(0, false, 0, 100, 0, INFINITY, -INFINITY, 40, 0, 0, 0);
+    ASSERT_EQ(COcclusion::worldCount, 3);
+    EXPECT_EQ(COcclusion::worldOccluders[2].width, 32767);
+    EXPECT_EQ(COcclusion::worldOccluders[2].length, 32767);
+    COcclusion::AddOccluder(0, false, 0, 100, 0, NAN, 20, -NAN, 0, 0, 0);
+    EXPECT_EQ(COcclusion::worldCount, 3);
 }
 
 TEST_F(OcclusionTest, OnlyWhatLiesWhollyBehindIsHidden)
