@@ -547,8 +547,11 @@ int32_t CFxCore::ReadDefinitions(OsFile* file)
     }
     if (!reader.failed)
         return 1;
-    while (blueprints.GetCount() > countBefore)
-        blueprints.PopHead();
+    while (blueprints.GetCount() > countBefore) {
+        CFxEffectBlueprint* dropped = reinterpret_cast<CFxEffectBlueprint*>(blueprints.PopHead());
+        for (int32_t i = 0; i < dropped->primitiveCount; ++i)
+            dropped->emitters[i]->~CFxEmitterBlueprint();
+    }
     std::memset(pool.base + usedBefore, 0, static_cast<size_t>(pool.used - usedBefore));
     pool.used = usedBefore;
     return 0;
@@ -594,10 +597,4 @@ CFxEffectBlueprint* CFxCore::FindBlueprint(uint32_t nameKey) const
             return blueprint;
     }
     return nullptr;
-}
-
-void CFxCore::Shutdown()
-{
-    blueprints.Clear();
-    pool.Shutdown();
 }

@@ -223,7 +223,22 @@ struct CFxTextureNames {
     char names[4][32];
 };
 
-class CFxEmitterBlueprint {
+class CFxEmitterInstance;
+class CFxEffectInstance;
+struct SgMatrix;
+
+// What every kind of effect primitive offers; the emitter is the only kind.
+class CFxPrimitiveBlueprint {
+public:
+    virtual ~CFxPrimitiveBlueprint() = default;
+    virtual bool Load(CFxLineReader& reader, int32_t version, CFxTextureNames& names, CFxMemoryPool& pool) = 0;
+    virtual void LoadTextures(const CFxTextureNames& names, int32_t version) = 0;
+    virtual CFxEmitterInstance* CreateInstance() = 0;
+    virtual void UpdateParticles(float dt) = 0;
+    virtual int32_t FreeParticleOf(const CFxEffectInstance* effect) = 0;
+};
+
+class CFxEmitterBlueprint final : public CFxPrimitiveBlueprint {
 public:
     uint8_t srcBlend = 0;
     uint8_t dstBlend = 0;
@@ -235,15 +250,37 @@ public:
     uint16_t fadeStart = 0;       // x 64
     uint16_t fadeEnd = 0;         // x 64
 
-    bool Load(CFxLineReader& reader, int32_t version, CFxTextureNames& names, CFxMemoryPool& pool);
-    void LoadTextures(const CFxTextureNames& names, int32_t version);
+    // Gives back the textures it holds.
+    ~CFxEmitterBlueprint() override;
+    bool Load(CFxLineReader& reader, int32_t version, CFxTextureNames& names, CFxMemoryPool& pool) override;
+    void LoadTextures(const CFxTextureNames& names, int32_t version) override;
+    // A new enabled emission state with an empty accumulator (heap).
+    CFxEmitterInstance* CreateInstance() override;
+    // Ages, moves and kills the live particles.
+    void UpdateParticles(float dt) override;
+    // Returns the first live particle of the effect to the core's free list: 1, or 0 when it has none.
+    int32_t FreeParticleOf(const CFxEffectInstance* effect) override;
+    bool HasModifier(uint16_t typeId) const;
     // The emitter matrix as floats (right, up, at, position), or the identity.
     void GetMatrix(float out[12]) const;
+    void GetMatrix(SgMatrix* out) const;
 };
+
+struct CFxViewVolume;
 
 struct CFxBoundingSphere {
     float x = 0.0f, y = 0.0f, z = 0.0f, radius = 0.0f;
     int32_t rejectingPlane = 0;
+
+    // Outside when the centres are not closer than the radii together, or outside one of the four planes (the one
+    // that rejected the sphere last is tried first and remembered).
+    bool IsInViewVolume(const CFxViewVolume& volume);
+};
+
+// The effects' view: a sphere around the view frustum and its first four planes (normal and distance).
+struct CFxViewVolume {
+    CFxBoundingSphere sphere;
+    float planes[4][4] = {};
 };
 
 struct CFxEffectBlueprint {
@@ -261,12 +298,58 @@ struct CFxEffectBlueprint {
     CFxBoundingSphere* sphere = nullptr;
 };
 
-// The least of the effects core the definitions loader needs: the pool, the blueprint list and the "fx" slot.
+class CFxEffectInstance;
+struct CFxParticle;
+struct SgCamera;
+struct SgMatrix;
+
+// The effects core: the blueprints, the live effects, the 1000 particles, eight scratch matrices, the view volume and
+// the memory pool everything loaded comes from.
 class CFxCore {
 public:
+    static constexpr int32_t kParticleCount = 1000;
+    static constexpr int32_t kScratchMatrices = 8;
+    static constexpr int32_t kStealTries = 32;
+
     CIntrusiveList blueprints;
+    CIntrusiveList effects;
+    CFxParticle* particles = nullptr;
+    CIntrusiveList freeParticles;
     int32_t txdSlot = -1;
+    const CVec3* windDirection = nullptr;
+    const float* windStrength = nullptr;
+    CFxViewVolume viewVolume;
+    int32_t matrixIndex = 0;
+    SgMatrix* scratch[kScratchMatrices] = {};
     CFxMemoryPool pool;
+
+    // Creates the pool, the scratch matrices and the particles, all free.
+    int32_t Init();
+    void SetWindSource(const CVec3* direction, const float* strength);
+    void DestroyAllEffects();
+    // A new stopped effect of the named blueprint, or null for an unknown name or, without force, a blueprint whose
+    // bounding sphere lies outside the view volume.
+    CFxEffectInstance* CreateEffectByName(const char* name, const CVec3& position, SgMatrix* parentMatrix, bool force);
+    CFxEffectInstance* CreateEffectWithMatrix(const char* name, SgMatrix* matrix, SgMatrix* parentMatrix, bool force);
+    CFxEffectInstance* CreateEffectFromBlueprint(CFxEffectBlueprint* blueprint, const CVec3& position,
+                                                 SgMatrix* parentMatrix, bool force);
+    CFxEffectInstance* CreateEffectFromBlueprintWithMatrix(CFxEffectBlueprint* blueprint, SgMatrix* matrix,
+                                                           SgMatrix* parentMatrix, bool force);
+    bool IsBlueprintVisible(CFxEffectBlueprint* blueprint, const SgMatrix* matrix, const SgMatrix* parentMatrix);
+    CFxEffectBlueprint* HasBlueprint(const char* name) const;
+    // Frees the effect's particles and the effect; the pointer is gone afterwards.
+    void DestroyEffect(CFxEffectInstance* effect);
+    // The view volume from the camera, the particles moved, then every effect.
+    void Update(const SgCamera* camera, float dt);
+    SgMatrix* PushMatrix();
+    void PopMatrix(SgMatrix* matrix);
+    CFxParticle* TakeParticle();
+    void ReleaseParticle(CFxParticle* particle);
+    // Frees one particle of a random effect that may not steal itself; false when none is found in a bounded number
+    // of tries.
+    bool StealParticle();
+    const CFxViewVolume& GetViewVolume() const { return viewVolume; }
+    int32_t LiveParticleCount() const;
 
     // Loads the effects texture dictionary beside the file and reads the definitions; 0 when the file cannot be
     // opened or is malformed, and then nothing of it is kept.
@@ -278,8 +361,13 @@ public:
     int32_t ReadDefinitions(OsFile* file);
     CFxEffectBlueprint* LoadSystem(CFxLineReader& reader);
     CFxEffectBlueprint* FindBlueprint(uint32_t nameKey) const;
+    // Destroys every effect, empties the lists, removes the "fx" slot, frees the scratch matrices and the pool.
     void Shutdown();
 };
+
+// Random values of the effects from the engine generator: uniform in [0, 1) and in [-1, 1).
+float FxRandomUnit();
+float FxRandomSigned();
 
 // Float-to-integer conversions of the definitions file: truncated, saturated at the type's range.
 int32_t FxSaturate(double value, int32_t low, int32_t high);

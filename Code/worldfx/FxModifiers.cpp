@@ -9,12 +9,9 @@
 
 namespace {
 
-// Uniform in [-1, 1) from the engine generator.
-float RandomSigned() { return static_cast<float>(GameRandom() % 10000) * 0.0002f - 1.0f; }
-
 CVec3 RandomUnitVector()
 {
-    CVec3 v(RandomSigned(), RandomSigned(), RandomSigned());
+    CVec3 v(FxRandomSigned(), FxRandomSigned(), FxRandomSigned());
     v.MakeUnit();
     return v;
 }
@@ -67,6 +64,9 @@ CFxModifier* NewKind(uint16_t typeId, CFxMemoryPool& pool)
 }
 
 } // namespace
+
+float FxRandomUnit() { return static_cast<float>(GameRandom() % 10000) * 0.0001f; }
+float FxRandomSigned() { return static_cast<float>(GameRandom() % 10000) * 0.0002f - 1.0f; }
 
 CFxModifier* CFxModifier::Create(CFxModifierList*, uint16_t typeId, int32_t version, CFxMemoryPool& pool)
 {

@@ -33,19 +33,28 @@ SgTexture g_spark{}, g_smoke{}, g_glow{};
 std::vector<std::string> g_reads;
 std::string g_dictionaryAtRead;
 
+// A read adds a reference; the fakes keep one of their own so that giving textures back never frees them.
+SgTexture* Held(SgTexture* texture)
+{
+    if (texture->refCount < 1)
+        texture->refCount = 1;
+    ++texture->refCount;
+    return texture;
+}
+
 SgTexture* ReadTexture(const char* name, const char* mask)
 {
     g_reads.push_back(std::string(name) + "/" + (mask ? mask : "-"));
     g_dictionaryAtRead = CTextureDictPool::CurrentName();
     const std::string n = name;
     if (n == "spark" && (!mask || std::strcmp(mask, "sparkm") == 0))
-        return &g_spark;
+        return Held(&g_spark);
     if (mask)
         return nullptr;
     if (n == "smoke")
-        return &g_smoke;
+        return Held(&g_smoke);
     if (n == "glow")
-        return &g_glow;
+        return Held(&g_glow);
     return nullptr;
 }
 

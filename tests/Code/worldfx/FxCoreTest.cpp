@@ -1,0 +1,477 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Code/Core/FileAccess.h"
+#include "Code/Core/GameRandom.h"
+#include "Code/Core/MobileSettings.h"
+#include "Code/scene/SgMatrix.h"
+#include "Code/scene/SgTexture.h"
+#include "Code/worldfx/FxCore.h"
+#include "Code/worldfx/FxSystem.h"
+#include "Code/worldfx/WaterSurface.h"
+#include "Code/worldfx/WeatherSystem.h"
+#include "OS/OsFile.h"
+#include "testkit/EffectsFileWriter.h"
+#include "testkit/SceneEngine.h"
+#include "testkit/TempFolders.h"
+
+using testkit::FxConstantModifier;
+using testkit::FxEmitterDef;
+using testkit::FxModifierDef;
+using testkit::FxSystemDef;
+
+namespace {
+
+SgTexture g_texture{};
+
+SgTexture* ReadAnyTexture(const char*, const char* mask)
+{
+    if (mask)
+        return nullptr;
+    if (g_texture.refCount < 1)
+        g_texture.refCount = 1;
+    ++g_texture.refCount;
+    return &g_texture;
+}
+
+// A system of one emitter: a constant rate, a life and the given extra modifiers (emission ones first).
+FxSystemDef System(const std::string& name, int playMode, float length, float rate, float life,
+                   std::vector<FxModifierDef> emission = {}, std::vector<FxModifierDef> movement = {})
+{
+    FxSystemDef s;
+    s.name = name;
+    s.playMode = playMode;
+    s.length = length;
+    s.cullDistance = 200.0f;
+    FxEmitterDef e;
+    e.fadeStart = 500.0f;
+    e.fadeEnd = 600.0f;
+    e.modifiers.push_back(FxConstantModifier("FX_INFO_EMRATE_DATA:", 1, rate));
+    FxModifierDef lifeModifier = FxConstantModifier("FX_INFO_EMLIFE_DATA:", 2, life);
+    lifeModifier.channels[1].keys[0].second = 0.0f;
+    e.modifiers.push_back(lifeModifier);
+    for (const FxModifierDef& m : emission)
+        e.modifiers.push_back(m);
+    for (const FxModifierDef& m : movement)
+        e.modifiers.push_back(m);
+    s.emitters = {e};
+    return s;
+}
+
+FxModifierDef Constant(const char* label, std::vector<float> values)
+{
+    FxModifierDef m;
+    m.label = label;
+    for (float v : values) {
+        testkit::FxChannelDef c;
+        c.keys = {{0.0f, v}};
+        m.channels.push_back(c);
+    }
+    return m;
+}
+
+class FxCoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_engine.Ok());
+        m_folders.Install();
+        OsBundleIndexReset();
+        CFileAccess::SelectDataFolder("");
+        m_savedHook = SgTextureGetReadHook();
+        SgTextureSetReadHook(ReadAnyTexture);
+        m_savedVisual = CMobileSettings::rows[CMobileSettings::kVisualQuality].value;
+        CMobileSettings::rows[CMobileSettings::kVisualQuality].value = 2;
+        m_savedQuality = CFxSystem::GetEffectsQuality();
+        CFxSystem::SetEffectsQuality(2);
+        CWeatherSystem::wind = 0.0f;
+        CWeatherSystem::rain = 0.0f;
+        CWaterSurface::flatLevelSet = false;
+        GameRandomSeed(7);
+        ASSERT_EQ(gFxCore.Init(), 1);
+    }
+    void TearDown() override
+    {
+        gFxCore.Shutdown();
+        SgTextureSetReadHook(m_savedHook);
+        CMobileSettings::rows[CMobileSettings::kVisualQuality].value = m_savedVisual;
+        CFxSystem::SetEffectsQuality(m_savedQuality);
+        CWaterSurface::flatLevelSet = false;
+    }
+    void Load(const std::vector<FxSystemDef>& systems)
+    {
+        m_folders.WriteData("models/effects.fxp", testkit::WriteEffectsFile(systems));
+        OsBundleIndexReset();
+        OsFile* file = CFileAccess::Open("models\\effects.fxp", "r");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(gFxCore.ReadDefinitions(file), 1);
+        CFileAccess::Close(file);
+    }
+    static CFxEffectInstance* Make(const char* name, const CVec3& at = CVec3(0.0f, 0.0f, 0.0f))
+    {
+        return gFxCore.CreateEffectByName(name, at, nullptr, true);
+    }
+    static bool Alive(const CFxEffectInstance* effect)
+    {
+        for (CIntrusiveListNode* n = gFxCore.effects.head; n; n = n->next) {
+            if (reinterpret_cast<const CFxEffectInstance*>(n) == effect)
+                return true;
+        }
+        return false;
+    }
+    static int32_t ParticlesOf(const CFxEffectInstance* effect)
+    {
+        int32_t count = 0;
+        for (int32_t i = 0; i < effect->blueprint->primitiveCount; ++i) {
+            for (CIntrusiveListNode* n = effect->blueprint->emitters[i]->particles.head; n; n = n->next)
+                count += reinterpret_cast<CFxParticle*>(n)->effect == effect ? 1 : 0;
+        }
+        return count;
+    }
+    static void ExpectAllAccounted()
+    {
+        EXPECT_EQ(gFxCore.freeParticles.GetCount() + gFxCore.LiveParticleCount(), CFxCore::kParticleCount);
+    }
+
+    testkit::SceneEngineScope m_engine;
+    testkit::TempFolders m_folders;
+    SgTextureReadFn m_savedHook = nullptr;
+    int32_t m_savedVisual = 0;
+    int32_t m_savedQuality = 0;
+};
+
+TEST_F(FxCoreTest, CreationByNameAndTheViewVolume)
+{
+    FxSystemDef bounded = System("bounded", 1, 1.0f, 10.0f, 1.0f);
+    bounded.sphere[3] = 2.0f;
+    Load({System("plain", 1, 1.0f, 10.0f, 1.0f), bounded});
+    EXPECT_EQ(gFxCore.CreateEffectByName("nothing", CVec3(0, 0, 0), nullptr, true), nullptr);
+    // The view volume is empty until a camera sets it: a bounded blueprint is made only when forced.
+    EXPECT_EQ(gFxCore.CreateEffectByName("bounded", CVec3(50, 0, 0), nullptr, false), nullptr);
+    CFxEffectInstance* forced = gFxCore.CreateEffectByName("BOUNDED", CVec3(50, 0, 0), nullptr, true);
+    ASSERT_NE(forced, nullptr);
+    EXPECT_NE(forced->sphere, nullptr);
+    CFxEffectInstance* plain = gFxCore.CreateEffectByName("plain", CVec3(50, 0, 0), nullptr, false);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->ReadPlayState(), 1) << "made stopped";
+    EXPECT_EQ(gFxCore.effects.head, &plain->links) << "newest first";
+
+    struct Case {
+        int quality;
+        uint16_t rate;
+    };
+    for (const Case& c : {Case{0, 500}, Case{1, 750}, Case{2, 1000}}) {
+        CFxSystem::SetEffectsQuality(c.quality);
+        CFxEffectInstance* e = Make("plain");
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->rateScale, c.rate) << c.quality;
+    }
+}
+
+TEST_F(FxCoreTest, PlayModesOverTime)
+{
+    FxSystemDef paused = System("paused", 2, 1.0f, 10.0f, 0.2f);
+    paused.loopPauseMin = 1.0f;
+    paused.loopPauseMax = 2.0f;
+    Load({System("once", 0, 1.0f, 10.0f, 0.5f), System("hold", 1, 1.0f, 10.0f, 0.5f), paused});
+    const float dt = 0.1f;
+
+    // Mode 0 with auto-destroy: gone after its length plus its last particle's life, never earlier.
+    CFxEffectInstance* once = Make("once");
+    once->StartAndAutoDestroy();
+    float t = 0.0f;
+    while (Alive(once) && t < 10.0f) {
+        gFxCore.Update(nullptr, dt);
+        t += dt;
+        if (Alive(once))
+            ExpectAllAccounted();
+    }
+    EXPECT_GE(t, 1.0f + 0.5f - 1e-3f);
+    EXPECT_LE(t, 1.0f + 0.5f + 0.5f);
+
+    // Mode 1 holds its time at the length and keeps emitting.
+    CFxEffectInstance* hold = Make("hold");
+    hold->StartPlaying();
+    for (int i = 0; i < 30; ++i)
+        gFxCore.Update(nullptr, dt);
+    EXPECT_FLOAT_EQ(hold->time, 1.0f);
+    EXPECT_EQ(hold->ReadPlayState(), 0);
+    const int32_t before = ParticlesOf(hold);
+    EXPECT_GT(before, 0);
+
+    // Mode 2 with loop pauses: nothing is emitted in the pause, time restarts near 0 after it.
+    CFxEffectInstance* loop = Make("paused");
+    loop->StartPlaying();
+    EXPECT_GE(loop->loopPause, 1.0f);
+    EXPECT_LT(loop->loopPause, 2.0f);
+    const float pause = loop->loopPause;
+    bool sawPause = false, restarted = false;
+    int32_t previousCount = 0;
+    for (int i = 0; i < 50 && !restarted; ++i) {
+        const float previous = loop->time;
+        gFxCore.Update(nullptr, dt);
+        const int32_t count = ParticlesOf(loop);
+        if ((loop->flags & CFxEffectInstance::kInLoopPause) && previous > 1.0f) {
+            sawPause = true;
+            EXPECT_LE(count, previousCount) << "no emission in the pause";
+            // Particles of 0.2 s are gone a little into the pause.
+            if (loop->time > 1.0f + 0.3f) {
+                EXPECT_EQ(count, 0);
+            }
+        }
+        if (loop->time < previous) {
+            restarted = true;
+            EXPECT_LT(loop->time, dt + 1e-4f);
+            EXPECT_NEAR(previous, 1.0f + pause, dt + 1e-4f);
+            EXPECT_FALSE(loop->flags & CFxEffectInstance::kInLoopPause);
+        }
+        previousCount = count;
+    }
+    EXPECT_TRUE(sawPause);
+    EXPECT_TRUE(restarted);
+    ExpectAllAccounted();
+}
+
+TEST_F(FxCoreTest, CullingStopsTimeAndModeThreeRestartsWhenTheCameraComesBack)
+{
+    FxSystemDef near = System("near", 3, 0.5f, 10.0f, 0.1f);
+    near.cullDistance = 10.0f;
+    FxSystemDef keep = System("keep", 1, 5.0f, 4.0f, 0.1f);
+    keep.cullDistance = 10.0f;
+    Load({near, keep});
+    const float dt = 0.1f;
+
+    // The camera is at the origin without a camera; the effect moves instead.
+    CFxEffectInstance* e = Make("near", CVec3(5, 0, 0));
+    e->StartPlaying();
+    for (int i = 0; i < 10; ++i)
+        gFxCore.Update(nullptr, dt);
+    EXPECT_EQ(e->ReadPlayState(), 1) << "mode 3 stops at its end";
+    for (int i = 0; i < 5; ++i)
+        gFxCore.Update(nullptr, dt);
+    EXPECT_EQ(e->ReadPlayState(), 1) << "staying inside does not restart";
+    e->SetLocalPosition(CVec3(20, 0, 0));
+    gFxCore.Update(nullptr, dt);
+    EXPECT_EQ(e->ReadPlayState(), 1);
+    e->SetLocalPosition(CVec3(5, 0, 0));
+    gFxCore.Update(nullptr, dt);
+    EXPECT_EQ(e->ReadPlayState(), 0) << "back within the cull distance from outside it";
+    EXPECT_FLOAT_EQ(e->time, 0.0f);
+
+    // A culled effect holds its time and emission, then catches up with a step 0.25 s longer.
+    CFxEffectInstance* k = Make("keep", CVec3(20, 0, 0));
+    k->StartPlaying();
+    for (int i = 0; i < 3; ++i)
+        gFxCore.Update(nullptr, dt);
+    EXPECT_EQ(k->time, 0.0f);
+    EXPECT_EQ(k->emitters[0]->accumulator, 0.0f);
+    EXPECT_EQ(ParticlesOf(k), 0);
+    EXPECT_TRUE(k->flags & CFxEffectInstance::kCulled);
+    k->SetLocalPosition(CVec3(5, 0, 0));
+    gFxCore.Update(nullptr, dt);
+    EXPECT_NEAR(k->time, dt, 1e-5f);
+    // Rate 4 over 0.35 s: 1.4 particles, one made and 0.4 kept.
+    EXPECT_EQ(ParticlesOf(k), 1);
+    EXPECT_NEAR(k->emitters[0]->accumulator, 0.4f, 1e-3f);
+    EXPECT_FALSE(k->flags & CFxEffectInstance::kCulled);
+}
+
+TEST_F(FxCoreTest, ParticlePoolStaysAccounted)
+{
+    Load({System("flood", 1, 1.0f, 20000.0f, 5.0f), System("thief", 1, 1.0f, 2000.0f, 5.0f)});
+    CFxEffectInstance* flood = Make("flood");
+    flood->StartPlaying();
+    gFxCore.Update(nullptr, 0.1f);
+    EXPECT_EQ(gFxCore.freeParticles.GetCount(), 0) << "exhausted";
+    ExpectAllAccounted();
+
+    // Without the steal flag nothing is taken; with it the thief takes particles of the flood.
+    CFxEffectInstance* thief = Make("thief");
+    thief->StartPlaying();
+    gFxCore.Update(nullptr, 0.01f);
+    EXPECT_EQ(ParticlesOf(thief), 0);
+    thief->SetMayStealParticles(1);
+    gFxCore.Update(nullptr, 0.01f);
+    EXPECT_GT(ParticlesOf(thief), 0);
+    ExpectAllAccounted();
+
+    // When every effect holding particles may steal itself, the search gives up.
+    gFxCore.DestroyEffect(flood);
+    ExpectAllAccounted();
+    EXPECT_EQ(gFxCore.effects.GetCount(), 1);
+    while (gFxCore.TakeParticle()) {
+    }
+    EXPECT_FALSE(gFxCore.StealParticle());
+    // Particles taken by hand are given back before the totals are read.
+    for (int32_t i = 0; i < CFxCore::kParticleCount; ++i) {
+        CFxParticle& p = gFxCore.particles[i];
+        bool listed = false;
+        for (CIntrusiveListNode* n = thief->blueprint->emitters[0]->particles.head; n && !listed; n = n->next)
+            listed = n == &p.links;
+        if (!listed)
+            gFxCore.ReleaseParticle(&p);
+    }
+    ExpectAllAccounted();
+    gFxCore.DestroyAllEffects();
+    EXPECT_EQ(gFxCore.freeParticles.GetCount(), CFxCore::kParticleCount);
+}
+
+TEST_F(FxCoreTest, MarkForDestructionWaitsForTheParticles)
+{
+    Load({System("smoke", 1, 1.0f, 10.0f, 1.0f)});
+    CFxEffectInstance* e = Make("smoke");
+    e->StartPlaying();
+    for (int i = 0; i < 5; ++i)
+        gFxCore.Update(nullptr, 0.1f);
+    ASSERT_GT(ParticlesOf(e), 0);
+    e->MarkForDestruction();
+    int frames = 0;
+    while (Alive(e) && frames < 40) {
+        gFxCore.Update(nullptr, 0.1f);
+        ++frames;
+    }
+    EXPECT_FALSE(Alive(e));
+    EXPECT_GE(frames, 9) << "the last particle lives about 1 s";
+    ExpectAllAccounted();
+}
+
+TEST_F(FxCoreTest, EmissionTable)
+{
+    FxModifierDef onSphere = Constant("FX_INFO_EMSIZE_DATA:", {-2.0f, 0, 0, 0, 0, 0, 0});
+    FxModifierDef windy = Constant("FX_INFO_EMWEATHER_DATA:", {0.5f, 1.0f, 0.0f, 2.0f});
+    Load({System("half", 1, 10.0f, 5.0f, 5.0f), System("sphere", 1, 10.0f, 100.0f, 5.0f, {onSphere}),
+          System("windy", 1, 10.0f, 100.0f, 5.0f, {windy}), System("brief", 1, 10.0f, 10.0f, 0.0f),
+          System("floats", 1, 10.0f, 10.0f, 5.0f, {}, {Constant("FX_INFO_FLOAT_DATA:", {})}),
+          System("under", 1, 10.0f, 10.0f, 5.0f, {}, {Constant("FX_INFO_UNDERWATER_DATA:", {})})});
+    FxSystemDef faded = System("faded", 1, 10.0f, 100.0f, 5.0f);
+    faded.emitters[0].fadeStart = 5.0f;
+    faded.emitters[0].fadeEnd = 10.0f;
+    Load({faded});
+    const float dt = 0.1f;
+
+    // 0.5 per frame: a particle every second frame.
+    CFxEffectInstance* half = Make("half");
+    half->StartPlaying();
+    std::vector<int32_t> counts;
+    for (int i = 0; i < 6; ++i) {
+        gFxCore.Update(nullptr, dt);
+        counts.push_back(ParticlesOf(half));
+    }
+    EXPECT_EQ(counts, (std::vector<int32_t>{0, 1, 1, 2, 2, 3}));
+    gFxCore.DestroyEffect(half);
+
+    // Effects quality 0 and "MOB_VS" 0: a quarter of the rate.
+    CFxSystem::SetEffectsQuality(0);
+    CMobileSettings::rows[CMobileSettings::kVisualQuality].value = 0;
+    CFxEffectInstance* quarter = Make("sphere");
+    quarter->StartPlaying();
+    gFxCore.Update(nullptr, dt);
+    EXPECT_EQ(ParticlesOf(quarter), 2) << "100 x 0.1 x 0.25";
+    EXPECT_NEAR(quarter->emitters[0]->accumulator, 0.5f, 1e-3f);
+    CFxSystem::SetEffectsQuality(2);
+    CMobileSettings::rows[CMobileSettings::kVisualQuality].value = 2;
+    gFxCore.DestroyEffect(quarter);
+
+    // A negative spawn radius: exactly on the sphere around the effect.
+    CFxEffectInstance* sphere = Make("sphere", CVec3(3, 4, 5));
+    sphere->StartPlaying();
+    gFxCore.Update(nullptr, dt);
+    ASSERT_GT(ParticlesOf(sphere), 0);
+    for (CIntrusiveListNode* n = sphere->blueprint->emitters[0]->particles.head; n; n = n->next) {
+        const CFxParticle* p = reinterpret_cast<const CFxParticle*>(n);
+        EXPECT_NEAR((p->position - CVec3(3, 4, 5)).Length(), 2.0f, 1e-3f);
+    }
+    gFxCore.DestroyEffect(sphere);
+
+    // Beyond the fade end nothing is added.
+    CFxEffectInstance* far = Make("faded", CVec3(50, 0, 0));
+    far->StartPlaying();
+    gFxCore.Update(nullptr, dt);
+    EXPECT_EQ(far->emitters[0]->accumulator, 0.0f);
+    gFxCore.DestroyEffect(far);
+
+    // The weather window: nothing outside it, the count kept.
+    CFxEffectInstance* w = Make("windy");
+    w->StartPlaying();
+    CWeatherSystem::wind = 0.0f;
+    gFxCore.Update(nullptr, dt);
+    EXPECT_EQ(ParticlesOf(w), 0);
+    EXPECT_NEAR(w->emitters[0]->accumulator, 10.0f, 1e-3f);
+    CWeatherSystem::wind = 0.75f;
+    gFxCore.Update(nullptr, dt);
+    EXPECT_EQ(ParticlesOf(w), 20);
+    CWeatherSystem::wind = 0.0f;
+    gFxCore.DestroyEffect(w);
+
+    // Life 0 dies on the first update.
+    CFxEffectInstance* brief = Make("brief");
+    brief->StartPlaying();
+    for (int i = 0; i < 4; ++i)
+        gFxCore.Update(nullptr, dt);
+    EXPECT_EQ(ParticlesOf(brief), 1) << "only the one born this frame";
+    gFxCore.DestroyEffect(brief);
+
+    // FLOAT lifts to the water; UNDERWATER above water dies at once.
+    CWaterSurface::flatLevelSet = true;
+    CWaterSurface::flatLevel = 3.0f;
+    CFxEffectInstance* floats = Make("floats", CVec3(0, 0, 1));
+    floats->StartPlaying();
+    gFxCore.Update(nullptr, dt);
+    gFxCore.Update(nullptr, dt);
+    ASSERT_GT(ParticlesOf(floats), 0);
+    for (CIntrusiveListNode* n = floats->blueprint->emitters[0]->particles.head; n; n = n->next) {
+        const CFxParticle* p = reinterpret_cast<const CFxParticle*>(n);
+        if (p->age > 0.0f) {
+            EXPECT_FLOAT_EQ(p->position.z, 3.0f);
+        }
+    }
+    CFxEffectInstance* under = Make("under", CVec3(0, 0, 5));
+    under->StartPlaying();
+    gFxCore.Update(nullptr, dt);
+    gFxCore.Update(nullptr, dt);
+    EXPECT_LE(ParticlesOf(under), 1) << "only the newest, not moved yet";
+    CFxEffectInstance* deep = Make("under", CVec3(0, 0, 1));
+    deep->StartPlaying();
+    gFxCore.Update(nullptr, dt);
+    gFxCore.Update(nullptr, dt);
+    EXPECT_EQ(ParticlesOf(deep), 2);
+    ExpectAllAccounted();
+}
+
+TEST_F(FxCoreTest, SingleParticlesByQualityAndLight)
+{
+    Load({System("prt", 1, 1.0f, 0.0f, 5.0f)});
+    CFxEffectInstance* e = Make("prt");
+    const CFxParticleParams params(0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+    struct Case {
+        int quality;
+        int low, high;
+    };
+    for (const Case& c : {Case{0, 150, 250}, Case{1, 250, 350}, Case{2, 400, 400}}) {
+        SCOPED_TRACE(c.quality);
+        CFxSystem::SetEffectsQuality(c.quality);
+        for (int i = 0; i < 400; ++i)
+            e->EmitParticle(CVec3(1, 2, 3), CVec3(0, 0, 1), params, 0, 0.0f, -1.0f, 1.0f, 0.6f);
+        const int32_t made = ParticlesOf(e);
+        EXPECT_GE(made, c.low);
+        EXPECT_LE(made, c.high);
+        gFxCore.DestroyAllEffects();
+        e = Make("prt");
+    }
+    e->EmitParticle(CVec3(1, 2, 3), CVec3(0, 0, 1), params, 0, 0.0f, 90.0f, 0.2f, 0.6f);
+    ASSERT_EQ(ParticlesOf(e), 1);
+    const CFxParticle* p = reinterpret_cast<const CFxParticle*>(e->blueprint->emitters[0]->particles.head);
+    EXPECT_NEAR(p->brightness, 60, 1) << "1 - 0.6 + 0.2";
+    EXPECT_EQ(p->fixedAngle, 45);
+    EXPECT_EQ(p->red, 127);
+    EXPECT_NEAR((p->position - CVec3(1, 2, 3)).Length(), 0.0f, 1e-4f);
+    EXPECT_NEAR(p->velocity.z, 1.0f, 1e-4f);
+    e->SetEmitterEnabled(0, 0);
+    e->EmitParticle(CVec3(1, 2, 3), CVec3(0, 0, 1), params, 0, 0.0f, -1.0f, 1.0f, 0.6f);
+    EXPECT_EQ(ParticlesOf(e), 1) << "a disabled emitter takes none";
+}
+
+} // namespace
