@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/worldfx/FxDefinitions.h"
 #include "Code/worldfx/FxInstance.h"
@@ -120,6 +121,37 @@ public:
     void ResetEmitters();
     float RandomLoopPause() const;
 };
+
+struct SgRaster;
+
+// The triangles of the particles, drawn as one immediate-mode triangle list when full, on a texture change and at the
+// end of each emitter.
+class CFxParticleBatch {
+public:
+    static constexpr int32_t kVertices = 2048;
+    static constexpr int32_t kFlushAt = 2042;   // vertices held before a triangle that make it draw first
+
+    SgRaster* raster = nullptr;
+    const SgMatrix* matrix = nullptr;
+    uint32_t flags = 1;
+    int32_t triangleCount = 0;
+    int32_t vertexCount = 0;
+    SgIm3DVertex* write = nullptr;
+
+    // Stores the raster, matrix and flags, empties the batch and makes the raster current when it is not.
+    void Begin(SgRaster* texture, const SgMatrix* transform, uint32_t batchFlags);
+    // Appends one triangle (colours as red, green, blue, alpha bytes; u, v per corner), drawing the batch first when
+    // it is full.
+    void AddTriangle(const uint8_t colour[4], const CVec3& a, const CVec3& b, const CVec3& c, const float uv[6]);
+    void Flush();
+
+    // The vertices the batch writes into.
+    static SgIm3DVertex vertices[kVertices];
+    // Handed every batch as it is drawn (vertices, count, raster); for tests.
+    inline static void (*ms_drawObserver)(const SgIm3DVertex* drawn, int32_t count, const SgRaster* texture) = nullptr;
+};
+
+extern CFxParticleBatch gFxParticleBatch;
 
 // The one effects core of the game.
 extern CFxCore gFxCore;

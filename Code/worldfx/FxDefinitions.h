@@ -225,6 +225,7 @@ struct CFxTextureNames {
 
 class CFxEmitterInstance;
 class CFxEffectInstance;
+struct SgCamera;
 struct SgMatrix;
 
 // What every kind of effect primitive offers; the emitter is the only kind.
@@ -235,6 +236,7 @@ public:
     virtual void LoadTextures(const CFxTextureNames& names, int32_t version) = 0;
     virtual CFxEmitterInstance* CreateInstance() = 0;
     virtual void UpdateParticles(float dt) = 0;
+    virtual void Render(const SgCamera* camera, float brightness) = 0;
     virtual int32_t FreeParticleOf(const CFxEffectInstance* effect) = 0;
 };
 
@@ -258,6 +260,8 @@ public:
     CFxEmitterInstance* CreateInstance() override;
     // Ages, moves and kills the live particles.
     void UpdateParticles(float dt) override;
+    // Draws the live particles through the particle batch; brightness is the scene's for particles that follow it.
+    void Render(const SgCamera* camera, float brightness) override;
     // Returns the first live particle of the effect to the core's free list: 1, or 0 when it has none.
     int32_t FreeParticleOf(const CFxEffectInstance* effect) override;
     bool HasModifier(uint16_t typeId) const;
@@ -341,6 +345,8 @@ public:
     void DestroyEffect(CFxEffectInstance* effect);
     // The view volume from the camera, the particles moved, then every effect.
     void Update(const SgCamera* camera, float dt);
+    // Draws every emitter of every blueprint with depth writes off, at the scene brightness of the day and night.
+    void Render(const SgCamera* camera);
     SgMatrix* PushMatrix();
     void PopMatrix(SgMatrix* matrix);
     CFxParticle* TakeParticle();

@@ -6,6 +6,7 @@
 struct SgMatrix;
 struct C2dEffect;
 struct CFxInstance;
+class CFxEffectInstance;
 class CWorldEntity;
 class CVehicleEntity;
 
@@ -71,6 +72,8 @@ public:
         FX_SMOKE_HUGE, FX_SMOKE_EXPAND, FX_SPARK, FX_SPARK_2, FX_SPLASH, FX_WAKE, FX_WATERSPLASH, FX_WHEELDIRT, FX_GLASS,
         FX_PRECREATED_COUNT
     };
+    // The pre-created effects of the core, in that order; null until made.
+    inline static CFxEffectInstance* preCreatedEffects[FX_PRECREATED_COUNT] = {};
     // INTERIM: the start-up effects are plain named instances; what they emit goes to the particle observer.
     static CFxInstance* PreCreated(int32_t index);
 

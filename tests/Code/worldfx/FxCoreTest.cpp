@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -7,7 +8,10 @@
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/MobileSettings.h"
+#include "Code/Core/SineTable.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/scene/SgMatrix.h"
+#include "Code/scene/SgRaster.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
@@ -25,16 +29,30 @@ using testkit::FxSystemDef;
 
 namespace {
 
-SgTexture g_texture{};
+// "smoke" is a texture of its own, every other name the same one; each with a raster the batch can tell apart.
+SgTexture* g_texture = nullptr;
+SgTexture* g_smokeTexture = nullptr;
+SgRaster g_rasters[2] = {};   // never drawn: only told apart
 
-SgTexture* ReadAnyTexture(const char*, const char* mask)
+SgTexture* ReadAnyTexture(const char* name, const char* mask)
 {
     if (mask)
         return nullptr;
-    if (g_texture.refCount < 1)
-        g_texture.refCount = 1;
-    ++g_texture.refCount;
-    return &g_texture;
+    SgTexture* t = std::string(name) == "smoke" ? g_smokeTexture : g_texture;
+    ++t->refCount;
+    return t;
+}
+
+// What the particle batch draws.
+struct Drawn {
+    std::vector<SgIm3DVertex> vertices;
+    const SgRaster* raster;
+};
+std::vector<Drawn> g_drawn;
+
+void RecordDraw(const SgIm3DVertex* vertices, int32_t count, const SgRaster* raster)
+{
+    g_drawn.push_back({std::vector<SgIm3DVertex>(vertices, vertices + count), raster});
 }
 
 // A system of one emitter: a constant rate, a life and the given extra modifiers (emission ones first).
@@ -91,11 +109,24 @@ protected:
         CWeatherSystem::rain = 0.0f;
         CWaterSurface::flatLevelSet = false;
         GameRandomSeed(7);
+        InitSineTable();
+        g_drawn.clear();
+        CFxParticleBatch::ms_drawObserver = RecordDraw;
+        g_texture = SgTextureCreate(nullptr);
+        g_smokeTexture = SgTextureCreate(nullptr);
+        g_texture->raster = &g_rasters[0];
+        g_smokeTexture->raster = &g_rasters[1];
         ASSERT_EQ(gFxCore.Init(), 1);
     }
     void TearDown() override
     {
         gFxCore.Shutdown();
+        for (SgTexture* t : {g_texture, g_smokeTexture}) {
+            t->raster = nullptr;
+            SgTextureDestroy(t);
+        }
+        CFxParticleBatch::ms_drawObserver = nullptr;
+        gDayNightFactor = 0.0f;
         SgTextureSetReadHook(m_savedHook);
         CMobileSettings::rows[CMobileSettings::kVisualQuality].value = m_savedVisual;
         CFxSystem::SetEffectsQuality(m_savedQuality);
@@ -472,6 +503,161 @@ TEST_F(FxCoreTest, SingleParticlesByQualityAndLight)
     e->SetEmitterEnabled(0, 0);
     e->EmitParticle(CVec3(1, 2, 3), CVec3(0, 0, 1), params, 0, 0.0f, -1.0f, 1.0f, 0.6f);
     EXPECT_EQ(ParticlesOf(e), 1) << "a disabled emitter takes none";
+}
+
+// --- Drawing ------------------------------------------------------------------------------------------------------
+
+class FxRenderTest : public FxCoreTest {
+protected:
+    static CFxParticle& Only(CFxEffectInstance* effect)
+    {
+        return *reinterpret_cast<CFxParticle*>(effect->blueprint->emitters[0]->particles.head);
+    }
+    static void Emit(CFxEffectInstance* effect, const CVec3& at, float fixedAngle = -1.0f, float timeOffset = 0.0f,
+                     const CFxParticleParams& params = CFxParticleParams())
+    {
+        effect->EmitParticle(at, CVec3(0, 0, 0), params, 0, timeOffset, fixedAngle, 1.0f, 0.6f);
+    }
+};
+
+TEST_F(FxRenderTest, DefaultQuadFacesTheCameraInTheParticleColourAndBrightness)
+{
+    Load({System("plain", 1, 1.0f, 0.0f, 5.0f), System("stream", 1, 10.0f, 10.0f, 5.0f)});
+    CFxEffectInstance* e = Make("plain");
+    Emit(e, CVec3(1, 2, 10), -1.0f, 0.0f, CFxParticleParams(1.0f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f));
+    gDayNightFactor = 1.0f;
+    gFxCore.Render(nullptr);
+    ASSERT_EQ(g_drawn.size(), 1u);
+    const std::vector<SgIm3DVertex>& v = g_drawn[0].vertices;
+    ASSERT_EQ(v.size(), 6u);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (const SgIm3DVertex& x : v) {
+        minX = std::min(minX, x.position.x);
+        maxX = std::max(maxX, x.position.x);
+        minY = std::min(minY, x.position.y);
+        maxY = std::max(maxY, x.position.y);
+        EXPECT_FLOAT_EQ(x.position.z, 10.0f) << "faces the camera looking along z";
+        EXPECT_EQ(x.colour[0], 255);
+        EXPECT_EQ(x.colour[1], 127);
+        EXPECT_EQ(x.colour[3], 255);
+    }
+    EXPECT_NEAR(maxX - minX, 0.1f, 1e-5f);
+    EXPECT_NEAR(maxY - minY, 0.1f, 1e-5f);
+    EXPECT_NEAR(minX + maxX, 2.0f, 1e-5f);
+    EXPECT_EQ(g_drawn[0].raster, &g_rasters[0]);
+    gFxCore.DestroyEffect(e);
+
+    // Continuous emission gives 1.2: the scene brightness, 0.4 at night and 1 by day.
+    CFxEffectInstance* stream = Make("stream", CVec3(0, 0, 10));
+    stream->StartPlaying();
+    gFxCore.Update(nullptr, 0.1f);
+    ASSERT_EQ(ParticlesOf(stream), 1);
+    for (float night : {1.0f, 0.0f}) {
+        gDayNightFactor = night;
+        g_drawn.clear();
+        gFxCore.Render(nullptr);
+        ASSERT_EQ(g_drawn.size(), 1u);
+        EXPECT_EQ(g_drawn[0].vertices[0].colour[0], night > 0.5f ? 102 : 255);
+        EXPECT_EQ(g_drawn[0].vertices[0].colour[3], 255) << "alpha is not lit";
+    }
+}
+
+TEST_F(FxRenderTest, TheBatchFlushesWhenFullAndOnTextureChanges)
+{
+    FxModifierDef animation;
+    animation.label = "FX_INFO_ANIMTEX_DATA:";
+    animation.channels.resize(1);
+    animation.channels[0].keys = {{0.0f, 1.0f}, {1.0f, 4.0f}};
+    FxSystemDef animated = System("animated", 1, 1.0f, 0.0f, 1.0f, {}, {animation});
+    animated.emitters[0].textures[1] = "smoke";
+    Load({System("many", 1, 1.0f, 0.0f, 5.0f), animated});
+
+    CFxEffectInstance* many = Make("many");
+    for (int i = 0; i < 400; ++i)
+        Emit(many, CVec3(0, 0, 10));
+    gFxCore.Render(nullptr);
+    ASSERT_EQ(g_drawn.size(), 2u);
+    EXPECT_EQ(g_drawn[0].vertices.size(), 2043u) << "drawn before a triangle once 2042 are held";
+    EXPECT_EQ(g_drawn[0].vertices.size() + g_drawn[1].vertices.size(), 2400u);
+    gFxCore.DestroyEffect(many);
+
+    // Ages 0.7, 0.4 and 0 give numbers 3 (no texture 3: texture 1), 2 and 1; drawn newest first.
+    g_drawn.clear();
+    CFxEffectInstance* e = Make("animated");
+    for (float offset : {0.7f, 0.4f, 0.0f})
+        Emit(e, CVec3(0, 0, 10), -1.0f, offset);
+    gFxCore.Render(nullptr);
+    const SgRaster* first = &g_rasters[0];
+    const SgRaster* second = &g_rasters[1];
+    ASSERT_EQ(g_drawn.size(), 3u);
+    EXPECT_EQ(g_drawn[0].raster, first);
+    EXPECT_EQ(g_drawn[1].raster, second);
+    EXPECT_EQ(g_drawn[2].raster, first);
+    for (const Drawn& d : g_drawn)
+        EXPECT_EQ(d.vertices.size(), 6u);
+}
+
+TEST_F(FxRenderTest, ParticlesFillingTheViewFadeAndAreCut)
+{
+    Load({System("big", 1, 1.0f, 0.0f, 5.0f, {}, {Constant("FX_INFO_SIZE_DATA:", {2.0f, 2.0f, 0.0f, 0.0f})}),
+          System("hazy", 1, 1.0f, 0.0f, 5.0f, {}, {Constant("FX_INFO_HEATHAZE_DATA:", {})})});
+    struct Case {
+        float distanceSquared;
+        int alpha;   // -1: not drawn
+    };
+    // A 2 x 2 particle: area over squared distance 4.4, 4, 3, 2 and 0.04.
+    for (const Case& c : {Case{0.9f, -1}, Case{1.0f, 0}, Case{4.0f / 3.0f, 127}, Case{2.0f, 255}, Case{100.0f, 255}}) {
+        SCOPED_TRACE(c.distanceSquared);
+        g_drawn.clear();
+        CFxEffectInstance* e = Make("big");
+        Emit(e, CVec3(0, 0, std::sqrt(c.distanceSquared)));
+        gFxCore.Render(nullptr);
+        if (c.alpha < 0) {
+            EXPECT_TRUE(g_drawn.empty());
+        } else {
+            ASSERT_EQ(g_drawn.size(), 1u);
+            EXPECT_NEAR(g_drawn[0].vertices[0].colour[3], c.alpha, 1);
+        }
+        gFxCore.DestroyEffect(e);
+    }
+    g_drawn.clear();
+    Emit(Make("hazy"), CVec3(0, 0, 10));
+    gFxCore.Render(nullptr);
+    EXPECT_TRUE(g_drawn.empty()) << "heat haze is not drawn";
+}
+
+TEST_F(FxRenderTest, FixedAngleAndRestingTrail)
+{
+    Load({System("turning", 1, 1.0f, 0.0f, 5.0f, {},
+                 {Constant("FX_INFO_ROTSPEED_DATA:", {100.0f, 200.0f, 0.0f, 0.0f}),
+                  Constant("FX_INFO_SIZE_DATA:", {0.1f, 0.2f, 0.0f, 0.0f})}),
+          System("trail", 1, 1.0f, 0.0f, 5.0f, {}, {Constant("FX_INFO_TRAIL_DATA:", {1.0f, 0.0f})})});
+    // A fixed angle of 90 degrees turns the quad a quarter: width along y, height along -x.
+    CFxEffectInstance* turning = Make("turning");
+    Emit(turning, CVec3(0, 0, 10), 90.0f);
+    gFxCore.Update(nullptr, 0.5f);
+    gFxCore.Render(nullptr);
+    EXPECT_FLOAT_EQ(Only(turning).rotation, 90.0f) << "whatever the rotation speed";
+    ASSERT_EQ(g_drawn.size(), 1u);
+    const SgV3d& a = g_drawn[0].vertices[0].position;
+    EXPECT_NEAR(a.x, -0.1f, 1e-4f);
+    EXPECT_NEAR(a.y, 0.05f, 1e-4f);
+
+    // A trail at rest lies along (0, 0, 1) with no length.
+    gFxCore.DestroyEffect(turning);
+    g_drawn.clear();
+    CFxEffectInstance* trail = Make("trail");
+    Emit(trail, CVec3(0, 5, 0));
+    gFxCore.Render(nullptr);
+    ASSERT_EQ(g_drawn.size(), 1u);
+    float minX = 1e9f, maxX = -1e9f;
+    for (const SgIm3DVertex& v : g_drawn[0].vertices) {
+        EXPECT_FLOAT_EQ(v.position.z, 0.0f);
+        EXPECT_FLOAT_EQ(v.position.y, 5.0f);
+        minX = std::min(minX, v.position.x);
+        maxX = std::max(maxX, v.position.x);
+    }
+    EXPECT_NEAR(maxX - minX, 0.1f, 1e-5f);
 }
 
 } // namespace

@@ -29,15 +29,15 @@ using testkit::FxSystemDef;
 namespace {
 
 // Textures the fake reader knows: "spark" with its mask "sparkm", "smoke" and "glow" only without a mask.
-SgTexture g_spark{}, g_smoke{}, g_glow{};
+SgTexture* g_spark = nullptr;
+SgTexture* g_smoke = nullptr;
+SgTexture* g_glow = nullptr;
 std::vector<std::string> g_reads;
 std::string g_dictionaryAtRead;
 
-// A read adds a reference; the fakes keep one of their own so that giving textures back never frees them.
+// A read adds a reference; the test keeps the one of creation until the end.
 SgTexture* Held(SgTexture* texture)
 {
-    if (texture->refCount < 1)
-        texture->refCount = 1;
     ++texture->refCount;
     return texture;
 }
@@ -48,13 +48,13 @@ SgTexture* ReadTexture(const char* name, const char* mask)
     g_dictionaryAtRead = CTextureDictPool::CurrentName();
     const std::string n = name;
     if (n == "spark" && (!mask || std::strcmp(mask, "sparkm") == 0))
-        return Held(&g_spark);
+        return Held(g_spark);
     if (mask)
         return nullptr;
     if (n == "smoke")
-        return Held(&g_smoke);
+        return Held(g_smoke);
     if (n == "glow")
-        return Held(&g_glow);
+        return Held(g_glow);
     return nullptr;
 }
 
@@ -69,11 +69,16 @@ protected:
         m_savedHook = SgTextureGetReadHook();
         SgTextureSetReadHook(ReadTexture);
         g_reads.clear();
+        g_spark = SgTextureCreate(nullptr);
+        g_smoke = SgTextureCreate(nullptr);
+        g_glow = SgTextureCreate(nullptr);
         m_core.pool.Init();
     }
     void TearDown() override
     {
         m_core.Shutdown();
+        for (SgTexture* t : {g_spark, g_smoke, g_glow})
+            SgTextureDestroy(t);
         SgTextureSetReadHook(m_savedHook);
     }
     int32_t Read(const std::string& text)
@@ -176,10 +181,10 @@ TEST_F(FxDefinitionsTest, VersionsDecideWhichLinesAreReadAndWhatIsStored)
         ASSERT_EQ(b->primitiveCount, 2);
         for (int i = 0; i < 2; ++i) {
             const CFxEmitterBlueprint* em = b->emitters[i];
-            EXPECT_EQ(em->textures[0], &g_spark);
-            EXPECT_EQ(em->textures[1], c.extraTextures ? &g_smoke : nullptr);
+            EXPECT_EQ(em->textures[0], g_spark);
+            EXPECT_EQ(em->textures[1], c.extraTextures ? g_smoke : nullptr);
             EXPECT_EQ(em->textures[2], nullptr);
-            EXPECT_EQ(em->textures[3], c.extraTextures ? &g_glow : nullptr);
+            EXPECT_EQ(em->textures[3], c.extraTextures ? g_glow : nullptr);
             EXPECT_EQ(em->alphaBlending, 1);
             EXPECT_EQ(em->srcBlend, 4);
             EXPECT_EQ(em->dstBlend, 5);
@@ -517,7 +522,7 @@ TEST_F(FxDefinitionsTest, LoadFileReadsWithTheEffectsDictionaryCurrent)
     EXPECT_EQ(CTextureDictPool::GetSlot(m_core.txdSlot)->refCount, 1);
     EXPECT_STREQ(CTextureDictPool::GetSlot(m_core.txdSlot)->databaseName, "txd");
     ASSERT_NE(Find("tail"), nullptr);
-    EXPECT_EQ(Find("tail")->emitters[0]->textures[0], &g_spark);
+    EXPECT_EQ(Find("tail")->emitters[0]->textures[0], g_spark);
 
     CFxCore missing;
     missing.pool.Init();
