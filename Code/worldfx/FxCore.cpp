@@ -556,10 +556,10 @@ int32_t CFxCore::Init()
 {
     if (!pool.base)
         pool.Init();
-    for (SgMatrix*& matrix : scratch) {
-        if (!matrix)
-            matrix = SgMatrixCreate();
-    }
+    if (!scratchStorage)
+        scratchStorage = new SgMatrix[kScratchMatrices];
+    for (int32_t i = 0; i < kScratchMatrices; ++i)
+        scratch[i] = SgMatrixSetIdentity(&scratchStorage[i]);
     matrixIndex = 0;
     effects.Clear();
     freeParticles.Clear();
@@ -786,14 +786,14 @@ void CFxCore::Shutdown()
     blueprints.Clear();
     freeParticles.Clear();
     particles = nullptr;
-    if (txdSlot >= 0 && CTextureDictPool::IsCreated())
+    // Only the slot this core took: a pool made since may have given the index to another dictionary.
+    if (txdSlot >= 0 && CTextureDictPool::IsCreated() && CTextureDictPool::FindSlot("fx") == txdSlot)
         CTextureDictPool::RemoveSlot(txdSlot);
     txdSlot = -1;
-    for (SgMatrix*& matrix : scratch) {
-        if (matrix)
-            SgMatrixDestroy(matrix);
+    for (SgMatrix*& matrix : scratch)
         matrix = nullptr;
-    }
+    delete[] scratchStorage;
+    scratchStorage = nullptr;
     matrixIndex = 0;
     pool.Shutdown();
 }

@@ -324,7 +324,9 @@ public:
     const float* windStrength = nullptr;
     CFxViewVolume viewVolume;
     int32_t matrixIndex = 0;
+    // Plain storage rather than scene-library matrices, so that the core may outlive a scene-library session.
     SgMatrix* scratch[kScratchMatrices] = {};
+    SgMatrix* scratchStorage = nullptr;
     CFxMemoryPool pool;
 
     // Creates the pool, the scratch matrices and the particles, all free.

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/worldfx/IntrusiveList.h"
 
 struct SgMatrix;
 struct C2dEffect;
@@ -12,18 +13,22 @@ class CVehicleEntity;
 
 class CFxSystem {
 public:
-    // INTERIM: the effects system start; nothing is loaded yet.
-    static void Init() {}
-    // INTERIM: particle effects attached to an entity; none are started yet.
-    static void StartEntityEffect(CWorldEntity*, const char*, const C2dEffect*, const SgMatrix*) {}
-    static void StopEntityEffects(CWorldEntity*) {}
+    // Starts the effects core, loads "models\\effects.fxp" (a missing file is logged and the game runs on without
+    // effects), hands over the weather's wind and makes the seventeen pre-created effects.
+    static int32_t Init();
+    // Creates the named effect (forced) where a model carries it and starts it; it is listed with its entity.
+    static void AttachEffectToEntity(CWorldEntity* entity, const char* name, const CVec3& position, SgMatrix* parent);
+    // Marks every effect of the entity for destruction and drops their entries.
+    static void DetachEffectsOfEntity(CWorldEntity* entity);
     // INTERIM: particles of the water-splash and wake systems; none are drawn, the emissions are counted.
     inline static int32_t splashParticles = 0, wakeParticles = 0;
     static void EmitWaterSplash(const CVec3&, const CVec3&, float, float) { ++splashParticles; }
     static void EmitWake(const CVec3&, float) { ++wakeParticles; }
-    static void Update(float step);
+    // One frame of the core at the frame clock's step, seen from the scene camera.
+    static void Update();
     static void Render();
-    static void ResetInstances();
+    // Destroys every effect and makes the pre-created ones again.
+    static void Reset();
     static void Shutdown();
     // An effect placement at a point facing along a direction: up is the unit direction, right the cross product of
     // (0, 0, -1) (or (0, 1, 0) when the direction is vertical) with up, left unnormalised; at = right x up.
@@ -74,6 +79,14 @@ public:
     };
     // The pre-created effects of the core, in that order; null until made.
     inline static CFxEffectInstance* preCreatedEffects[FX_PRECREATED_COUNT] = {};
+    static const char* const kPreCreatedNames[FX_PRECREATED_COUNT];
+    // Effects that models carry, with their entities.
+    struct CFxAttachedEffect {
+        CIntrusiveListNode links;
+        CFxEffectInstance* effect;
+        CWorldEntity* entity;
+    };
+    inline static CIntrusiveList attachedEffects;
     // INTERIM: the start-up effects are plain named instances; what they emit goes to the particle observer.
     static CFxInstance* PreCreated(int32_t index);
 

@@ -661,3 +661,90 @@ TEST_F(FxRenderTest, FixedAngleAndRestingTrail)
 }
 
 } // namespace
+
+// --- Front end ------------------------------------------------------------------------------------------------------
+
+namespace {
+
+class FxSystemTest : public FxCoreTest {
+protected:
+    void SetUp() override
+    {
+        FxCoreTest::SetUp();
+        gFxCore.Shutdown();   // the front end starts the core itself
+    }
+    void TearDown() override
+    {
+        CFxSystem::Shutdown();
+        FxCoreTest::TearDown();
+    }
+    void WriteDefinitions(const std::vector<FxSystemDef>& systems)
+    {
+        m_folders.WriteData("models/effects.fxp", testkit::WriteEffectsFile(systems));
+        OsBundleIndexReset();
+    }
+};
+
+TEST_F(FxSystemTest, InitMakesTheSeventeenAndResetMakesThemAgain)
+{
+    std::vector<FxSystemDef> systems;
+    for (const char* name : CFxSystem::kPreCreatedNames)
+        systems.push_back(System(name, 1, 1.0f, 10.0f, 1.0f));
+    systems.push_back(System("fire", 1, 1.0f, 10.0f, 1.0f));
+    WriteDefinitions(systems);
+    EXPECT_EQ(CFxSystem::Init(), 1);
+    EXPECT_EQ(gFxCore.effects.GetCount(), CFxSystem::FX_PRECREATED_COUNT);
+    EXPECT_EQ(gFxCore.windStrength, &CWeatherSystem::wind);
+    EXPECT_EQ(gFxCore.windDirection, &CWeatherSystem::windVector);
+    for (int32_t i = 0; i < CFxSystem::FX_PRECREATED_COUNT; ++i) {
+        CFxEffectInstance* e = CFxSystem::preCreatedEffects[i];
+        ASSERT_NE(e, nullptr) << CFxSystem::kPreCreatedNames[i];
+        EXPECT_EQ(e->ReadPlayState(), 1) << "never started";
+    }
+    for (int i = 0; i < 10; ++i)
+        CFxSystem::Update();
+    EXPECT_EQ(gFxCore.LiveParticleCount(), 0);
+
+    // Attached effects start at once; both of an entity's are marked on detach and live while their particles do.
+    CWorldEntity* owner = reinterpret_cast<CWorldEntity*>(&systems);
+    CWorldEntity* other = reinterpret_cast<CWorldEntity*>(&owner);
+    CFxSystem::AttachEffectToEntity(owner, "fire", CVec3(1, 0, 0), nullptr);
+    CFxSystem::AttachEffectToEntity(owner, "fire", CVec3(2, 0, 0), nullptr);
+    CFxSystem::AttachEffectToEntity(other, "fire", CVec3(3, 0, 0), nullptr);
+    CFxSystem::AttachEffectToEntity(other, "no such effect", CVec3(3, 0, 0), nullptr);
+    ASSERT_EQ(CFxSystem::attachedEffects.GetCount(), 3);
+    CFxEffectInstance* first = reinterpret_cast<CFxSystem::CFxAttachedEffect*>(CFxSystem::attachedEffects.tail)->effect;
+    EXPECT_EQ(first->ReadPlayState(), 0);
+    for (int i = 0; i < 5; ++i)
+        gFxCore.Update(nullptr, 0.1f);
+    EXPECT_GT(ParticlesOf(first), 0);
+    CFxSystem::DetachEffectsOfEntity(owner);
+    EXPECT_EQ(CFxSystem::attachedEffects.GetCount(), 1);
+    EXPECT_EQ(first->killState, 2);
+    EXPECT_TRUE(Alive(first));
+    for (int i = 0; i < 20; ++i)
+        gFxCore.Update(nullptr, 0.1f);
+    EXPECT_FALSE(Alive(first));
+    EXPECT_EQ(gFxCore.effects.GetCount(), CFxSystem::FX_PRECREATED_COUNT + 1);
+
+    CFxSystem::Reset();
+    EXPECT_EQ(CFxSystem::attachedEffects.GetCount(), 0);
+    EXPECT_EQ(gFxCore.effects.GetCount(), CFxSystem::FX_PRECREATED_COUNT);
+    for (CFxEffectInstance* e : CFxSystem::preCreatedEffects)
+        EXPECT_TRUE(Alive(e));
+    ExpectAllAccounted();
+}
+
+TEST_F(FxSystemTest, AMissingFileLeavesTheGameWithoutEffects)
+{
+    EXPECT_EQ(CFxSystem::Init(), 1);
+    EXPECT_EQ(gFxCore.blueprints.GetCount(), 0);
+    EXPECT_EQ(gFxCore.CreateEffectByName("prt_blood", CVec3(0, 0, 0), nullptr, true), nullptr);
+    for (CFxEffectInstance* e : CFxSystem::preCreatedEffects)
+        EXPECT_EQ(e, nullptr);
+    CFxSystem::Update();
+    CFxSystem::Render();
+    EXPECT_EQ(gFxCore.freeParticles.GetCount(), CFxCore::kParticleCount);
+}
+
+} // namespace
