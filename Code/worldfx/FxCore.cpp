@@ -7,7 +7,10 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/SineTable.h"
+#include "Code/Core/WorldEntity.h"
 #include "Code/render/GameAlloc.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/scene/SgAnimHierarchy.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
@@ -394,6 +397,19 @@ void CFxEffectInstance::SetParentMatrix(SgMatrix* matrix)
     } else {
         parent = matrix;
     }
+}
+
+void CFxEffectInstance::AttachToBone(CWorldEntity* owner, int32_t boneId)
+{
+    entity = owner;
+    SgObject* object = owner ? owner->m_renderObject : nullptr;
+    // Object type 2 is a clump.
+    if (!object || *reinterpret_cast<const uint8_t*>(object) != 2)
+        return;
+    SgAnimHierarchy* hierarchy = GetClumpSkinHierarchy(reinterpret_cast<SgClump*>(object));
+    const int32_t index = hierarchy ? SgAnimHierarchyGetNodeIndex(hierarchy, boneId) : -1;
+    if (index >= 0)
+        SetParentMatrix(&SgAnimHierarchyGetMatrices(hierarchy)[index]);
 }
 
 void CFxEffectInstance::OwnParentMatrix()

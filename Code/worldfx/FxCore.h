@@ -105,6 +105,8 @@ public:
                       int32_t localFlag, float timeOffset, float fixedAngle, float light, float threshold);
     void SetEmitterEnabled(int32_t emitter, uint8_t flag);
     void SetParentMatrix(SgMatrix* matrix);
+    // Follows a bone of the entity's skinned clump: the bone's matrix becomes the parent.
+    void AttachToBone(CWorldEntity* owner, int32_t boneId);
     void OwnParentMatrix();
     void SetLocalPosition(const CVec3& position);
     void FreezeAtTime(uint8_t flag, float at);
