@@ -99,19 +99,19 @@ int32_t CFxEmitterBlueprint::FreeParticleOf(const CFxEffectInstance* effect)
 
 namespace {
 
-// Moves one particle by a step; answers false when it dies.
-bool MoveParticle(CFxParticle& p, const CFxModifierList& modifiers, float step)
+// Moves one particle by a step; answers false when it dies (with mayDie clear it is only moved).
+bool MoveParticle(CFxParticle& p, const CFxModifierList& modifiers, float step, bool mayDie)
 {
     const CFxEffectInstance& effect = *p.effect;
     p.age += step;
-    if (p.age >= p.life)
+    if (mayDie && p.age >= p.life)
         return false;
     p.position += p.velocity * step;
     CFxMovementInfo move;
     move.position = p.position;
     move.velocity = p.velocity;
     const float length = effect.blueprint->length;
-    modifiers.ApplyMovement(move, effect.time, p.age / p.life, step, length);
+    modifiers.ApplyMovement(move, effect.time, p.life > 0.0f ? p.age / p.life : 1.0f, step, length);
     p.position = move.position;
     p.velocity = move.velocity;
     if (move.floatOnWater || move.underwaterOnly) {
@@ -119,7 +119,7 @@ bool MoveParticle(CFxParticle& p, const CFxModifierList& modifiers, float step)
         const bool wet = CWaterSurface::SampleHeight(&water, true, p.position.x, p.position.y, p.position.z);
         if (move.floatOnWater && wet && p.position.z < water)
             p.position.z = water;
-        if (move.underwaterOnly && (!wet || p.position.z > water))
+        if (mayDie && move.underwaterOnly && (!wet || p.position.z > water))
             return false;
     }
     const float a = move.rotationSpeed[0], b = move.rotationSpeed[1];
@@ -153,7 +153,7 @@ void CFxEmitterBlueprint::UpdateParticles(float dt)
         if (effect->killState == 3)
             effect->killState = 2;
         const float step = static_cast<float>(effect->timeScale) / 1000.0f * dt;
-        if (!MoveParticle(*p, modifiers, step)) {
+        if (!MoveParticle(*p, modifiers, step, true)) {
             particles.Remove(node);
             gFxCore.ReleaseParticle(p);
         }
@@ -277,7 +277,7 @@ CFxParticle* CFxEmitterInstance::CreateParticle(const CFxEmissionInfo& info, con
     p->velocity += effect->velocity;
     // Born part-way through the step: advanced by its offset, its death not tested here.
     if (timeOffset != 0.0f)
-        MoveParticle(*p, blueprint->modifiers, timeOffset);
+        MoveParticle(*p, blueprint->modifiers, timeOffset, false);
     blueprint->particles.AddToHead(&p->links);
     return p;
 }

@@ -3,10 +3,13 @@
 #include <cstdio>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameRandom.h"
+#include "Code/Core/SurfaceTable.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "OS/OsLog.h"
 
@@ -53,6 +56,138 @@ void DropAttached(bool destroy)
 
 } // namespace
 
+void CFxSystem::EmitBlood(const CVec3& position, const CVec3& direction, int32_t count, float light)
+{
+    if ((position - CGameCamera::GetPosition()).LengthSquared() > 625.0f)
+        return;
+    if (CFxEffectInstance* blood = preCreatedEffects[FX_BLOOD]) {
+        for (int32_t i = 0; i < count; ++i) {
+            const CFxParticleParams params(0.5f, 0.0f, 0.0f, 1.0f, 0.7f + 0.3f * FxRandomUnit(), 1.0f, 0.8f);
+            const CVec3 velocity = direction * 1.5f + CVec3(FxRandomSigned(), FxRandomSigned(), FxRandomSigned());
+            blood->EmitParticle(position, velocity, params, 0, 0.0f, -1.0f, light, 0.6f);
+        }
+    }
+    const CVec3 point = position + direction * 0.5f +
+                        CVec3(0.2f * FxRandomUnit() - 0.1f, 0.2f * FxRandomUnit() - 0.1f, 1.0f);
+    ++bloodCounter;
+    const int32_t phase = bloodCounter % 8;
+    if (phase == 2 || phase == 5) {
+        const bool large = phase == 2;
+        const uint32_t lifetime = (large ? 8000u : 2000u) + static_cast<uint32_t>(GameRandom() & 4095);
+        const float extent = large ? 0.2f : 0.1f;
+        CShadowStore::AddPersistentDecal(1, CShadowStore::DECAL_BLOOD_POOL, point, 255, 200, 0, 0, lifetime, extent,
+                                         0.0f, 0.0f, -extent, 4.0f, true);
+    }
+}
+
+namespace {
+
+bool Within(const CVec3& position, float range)
+{
+    return (position - CGameCamera::GetPosition()).LengthSquared() <= range * range;
+}
+
+// Particles of a pre-created effect at the given time offsets.
+void EmitPuffs(int32_t index, const CVec3& position, const CVec3& velocity, const CFxParticleParams& params,
+               int32_t count, float light)
+{
+    CFxEffectInstance* effect = CFxSystem::preCreatedEffects[index];
+    if (!effect)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        effect->EmitParticle(position, velocity, params, 0, static_cast<float>(i) * 0.05f, -1.0f, light, 0.6f);
+}
+
+void EmitDebris(int32_t index, bool rotateEmitters, const CVec3& position, const uint8_t colour[4], int32_t count,
+                float size)
+{
+    CFxEffectInstance* effect = CFxSystem::preCreatedEffects[index];
+    if (!effect || !Within(position, 25.0f))
+        return;
+    const CFxParticleParams params(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, colour[3] / 255.0f,
+                                   size, 0.5f + 0.5f * FxRandomUnit(), 0.2f);
+    for (int32_t i = 0; i < count; ++i) {
+        if (rotateEmitters) {
+            for (int32_t e = 0; e < 4; ++e)
+                effect->SetEmitterEnabled(e, 0);
+            effect->SetEmitterEnabled(CFxSystem::debrisEmitter, 1);
+            CFxSystem::debrisEmitter = (CFxSystem::debrisEmitter + 1) % 4;
+        }
+        const CVec3 velocity((0.5f * FxRandomUnit() - 0.25f) * 20.0f, (0.5f * FxRandomUnit() - 0.25f) * 20.0f,
+                             (0.15f * FxRandomUnit() + 0.1f) * 20.0f);
+        effect->EmitParticle(position, velocity, params, 0, 0.0f, -1.0f, 1.2f, 0.6f);
+    }
+}
+
+} // namespace
+
+void CFxSystem::EmitMud(const CVec3& position, const CVec3& direction, int32_t count, float light)
+{
+    CFxEffectInstance* blood = preCreatedEffects[FX_BLOOD];
+    if (!blood || !Within(position, 25.0f))
+        return;
+    for (int32_t i = 0; i < count; ++i) {
+        const CFxParticleParams params(0.13f + 0.12f * FxRandomUnit(), 0.12f + 0.03f * FxRandomUnit(),
+                                       0.04f + 0.03f * FxRandomUnit(), 1.0f, 0.7f + 0.3f * FxRandomUnit(), 1.0f, 1.0f);
+        const CVec3 velocity =
+            direction * 4.0f + CVec3(2.0f * FxRandomSigned(), 2.0f * FxRandomSigned(), 2.0f * FxRandomSigned());
+        blood->EmitParticle(position, velocity, params, 0, 0.0f, -1.0f, light, 0.6f);
+    }
+}
+
+void CFxSystem::AddTyreBurstSmoke(const CVec3& position, const CVec3& velocity)
+{
+    if (Within(position, 25.0f))
+        EmitPuffs(FX_SMOKE_EXPAND, position, velocity, CFxParticleParams(1.0f, 1.0f, 1.0f, 0.4f, 0.12f, 1.0f, 0.1f), 4,
+                  1.2f);
+}
+
+void CFxSystem::EmitSmallSmokePuff(const CVec3& position, const CVec3& velocity)
+{
+    if (Within(position, 25.0f))
+        EmitPuffs(FX_SMOKE_EXPAND, position, velocity, CFxParticleParams(1.0f, 1.0f, 1.0f, 0.4f, 0.1f, 1.0f, 0.1f), 2,
+                  1.2f);
+}
+
+void CFxSystem::AddBulletImpact(const CVec3& position, const CVec3& direction, int32_t surface, int32_t count,
+                                float light)
+{
+    if (!Within(position, 150.0f))
+        return;
+    const bool many = count >= 8;
+    const float alpha = many ? 0.3f : 0.15f;
+    switch (CSurfaceTable::ms_table.GetBulletEffect(surface)) {
+    case 1:
+        EmitSparks(position, direction, count, 1, 3.0f, CVec3(0.0f, 0.0f, 0.0f), 0.4f, 1.0f);
+        EmitPuffs(FX_SMOKE_EXPAND, position, direction, CFxParticleParams(1.0f, 1.0f, 1.0f, alpha, 0.4f, 1.0f, 0.075f),
+                  many ? 1 : 2, light);
+        break;
+    case 2:
+        EmitPuffs(FX_SAND, position, direction * 0.3f, CFxParticleParams(0.81f, 0.67f, 0.57f, alpha, 0.4f, 1.0f, 0.3f),
+                  many ? 2 : 4, light);
+        break;
+    case 4:
+        EmitPuffs(FX_SAND, position, direction * 0.3f, CFxParticleParams(0.6f, 0.6f, 0.6f, alpha, 0.4f, 1.0f, 0.3f),
+                  many ? 2 : 4, light);
+        break;
+    case 3:
+        EmitMud(position, direction, count / 2, 1.0f);
+        break;
+    default:
+        break;
+    }
+}
+
+void CFxSystem::EmitCarDebris(const CVec3& position, const uint8_t colour[4], int32_t count, float size)
+{
+    EmitDebris(FX_CARDEBRIS, true, position, colour, count, size);
+}
+
+void CFxSystem::EmitGlassShards(const CVec3& position, const uint8_t colour[4], int32_t count, float size)
+{
+    EmitDebris(FX_GLASS, false, position, colour, count, size);
+}
+
 int32_t CFxSystem::Init()
 {
     if (gFxCore.pool.base)
@@ -62,6 +197,7 @@ int32_t CFxSystem::Init()
         OsLogString("effects: \"models\\effects.fxp\" could not be read; the game runs without effects");
     gFxCore.SetWindSource(&CWeatherSystem::windVector, &CWeatherSystem::wind);
     CreatePreCreated();
+    bloodCounter = 0;
     return 1;
 }
 

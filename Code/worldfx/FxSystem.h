@@ -37,9 +37,24 @@ public:
     inline static int32_t effectsQuality = 0;
     static int32_t GetEffectsQuality() { return effectsQuality; }
     static void SetEffectsQuality(int32_t quality) { effectsQuality = quality; }
-    // INTERIM: blood at a point; only counted.
-    inline static int32_t bloodEmitted = 0;
-    static void EmitBlood(const CVec3&, const CVec3&, int32_t, float) { ++bloodEmitted; }
+    // Blood within 25 units of the camera: count particles of the pre-created blood effect, then a large blood pool
+    // when the call counter modulo 8 is 2 and a small one when it is 5.
+    inline static int32_t bloodCounter = 0;
+    static void EmitBlood(const CVec3& position, const CVec3& direction, int32_t count, float light);
+    // Mud through the blood effect (within 25 units).
+    static void EmitMud(const CVec3& position, const CVec3& direction, int32_t count, float light);
+    // Puffs of the expanding smoke (within 25 units): four for a tyre burst, two small ones.
+    static void AddTyreBurstSmoke(const CVec3& position, const CVec3& velocity);
+    static void EmitSmallSmokePuff(const CVec3& position, const CVec3& velocity);
+    // A bullet's impact within 150 units, by the surface's bullet-effect class: 1 sparks and smoke, 2 and 4 sand,
+    // 3 mud, others nothing; with a count of 8 or more half the puffs at double alpha.
+    static void AddBulletImpact(const CVec3& position, const CVec3& direction, int32_t surface, int32_t count,
+                                float light);
+    // Tumbling bits (within 25 units) in the given colour bytes (red, green, blue, alpha); car debris turns through its
+    // four emitters with a counter kept between calls.
+    static void EmitCarDebris(const CVec3& position, const uint8_t colour[4], int32_t count, float size);
+    static void EmitGlassShards(const CVec3& position, const uint8_t colour[4], int32_t count, float size);
+    inline static int32_t debrisEmitter = 0;
     // INTERIM: single particles of the named particle systems (drips, rain splashes, dust, bubbles, steam); only
     // counted by kind.
     enum {

@@ -9,6 +9,9 @@
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/SineTable.h"
+#include "Code/Core/SurfaceTable.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/worldfx/ShadowStore.h"
 #include "Code/render/GamePipelines.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgRaster.h"
@@ -745,6 +748,119 @@ TEST_F(FxSystemTest, AMissingFileLeavesTheGameWithoutEffects)
     CFxSystem::Update();
     CFxSystem::Render();
     EXPECT_EQ(gFxCore.freeParticles.GetCount(), CFxCore::kParticleCount);
+}
+
+TEST_F(FxSystemTest, BloodKeepsItsRangeAndItsPoolPacing)
+{
+    WriteDefinitions({System("prt_blood", 1, 1.0f, 0.0f, 1.0f)});
+    ASSERT_EQ(CFxSystem::Init(), 1);
+    CFxEffectInstance* blood = CFxSystem::preCreatedEffects[CFxSystem::FX_BLOOD];
+    ASSERT_NE(blood, nullptr);
+    const CVec3 savedCamera = CGameCamera::cameraMatrix.position;
+    CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
+
+    const int32_t decalsBefore = CShadowStore::decalsAdded;
+    CFxSystem::EmitBlood(CVec3(25.1f, 0, 0), CVec3(0, 0, 1), 5, 1.0f);
+    EXPECT_EQ(CFxSystem::bloodCounter, 0) << "beyond 25 units nothing happens";
+    EXPECT_EQ(ParticlesOf(blood), 0);
+    EXPECT_EQ(CShadowStore::decalsAdded, decalsBefore);
+
+    // Counter values 2 and 10 add a large pool, 5 and 13 a small one.
+    int32_t pools = 0;
+    for (int32_t call = 1; call <= 16; ++call) {
+        SCOPED_TRACE(call);
+        const int32_t decals = CShadowStore::decalsAdded;
+        CFxSystem::EmitBlood(CVec3(3, 0, 0), CVec3(0, 0, 1), 2, 1.0f);
+        EXPECT_EQ(CFxSystem::bloodCounter, call);
+        EXPECT_EQ(ParticlesOf(blood), 2 * call);
+        const bool large = call % 8 == 2, small = call % 8 == 5;
+        EXPECT_EQ(CShadowStore::decalsAdded - decals, large || small ? 1 : 0);
+        if (large || small) {
+            ++pools;
+            const CShadowStore::DecalCall& d = CShadowStore::lastDecal;
+            EXPECT_EQ(d.texture, CShadowStore::DECAL_BLOOD_POOL);
+            EXPECT_FLOAT_EQ(d.sizeA[0], large ? 0.2f : 0.1f);
+            EXPECT_FLOAT_EQ(d.sizeB[1], large ? -0.2f : -0.1f);
+            EXPECT_GE(d.lifetimeMs, large ? 8000u : 2000u);
+            EXPECT_LT(d.lifetimeMs, large ? 12096u : 6096u);
+            EXPECT_NEAR(d.point.z, 1.5f, 1e-5f) << "position + direction x 0.5 + 1 up";
+        }
+    }
+    EXPECT_EQ(pools, 4);
+    const CFxParticle& p = *reinterpret_cast<const CFxParticle*>(blood->blueprint->emitters[0]->particles.head);
+    EXPECT_EQ(p.red, 127);
+    EXPECT_EQ(p.green, 0);
+    EXPECT_NEAR(p.life, 0.8f, 1e-5f);
+    CGameCamera::cameraMatrix.position = savedCamera;
+}
+
+TEST_F(FxSystemTest, BulletImpactsBySurfaceClassAndDebrisThroughItsFourEmitters)
+{
+    FxSystemDef debris = System("prt_cardebris", 1, 1.0f, 0.0f, 1.0f);
+    debris.emitters.assign(4, debris.emitters[0]);
+    WriteDefinitions({System("prt_blood", 1, 1.0f, 0.0f, 1.0f), System("prt_sand", 1, 1.0f, 0.0f, 1.0f),
+                      System("prt_smokeII_3_expand", 1, 1.0f, 0.0f, 1.0f), debris});
+    ASSERT_EQ(CFxSystem::Init(), 1);
+    const CVec3 savedCamera = CGameCamera::cameraMatrix.position;
+    CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
+    CFxEffectInstance* mud = CFxSystem::preCreatedEffects[CFxSystem::FX_BLOOD];
+    CFxEffectInstance* sand = CFxSystem::preCreatedEffects[CFxSystem::FX_SAND];
+    CFxEffectInstance* smoke = CFxSystem::preCreatedEffects[CFxSystem::FX_SMOKE_EXPAND];
+    ASSERT_TRUE(mud && sand && smoke);
+    CSurfaceTable::Record saved[5];
+    for (int32_t s = 1; s <= 5; ++s) {
+        saved[s - 1] = CSurfaceTable::ms_table.records[s];
+        CSurfaceTable::ms_table.records[s].bits = static_cast<uint64_t>(s - 1) << 8;   // surface s: class s - 1
+    }
+    struct Case {
+        int32_t bulletClass, count;
+        int32_t sparks, smokePuffs, sandPuffs, mudParticles;
+        int32_t alpha, red;   // of the newest puff
+    };
+    const Case cases[] = {
+        {0, 4, 0, 0, 0, 0, -1, -1},  {1, 4, 1, 2, 0, 0, 38, 255}, {1, 8, 1, 1, 0, 0, 76, 255},
+        {2, 4, 0, 0, 4, 0, 38, 206}, {2, 8, 0, 0, 2, 0, 76, 206}, {4, 4, 0, 0, 4, 0, 38, 153},
+        {3, 8, 0, 0, 0, 4, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bulletClass) + " x" + std::to_string(c.count));
+        const int32_t sparks = CFxSystem::sparksEmitted;
+        CFxSystem::AddBulletImpact(CVec3(100, 0, 0), CVec3(0, 0, 1), c.bulletClass + 1, c.count, 1.0f);
+        EXPECT_EQ(CFxSystem::sparksEmitted - sparks, c.sparks);
+        EXPECT_EQ(ParticlesOf(smoke), c.smokePuffs);
+        EXPECT_EQ(ParticlesOf(sand), c.sandPuffs);
+        EXPECT_EQ(ParticlesOf(mud), 0) << "mud is only within 25 units";
+        CFxEffectInstance* puffs = c.smokePuffs ? smoke : (c.sandPuffs ? sand : nullptr);
+        if (puffs) {
+            const CFxParticle& p = *reinterpret_cast<const CFxParticle*>(puffs->blueprint->emitters[0]->particles.head);
+            EXPECT_EQ(p.alpha, c.alpha);
+            EXPECT_EQ(p.red, c.red);
+        }
+        CFxSystem::AddBulletImpact(CVec3(10, 0, 0), CVec3(0, 0, 1), c.bulletClass + 1, c.count, 1.0f);
+        EXPECT_EQ(ParticlesOf(mud), c.mudParticles);
+        for (CFxEffectInstance* e : {mud, sand, smoke}) {
+            while (e->blueprint->emitters[0]->FreeParticleOf(e)) {
+            }
+        }
+    }
+    CFxSystem::AddBulletImpact(CVec3(151, 0, 0), CVec3(0, 0, 1), 2, 4, 1.0f);
+    EXPECT_EQ(ParticlesOf(smoke), 0) << "beyond 150 units";
+    for (int32_t s = 1; s <= 5; ++s)
+        CSurfaceTable::ms_table.records[s] = saved[s - 1];
+
+    // Six bits of debris go to emitters 0, 1, 2, 3, 0, 1.
+    CFxEffectInstance* bits = CFxSystem::preCreatedEffects[CFxSystem::FX_CARDEBRIS];
+    ASSERT_NE(bits, nullptr);
+    CFxSystem::debrisEmitter = 0;
+    const uint8_t colour[4] = {255, 0, 0, 255};
+    CFxSystem::EmitCarDebris(CVec3(5, 0, 0), colour, 6, 0.5f);
+    const int32_t expected[4] = {2, 2, 1, 1};
+    for (int32_t e = 0; e < 4; ++e)
+        EXPECT_EQ(bits->blueprint->emitters[e]->particles.GetCount(), expected[e]) << e;
+    EXPECT_EQ(CFxSystem::debrisEmitter, 2) << "kept for the next call";
+    CFxSystem::EmitCarDebris(CVec3(30, 0, 0), colour, 6, 0.5f);
+    EXPECT_EQ(CFxSystem::debrisEmitter, 2) << "beyond 25 units nothing happens";
+    CGameCamera::cameraMatrix.position = savedCamera;
 }
 
 } // namespace
