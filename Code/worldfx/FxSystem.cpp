@@ -121,6 +121,22 @@ void EmitDebris(int32_t index, bool rotateEmitters, const CVec3& position, const
 
 } // namespace
 
+namespace {
+
+void OneShot(const char* name, const CVec3& position)
+{
+    if (!Within(position, 25.0f))
+        return;
+    if (CFxEffectInstance* effect = gFxCore.CreateEffectByName(name, position, nullptr, false))
+        effect->StartAndAutoDestroy();
+}
+
+} // namespace
+
+void CFxSystem::CreateWaterHydrant(const CVec3& position) { OneShot("water_hydrant", position); }
+void CFxSystem::CreateBigWaterSplash(const CVec3& position) { OneShot("water_splash_big", position); }
+void CFxSystem::CreateSmallWaterSplash(const CVec3& position) { OneShot("water_splsh_sml", position); }
+
 void CFxSystem::EmitMud(const CVec3& position, const CVec3& direction, int32_t count, float light)
 {
     CFxEffectInstance* blood = preCreatedEffects[FX_BLOOD];

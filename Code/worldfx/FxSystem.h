@@ -67,11 +67,11 @@ public:
         if (kind >= 0 && kind < PARTICLE_KINDS)
             ++particlesEmitted[kind];
     }
-    // INTERIM: the big water splash at a point and the small one at a foot; only counted.
-    inline static int32_t bigSplashes = 0;
-    inline static int32_t smallSplashes = 0;
-    static void BigWaterSplash(const CVec3&) { ++bigSplashes; }
-    static void SmallWaterSplash(const CVec3&) { ++smallSplashes; }
+    // One-shot named effects within 25 units of the camera, started to destroy themselves when done: the fire
+    // hydrant's water, the big water splash and the small one at a foot.
+    static void CreateWaterHydrant(const CVec3& position);
+    static void CreateBigWaterSplash(const CVec3& position);
+    static void CreateSmallWaterSplash(const CVec3& position);
     // INTERIM: the effects system's switch that stops dust at the feet; off.
     inline static uint8_t dustSwitch = 0;
     // INTERIM: sparks; only counted.

@@ -863,4 +863,29 @@ TEST_F(FxSystemTest, BulletImpactsBySurfaceClassAndDebrisThroughItsFourEmitters)
     CGameCamera::cameraMatrix.position = savedCamera;
 }
 
+TEST_F(FxSystemTest, OneShotsActWithinTwentyFiveUnitsAndGoWhenDone)
+{
+    WriteDefinitions({System("water_hydrant", 0, 1.0f, 10.0f, 0.5f), System("water_splash_big", 0, 0.5f, 10.0f, 0.2f)});
+    ASSERT_EQ(CFxSystem::Init(), 1);
+    const CVec3 savedCamera = CGameCamera::cameraMatrix.position;
+    CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
+    CFxSystem::CreateWaterHydrant(CVec3(26, 0, 0));
+    EXPECT_EQ(gFxCore.effects.GetCount(), 0) << "beyond 25 units";
+    CFxSystem::CreateSmallWaterSplash(CVec3(1, 0, 0));
+    EXPECT_EQ(gFxCore.effects.GetCount(), 0) << "no such blueprint";
+    CFxSystem::CreateWaterHydrant(CVec3(5, 0, 0));
+    CFxSystem::CreateBigWaterSplash(CVec3(5, 0, 0));
+    ASSERT_EQ(gFxCore.effects.GetCount(), 2);
+    for (CIntrusiveListNode* n = gFxCore.effects.head; n; n = n->next) {
+        const CFxEffectInstance* e = reinterpret_cast<const CFxEffectInstance*>(n);
+        EXPECT_EQ(e->ReadPlayState(), 0);
+        EXPECT_EQ(e->killState, 1);
+    }
+    for (int i = 0; i < 30; ++i)
+        gFxCore.Update(nullptr, 0.1f);
+    EXPECT_EQ(gFxCore.effects.GetCount(), 0);
+    ExpectAllAccounted();
+    CGameCamera::cameraMatrix.position = savedCamera;
+}
+
 } // namespace
