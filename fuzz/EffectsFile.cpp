@@ -21,7 +21,7 @@ void WalkTracks(const CFxEffectBlueprint& blueprint)
             list.ApplyRender(render, t, 0.5f, blueprint.length);
         }
         for (int32_t m = 0; m < list.count; ++m) {
-            const CFxKeyTrack& track = list.modifiers[m]->track;
+            const CFxKeyTrack& track = *list.modifiers[m]->track;
             if (track.channelCount <= 0)
                 continue;
             for (float t : kTimes) {

@@ -29,8 +29,8 @@
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
-#include "Code/worldfx/HydrantEffect.h"
 #include "Code/worldfx/Shadows.h"
 
 namespace {
@@ -68,7 +68,7 @@ void BlastObject(CObjectEntity* o, const CVec3& centre, CWorldEntity* creator, f
                 else
                     Wake(o);
                 if (HasModelName(o, "fire_hydrant") && !(o->objectFlags & CObjectEntity::kReactionUsed)) {
-                    HydrantEffect::Start(pos);
+                    CFxSystem::CreateWaterHydrant(pos);
                     o->objectFlags |= CObjectEntity::kReactionUsed;
                 } else if (o->Tuning().byte3 == 0) {
                     o->objectFlags |= CObjectEntity::kReactionUsed;

@@ -500,7 +500,7 @@ void CGameApp::ResetForReload()
     GAME_STEP(CPedTypeRelations::FreeRelations());
     GAME_STEP(CMarkers::Shutdown());
     GAME_STEP(CFireRegistry::ExtinguishAll());
-    GAME_STEP(CFxSystem::ResetInstances());
+    GAME_STEP(CFxSystem::Reset());
     GAME_STEP(CBreakingObjectManager::ResetPieces());
     GAME_STEP(CPedIkBones::Release());
     GAME_STEP(CPedIkRequests::Reset());

@@ -384,7 +384,7 @@ void CGameApp::Update()
         GAME_STEP(CRoadBlocks::Update());
         GAME_STEP(CTrafficControl::ProcessVehicles());
         GAME_STEP(CTrafficControl::ReclaimVehicleSlot());
-        GAME_STEP(CFxSystem::Update(CFrameClock::timeStep / 50.0f));
+        GAME_STEP(CFxSystem::Update());
         GAME_STEP(CBreakingObjectManager::Update(CFrameClock::timeStep));
         GAME_STEP(CInteriorManager::Update());
         GAME_STEP(CObjectEntity::UpdateTemporaryHook());

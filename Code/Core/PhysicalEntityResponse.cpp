@@ -17,7 +17,6 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
-#include "Code/worldfx/HydrantEffect.h"
 
 namespace {
 
@@ -335,7 +334,7 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
         const bool loose = (o.objectFlags & 0x40) != 0;
         if (ms_fireHydrantModel >= 0 && model == ms_fireHydrantModel) {
             if (!loose)
-                HydrantEffect::Start(b->GetPosition());
+                CFxSystem::CreateWaterHydrant(b->GetPosition());
             o.objectFlags |= 0x40;
         } else if ((ms_parkingMeterModel >= 0 && model == ms_parkingMeterModel) ||
                    (ms_parkingMeterGModel >= 0 && model == ms_parkingMeterGModel)) {

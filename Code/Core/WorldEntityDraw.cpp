@@ -356,7 +356,8 @@ void CWorldEntity::SetUpEffects()
             char name[25];
             ParticleName(effect, name);
             SgFrame* frame = m_renderObject ? RenderObjectFrame(m_renderObject) : nullptr;
-            CFxSystem::StartEntityEffect(this, name, effect, frame ? SgFrameGetMatrix(frame) : nullptr);
+            CFxSystem::AttachEffectToEntity(this, name, effect->position,
+                                            frame ? SgFrameGetMatrix(frame) : nullptr);
             break;
         }
         case EFFECT_PED_ATTRACTOR:
@@ -433,7 +434,7 @@ void CWorldEntity::RemoveEffects()
             continue;
         switch (effect->type) {
         case EFFECT_PARTICLE:
-            CFxSystem::StopEntityEffects(this);
+            CFxSystem::DetachEffectsOfEntity(this);
             break;
         case EFFECT_PED_ATTRACTOR:
             if (EffectByte(effect, kAttractorKindOffset) == kAttractorScriptBrain) {

@@ -307,7 +307,7 @@ void CPedEntity::ProcessWater()
         float height = 0.0f;
         if (CWaterSurface::SampleHeight(ahead.x, ahead.y, ahead.z, &height)) {
             ahead.z = height;
-            CFxSystem::BigWaterSplash(ahead);
+            CFxSystem::CreateBigWaterSplash(ahead);
             soundEmitter.OnWaterEntry(-100.0f);
         }
     }
@@ -530,7 +530,7 @@ void CPedEntity::DoFootEffects(bool rightFoot, bool bob)
         splash = true;
     }
     if (splash) {
-        CFxSystem::SmallWaterSplash(splashAt);
+        CFxSystem::CreateSmallWaterSplash(splashAt);
         soundEmitter.OnEvent(54, 0.0f, 1.0f, 39);
     }
 }

@@ -261,7 +261,7 @@ void CTextureDictPool::RemoveRef(int32_t index)
         s->refCount--;
 }
 
-int32_t CTextureDictPool::LoadSlot(int32_t) { return 1; }
+int32_t CTextureDictPool::LoadSlot(int32_t, const char*) { return 1; }
 int32_t CTextureDictPool::LoadDictionary(int32_t) { return 1; }
 
 SgTexDictionary* CTextureDictPool::CreateDictionary(int32_t index)

@@ -38,7 +38,8 @@ public:
     static void RemoveUnused();
     static void AddRef(int32_t index);
     static void RemoveRef(int32_t index);
-    static int32_t LoadSlot(int32_t index);
+    // Loads the slot's textures from the named file; they come from the texture database, so it always succeeds.
+    static int32_t LoadSlot(int32_t index, const char* fileName = nullptr);
     static int32_t LoadDictionary(int32_t index);
     static SgTexDictionary* CreateDictionary(int32_t index);
     static void ClearSlot(int32_t index);

@@ -76,19 +76,6 @@ bool FindWord(const char* line, int32_t n, const char*& start, size_t& length)
     }
 }
 
-template <typename T>
-T* PoolArray(CFxMemoryPool& pool, int32_t count)
-{
-    return static_cast<T*>(pool.Allocate(static_cast<int32_t>(sizeof(T)) * count, static_cast<int32_t>(alignof(T))));
-}
-
-template <typename T>
-T* PoolNew(CFxMemoryPool& pool)
-{
-    void* memory = pool.Allocate(static_cast<int32_t>(sizeof(T)), static_cast<int32_t>(alignof(T)));
-    return memory ? new (memory) T() : nullptr;
-}
-
 } // namespace
 
 int32_t FxSaturate(double value, int32_t low, int32_t high)
@@ -195,22 +182,7 @@ bool CFxLineReader::ReadFloats(float* out, int32_t count)
     return true;
 }
 
-float CFxKeyTrack::Value(int32_t channel, int32_t key) const
-{
-    switch (encoding) {
-    case CFxKeyEncoding::Float:
-        return static_cast<const float*>(channels[channel])[key];
-    case CFxKeyEncoding::Unsigned256:
-        return static_cast<float>(static_cast<const uint16_t*>(channels[channel])[key]) / 256.0f;
-    case CFxKeyEncoding::Fixed1000:
-        return static_cast<float>(static_cast<const int16_t*>(channels[channel])[key]) / 1000.0f;
-    case CFxKeyEncoding::Fixed128:
-        return static_cast<float>(static_cast<const int16_t*>(channels[channel])[key]) / 128.0f;
-    }
-    return 0.0f;
-}
-
-bool CFxKeyTrack::Load(CFxLineReader& reader, CFxMemoryPool& pool)
+bool CFxKeyTrack::LoadBodies(CFxLineReader& reader, CFxMemoryPool& pool, int32_t valueBytes)
 {
     for (int32_t c = 0; c < channelCount; ++c) {
         int32_t loopFlag = 0, keys = 0;
@@ -221,10 +193,9 @@ bool CFxKeyTrack::Load(CFxLineReader& reader, CFxMemoryPool& pool)
             return reader.Fail();
         loop = loopFlag != 0 ? 1 : 0;
         keyCount = static_cast<int8_t>(keys);
-        if (c == 0 && !(keyTimes = PoolArray<uint16_t>(pool, keys)))
+        if (c == 0 && !(keyTimes = pool.Array<uint16_t>(keys)))
             return reader.Fail();
-        void* values = encoding == CFxKeyEncoding::Float ? static_cast<void*>(PoolArray<float>(pool, keys))
-                                                         : static_cast<void*>(PoolArray<uint16_t>(pool, keys));
+        void* values = pool.Allocate(valueBytes * keys, valueBytes);
         if (!values)
             return reader.Fail();
         channels[c] = values;
@@ -233,26 +204,60 @@ bool CFxKeyTrack::Load(CFxLineReader& reader, CFxMemoryPool& pool)
             if (!reader.Skip() || !reader.ReadFloat(time) || !reader.ReadFloat(value))
                 return false;
             keyTimes[k] = static_cast<uint16_t>(FxSaturate(static_cast<double>(time) * 256.0, 0, 65535));
-            switch (encoding) {
-            case CFxKeyEncoding::Float:
-                static_cast<float*>(values)[k] = value;
-                break;
-            case CFxKeyEncoding::Unsigned256:
-                static_cast<uint16_t*>(values)[k] =
-                    static_cast<uint16_t>(FxSaturate(static_cast<double>(value) * 256.0, 0, 65535));
-                break;
-            case CFxKeyEncoding::Fixed1000:
-                static_cast<int16_t*>(values)[k] =
-                    static_cast<int16_t>(FxSaturate(static_cast<double>(value) * 1000.0, -32768, 32767));
-                break;
-            case CFxKeyEncoding::Fixed128:
-                static_cast<int16_t*>(values)[k] =
-                    static_cast<int16_t>(FxSaturate(static_cast<double>(value) * 128.0, -32768, 32767));
-                break;
-            }
+            Store(values, k, value);
         }
     }
     return true;
+}
+
+bool CFxKeyTrackFloat::Load(CFxLineReader& reader, CFxMemoryPool& pool)
+{
+    return LoadBodies(reader, pool, static_cast<int32_t>(sizeof(float)));
+}
+bool CFxKeyTrackUnsigned256::Load(CFxLineReader& reader, CFxMemoryPool& pool)
+{
+    return LoadBodies(reader, pool, static_cast<int32_t>(sizeof(uint16_t)));
+}
+bool CFxKeyTrackFixed1000::Load(CFxLineReader& reader, CFxMemoryPool& pool)
+{
+    return LoadBodies(reader, pool, static_cast<int32_t>(sizeof(int16_t)));
+}
+bool CFxKeyTrackFixed128::Load(CFxLineReader& reader, CFxMemoryPool& pool)
+{
+    return LoadBodies(reader, pool, static_cast<int32_t>(sizeof(int16_t)));
+}
+
+void CFxKeyTrackFloat::Store(void* values, int32_t key, float value) { static_cast<float*>(values)[key] = value; }
+void CFxKeyTrackUnsigned256::Store(void* values, int32_t key, float value)
+{
+    static_cast<uint16_t*>(values)[key] = static_cast<uint16_t>(FxSaturate(static_cast<double>(value) * 256.0, 0, 65535));
+}
+void CFxKeyTrackFixed1000::Store(void* values, int32_t key, float value)
+{
+    static_cast<int16_t*>(values)[key] =
+        static_cast<int16_t>(FxSaturate(static_cast<double>(value) * 1000.0, -32768, 32767));
+}
+void CFxKeyTrackFixed128::Store(void* values, int32_t key, float value)
+{
+    static_cast<int16_t*>(values)[key] =
+        static_cast<int16_t>(FxSaturate(static_cast<double>(value) * 128.0, -32768, 32767));
+}
+
+float CFxKeyTrackFloat::Value(int32_t channel, int32_t key) const
+{
+    return static_cast<const float*>(channels[channel])[key];
+}
+float CFxKeyTrackUnsigned256::Value(int32_t channel, int32_t key) const
+{
+    return static_cast<float>(static_cast<const uint16_t*>(channels[channel])[key]) / 256.0f;
+}
+float CFxKeyTrackFixed1000::Value(int32_t channel, int32_t key) const
+{
+    return static_cast<float>(static_cast<const int16_t*>(channels[channel])[key]) / 1000.0f;
+}
+float CFxKeyTrackFixed128::Value(int32_t channel, int32_t key) const
+{
+    return static_cast<float>(static_cast<const int16_t*>(channels[channel])[key]) / 128.0f;
 }
 
 float CFxKeyTrack::Interpolate(int32_t channel, float t) const
@@ -342,33 +347,6 @@ int32_t FxModifierChannels(const CFxModifierKind& kind, int32_t version)
     return kind.channels;
 }
 
-CFxModifier* CFxModifier::Create(CFxModifierList*, uint16_t typeId, int32_t version, CFxMemoryPool& pool)
-{
-    const CFxModifierKind* kind = FindFxModifierKind(typeId);
-    if (!kind)
-        return nullptr;
-    CFxModifier* modifier = PoolNew<CFxModifier>(pool);
-    if (!modifier)
-        return nullptr;
-    modifier->typeId = typeId;
-    modifier->track.encoding = kind->encoding;
-    modifier->track.channelCount = static_cast<int8_t>(FxModifierChannels(*kind, version));
-    if (modifier->track.channelCount > 0 && !(modifier->track.channels = PoolArray<void*>(pool, modifier->track.channelCount)))
-        return nullptr;
-    return modifier;
-}
-
-bool CFxModifier::Load(CFxLineReader& reader, int32_t, CFxMemoryPool& pool)
-{
-    if ((typeId & 0x1000) == 0) {
-        int32_t flag = 0;
-        if (!reader.ReadInt(flag))
-            return false;
-        timeBase = static_cast<uint8_t>(flag);
-    }
-    return track.Load(reader, pool) && reader.Skip();
-}
-
 bool CFxModifierList::Load(CFxLineReader& reader, int32_t version, CFxMemoryPool& pool)
 {
     int32_t total = 0;
@@ -376,7 +354,7 @@ bool CFxModifierList::Load(CFxLineReader& reader, int32_t version, CFxMemoryPool
         return false;
     if (total < 0 || total > kMaxModifiers)
         return reader.Fail();
-    if (total > 0 && !(modifiers = PoolArray<CFxModifier*>(pool, total)))
+    if (total > 0 && !(modifiers = pool.Array<CFxModifier*>(total)))
         return reader.Fail();
     count = total;
     firstMovement = firstRender = 255;
@@ -418,7 +396,7 @@ bool CFxEmitterBlueprint::Load(CFxLineReader& reader, int32_t version, CFxTextur
     for (int32_t i = 0; i < 12; ++i)
         identity = identity && values[i] == kIdentity[i];
     if (!identity) {
-        if (!(matrix = PoolArray<int16_t>(pool, 12)))
+        if (!(matrix = pool.Array<int16_t>(12)))
             return reader.Fail();
         for (int32_t i = 0; i < 12; ++i)
             matrix[i] = static_cast<int16_t>(FxSaturate(static_cast<double>(values[i]) * 32767.0, -32768, 32767));
@@ -472,7 +450,7 @@ CFxEffectBlueprint* CFxCore::LoadSystem(CFxLineReader& reader)
     int32_t version = 0;
     if (!reader.Skip() || !reader.Int(0, version))
         return nullptr;
-    CFxEffectBlueprint* blueprint = PoolNew<CFxEffectBlueprint>(pool);
+    CFxEffectBlueprint* blueprint = pool.New<CFxEffectBlueprint>();
     if (!blueprint) {
         reader.Fail();
         return nullptr;
@@ -496,7 +474,7 @@ CFxEffectBlueprint* CFxCore::LoadSystem(CFxLineReader& reader)
         if (!reader.ReadFloats(sphere, 4))
             return nullptr;
         if (sphere[3] > 0.0f) {
-            if (!(blueprint->sphere = PoolNew<CFxBoundingSphere>(pool))) {
+            if (!(blueprint->sphere = pool.New<CFxBoundingSphere>())) {
                 reader.Fail();
                 return nullptr;
             }
@@ -513,7 +491,7 @@ CFxEffectBlueprint* CFxCore::LoadSystem(CFxLineReader& reader)
         return nullptr;
     }
     blueprint->primitiveCount = static_cast<uint8_t>(primitives);
-    if (primitives > 0 && !(blueprint->emitters = PoolArray<CFxEmitterBlueprint*>(pool, primitives))) {
+    if (primitives > 0 && !(blueprint->emitters = pool.Array<CFxEmitterBlueprint*>(primitives))) {
         reader.Fail();
         return nullptr;
     }
@@ -525,7 +503,7 @@ CFxEffectBlueprint* CFxCore::LoadSystem(CFxLineReader& reader)
             reader.Fail();
             return nullptr;
         }
-        CFxEmitterBlueprint* emitter = PoolNew<CFxEmitterBlueprint>(pool);
+        CFxEmitterBlueprint* emitter = pool.New<CFxEmitterBlueprint>();
         if (!emitter) {
             reader.Fail();
             return nullptr;
@@ -569,8 +547,11 @@ int32_t CFxCore::ReadDefinitions(OsFile* file)
     }
     if (!reader.failed)
         return 1;
-    while (blueprints.GetCount() > countBefore)
-        blueprints.PopHead();
+    while (blueprints.GetCount() > countBefore) {
+        CFxEffectBlueprint* dropped = reinterpret_cast<CFxEffectBlueprint*>(blueprints.PopHead());
+        for (int32_t i = 0; i < dropped->primitiveCount; ++i)
+            dropped->emitters[i]->~CFxEmitterBlueprint();
+    }
     std::memset(pool.base + usedBefore, 0, static_cast<size_t>(pool.used - usedBefore));
     pool.used = usedBefore;
     return 0;
@@ -580,7 +561,9 @@ int32_t CFxCore::LoadFile(const char* fileName)
 {
     txdSlot = CTextureDictPool::AddSlot("fx", "txd", 0);
     if (txdSlot >= 0) {
-        CTextureDictPool::LoadSlot(txdSlot);
+        char textureFile[256];
+        TextureFileName(fileName, textureFile, static_cast<int32_t>(sizeof(textureFile)));
+        CTextureDictPool::LoadSlot(txdSlot, textureFile);
         CTextureDictPool::AddRef(txdSlot);
     }
     CTextureDictPool::PushCurrent();
@@ -597,6 +580,13 @@ int32_t CFxCore::LoadFile(const char* fileName)
     return result;
 }
 
+void CFxCore::TextureFileName(const char* fileName, char* out, int32_t size)
+{
+    const size_t length = std::strlen(fileName);
+    const int32_t kept = static_cast<int32_t>(length >= 4 ? length - 4 : 0);
+    std::snprintf(out, static_cast<size_t>(size), "%.*sPC.txd", kept, fileName);
+}
+
 static_assert(offsetof(CFxEffectBlueprint, links) == 0, "blueprints are listed by their first member");
 
 CFxEffectBlueprint* CFxCore::FindBlueprint(uint32_t nameKey) const
@@ -607,10 +597,4 @@ CFxEffectBlueprint* CFxCore::FindBlueprint(uint32_t nameKey) const
             return blueprint;
     }
     return nullptr;
-}
-
-void CFxCore::Shutdown()
-{
-    blueprints.Clear();
-    pool.Shutdown();
 }

@@ -2,9 +2,16 @@
 
 #include <cstdio>
 
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameRandom.h"
+#include "Code/Core/SurfaceTable.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/scene/SgMatrix.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/ShadowStore.h"
+#include "Code/worldfx/WeatherSystem.h"
+#include "OS/OsLog.h"
 
 void CFxSystem::BuildEffectMatrix(SgMatrix* out, const CVec3& position, const CVec3& direction)
 {
@@ -22,13 +29,245 @@ void CFxSystem::BuildEffectMatrix(SgMatrix* out, const CVec3& position, const CV
     SgMatrixMarkChanged(out);
 }
 
+const char* const CFxSystem::kPreCreatedNames[FX_PRECREATED_COUNT] = {
+    "prt_blood", "prt_boatsplash", "prt_bubble", "prt_cardebris", "prt_collisionsmoke", "prt_gunshell",
+    "prt_sand", "prt_sand2", "prt_smoke_huge", "prt_smokeII_3_expand", "prt_spark", "prt_spark_2", "prt_splash",
+    "prt_wake", "prt_watersplash", "prt_wheeldirt", "prt_glass"};
+
+namespace {
+
+void CreatePreCreated()
+{
+    for (int32_t i = 0; i < CFxSystem::FX_PRECREATED_COUNT; ++i)
+        CFxSystem::preCreatedEffects[i] =
+            gFxCore.CreateEffectByName(CFxSystem::kPreCreatedNames[i], CVec3(0.0f, 0.0f, 0.0f), nullptr, true);
+}
+
+// Drops every attached entry; with destroy their effects go too.
+void DropAttached(bool destroy)
+{
+    while (CIntrusiveListNode* node = CFxSystem::attachedEffects.PopHead()) {
+        CFxSystem::CFxAttachedEffect* entry = reinterpret_cast<CFxSystem::CFxAttachedEffect*>(node);
+        if (destroy)
+            gFxCore.DestroyEffect(entry->effect);
+        delete entry;
+    }
+}
+
+} // namespace
+
+void CFxSystem::EmitBlood(const CVec3& position, const CVec3& direction, int32_t count, float light)
+{
+    if ((position - CGameCamera::GetPosition()).LengthSquared() > 625.0f)
+        return;
+    if (CFxEffectInstance* blood = preCreatedEffects[FX_BLOOD]) {
+        for (int32_t i = 0; i < count; ++i) {
+            const CFxParticleParams params(0.5f, 0.0f, 0.0f, 1.0f, 0.7f + 0.3f * FxRandomUnit(), 1.0f, 0.8f);
+            const CVec3 velocity = direction * 1.5f + CVec3(FxRandomSigned(), FxRandomSigned(), FxRandomSigned());
+            blood->EmitParticle(position, velocity, params, 0, 0.0f, -1.0f, light, 0.6f);
+        }
+    }
+    const CVec3 point = position + direction * 0.5f +
+                        CVec3(0.2f * FxRandomUnit() - 0.1f, 0.2f * FxRandomUnit() - 0.1f, 1.0f);
+    ++bloodCounter;
+    const int32_t phase = bloodCounter % 8;
+    if (phase == 2 || phase == 5) {
+        const bool large = phase == 2;
+        const uint32_t lifetime = (large ? 8000u : 2000u) + static_cast<uint32_t>(GameRandom() & 4095);
+        const float extent = large ? 0.2f : 0.1f;
+        CShadowStore::AddPersistentDecal(1, CShadowStore::DECAL_BLOOD_POOL, point, 255, 200, 0, 0, lifetime, extent,
+                                         0.0f, 0.0f, -extent, 4.0f, true);
+    }
+}
+
+namespace {
+
+bool Within(const CVec3& position, float range)
+{
+    return (position - CGameCamera::GetPosition()).LengthSquared() <= range * range;
+}
+
+// Particles of a pre-created effect at the given time offsets.
+void EmitPuffs(int32_t index, const CVec3& position, const CVec3& velocity, const CFxParticleParams& params,
+               int32_t count, float light)
+{
+    CFxEffectInstance* effect = CFxSystem::preCreatedEffects[index];
+    if (!effect)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        effect->EmitParticle(position, velocity, params, 0, static_cast<float>(i) * 0.05f, -1.0f, light, 0.6f);
+}
+
+void EmitDebris(int32_t index, bool rotateEmitters, const CVec3& position, const uint8_t colour[4], int32_t count,
+                float size)
+{
+    CFxEffectInstance* effect = CFxSystem::preCreatedEffects[index];
+    if (!effect || !Within(position, 25.0f))
+        return;
+    const CFxParticleParams params(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, colour[3] / 255.0f,
+                                   size, 0.5f + 0.5f * FxRandomUnit(), 0.2f);
+    for (int32_t i = 0; i < count; ++i) {
+        if (rotateEmitters) {
+            for (int32_t e = 0; e < 4; ++e)
+                effect->SetEmitterEnabled(e, 0);
+            effect->SetEmitterEnabled(CFxSystem::debrisEmitter, 1);
+            CFxSystem::debrisEmitter = (CFxSystem::debrisEmitter + 1) % 4;
+        }
+        const CVec3 velocity((0.5f * FxRandomUnit() - 0.25f) * 20.0f, (0.5f * FxRandomUnit() - 0.25f) * 20.0f,
+                             (0.15f * FxRandomUnit() + 0.1f) * 20.0f);
+        effect->EmitParticle(position, velocity, params, 0, 0.0f, -1.0f, 1.2f, 0.6f);
+    }
+}
+
+} // namespace
+
+namespace {
+
+void OneShot(const char* name, const CVec3& position)
+{
+    if (!Within(position, 25.0f))
+        return;
+    if (CFxEffectInstance* effect = gFxCore.CreateEffectByName(name, position, nullptr, false))
+        effect->StartAndAutoDestroy();
+}
+
+} // namespace
+
+void CFxSystem::CreateWaterHydrant(const CVec3& position) { OneShot("water_hydrant", position); }
+void CFxSystem::CreateBigWaterSplash(const CVec3& position) { OneShot("water_splash_big", position); }
+void CFxSystem::CreateSmallWaterSplash(const CVec3& position) { OneShot("water_splsh_sml", position); }
+
+void CFxSystem::EmitMud(const CVec3& position, const CVec3& direction, int32_t count, float light)
+{
+    CFxEffectInstance* blood = preCreatedEffects[FX_BLOOD];
+    if (!blood || !Within(position, 25.0f))
+        return;
+    for (int32_t i = 0; i < count; ++i) {
+        const CFxParticleParams params(0.13f + 0.12f * FxRandomUnit(), 0.12f + 0.03f * FxRandomUnit(),
+                                       0.04f + 0.03f * FxRandomUnit(), 1.0f, 0.7f + 0.3f * FxRandomUnit(), 1.0f, 1.0f);
+        const CVec3 velocity =
+            direction * 4.0f + CVec3(2.0f * FxRandomSigned(), 2.0f * FxRandomSigned(), 2.0f * FxRandomSigned());
+        blood->EmitParticle(position, velocity, params, 0, 0.0f, -1.0f, light, 0.6f);
+    }
+}
+
+void CFxSystem::AddTyreBurstSmoke(const CVec3& position, const CVec3& velocity)
+{
+    if (Within(position, 25.0f))
+        EmitPuffs(FX_SMOKE_EXPAND, position, velocity, CFxParticleParams(1.0f, 1.0f, 1.0f, 0.4f, 0.12f, 1.0f, 0.1f), 4,
+                  1.2f);
+}
+
+void CFxSystem::EmitSmallSmokePuff(const CVec3& position, const CVec3& velocity)
+{
+    if (Within(position, 25.0f))
+        EmitPuffs(FX_SMOKE_EXPAND, position, velocity, CFxParticleParams(1.0f, 1.0f, 1.0f, 0.4f, 0.1f, 1.0f, 0.1f), 2,
+                  1.2f);
+}
+
+void CFxSystem::AddBulletImpact(const CVec3& position, const CVec3& direction, int32_t surface, int32_t count,
+                                float light)
+{
+    if (!Within(position, 150.0f))
+        return;
+    const bool many = count >= 8;
+    const float alpha = many ? 0.3f : 0.15f;
+    switch (CSurfaceTable::ms_table.GetBulletEffect(surface)) {
+    case 1:
+        EmitSparks(position, direction, count, 1, 3.0f, CVec3(0.0f, 0.0f, 0.0f), 0.4f, 1.0f);
+        EmitPuffs(FX_SMOKE_EXPAND, position, direction, CFxParticleParams(1.0f, 1.0f, 1.0f, alpha, 0.4f, 1.0f, 0.075f),
+                  many ? 1 : 2, light);
+        break;
+    case 2:
+        EmitPuffs(FX_SAND, position, direction * 0.3f, CFxParticleParams(0.81f, 0.67f, 0.57f, alpha, 0.4f, 1.0f, 0.3f),
+                  many ? 2 : 4, light);
+        break;
+    case 4:
+        EmitPuffs(FX_SAND, position, direction * 0.3f, CFxParticleParams(0.6f, 0.6f, 0.6f, alpha, 0.4f, 1.0f, 0.3f),
+                  many ? 2 : 4, light);
+        break;
+    case 3:
+        EmitMud(position, direction, count / 2, 1.0f);
+        break;
+    default:
+        break;
+    }
+}
+
+void CFxSystem::EmitCarDebris(const CVec3& position, const uint8_t colour[4], int32_t count, float size)
+{
+    EmitDebris(FX_CARDEBRIS, true, position, colour, count, size);
+}
+
+void CFxSystem::EmitGlassShards(const CVec3& position, const uint8_t colour[4], int32_t count, float size)
+{
+    EmitDebris(FX_GLASS, false, position, colour, count, size);
+}
+
+int32_t CFxSystem::Init()
+{
+    if (gFxCore.pool.base)
+        Shutdown();
+    gFxCore.Init();
+    if (!gFxCore.LoadFile("models\\effects.fxp"))
+        OsLogString("effects: \"models\\effects.fxp\" could not be read; the game runs without effects");
+    gFxCore.SetWindSource(&CWeatherSystem::windVector, &CWeatherSystem::wind);
+    CreatePreCreated();
+    bloodCounter = 0;
+    return 1;
+}
+
+void CFxSystem::Shutdown()
+{
+    DropAttached(true);
+    for (CFxEffectInstance*& effect : preCreatedEffects) {
+        if (effect)
+            gFxCore.DestroyEffect(effect);
+        effect = nullptr;
+    }
+    gFxCore.Shutdown();
+}
+
+void CFxSystem::Reset()
+{
+    // The entries go with their effects.
+    DropAttached(false);
+    gFxCore.DestroyAllEffects();
+    CreatePreCreated();
+}
+
+void CFxSystem::Update() { gFxCore.Update(CGameCamera::sceneCamera, CFrameClock::timeStep / 50.0f); }
+
+void CFxSystem::Render() { gFxCore.Render(CGameCamera::sceneCamera); }
+
+void CFxSystem::AttachEffectToEntity(CWorldEntity* entity, const char* name, const CVec3& position, SgMatrix* parent)
+{
+    CFxEffectInstance* effect = gFxCore.CreateEffectByName(name, position, parent, true);
+    if (!effect)
+        return;
+    attachedEffects.AddToHead(&(new CFxAttachedEffect{{}, effect, entity})->links);
+    effect->StartPlaying();
+}
+
+void CFxSystem::DetachEffectsOfEntity(CWorldEntity* entity)
+{
+    CIntrusiveListNode* node = attachedEffects.head;
+    while (node) {
+        CIntrusiveListNode* next = node->next;
+        CFxAttachedEffect* entry = reinterpret_cast<CFxAttachedEffect*>(node);
+        if (entry->entity == entity) {
+            attachedEffects.Remove(node);
+            entry->effect->MarkForDestruction();
+            delete entry;
+        }
+        node = next;
+    }
+}
+
 // INTERIM: plain named instances in the start-up order; nothing is loaded.
 CFxInstance* CFxSystem::PreCreated(int32_t index)
 {
-    static const char* const kNames[FX_PRECREATED_COUNT] = {
-        "prt_blood", "prt_boatsplash", "prt_bubble", "prt_cardebris", "prt_collisionsmoke", "prt_gunshell",
-        "prt_sand", "prt_sand2", "prt_smoke_huge", "prt_smokeII_3_expand", "prt_spark", "prt_spark_2", "prt_splash",
-        "prt_wake", "prt_watersplash", "prt_wheeldirt", "prt_glass"};
+    const char* const* kNames = kPreCreatedNames;
     static CFxInstance effects[FX_PRECREATED_COUNT];
     static bool named = false;
     if (index < 0 || index >= FX_PRECREATED_COUNT)
@@ -41,14 +280,6 @@ CFxInstance* CFxSystem::PreCreated(int32_t index)
     return &effects[index];
 }
 
-// INTERIM: nothing loaded or drawn yet.
-void CFxSystem::Update(float) {}
-// INTERIM: nothing loaded or drawn yet.
-void CFxSystem::Render() {}
-// INTERIM: nothing loaded or drawn yet.
-void CFxSystem::ResetInstances() {}
-// INTERIM: nothing loaded or drawn yet.
-void CFxSystem::Shutdown() {}
 
 // INTERIM: reported only; the effects are not made yet.
 void CFxSystem::AddGunFlashAt(const CWorldEntity*, const CVec3& point, const CVec3& direction, bool withFlash)

@@ -2,27 +2,33 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/worldfx/IntrusiveList.h"
 
 struct SgMatrix;
 struct C2dEffect;
 struct CFxInstance;
+class CFxEffectInstance;
 class CWorldEntity;
 class CVehicleEntity;
 
 class CFxSystem {
 public:
-    // INTERIM: the effects system start; nothing is loaded yet.
-    static void Init() {}
-    // INTERIM: particle effects attached to an entity; none are started yet.
-    static void StartEntityEffect(CWorldEntity*, const char*, const C2dEffect*, const SgMatrix*) {}
-    static void StopEntityEffects(CWorldEntity*) {}
+    // Starts the effects core, loads "models\\effects.fxp" (a missing file is logged and the game runs on without
+    // effects), hands over the weather's wind and makes the seventeen pre-created effects.
+    static int32_t Init();
+    // Creates the named effect (forced) where a model carries it and starts it; it is listed with its entity.
+    static void AttachEffectToEntity(CWorldEntity* entity, const char* name, const CVec3& position, SgMatrix* parent);
+    // Marks every effect of the entity for destruction and drops their entries.
+    static void DetachEffectsOfEntity(CWorldEntity* entity);
     // INTERIM: particles of the water-splash and wake systems; none are drawn, the emissions are counted.
     inline static int32_t splashParticles = 0, wakeParticles = 0;
     static void EmitWaterSplash(const CVec3&, const CVec3&, float, float) { ++splashParticles; }
     static void EmitWake(const CVec3&, float) { ++wakeParticles; }
-    static void Update(float step);
+    // One frame of the core at the frame clock's step, seen from the scene camera.
+    static void Update();
     static void Render();
-    static void ResetInstances();
+    // Destroys every effect and makes the pre-created ones again.
+    static void Reset();
     static void Shutdown();
     // An effect placement at a point facing along a direction: up is the unit direction, right the cross product of
     // (0, 0, -1) (or (0, 1, 0) when the direction is vertical) with up, left unnormalised; at = right x up.
@@ -31,9 +37,24 @@ public:
     inline static int32_t effectsQuality = 0;
     static int32_t GetEffectsQuality() { return effectsQuality; }
     static void SetEffectsQuality(int32_t quality) { effectsQuality = quality; }
-    // INTERIM: blood at a point; only counted.
-    inline static int32_t bloodEmitted = 0;
-    static void EmitBlood(const CVec3&, const CVec3&, int32_t, float) { ++bloodEmitted; }
+    // Blood within 25 units of the camera: count particles of the pre-created blood effect, then a large blood pool
+    // when the call counter modulo 8 is 2 and a small one when it is 5.
+    inline static int32_t bloodCounter = 0;
+    static void EmitBlood(const CVec3& position, const CVec3& direction, int32_t count, float light);
+    // Mud through the blood effect (within 25 units).
+    static void EmitMud(const CVec3& position, const CVec3& direction, int32_t count, float light);
+    // Puffs of the expanding smoke (within 25 units): four for a tyre burst, two small ones.
+    static void AddTyreBurstSmoke(const CVec3& position, const CVec3& velocity);
+    static void EmitSmallSmokePuff(const CVec3& position, const CVec3& velocity);
+    // A bullet's impact within 150 units, by the surface's bullet-effect class: 1 sparks and smoke, 2 and 4 sand,
+    // 3 mud, others nothing; with a count of 8 or more half the puffs at double alpha.
+    static void AddBulletImpact(const CVec3& position, const CVec3& direction, int32_t surface, int32_t count,
+                                float light);
+    // Tumbling bits (within 25 units) in the given colour bytes (red, green, blue, alpha); car debris turns through its
+    // four emitters with a counter kept between calls.
+    static void EmitCarDebris(const CVec3& position, const uint8_t colour[4], int32_t count, float size);
+    static void EmitGlassShards(const CVec3& position, const uint8_t colour[4], int32_t count, float size);
+    inline static int32_t debrisEmitter = 0;
     // INTERIM: single particles of the named particle systems (drips, rain splashes, dust, bubbles, steam); only
     // counted by kind.
     enum {
@@ -46,11 +67,11 @@ public:
         if (kind >= 0 && kind < PARTICLE_KINDS)
             ++particlesEmitted[kind];
     }
-    // INTERIM: the big water splash at a point and the small one at a foot; only counted.
-    inline static int32_t bigSplashes = 0;
-    inline static int32_t smallSplashes = 0;
-    static void BigWaterSplash(const CVec3&) { ++bigSplashes; }
-    static void SmallWaterSplash(const CVec3&) { ++smallSplashes; }
+    // One-shot named effects within 25 units of the camera, started to destroy themselves when done: the fire
+    // hydrant's water, the big water splash and the small one at a foot.
+    static void CreateWaterHydrant(const CVec3& position);
+    static void CreateBigWaterSplash(const CVec3& position);
+    static void CreateSmallWaterSplash(const CVec3& position);
     // INTERIM: the effects system's switch that stops dust at the feet; off.
     inline static uint8_t dustSwitch = 0;
     // INTERIM: sparks; only counted.
@@ -84,6 +105,16 @@ public:
         FX_SMOKE_HUGE, FX_SMOKE_EXPAND, FX_SPARK, FX_SPARK_2, FX_SPLASH, FX_WAKE, FX_WATERSPLASH, FX_WHEELDIRT, FX_GLASS,
         FX_PRECREATED_COUNT
     };
+    // The pre-created effects of the core, in that order; null until made.
+    inline static CFxEffectInstance* preCreatedEffects[FX_PRECREATED_COUNT] = {};
+    static const char* const kPreCreatedNames[FX_PRECREATED_COUNT];
+    // Effects that models carry, with their entities.
+    struct CFxAttachedEffect {
+        CIntrusiveListNode links;
+        CFxEffectInstance* effect;
+        CWorldEntity* entity;
+    };
+    inline static CIntrusiveList attachedEffects;
     // INTERIM: the start-up effects are plain named instances; what they emit goes to the particle observer.
     static CFxInstance* PreCreated(int32_t index);
 

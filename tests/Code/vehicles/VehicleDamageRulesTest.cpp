@@ -490,7 +490,7 @@ TEST_F(VehicleDamageRulesTest, RepairAndEngineSmoke)
     EXPECT_EQ(v->health, 0.0f);
 
     // Smoke is held at 1 - (health - 250) / 400 and stops outside 250..650.
-    CFxSystem::ResetInstances();
+    CFxSystem::Reset();
     SgObject drawable{};
     v->m_renderObject = &drawable;
     v->SetStatus(VEHICLE_STATUS_PHYSICS);

@@ -2,15 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/NameKey.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/SgTexture.h"
-#include "Code/worldfx/FxDefinitions.h"
+#include "Code/worldfx/FxModifiers.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "OS/OsFile.h"
 #include "testkit/EffectsFileWriter.h"
@@ -27,9 +29,18 @@ using testkit::FxSystemDef;
 namespace {
 
 // Textures the fake reader knows: "spark" with its mask "sparkm", "smoke" and "glow" only without a mask.
-SgTexture g_spark{}, g_smoke{}, g_glow{};
+SgTexture* g_spark = nullptr;
+SgTexture* g_smoke = nullptr;
+SgTexture* g_glow = nullptr;
 std::vector<std::string> g_reads;
 std::string g_dictionaryAtRead;
+
+// A read adds a reference; the test keeps the one of creation until the end.
+SgTexture* Held(SgTexture* texture)
+{
+    ++texture->refCount;
+    return texture;
+}
 
 SgTexture* ReadTexture(const char* name, const char* mask)
 {
@@ -37,13 +48,13 @@ SgTexture* ReadTexture(const char* name, const char* mask)
     g_dictionaryAtRead = CTextureDictPool::CurrentName();
     const std::string n = name;
     if (n == "spark" && (!mask || std::strcmp(mask, "sparkm") == 0))
-        return &g_spark;
+        return Held(g_spark);
     if (mask)
         return nullptr;
     if (n == "smoke")
-        return &g_smoke;
+        return Held(g_smoke);
     if (n == "glow")
-        return &g_glow;
+        return Held(g_glow);
     return nullptr;
 }
 
@@ -58,11 +69,16 @@ protected:
         m_savedHook = SgTextureGetReadHook();
         SgTextureSetReadHook(ReadTexture);
         g_reads.clear();
+        g_spark = SgTextureCreate(nullptr);
+        g_smoke = SgTextureCreate(nullptr);
+        g_glow = SgTextureCreate(nullptr);
         m_core.pool.Init();
     }
     void TearDown() override
     {
         m_core.Shutdown();
+        for (SgTexture* t : {g_spark, g_smoke, g_glow})
+            SgTextureDestroy(t);
         SgTextureSetReadHook(m_savedHook);
     }
     int32_t Read(const std::string& text)
@@ -165,10 +181,10 @@ TEST_F(FxDefinitionsTest, VersionsDecideWhichLinesAreReadAndWhatIsStored)
         ASSERT_EQ(b->primitiveCount, 2);
         for (int i = 0; i < 2; ++i) {
             const CFxEmitterBlueprint* em = b->emitters[i];
-            EXPECT_EQ(em->textures[0], &g_spark);
-            EXPECT_EQ(em->textures[1], c.extraTextures ? &g_smoke : nullptr);
+            EXPECT_EQ(em->textures[0], g_spark);
+            EXPECT_EQ(em->textures[1], c.extraTextures ? g_smoke : nullptr);
             EXPECT_EQ(em->textures[2], nullptr);
-            EXPECT_EQ(em->textures[3], c.extraTextures ? &g_glow : nullptr);
+            EXPECT_EQ(em->textures[3], c.extraTextures ? g_glow : nullptr);
             EXPECT_EQ(em->alphaBlending, 1);
             EXPECT_EQ(em->srcBlend, 4);
             EXPECT_EQ(em->dstBlend, 5);
@@ -186,9 +202,9 @@ TEST_F(FxDefinitionsTest, VersionsDecideWhichLinesAreReadAndWhatIsStored)
             const CFxModifier* sizeModifier = em->modifiers.modifiers[1];
             EXPECT_EQ(sizeModifier->typeId, 0x4002);
             EXPECT_EQ(sizeModifier->timeBase, 0);
-            EXPECT_EQ(sizeModifier->track.channelCount, c.sizeChannels);
+            EXPECT_EQ(sizeModifier->track->channelCount, c.sizeChannels);
             float out[4] = {};
-            sizeModifier->track.Evaluate(0.3f, out);
+            sizeModifier->track->Evaluate(0.3f, out);
             EXPECT_FLOAT_EQ(out[c.sizeChannels - 1], 0.25f);
             EXPECT_EQ(em->modifiers.modifiers[0]->timeBase, 1);
         }
@@ -259,18 +275,18 @@ TEST_F(FxDefinitionsTest, ModifierListsKeepFileOrderGroupIndicesAndEncodings)
     ASSERT_EQ(Read(testkit::WriteEffectsFile({s})), 1);
     const CFxModifierList& list = Find("fx_test")->emitters[0]->modifiers;
     float out[9] = {};
-    list.modifiers[0]->track.Evaluate(0.0f, out);
+    list.modifiers[0]->track->Evaluate(0.0f, out);
     EXPECT_FLOAT_EQ(out[0], 123.456f);
-    list.modifiers[1]->track.Evaluate(0.0f, out);
+    list.modifiers[1]->track->Evaluate(0.0f, out);
     EXPECT_FLOAT_EQ(out[0], -1.234f);
     EXPECT_FLOAT_EQ(out[1], 32.767f);
     EXPECT_FLOAT_EQ(out[2], -32.768f);
-    list.modifiers[2]->track.Evaluate(0.0f, out);
+    list.modifiers[2]->track->Evaluate(0.0f, out);
     EXPECT_FLOAT_EQ(out[0], 128.5f);
     EXPECT_FLOAT_EQ(out[1], 65535.0f / 256.0f);
     EXPECT_FLOAT_EQ(out[2], 0.0f);
     EXPECT_FLOAT_EQ(out[3], 255.0f);
-    list.modifiers[3]->track.Evaluate(0.0f, out);
+    list.modifiers[3]->track->Evaluate(0.0f, out);
     EXPECT_FLOAT_EQ(out[0], 0.5f);
     EXPECT_FLOAT_EQ(out[1], -0.75f);
     EXPECT_FLOAT_EQ(out[2], 32767.0f / 128.0f);
@@ -289,18 +305,26 @@ TEST(FxModifierTest, CreateKnowsExactlyTheThirtyTwoKinds)
         ++known;
         EXPECT_EQ(m->typeId, id);
         EXPECT_EQ(m->timeBase, 1);
-        EXPECT_EQ(m->track.channelCount, FindFxModifierKind(static_cast<uint16_t>(id))->channels);
-        EXPECT_EQ(m->track.channels == nullptr, m->track.channelCount == 0);
+        EXPECT_EQ(m->track->channelCount, FindFxModifierKind(static_cast<uint16_t>(id))->channels);
+        EXPECT_EQ(m->track->channels == nullptr, m->track->channelCount == 0);
+        // The track is of the kind's encoding.
+        const CFxKeyTrack& track = *m->track;
+        switch (FindFxModifierKind(static_cast<uint16_t>(id))->encoding) {
+        case CFxKeyEncoding::Float: EXPECT_EQ(typeid(track), typeid(CFxKeyTrackFloat)); break;
+        case CFxKeyEncoding::Unsigned256: EXPECT_EQ(typeid(track), typeid(CFxKeyTrackUnsigned256)); break;
+        case CFxKeyEncoding::Fixed1000: EXPECT_EQ(typeid(track), typeid(CFxKeyTrackFixed1000)); break;
+        case CFxKeyEncoding::Fixed128: EXPECT_EQ(typeid(track), typeid(CFxKeyTrackFixed128)); break;
+        }
     }
     EXPECT_EQ(known, 32);
-    EXPECT_EQ(CFxModifier::Create(nullptr, 0x4002, 104, pool)->track.channelCount, 2);
-    EXPECT_EQ(CFxModifier::Create(nullptr, 0x4002, 105, pool)->track.channelCount, 4);
+    EXPECT_EQ(CFxModifier::Create(nullptr, 0x4002, 104, pool)->track->channelCount, 2);
+    EXPECT_EQ(CFxModifier::Create(nullptr, 0x4002, 105, pool)->track->channelCount, 4);
     pool.Shutdown();
 }
 
 // A track of one channel built by hand in the given encoding.
 struct HandTrack {
-    CFxKeyTrack track;
+    std::unique_ptr<CFxKeyTrack> track;
     uint16_t times[8] = {};
     float floats[8] = {};
     int16_t fixed[8] = {};
@@ -318,17 +342,22 @@ struct HandTrack {
             fixed[i] = static_cast<int16_t>(keys[i].second * scale);
         }
         channel = encoding == CFxKeyEncoding::Float ? static_cast<void*>(floats) : static_cast<void*>(fixed);
-        track.encoding = encoding;
-        track.loop = loop ? 1 : 0;
-        track.keyCount = static_cast<int8_t>(keys.size());
-        track.channelCount = 1;
-        track.keyTimes = times;
-        track.channels = &channel;
+        switch (encoding) {
+        case CFxKeyEncoding::Float: track = std::make_unique<CFxKeyTrackFloat>(); break;
+        case CFxKeyEncoding::Unsigned256: track = std::make_unique<CFxKeyTrackUnsigned256>(); break;
+        case CFxKeyEncoding::Fixed1000: track = std::make_unique<CFxKeyTrackFixed1000>(); break;
+        case CFxKeyEncoding::Fixed128: track = std::make_unique<CFxKeyTrackFixed128>(); break;
+        }
+        track->loop = loop ? 1 : 0;
+        track->keyCount = static_cast<int8_t>(keys.size());
+        track->channelCount = 1;
+        track->keyTimes = times;
+        track->channels = &channel;
     }
     float At(float t) const
     {
         float v = 0.0f;
-        track.Evaluate(t, &v);
+        track->Evaluate(t, &v);
         return v;
     }
 };
@@ -383,7 +412,7 @@ TEST(FxKeyTrackTest, IntegrationOverAnInterval)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HandTrack h(CFxKeyEncoding::Float, false, c.keys);
-        EXPECT_NEAR(h.track.Integrate(0, c.end, c.span), c.expected, 1e-4f);
+        EXPECT_NEAR(h.track->Integrate(0, c.end, c.span), c.expected, 1e-4f);
     }
 }
 
@@ -493,7 +522,7 @@ TEST_F(FxDefinitionsTest, LoadFileReadsWithTheEffectsDictionaryCurrent)
     EXPECT_EQ(CTextureDictPool::GetSlot(m_core.txdSlot)->refCount, 1);
     EXPECT_STREQ(CTextureDictPool::GetSlot(m_core.txdSlot)->databaseName, "txd");
     ASSERT_NE(Find("tail"), nullptr);
-    EXPECT_EQ(Find("tail")->emitters[0]->textures[0], &g_spark);
+    EXPECT_EQ(Find("tail")->emitters[0]->textures[0], g_spark);
 
     CFxCore missing;
     missing.pool.Init();
@@ -502,6 +531,12 @@ TEST_F(FxDefinitionsTest, LoadFileReadsWithTheEffectsDictionaryCurrent)
     EXPECT_EQ(CTextureDictPool::CurrentName(), before);
     missing.Shutdown();
     CTextureDictPool::Shutdown();
+
+    char name[64];
+    CFxCore::TextureFileName("models\\effects.fxp", name, static_cast<int32_t>(sizeof(name)));
+    EXPECT_STREQ(name, "models\\effectsPC.txd");
+    CFxCore::TextureFileName("fx", name, static_cast<int32_t>(sizeof(name)));
+    EXPECT_STREQ(name, "PC.txd");
 }
 
 TEST(FxMemoryPoolTest, BumpsAlignedAndRefusesPastTheEnd)
@@ -712,10 +747,10 @@ TEST(FxGroundCollideTest, BouncesOnlyWhenTheStepCrossesTheGround)
     ASSERT_NE(modifier, nullptr);
     uint16_t times[1] = {0};
     int16_t values[3][1] = {{1000}, {500}, {0}};   // reflection 1, damping 0.5, no scatter
-    modifier->track.keyCount = 1;
-    modifier->track.keyTimes = times;
+    modifier->track->keyCount = 1;
+    modifier->track->keyTimes = times;
     for (int i = 0; i < 3; ++i)
-        modifier->track.channels[i] = values[i];
+        modifier->track->channels[i] = values[i];
     CFxModifier* modifiers[1] = {modifier};
     CFxModifierList list;
     list.count = 1;
