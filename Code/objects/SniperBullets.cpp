@@ -118,7 +118,7 @@ void CSniperBullets::Step(Bullet& b)
                         AddImpact(hit);
                 } else {
                     vehicle->PunctureTyre(hit.pieceB, true);
-                    CFxSystem::AddTyreBurstSmoke(hit.point);
+                    CFxSystem::AddTyreBurstSmoke(hit.point, CVec3(0.0f, 0.0f, 0.0f));
                 }
             }
         } else if (CPedEntity* ped = AsPed(entity)) {

@@ -176,7 +176,7 @@ void SplashOnCrossing(const CVec3& start, const CVec3& end)
     CVec3 crossing;
     if (!CWaterSurface::FindSeaCrossing(&crossing, start, end))
         return;
-    CFxSystem::BigWaterSplash(crossing);
+    CFxSystem::CreateBigWaterSplash(crossing);
     CAudioSystem::PlayBulletImpact(nullptr, 39, crossing, 0.0f);
 }
 

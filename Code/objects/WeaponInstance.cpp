@@ -594,7 +594,7 @@ void CWeaponInstance::ApplyHit(int32_t type, CWorldEntity* shooter, CWorldEntity
                                               hit.point);
                 } else {
                     vehicle->PunctureTyre(hit.pieceB, true);
-                    CFxSystem::AddTyreBurstSmoke(hit.point);
+                    CFxSystem::AddTyreBurstSmoke(hit.point, CVec3(0.0f, 0.0f, 0.0f));
                     if (pedShooter) {
                         CEventKind41 harmed(vehicle, shooter, type);
                         if (vehicle->driver && vehicle->driver->mind)

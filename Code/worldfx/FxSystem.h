@@ -79,19 +79,6 @@ public:
     // INTERIM: two puffs of impact dust at a point; only counted.
     inline static int32_t impactDust = 0;
     static void EmitImpactDust(const CVec3&, const CVec3&) { ++impactDust; }
-    // INTERIM: a bullet's impact particles (point, normal, surface, count, brightness) and the smoke of a burst
-    // tyre; only counted (the impacts by particle count, the last brightness kept).
-    inline static int32_t bulletImpacts = 0;
-    inline static int32_t bulletImpactParticles = 0;
-    inline static float lastImpactBrightness = 0.0f;
-    static void AddBulletImpact(const CVec3&, const CVec3&, int32_t, int32_t count, float brightness)
-    {
-        ++bulletImpacts;
-        bulletImpactParticles += count;
-        lastImpactBrightness = brightness;
-    }
-    inline static int32_t tyreBurstSmokes = 0;
-    static void AddTyreBurstSmoke(const CVec3&) { ++tyreBurstSmokes; }
     static void EmitSparks(const CVec3& position, const CVec3& direction, int32_t count, int32_t, float, const CVec3&,
                            float, float)
     {

@@ -265,7 +265,6 @@ TEST_F(BulletHitTest, TyresBurstOnceAndBodyHitsPushWhileTheLoadAllows)
         ped->vehicle = car.get();
         ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
     }
-    const int32_t smoke = CFxSystem::tyreBurstSmokes;
     const CVec3 from(5.0f, 0.0f, 0.0f);
     const CVec3 to(-5.0f, 0.0f, 0.0f);
     const CCollisionContact rearLeft = Hit(CVec3(1.0f, 0.0f, 0.0f), CVec3(1.0f, 0.0f, 0.0f), 14);
@@ -273,7 +272,6 @@ TEST_F(BulletHitTest, TyresBurstOnceAndBodyHitsPushWhileTheLoadAllows)
     CWeaponInstance::ApplyHit(kPistol, attacker, car.get(), from, to, rearLeft, 0);
     EXPECT_EQ(car->burst, 1 << 1);
     EXPECT_EQ(car->punctureCalls, 2);
-    EXPECT_EQ(CFxSystem::tyreBurstSmokes - smoke, 2);
     EXPECT_EQ(car->health, 1000.0f);
     // The driver takes it (the passengers' filters leave it to the driver); without a driver every passenger does.
     // The test's decision tables choose no response, so the event shows as the top event each ped noted.
