@@ -116,7 +116,7 @@ bool MoveParticle(CFxParticle& p, const CFxModifierList& modifiers, float step, 
     p.velocity = move.velocity;
     if (move.floatOnWater || move.underwaterOnly) {
         float water = 0.0f;
-        const bool wet = CWaterSurface::SampleHeight(&water, true, p.position.x, p.position.y, p.position.z);
+        const bool wet = CWaterSurface::SampleHeight(p.position.x, p.position.y, p.position.z, &water, 1);
         if (move.floatOnWater && wet && p.position.z < water)
             p.position.z = water;
         if (mayDie && move.underwaterOnly && (!wet || p.position.z > water))
