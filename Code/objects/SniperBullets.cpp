@@ -97,7 +97,11 @@ void CSniperBullets::Step(Bullet& b)
         return;
     }
 
+    // Like the camera's shots: dead peds, the peds marked for players' shots and the wheels are hit too.
     CWorldGrid::lineTestIgnoredEntity = b.owner;
+    CWorldGrid::includeDeadPeds = 1;
+    CWorldGrid::includeFlaggedPeds = 1;
+    CWorldGrid::useVehicleLineShape = 1;
     CCollisionContact hit{};
     CWorldEntity* entity = nullptr;
     if (!CWorldGrid::TraceLine(from, to, hit, entity, true, true, true, true, true, false, false, true))
@@ -166,7 +170,7 @@ void CSniperBullets::Step(Bullet& b)
         CGlass::HitObjectAt(hit.point);
     }
 
-    CWorldGrid::lineTestIgnoredEntity = nullptr;
+    CWorldGrid::ResetLineTestOptions();
     if (b.weaponType == kHeavySniper)
         CPoliceHeliManager::TestShotHitsPilot(from, to);
     b.position = to;

@@ -24,8 +24,10 @@
 #include "Code/objects/SniperBullets.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/scene/SgMatrix.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/tasks/Task.h"
+#include "Code/tasks/UseGunTask.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/Birds.h"
 #include "Code/worldfx/DynamicLights.h"
@@ -49,6 +51,7 @@ constexpr int32_t kPedFiredRecently = 16;
 constexpr int32_t kSpeechFiring = 182;
 constexpr int32_t kWeaponEventFire = 145;
 constexpr int32_t kDriveByTask = 1022;
+constexpr int32_t kWeaponHandBone = 24;
 
 // Shell offset back from the muzzle and shell size of the guns that show muzzle effects; 0 for the others.
 struct MuzzleRow {
@@ -124,6 +127,29 @@ CWorldEntity* PedVehicleToIgnore(CPedEntity* ped)
     if (ped->attachedTo && ped->attachedTo->GetType() == ENTITY_TYPE_VEHICLE)
         return ped->attachedTo;
     return nullptr;
+}
+
+// The ped's vehicle, else the vehicle it is attached to, each only when it does not keep itself in its occupants'
+// aimed shots.
+CWorldEntity* AimedShotVehicleToIgnore(CPedEntity* ped)
+{
+    if (ped->IsInVehicle() && ped->vehicle && !ped->vehicle->keepInShotTests)
+        return ped->vehicle;
+    CVehicleEntity* attached = VehicleOrNull(ped->attachedTo);
+    if (attached && !attached->keepInShotTests)
+        return attached;
+    return nullptr;
+}
+
+// The shot line test's options: every shot reaches dead and dying peds; a player's shots also reach the peds marked
+// for them; the camera's shots also reach the wheels.
+void SetShotLineOptions(bool byPlayer, bool fromCamera)
+{
+    CWorldGrid::includeDeadPeds = 1;
+    if (byPlayer)
+        CWorldGrid::includeFlaggedPeds = 1;
+    if (fromCamera)
+        CWorldGrid::useVehicleLineShape = 1;
 }
 
 bool CameraModeIn(int32_t mode, std::initializer_list<int32_t> modes)
@@ -409,8 +435,22 @@ bool CWeaponInstance::ShootInstantHit(CWorldEntity* owner, const CVec3& firePoin
     bool hasHit = false;
     bool lineTested = false;
 
-    if (ped && (target || targetPoint) &&
-        ((ped->bodyPose.state & CPedAimPose::STATE_ON_TARGET) != 0 || fireAtTarget)) {
+    const CTaskSimpleUseGun* gun =
+        ped && ped->mind ? static_cast<const CTaskSimpleUseGun*>(ped->mind->UseGunTask()) : nullptr;
+    if (gun && gun->aimAlongWeapon) {
+        // Along the weapon hand's bone from the current skeleton.
+        if (const SgMatrix* bone = ped->BoneMatrix(kWeaponHandBone)) {
+            const CVec3 origin(bone->pos.x, bone->pos.y, bone->pos.z);
+            direction = Unit(CVec3(bone->right.x, bone->right.y, bone->right.z));
+            end = origin + direction * record.weaponRange;
+        } else {
+            direction = ForwardOf(owner);
+            end = muzzle + direction * record.weaponRange;
+        }
+        CWorldGrid::lineTestIgnoredEntity = PedVehicleToIgnore(ped);
+        SetShotLineOptions(false, false);
+    } else if (ped && (target || targetPoint) &&
+               ((ped->bodyPose.state & CPedAimPose::STATE_ON_TARGET) != 0 || fireAtTarget)) {
         CVec3 aim;
         if (targetPoint) {
             aim = *targetPoint;
@@ -442,7 +482,8 @@ bool CWeaponInstance::ShootInstantHit(CWorldEntity* owner, const CVec3& firePoin
             end.y += (GameRandomUnit() * 0.4f - 0.2f) * inaccuracy;
             end.z += (GameRandomUnit() * 0.2f - 0.1f) * inaccuracy;
         }
-        CWorldGrid::lineTestIgnoredEntity = PedVehicleToIgnore(ped);
+        CWorldGrid::lineTestIgnoredEntity = AimedShotVehicleToIgnore(ped);
+        SetShotLineOptions(ped->IsPlayerType(), false);
     } else if (ped && ped->IsPlayerType() && CameraModeIn(cameraMode, {49, 53, 55, 65})) {
         CVec3 cameraStart;
         if (targetPoint) {
@@ -458,8 +499,9 @@ bool CWeaponInstance::ShootInstantHit(CWorldEntity* owner, const CVec3& firePoin
         if (inaccuracy != 0.0f && ped->playerData)
             ApplySway(ped, direction, end, inaccuracy, std::min(15.0f / record.weaponRange, 1.0f), true, cameraMode,
                       record.damage);
-        CWorldEntity* ignore = PedVehicleToIgnore(ped);
+        CWorldEntity* ignore = AimedShotVehicleToIgnore(ped);
         CWorldGrid::lineTestIgnoredEntity = ignore ? ignore : owner;
+        SetShotLineOptions(true, true);
         CBirds::HandleShot(cameraStart, end);
         CShadowStore::IgniteDecalOnLine(cameraStart, end);
         hasHit = FindShotHit(cameraStart, end, hit, hitEntity);
@@ -492,8 +534,11 @@ bool CWeaponInstance::ShootInstantHit(CWorldEntity* owner, const CVec3& firePoin
     } else {
         direction = ForwardOf(owner);
         end = muzzle + direction * record.weaponRange;
+        if (ped && ped->autoAim && !(ped->IsPlayerType() && (record.flags & 0x1) != 0))
+            PedAutoAimHeight(ped, start, end);
         CWorldEntity* ignore = ped ? PedVehicleToIgnore(ped) : nullptr;
         CWorldGrid::lineTestIgnoredEntity = ignore ? ignore : owner;
+        SetShotLineOptions(false, false);
     }
 
     if (!lineTested) {
@@ -583,6 +628,7 @@ bool CWeaponInstance::FireFirstPerson(CWorldEntity* owner)
     const CVec3 end = position + view.front * (3.0f * record.weaponRange);
 
     CWorldGrid::lineTestIgnoredEntity = owner;
+    SetShotLineOptions(true, true);
     CBirds::HandleShot(position, end);
     CShadowStore::IgniteDecalOnLine(position, end);
     CCollisionContact hit{};

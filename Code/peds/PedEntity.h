@@ -224,9 +224,11 @@ public:
     uint8_t noFallFlag1 = 0;                 // the two no-fall flags the hit reactions read
     uint8_t noFallFlag2 = 0;
     // INTERIM: the shot flags kept as set (no script command sets them yet): a player's point-blank shot does not
-    // deal its fixed damage; a shot at the ped's vehicle may hit the ped inside.
+    // deal its fixed damage; a shot at the ped's vehicle may hit the ped inside; the ped's untargeted shots rise or
+    // fall onto the ped or vehicle ahead.
     uint8_t noPointBlank = 0;
     uint8_t canBeShotInside = 0;
+    uint8_t autoAim = 0;
     CFireInstance* fire = nullptr;
     float burnDamageFactor = 1.0f;
     CWorldEntity* lookEntity = nullptr;       // tracked

@@ -173,10 +173,12 @@ public:
     uint32_t lastDrawTime = 0;
     uint32_t lastShotTime = 0;
     // INTERIM: the weapon flags of hits on the vehicle (counts for skill, gives no credit, its windscreen is tested
-    // whatever the shot's slope); kept as set, no vehicle kind sets them yet.
+    // whatever the shot's slope) and of shots from it (its occupants' aimed shots do not pass through it); kept as
+    // set, no vehicle kind sets them yet.
     uint8_t countsForSkill = 0;
     uint8_t noSkillCredit = 0;
     uint8_t alwaysCheckWindscreen = 0;
+    uint8_t keepInShotTests = 0;
     uint32_t wreckTime = 0;
     uint16_t stillTime = 0;
     uint16_t blowUpTimer = 0;

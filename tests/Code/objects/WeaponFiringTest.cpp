@@ -13,6 +13,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
+#include "Code/ai/PedMind.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CheatCodes.h"
@@ -22,7 +23,9 @@
 #include "Code/objects/WeaponData.h"
 #include "Code/objects/WeaponInstance.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/tasks/UseGunTask.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/BulletTracers.h"
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Sky.h"
@@ -90,7 +93,6 @@ protected:
         crosshairPosition[1] = savedCrosshair[1];
         CGameCamera::weaponViewMode = 0;
         CCheatCodes::infiniteAmmo = 0;
-        CWaterSurface::flatLevelSet = false;
         CFxSystem::ms_observer = nullptr;
         CGlobalEventQueue::Flush();
         for (CVehicleEntity* v : vehicles)
@@ -445,27 +447,32 @@ TEST_F(WeaponFiringTest, ADownwardShotSplashesWhereItMeetsTheWater)
 {
     ped->SetPosition(CVec3(60.0f, -60.0f, 0.0f));
     CPedEntity* me = Player();
-    CWaterSurface::flatLevelSet = true;
-    CWaterSurface::flatLevel = 0.0f;
-    const CVec3 start(0.0f, 0.0f, 5.0f);
+    // Beyond the water grid, where the open sea lies at height 0.
+    const float x = 3200.0f;
+    const CVec3 start(x, 0.0f, 5.0f);
     const struct {
         const char* what;
         CVec3 point;
         bool ground;
         bool splash;
     } cases[] = {
-        {"down into the water", CVec3(0.0f, 10.0f, -5.0f), false, true},
-        {"up into the air", CVec3(0.0f, 10.0f, 10.0f), false, false},
-        {"down onto a roof above the water", CVec3(0.0f, 10.0f, -5.0f), true, false},
+        {"down into the water", CVec3(x, 10.0f, -5.0f), false, true},
+        {"up into the air", CVec3(x, 10.0f, 10.0f), false, false},
+        {"down onto a roof above the water", CVec3(x, 10.0f, -5.0f), true, false},
     };
-    const int32_t roofModel = world.BoxModel(CVec3(-20.0f, -20.0f, -1.0f), CVec3(20.0f, 20.0f, 0.0f));
+    // The roof reaches back over the world's edge at 3000, where the world lists it.
+    const int32_t roofModel = world.BoxModel(CVec3(-250.0f, -20.0f, -1.0f), CVec3(20.0f, 20.0f, 0.0f));
     ASSERT_GE(roofModel, 0);
     for (const auto& c : cases) {
-        CBuildingEntity* roof = c.ground ? world.AddBuilding(roofModel, CVec3(0.0f, 0.0f, 2.0f)) : nullptr;
+        CBuildingEntity* roof = c.ground ? world.AddBuilding(roofModel, CVec3(x, 0.0f, 2.0f)) : nullptr;
         const int32_t impacts = CAudioSystem::bulletImpacts;
         CWeaponInstance w = Slot(kPistol, 5, 10);
         w.ShootInstantHit(me, start, start, nullptr, &c.point, nullptr, true, false);
-        EXPECT_EQ(CAudioSystem::bulletImpacts - impacts, c.splash ? 1 : 0) << c.what;
+        // A roof hit sounds its own impact, never the water's.
+        if (c.ground)
+            EXPECT_NE(CAudioSystem::lastImpactSurface, 39) << c.what;
+        else
+            EXPECT_EQ(CAudioSystem::bulletImpacts - impacts, c.splash ? 1 : 0) << c.what;
         if (c.splash) {
             EXPECT_EQ(CAudioSystem::lastImpactSurface, 39);
             EXPECT_NEAR(CAudioSystem::lastImpactPoint.z, 0.0f, 1e-4f);
@@ -555,7 +562,9 @@ TEST_F(WeaponFiringTest, AFirstPersonShotRecoilsAndRumbles)
     }
     me->SetPedFlag(PED_FLAG_CROUCHING, false);
 
-    // A 360 ms loop gives g < 0: strength 130 for step x 20000 / 130.
+    // A 360 ms loop gives g < 0: strength 130 for step x 20000 / 130. The player stands beyond the reach of the
+    // shot's own rumble, which would otherwise outlast this one.
+    me->SetPosition(CVec3(0.0f, -500.0f, 0.0f));
     CControlPad* pad = CControlPad::ForPlayer(0);
     pad->rumbleDuration = 0;
     pad->rumbleStrength = 0;
@@ -601,6 +610,179 @@ TEST_F(WeaponFiringTest, AutoAimRaisesTheShotOntoThePedAhead)
         EXPECT_EQ(end.y, 30.0f) << c.what;
         CWorldGrid::RemoveEntity(target);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A ped in the world grid shaped by one sphere of a test model and without the uses-collision flag, so that only the
+// shot line test's options let a line reach it; its model is put back and it leaves the grid at the end.
+class ShotLineOptionsTest : public WeaponFiringTest {
+protected:
+    void TearDown() override
+    {
+        if (mark) {
+            CWorldGrid::RemoveEntity(mark);
+            mark->m_modelIndex = markModel;
+        }
+        for (CVehicleEntity* v : vehicles)
+            if (v->m_sectorLinks)
+                CWorldGrid::RemoveEntity(v);
+        WeaponFiringTest::TearDown();
+    }
+    CPedEntity* Mark(const CVec3& at)
+    {
+        mark = world.AddPed(4);
+        markModel = mark->m_modelIndex;
+        mark->m_modelIndex = static_cast<int16_t>(world.SphereModel(CVec3(0.0f, 0.0f, 0.0f), 0.5f));
+        mark->SetPosition(at);
+        mark->m_flags &= ~ENTITY_FLAG_USES_COLLISION;
+        CWorldGrid::AddEntity(mark);
+        return mark;
+    }
+    static bool OptionsClear()
+    {
+        return CWorldGrid::includeDeadPeds == 0 && CWorldGrid::includeFlaggedPeds == 0 &&
+               CWorldGrid::useVehicleLineShape == 0 && CWorldGrid::lineTestIgnoredEntity == nullptr &&
+               CWorldGrid::lineShapeInflation == 0.0f;
+    }
+
+    CPedEntity* mark = nullptr;
+    int16_t markModel = -1;
+};
+
+// Every shot reaches dead peds; only a player's targeted or crosshair shot reaches the peds marked for players'
+// shots; the options are cleared after the shot.
+TEST_F(ShotLineOptionsTest, ShotsReachDeadPedsAndPlayersShotsTheMarkedOnes)
+{
+    CPedEntity* me = Player();
+    me->accuracy = 100;
+    const CVec3 start(0.0f, 0.0f, 1.0f);
+    Mark(CVec3(0.0f, 10.0f, 1.0f));
+    const CVec3 aim(0.0f, 20.0f, 1.0f);
+    me->SetHeading(0.0f);
+    ped->SetHeading(0.0f);
+    ASSERT_NEAR(ped->GetFullMatrix().forward.y, 1.0f, 1e-4f);
+    enum Shot { FORWARD, TARGETED, CROSSHAIR };
+    const struct {
+        const char* what;
+        bool byPlayer;
+        Shot shot;
+        bool dead, marked;
+        bool hits;
+    } cases[] = {
+        {"a living unmarked ped is passed", false, TARGETED, false, false, false},
+        {"an AI ped's forward shot reaches a dead ped", false, FORWARD, true, false, true},
+        {"an AI ped's targeted shot reaches a dead ped", false, TARGETED, true, false, true},
+        {"an AI ped's shot passes a marked ped", false, TARGETED, false, true, false},
+        {"the player's forward shot passes a marked ped", true, FORWARD, false, true, false},
+        {"the player's targeted shot reaches a marked ped", true, TARGETED, false, true, true},
+        {"the player's crosshair shot reaches a marked ped", true, CROSSHAIR, false, true, true},
+        {"the player's crosshair shot reaches a dead ped", true, CROSSHAIR, true, false, true},
+    };
+    for (const auto& c : cases) {
+        mark->pedState = c.dead ? PED_DEAD : 0;
+        mark->SetPedFlag(116, c.marked);
+        if (c.shot == CROSSHAIR)
+            LookAlong(CVec3(0.0f, -2.0f, 1.0f), CVec3(0.0f, 1.0f, 0.0f), 53);
+        else
+            CGameCamera::ActiveView().mode = 4;
+        CWeaponInstance w = Slot(kPistol, 5, 10);
+        CBulletTracers::lastShotEnd = CVec3(0.0f, 0.0f, 0.0f);
+        w.ShootInstantHit(c.byPlayer ? me : ped, start, start, nullptr, c.shot == TARGETED ? &aim : nullptr,
+                          nullptr, c.shot == TARGETED, false);
+        EXPECT_NEAR(CBulletTracers::lastShotEnd.y, c.hits ? 9.5f : (c.shot == CROSSHAIR ? 105.0f : 35.0f), 1e-3f)
+            << c.what;
+        EXPECT_TRUE(OptionsClear()) << c.what;
+    }
+    mark->pedState = 0;
+    mark->SetPedFlag(116, false);
+}
+
+// A ped's aimed shot passes through its own vehicle unless the vehicle keeps itself in shot tests; a forward shot
+// always passes through it.
+TEST_F(ShotLineOptionsTest, AnAimedShotPassesTheShootersVehicleUnlessItKeepsItself)
+{
+    const int32_t box = world.BoxModel(CVec3(-2.0f, -2.0f, -1.0f), CVec3(2.0f, 2.0f, 2.0f));
+    ASSERT_GE(box, 0);
+    CVehicleEntity* car = Car(CVec3(0.0f, 0.0f, 0.0f), 0);
+    car->m_modelIndex = static_cast<int16_t>(box);
+    car->m_flags |= ENTITY_FLAG_USES_COLLISION;
+    CWorldGrid::AddEntity(car);
+    ped->vehicle = car;
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    ped->SetHeading(0.0f);
+    const CVec3 start(0.0f, 0.0f, 1.0f);
+    const CVec3 aim(0.0f, 20.0f, 1.0f);
+    const struct {
+        bool targeted, keep, hitsCar;
+    } cases[] = {{true, false, false}, {true, true, true}, {false, true, false}};
+    for (const auto& c : cases) {
+        car->keepInShotTests = c.keep ? 1 : 0;
+        CWeaponInstance w = Slot(kPistol, 5, 10);
+        CBulletTracers::lastShotEnd = CVec3(0.0f, 0.0f, 0.0f);
+        w.ShootInstantHit(ped, start, start, nullptr, c.targeted ? &aim : nullptr, nullptr, c.targeted, false);
+        EXPECT_EQ(CBulletTracers::lastShotEnd.y < 34.0f, c.hitsCar) << c.targeted << c.keep;
+    }
+    ped->vehicle = nullptr;
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+}
+
+// A forward shot rises onto the ped ahead only for a ped with the auto-aim flag, and not for an armed player whose
+// weapon has flag bit 0.
+TEST_F(ShotLineOptionsTest, AutoAimingPedsRaiseTheirForwardShots)
+{
+    CPedEntity* me = Player();
+    CPedEntity* target = world.AddPed(4);
+    target->SetPosition(CVec3(0.0f, 10.0f, 3.0f));
+    CWorldGrid::AddEntity(target);
+    const CVec3 start(0.0f, 0.0f, 1.0f);
+    const struct {
+        const char* what;
+        bool byPlayer, autoAim;
+        uint32_t weaponFlags;
+        float endZ;
+    } cases[] = {
+        {"without the flag", false, false, 0, 1.0f},
+        {"with the flag", false, true, 0, 1.0f + 35.0f / 10.0f * 2.3f},
+        {"a player with the flag", true, true, 0, 1.0f + 35.0f / 10.0f * 2.3f},
+        {"a player whose weapon has bit 0", true, true, 1, 1.0f},
+    };
+    for (const auto& c : cases) {
+        CPedEntity* shooter = c.byPlayer ? me : ped;
+        shooter->SetHeading(0.0f);
+        shooter->autoAim = c.autoAim ? 1 : 0;
+        CWeaponData::Get(kPistol, shooter->WeaponSkillFor(kPistol)).flags = c.weaponFlags;
+        CGlobalEventQueue::Flush();
+        CWeaponInstance w = Slot(kPistol, 5, 10);
+        w.ShootInstantHit(shooter, start, start, nullptr, nullptr, nullptr, false, false);
+        ASSERT_NE(testkit::LastShotFired(), nullptr) << c.what;
+        EXPECT_NEAR(testkit::LastShotFired()->shotEnd.z, c.endZ, 1e-3f) << c.what;
+        shooter->autoAim = 0;
+    }
+    CWorldGrid::RemoveEntity(target);
+}
+
+// With its use-gun task aiming along the weapon, a ped's shot ignores its target and reaches a dead ped on its line.
+TEST_F(ShotLineOptionsTest, AShotAlongTheWeaponIgnoresTheTarget)
+{
+    ASSERT_NE(ped->mind, nullptr);
+    auto* gun = new CTaskSimpleUseGun(nullptr, USEGUN_AIM, 1, false, 0.0f, 0.0f, 0.0f);
+    gun->aimAlongWeapon = true;
+    ped->mind->taskManager.AssignSecondary(gun, 0);
+    ped->SetHeading(0.0f);
+    Mark(CVec3(0.0f, 10.0f, 1.0f))->pedState = PED_DEAD;
+    const CVec3 start(0.0f, 0.0f, 1.0f);
+    const CVec3 aim(20.0f, 0.0f, 1.0f);
+    CGlobalEventQueue::Flush();
+    CWeaponInstance w = Slot(kPistol, 5, 10);
+    w.ShootInstantHit(ped, start, start, nullptr, &aim, nullptr, true, false);
+    EXPECT_NEAR(testkit::LastShotFired()->shotEnd.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(CBulletTracers::lastShotEnd.y, 9.5f, 1e-3f);
+    EXPECT_TRUE(OptionsClear());
+    ped->mind->taskManager.AssignSecondary(nullptr, 0);
+    mark->pedState = 0;
 }
 
 } // namespace
