@@ -174,7 +174,7 @@ void ApplySway(CPedEntity* ped, const CVec3& direction, CVec3& end, float inaccu
 void SplashOnCrossing(const CVec3& start, const CVec3& end)
 {
     CVec3 crossing;
-    if (!CWaterSurface::FindSeaCrossing(start, end, crossing))
+    if (!CWaterSurface::FindSeaCrossing(&crossing, start, end))
         return;
     CFxSystem::BigWaterSplash(crossing);
     CAudioSystem::PlayBulletImpact(nullptr, 39, crossing, 0.0f);
