@@ -21,6 +21,7 @@
 #include "testkit/KtfWriter.h"
 #include "testkit/OutfitWriter.h"
 #include "testkit/SampleActors.h"
+#include "testkit/SampleAudio.h"
 #include "testkit/ShoppingFileWriter.h"
 #include "testkit/StatFileWriter.h"
 #include "testkit/Rng.h"
@@ -1011,6 +1012,8 @@ std::vector<std::string> SampleWorldFiles()
         files.push_back(std::string("texdb/vrx3/src/") + t + ".png");
     for (const std::string& t : SampleActorTextures())
         files.push_back("texdb/vrx3/src/" + t + ".png");
+    for (const std::string& f : SampleAudioFiles())
+        files.push_back(f);
     return files;
 }
 
@@ -1391,6 +1394,7 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
         }
     if (!WritePngRgba(Join(dataFolder, kSampleIconFile), kSampleIconSize, icon))
         return fail("icon");
+    WriteSampleAudio(dataFolder, seed);
     return true;
 }
 

@@ -12,7 +12,8 @@ namespace testkit {
 // written in the game's own formats into a data folder (level lists, model definitions and placements, the model
 // archive with collision and road areas, texture databases with PNG sources, colour and population cycles, surface
 // tables), and its people and car (SampleActors.h): the player's and the street peds' models and definitions, the
-// ped animation file, the car's model, definition, handling, colours and parked place, and the population groups.
+// ped animation file, the car's model, definition, handling, colours and parked place, and the population groups;
+// and its audio (SampleAudio.h).
 // The same seed gives the same bytes.
 struct SampleModel {
     int32_t id;

@@ -23,6 +23,10 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/ai/PedMind.h"
+#include "Code/audio/AudioChannel.h"
+#include "Code/audio/AudioDevice.h"
+#include "Code/audio/AudioSystem.h"
+#include "Code/audio/SoundList.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/gameplay/FireRegistry.h"
@@ -300,8 +304,45 @@ struct FrameProbe {
     // The pond of the sample world: whether the water query finds it at its middle, and the water colour drawn.
     bool pondFound = false;
     uint8_t waterColour[3] = {};
+    // The audio: the running frame by which the twelve core banks were all loaded and the one by which the front
+    // end's continuous sound played (-1: not yet), and the most core banks seen loaded.
+    int32_t coreBanksFrame = -1, ambienceFrame = -1;
+    int32_t coreBanks = 0;
 };
 FrameProbe* g_probe = nullptr;
+
+// The banks every game needs before it starts, (bank, slot).
+constexpr int32_t kCoreBanks[12][2] = {{39, 2},   {27, 3},  {138, 19}, {0, 41},  {59, 0},   {52, 4},
+                                       {143, 5},  {51, 31}, {105, 6},  {74, 17}, {128, 32}, {13, 18}};
+
+int32_t CoreBanksLoaded()
+{
+    int32_t loaded = 0;
+    for (const auto& b : kCoreBanks)
+        loaded += CAudioDevice::IsBankLoaded(b[0], b[1]) ? 1 : 0;
+    return loaded;
+}
+
+// The front end's continuous sound (event 31: bank 59's sound 8 in slot 0) is on a channel whose OpenAL source
+// plays.
+bool FrontEndAmbiencePlays()
+{
+    const CSoundList& list = CSoundList::Get();
+    if (!list.channelEntry || list.channelBase < 0 || !CAudioDevice::IsBankLoaded(59, 0))
+        return false;
+    for (int32_t k = 0; k < list.channelCount; ++k) {
+        const int16_t e = list.channelEntry[k];
+        if (e < 0 || e >= CSoundList::kEntries)
+            continue;
+        const CSoundInstance& s = list.entries[e];
+        if (!s.active || s.bankSlot != 0 || s.soundIndex != 8 || s.emitter != &CAudioSystem::frontEnd)
+            continue;
+        CAudioChannel* channel = CAudioDevice::channels[list.channelBase + k];
+        if (channel && channel->IsSourcePlaying())
+            return true;
+    }
+    return false;
+}
 
 // Any vehicle of creation source 3 (the parked-car spots).
 void ProbeParkedCar(FrameProbe& p)
@@ -458,6 +499,11 @@ int32_t FrameRecorder(int32_t code, void* argument)
                 for (int32_t k = 0; k < 3; k++)
                     g_probe->waterColour[k] = CWaterSurface::waterColour[k];
             }
+            g_probe->coreBanks = std::max(g_probe->coreBanks, CoreBanksLoaded());
+            if (g_probe->coreBanksFrame < 0 && g_probe->coreBanks == 12)
+                g_probe->coreBanksFrame = g_probe->runningFrames;
+            if (g_probe->ambienceFrame < 0 && FrontEndAmbiencePlays())
+                g_probe->ambienceFrame = g_probe->runningFrames;
             static const uint16_t fireVar = testkit::SampleMainScript().fireVar;
             g_probe->fireIndex = CScriptEngine::HandleToIndex(CScriptEngine::ReadGlobalInt(fireVar), 5);
             g_probe->fireOut = g_probe->fireIndex >= 0 && CFireRegistry::IsScriptFireOut(g_probe->fireIndex);
@@ -1040,6 +1086,14 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_EQ(content.statMessages, testkit::kSampleStatMessages);
     EXPECT_EQ(log.find("AR_STATS.DAT:"), std::string::npos) << log;
     EXPECT_EQ(log.find("STATDISP.DAT:"), std::string::npos) << log;
+
+    // The sample audio: the start waited for the twelve core banks, and the front end's continuous sound plays on a
+    // channel within the first frames (the log, checked above, has nothing of the audio).
+    EXPECT_EQ(probe.coreBanks, 12) << "core banks loaded";
+    EXPECT_GE(probe.coreBanksFrame, 0);
+    EXPECT_LE(probe.coreBanksFrame, 5) << "running frames until the core banks were loaded";
+    EXPECT_GE(probe.ambienceFrame, 0) << "the front end's continuous sound never played on a channel";
+    EXPECT_LE(probe.ambienceFrame, 10) << "running frames until the front end's continuous sound played";
 
     // The frames kept coming (their pace and cost are measured by bench_FramePacing, not here).
     const size_t frames = probe.frames;
