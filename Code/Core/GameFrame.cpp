@@ -498,17 +498,17 @@ void CGameApp::RenderScene(int32_t fog)
     GAME_STEP(CBreakingObjectManager::Render(0));
     if (!CShadowStore::shadowsDisabled) {
         const int32_t shadows = CMobileSettings::GetValue(CMobileSettings::kShadows);
-        GAME_STEP(CShadowStore::PrepareRender());
+        GAME_STEP(CShadowStore::PurgeStaticShadows());
         if (shadows == 2)
             GAME_STEP(EmuBeginShadowPass());
         if (shadows != 0) {
-            GAME_STEP(CShadowStore::RenderStatic(0));
-            GAME_STEP(CShadowStore::RenderDynamic(0));
+            GAME_STEP(CShadowStore::RenderStaticShadows(0));
+            GAME_STEP(CShadowStore::RenderFrameShadows(0));
             if (shadows == 2)
-                GAME_STEP(EmuEndShadowPass(CShadowStore::shadowIntensity / 255.0f * 0.45f));
+                GAME_STEP(EmuEndShadowPass(CEnvironmentCycle::current.shadowStrength / 255.0f * 0.45f));
         }
-        GAME_STEP(CShadowStore::RenderStatic(1));
-        GAME_STEP(CShadowStore::RenderDynamic(1));
+        GAME_STEP(CShadowStore::RenderStaticShadows(1));
+        GAME_STEP(CShadowStore::RenderFrameShadows(1));
     }
     GAME_STEP(CBreakingObjectManager::Render(1));
     if (mode != 3)

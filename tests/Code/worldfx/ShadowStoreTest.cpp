@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Code/Core/CurrentArea.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/MobileSettings.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/ShadowStore.h"
+#include "testkit/SceneEngine.h"
+#include "tests/Code/Core/WorldTestEntities.h"
+
+namespace {
+
+struct Triangle {
+    CVec3 a, b, c;
+};
+
+float Area(const CShadowPolygon& p)
+{
+    float twice = 0.0f;
+    for (int32_t i = 0; i < p.count; ++i) {
+        const CVec3& a = p.vertices[i];
+        const CVec3& b = p.vertices[(i + 1) % p.count];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return std::fabs(twice) * 0.5f;
+}
+
+// Buildings made of hand-placed collision triangles over an empty grid; the shadow store freshly started.
+class ShadowStoreTest : public ::testing::Test, public WorldFixtureBase {
+protected:
+    void SetUp() override
+    {
+        SetUpWorld();
+        CWorldGrid::Initialise();
+        CShadowStore::Init();
+        currentArea = 0;
+        savedCamera = CGameCamera::cameraMatrix.position;
+        CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
+        CFrameClock::gameTimeMs = 10000;
+    }
+    void TearDown() override
+    {
+        for (CStaticShadow& s : CShadowStore::staticShadows)
+            s.polygons = nullptr;
+        for (CWorldEntity* b : buildings) {
+            CWorldGrid::RemoveEntity(b);
+            delete b;
+        }
+        CGameCamera::cameraMatrix.position = savedCamera;
+        shape.RemoveData();
+        TearDownWorld();
+    }
+    // One building at the origin whose collision shape is these triangles; tilt turns it about x.
+    CWorldEntity* Build(const std::vector<Triangle>& triangles, float tiltDegrees = 0.0f)
+    {
+        shape.RemoveData();
+        const int32_t n = static_cast<int32_t>(triangles.size());
+        shape.AllocateData(0, 0, 0, 3 * n, n, false);
+        CVec3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+        for (int32_t i = 0; i < n; ++i) {
+            const CVec3 v[3] = {triangles[i].a, triangles[i].b, triangles[i].c};
+            for (int32_t k = 0; k < 3; ++k) {
+                shape.data->vertices[3 * i + k] = v[k];
+                lo = CVec3(std::min(lo.x, v[k].x), std::min(lo.y, v[k].y), std::min(lo.z, v[k].z));
+                hi = CVec3(std::max(hi.x, v[k].x), std::max(hi.y, v[k].y), std::max(hi.z, v[k].z));
+            }
+            shape.data->triangles[i] = CCollisionTriangle{static_cast<uint32_t>(3 * i), static_cast<uint32_t>(3 * i + 1),
+                                                          static_cast<uint32_t>(3 * i + 2), 0, 0x3c};
+        }
+        shape.box.Set(lo - CVec3(0.0f, 0.0f, 1.0f), hi + CVec3(0.0f, 0.0f, 1.0f));
+        shape.flags |= COLSHAPE_NOT_EMPTY;
+        TestBuilding* b = Place<TestBuilding>(0.0f, 0.0f);
+        b->m_flags |= ENTITY_FLAG_USES_COLLISION;
+        if (tiltDegrees != 0.0f) {
+            const float r = tiltDegrees * 3.14159265f / 180.0f;
+            CPlacementMatrix& m = b->GetFullMatrix();
+            m.forward = CVec3(0.0f, std::cos(r), std::sin(r));
+            m.up = CVec3(0.0f, -std::sin(r), std::cos(r));
+        }
+        CWorldGrid::AddEntity(b);
+        buildings.push_back(b);
+        return b;
+    }
+    // A static shadow of half-size h at (x, y) (front along +y, side along +x) over the height window 1 .. -1.
+    static int32_t Shadow(uint64_t key, float x, float y, float h, float tolerance = 0.0f, float drawDistance = 0.0f,
+                          int16_t intensity = 200, bool keep = false)
+    {
+        return CShadowStore::UpdateStaticShadow(key, 1, nullptr, CVec3(x, y, 1.0f), intensity, 100, 100, 100, 0.0f, h,
+                                                h, 0.0f, 2.0f, 1.0f, drawDistance, tolerance, keep);
+    }
+    static CStaticShadow* Find(uint64_t key)
+    {
+        for (CStaticShadow& s : CShadowStore::staticShadows)
+            if (s.key == key && s.polygons)
+                return &s;
+        return nullptr;
+    }
+    static std::vector<const CShadowPolygon*> Polygons(uint64_t key)
+    {
+        std::vector<const CShadowPolygon*> out;
+        if (const CStaticShadow* s = Find(key))
+            for (const CShadowPolygon* p = s->polygons; p; p = p->next)
+                out.push_back(p);
+        return out;
+    }
+    static int32_t FreeNodes()
+    {
+        int32_t n = 0;
+        for (const CShadowPolygon* p = CShadowStore::freePolygons; p; p = p->next)
+            ++n;
+        return n;
+    }
+
+    std::vector<CWorldEntity*> buildings;
+    CVec3 savedCamera;
+};
+
+const Triangle kBigGround = {{-40.0f, -40.0f, 0.0f}, {40.0f, -40.0f, 0.0f}, {0.0f, 40.0f, 0.0f}};
+
+} // namespace
+
+TEST_F(ShadowStoreTest, ARectangleInsideOneTriangleIsOneQuadWithTheFullTexture)
+{
+    // The rectangle straddles the sector edge at x = 0: the building listed in both sectors is used once.
+    Build({kBigGround});
+    EXPECT_EQ(Shadow(1, 0.0f, 0.0f, 1.0f), 1);
+    const auto polys = Polygons(1);
+    ASSERT_EQ(polys.size(), 1u);
+    const CShadowPolygon& p = *polys[0];
+    ASSERT_EQ(p.count, 4);
+    EXPECT_NEAR(Area(p), 4.0f, 1e-4f);
+    const uint8_t u[4] = {0, 200, 200, 0}, v[4] = {0, 0, 200, 200};
+    const float x[4] = {-1, 1, 1, -1}, y[4] = {1, 1, -1, -1};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(p.u[i], u[i]) << i;
+        EXPECT_EQ(p.v[i], v[i]) << i;
+        EXPECT_NEAR(p.vertices[i].x, x[i], 1e-5f) << i;
+        EXPECT_NEAR(p.vertices[i].y, y[i], 1e-5f) << i;
+        EXPECT_NEAR(p.vertices[i].z, 0.0f, 1e-5f) << i;
+    }
+    EXPECT_EQ(Find(1)->surfaceLight, 0x3c);
+    EXPECT_EQ(FreeNodes(), CShadowStore::kPolygonNodes - 1);
+}
+
+TEST_F(ShadowStoreTest, ClippingKeepsTheOverlapOfRectangleAndTriangles)
+{
+    struct Case {
+        const char* what;
+        std::vector<Triangle> triangles;
+        float x, y, h;
+        size_t polygons;
+        float area;
+        float tilt = 0.0f;
+    };
+    const Case cases[] = {
+        {"a triangle inside the rectangle", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, 0.0f, 0.0f, 5.0f, 1, 0.5f},
+        // Two triangles of the square -2..2 split on its diagonal; the rectangle 0..2 x -1..1 straddles the split.
+        {"straddling two triangles",
+         {{{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}}, {{-2, -2, 0}, {2, 2, 0}, {-2, 2, 0}}},
+         1.0f, 0.0f, 1.0f, 2, 4.0f},
+        {"half over the edge of the building", {{{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}}}, 4.0f, 0.0f, 1.0f, 1, 2.0f},
+        {"a wall", {{{-4, 0, -1}, {4, 0, -1}, {0, 0, 1}}}, 0.0f, 0.0f, 1.0f, 0, 0.0f},
+        {"a steep slope is still ground", {{{-4, -4, -0.4f}, {4, -4, -0.4f}, {0, 4, 0.9f}}}, 0.0f, 0.0f, 1.0f, 1,
+         4.0f},
+        {"below the height window", {{{-4, -4, -3}, {4, -4, -3}, {0, 4, -3}}}, 0.0f, 0.0f, 1.0f, 0, 0.0f},
+        {"a building tilted past the limit", {kBigGround}, 0.0f, 0.0f, 1.0f, 0, 0.0f, 15.0f},
+        // The rectangle goes into the building's frame and back through the X and Y of its rows only.
+        {"a building tilted within the limit", {kBigGround}, 0.0f, 0.0f, 1.0f, 1,
+         4.0f * std::cos(0.2f) * std::cos(0.2f), 0.2f * 57.29578f},
+    };
+    uint64_t key = 10;
+    for (const Case& c : cases) {
+        CWorldEntity* b = Build(c.triangles, c.tilt);
+        EXPECT_EQ(Shadow(++key, c.x, c.y, c.h), c.polygons ? 1 : 0) << c.what;
+        const auto polys = Polygons(key);
+        EXPECT_EQ(polys.size(), c.polygons) << c.what;
+        float area = 0.0f;
+        for (const CShadowPolygon* p : polys) {
+            EXPECT_GE(p->count, 3) << c.what;
+            EXPECT_LE(p->count, 7) << c.what;
+            area += Area(*p);
+        }
+        EXPECT_NEAR(area, c.area, 1e-3f) << c.what;
+        CWorldGrid::RemoveEntity(b);
+        delete b;
+        buildings.clear();
+        CShadowStore::PurgeStaticShadows();
+        CShadowStore::PurgeStaticShadows();
+    }
+    EXPECT_EQ(FreeNodes(), CShadowStore::kPolygonNodes);
+}
+
+TEST_F(ShadowStoreTest, TheCornersOfATriangleInsideTheRectangleGetInterpolatedTextureCoordinates)
+{
+    Build({{{0, 0, 0.5f}, {1, 0, 0.5f}, {0, 1, 0.5f}}});
+    ASSERT_EQ(Shadow(1, 0.0f, 0.0f, 5.0f), 1);
+    const auto polys = Polygons(1);
+    ASSERT_EQ(polys.size(), 1u);
+    ASSERT_EQ(polys[0]->count, 3);
+    // Corner (-5, 5) has (0, 0) and (5, -5) has (1, 1): u = (x + 5) / 10, v = (5 - y) / 10, in 200ths.
+    for (int32_t i = 0; i < 3; ++i) {
+        const CVec3& p = polys[0]->vertices[i];
+        EXPECT_NEAR(polys[0]->u[i], (p.x + 5.0f) / 10.0f * 200.0f, 1.0f) << i;
+        EXPECT_NEAR(polys[0]->v[i], (5.0f - p.y) / 10.0f * 200.0f, 1.0f) << i;
+        EXPECT_NEAR(p.z, 0.5f, 1e-5f);
+    }
+}
+
+TEST_F(ShadowStoreTest, ThePolygonNodesRunOutAndTheRestIsDropped)
+{
+    // 400 small triangles under one rectangle: the first 360 get a node each.
+    std::vector<Triangle> grid;
+    for (int32_t i = 0; i < 20; ++i)
+        for (int32_t j = 0; j < 20; ++j) {
+            const float x = -10.0f + static_cast<float>(i), y = -10.0f + static_cast<float>(j);
+            grid.push_back({{x + 0.1f, y + 0.1f, 0}, {x + 0.9f, y + 0.1f, 0}, {x + 0.1f, y + 0.9f, 0}});
+        }
+    Build(grid);
+    EXPECT_EQ(Shadow(1, 0.0f, 0.0f, 10.0f), 1);
+    EXPECT_EQ(Polygons(1).size(), static_cast<size_t>(CShadowStore::kPolygonNodes));
+    EXPECT_EQ(FreeNodes(), 0);
+    EXPECT_EQ(Shadow(2, 0.0f, 0.0f, 1.0f), 0) << "no node left for another shadow";
+    EXPECT_EQ(Find(2), nullptr);
+    CShadowStore::PurgeStaticShadows();   // both were touched
+    CShadowStore::PurgeStaticShadows();
+    EXPECT_EQ(FreeNodes(), CShadowStore::kPolygonNodes);
+}
+
+TEST_F(ShadowStoreTest, AStaticShadowKeepsItsPolygonsWhileItsOwnerStaysWithinTheTolerance)
+{
+    Build({kBigGround});
+    struct Case {
+        float tolerance, move;
+        bool kept;
+    };
+    const Case cases[] = {{0.0f, 0.04f, true}, {0.0f, 0.05f, false}, {0.1f, 0.099f, true}, {0.1f, 0.1f, false}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(Shadow(7, 0.0f, 0.0f, 1.0f, c.tolerance), 1);
+        CStaticShadow* slot = Find(7);
+        ASSERT_NE(slot, nullptr);
+        const CShadowPolygon* before = slot->polygons;
+        EXPECT_EQ(Shadow(7, c.move, 0.0f, 1.0f, c.tolerance, 0.0f, 150), 1);
+        EXPECT_EQ(Find(7), slot) << "the same slot";
+        EXPECT_EQ(slot->intensity, 150) << "refreshed either way";
+        if (c.kept) {
+            EXPECT_EQ(slot->polygons, before) << c.tolerance << " " << c.move;
+            EXPECT_EQ(slot->position.x, 0.0f);
+        } else {
+            EXPECT_FLOAT_EQ(slot->position.x, c.move) << c.tolerance << " " << c.move;
+            EXPECT_NEAR(slot->polygons->vertices[0].x, -1.0f + c.move, 1e-5f);
+        }
+        CShadowStore::PurgeStaticShadows();
+        CShadowStore::PurgeStaticShadows();
+        EXPECT_EQ(FreeNodes(), CShadowStore::kPolygonNodes);
+    }
+}
+
+TEST_F(ShadowStoreTest, DrawDistanceFadePurgeAndKeep)
+{
+    Build({kBigGround});
+    // Fading from 3/4 of the draw distance: at 35 of 40 half way.
+    CGameCamera::cameraMatrix.position = CVec3(35.0f, 0.0f, 50.0f);
+    ASSERT_EQ(Shadow(1, 0.0f, 0.0f, 1.0f, 0.0f, 40.0f, 200), 1);
+    EXPECT_EQ(Find(1)->intensity, 100);
+    EXPECT_EQ(Find(1)->red, 50);
+    CGameCamera::cameraMatrix.position = CVec3(41.0f, 0.0f, 0.0f);
+    EXPECT_EQ(Shadow(2, 0.0f, 0.0f, 1.0f, 0.0f, 40.0f), 1) << "out of range";
+    EXPECT_EQ(Find(2), nullptr);
+    CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
+
+    // Untouched slots go at the second purge; a kept one stays for 5000 ms after its last refresh.
+    ASSERT_EQ(Shadow(3, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 200, true), 1);
+    CShadowStore::PurgeStaticShadows();
+    EXPECT_NE(Find(1), nullptr) << "touched since the last purge";
+    CShadowStore::PurgeStaticShadows();
+    EXPECT_EQ(Find(1), nullptr);
+    EXPECT_NE(Find(3), nullptr);
+    CFrameClock::gameTimeMs += 5000;
+    CShadowStore::PurgeStaticShadows();
+    EXPECT_NE(Find(3), nullptr);
+    CFrameClock::gameTimeMs += 1;
+    CShadowStore::PurgeStaticShadows();
+    EXPECT_EQ(Find(3), nullptr);
+    EXPECT_EQ(FreeNodes(), CShadowStore::kPolygonNodes);
+
+    // The purge sets the ped shadow distance by the shadow quality.
+    auto& row = CMobileSettings::rows[CMobileSettings::kShadows];
+    const int32_t saved = row.value;
+    row.value = 2;
+    CShadowStore::PurgeStaticShadows();
+    EXPECT_EQ(CShadowStore::pedShadowDistance, 32.0f);
+    EXPECT_EQ(CShadowStore::pedShadowDistanceSquared, 1024.0f);
+    row.value = 1;
+    CShadowStore::PurgeStaticShadows();
+    EXPECT_EQ(CShadowStore::pedShadowDistance, 15.0f);
+    row.value = saved;
+}
+
+TEST_F(ShadowStoreTest, TheStaticTableHoldsFortyEightShadows)
+{
+    Build({kBigGround});
+    for (uint64_t key = 1; key <= 48; ++key)
+        ASSERT_EQ(Shadow(key, 0.0f, 0.0f, 0.5f), 1) << key;
+    EXPECT_EQ(Shadow(49, 0.0f, 0.0f, 0.5f), 1) << "a full table answers 1";
+    EXPECT_EQ(Find(49), nullptr);
+}
+
+TEST_F(ShadowStoreTest, TheFrameQueueTakesFortyEightAndIsEmptyAfterTheSecondPass)
+{
+    testkit::SceneEngineScope engine{true};
+    for (int32_t i = 0; i < 49; ++i)
+        CShadowStore::QueueFrameShadow(1, nullptr, CVec3(static_cast<float>(i), 500.0f, 1.0f), 255, 0, 0, 0, i == 47,
+                                       0.0f, 1.0f, 1.0f, 0.0f, 2.0f, 1.0f, nullptr, true);
+    ASSERT_EQ(CShadowStore::numFrameShadows, 48);
+    EXPECT_EQ(CShadowStore::frameShadows[47].position.x, 47.0f) << "the 49th is ignored";
+    EXPECT_EQ(CShadowStore::frameShadows[47].flags, 5);
+    CShadowStore::RenderFrameShadows(0);
+    EXPECT_EQ(CShadowStore::numFrameShadows, 48);
+    CShadowStore::RenderFrameShadows(1);
+    EXPECT_EQ(CShadowStore::numFrameShadows, 0) << "none found a building";
+}
+
+TEST(ShadowStoreSun, SunShadowVectorsAndLightGroup)
+{
+    float ox, oy, fx, fy, sx, sy;
+    CShadowStore::ComputeSunShadowVectors(ox, oy, fx, fy, sx, sy, 0.6f, 0.8f);
+    EXPECT_FLOAT_EQ(ox, -0.3f);
+    EXPECT_FLOAT_EQ(oy, -0.4f);
+    EXPECT_FLOAT_EQ(fx, -0.6f);   // -(0.6, 0.8) x 2 / 1 x 0.5
+    EXPECT_FLOAT_EQ(fy, -0.8f);
+    EXPECT_FLOAT_EQ(sx, -0.4f);
+    EXPECT_FLOAT_EQ(sy, 0.3f);
+
+    SgTexture* const saved = CShadowStore::textures[CShadowStore::TEX_EXP];
+    SgTexture* const car = CShadowStore::textures[CShadowStore::TEX_CAR];
+    CShadowStore::textures[CShadowStore::TEX_EXP] = reinterpret_cast<SgTexture*>(0x40);
+    EXPECT_TRUE(CShadowStore::InLightGroup(2, nullptr));
+    EXPECT_TRUE(CShadowStore::InLightGroup(1, CShadowStore::textures[CShadowStore::TEX_EXP]));
+    EXPECT_FALSE(CShadowStore::InLightGroup(1, car));
+    EXPECT_FALSE(CShadowStore::InLightGroup(3, nullptr));
+    CShadowStore::textures[CShadowStore::TEX_EXP] = saved;
+}
