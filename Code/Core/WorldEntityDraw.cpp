@@ -296,7 +296,7 @@ void UpdateStreetFurniture(CWorldEntity* e)
         if (row.lamps)
             CTrafficLights::DrawLights(e);
         if (row.pool)
-            CShadowStore::QueueLampLight(e, row.right, row.forward, 0.0f, 16.0f, 0.4f);
+            CShadowStore::UpdateLampPostShadow(e, 0, row.right, row.forward, 0.0f, 16.0f, 0.4f);
         return;
     }
 }

@@ -459,8 +459,8 @@ void CTaskSimpleDead::UpdateBloodPool(CPedEntity* ped)
                                          0.0f, 0.0f,
                                          -s, 4.0f, 1.0f, 40.0f, 0.0f, false);
     } else {
-        CShadowStore::AddPersistentDecal(1, CShadowStore::DECAL_BLOOD_POOL, pos, 255, 200, 0, 0, 40000, kPoolRadius,
-                                         0.0f, 0.0f, -kPoolRadius, 4.0f, true);
+        CShadowStore::AddPersistentDecal(1, CShadowStore::textures[CShadowStore::TEX_BLOODPOOL], pos, 255, 200, 0, 0,
+                                         40000, kPoolRadius, 0.0f, 0.0f, -kPoolRadius, 4.0f, 1.0f);
         poolDone = true;
     }
 }

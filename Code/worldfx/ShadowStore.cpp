@@ -7,17 +7,27 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/MobileSettings.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/FireRegistry.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/render/GamePipelines.h"
 #include "Code/render/TextureDictPool.h"
+#include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgRenderState.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/MotorbikeEntity.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/DynamicLights.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/WeatherSystem.h"
 
 uint8_t CShadowStore::shadowsDisabled = 0;
@@ -63,6 +73,8 @@ struct Projection {
     uint8_t red, green, blue, alpha;
     CStaticShadow* target; // null: frame mode
 };
+
+void UpdateDecals();
 
 int32_t ShadowQuality() { return CMobileSettings::GetValue(CMobileSettings::kShadows); }
 
@@ -358,6 +370,8 @@ void CShadowStore::Init()
         textures[i] = ReadParticleTexture(kTextureNames[i]);
     texturesQuality = -1;
     numFrameShadows = 0;
+    for (CPersistentDecal& d : decals)
+        d.kind = 0;
     for (CStaticShadow& s : staticShadows) {
         s.key = 0;
         s.polygons = nullptr;
@@ -393,6 +407,7 @@ void CShadowStore::Update()
         }
         texturesQuality = quality;
     }
+    UpdateDecals();
 }
 
 bool CShadowStore::InLightGroup(uint8_t kind, const SgTexture* texture)
@@ -613,4 +628,364 @@ void CShadowStore::RenderFrameShadows(int32_t pass)
     SgRenderStateSet(RS_TEXTURE_FILTER, 1);
     SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
     EndShadowStates();
+}
+
+CPersistentDecal CShadowStore::decals[kDecals] = {};
+
+namespace {
+
+bool IsPetrol(uint8_t kind) { return kind == 4 || kind == 8; }
+
+void SetAlight(CPersistentDecal& d, int32_t strength)
+{
+    CFireRegistry::StartFireAt(nullptr, 2000, strength, d.position.x, d.position.y, d.position.z);
+}
+
+// The nearest petrol decal within 3 units of `from`; with `away` set, only one lying on the other side of `from`
+// from `away`.
+CPersistentDecal* NearestPetrol(const CPersistentDecal& from, const CPersistentDecal* away)
+{
+    CPersistentDecal* best = nullptr;
+    float bestDistance = 3.0f;
+    for (CPersistentDecal& d : CShadowStore::decals) {
+        if (!IsPetrol(d.kind))
+            continue;
+        const CVec3 offset = d.position - from.position;
+        const float distance = offset.Length();
+        if (distance >= bestDistance)
+            continue;
+        if (away && offset.x * (away->position.x - from.position.x) + offset.y * (away->position.y - from.position.y) +
+                            offset.z * (away->position.z - from.position.z) >=
+                        0.0f)
+            continue;
+        best = &d;
+        bestDistance = distance;
+    }
+    return best;
+}
+
+void UpdateDecals()
+{
+    const uint32_t now = CFrameClock::gameTimeMs;
+    for (CPersistentDecal& d : CShadowStore::decals) {
+        if (!d.kind)
+            continue;
+        const uint32_t age = now - d.created;
+        if (age >= d.lifetime) {
+            d.kind = 0;
+            continue;
+        }
+        const uint32_t fadeFrom = d.lifetime * 3 / 4;
+        float f = 1.0f;
+        if (age >= fadeFrom)
+            f = 1.0f - static_cast<float>(age - fadeFrom) / (static_cast<float>(d.lifetime) / 4.0f);
+        const int32_t projected = CShadowStore::UpdateStaticShadow(
+            CShadowStore::KeyOf(&d), d.kind, d.texture, d.position, static_cast<int16_t>(d.intensity * f),
+            static_cast<uint8_t>(d.red * f), static_cast<uint8_t>(d.green * f), static_cast<uint8_t>(d.blue * f),
+            d.front[0], d.front[1], d.side[0], d.side[1], d.depth, 1.0f, 40.0f, 0.0f, false);
+        if (!projected && d.kind != 8)
+            d.kind = 0;
+    }
+    if (CFrameClock::frameCounter % 4 == 0) {
+        for (CPersistentDecal& d : CShadowStore::decals) {
+            if (d.kind != 5)
+                continue;
+            d.kind = 6;
+            d.created = now;
+            d.lifetime = 2000;
+            CPersistentDecal* first = NearestPetrol(d, nullptr);
+            if (!first)
+                continue;
+            first->kind = 7;
+            SetAlight(*first, 0);
+            if (CPersistentDecal* second = NearestPetrol(d, first)) {
+                second->kind = 7;
+                SetAlight(*second, 0);
+            }
+        }
+    }
+    for (CPersistentDecal& d : CShadowStore::decals)
+        if (d.kind == 7)
+            d.kind = 5;
+}
+
+} // namespace
+
+void CShadowStore::AddPersistentDecal(uint8_t kind, SgTexture* texture, const CVec3& position, int16_t intensity,
+                                      uint8_t red, uint8_t green, uint8_t blue, uint32_t lifetimeMs, float frontX,
+                                      float frontY, float sideX, float sideY, float depth, float textureScale)
+{
+    CPersistentDecal* slot = nullptr;
+    for (CPersistentDecal& d : decals)
+        if (!d.kind) {
+            slot = &d;
+            break;
+        }
+    if (!slot)
+        for (CPersistentDecal& d : decals) {
+            const bool small = d.front[0] * d.front[0] + d.front[1] * d.front[1] < 0.25f &&
+                               d.side[0] * d.side[0] + d.side[1] * d.side[1] < 0.25f;
+            if (small && (!slot || d.created < slot->created))
+                slot = &d;
+        }
+    if (!slot)
+        return;
+    *slot = CPersistentDecal{position,     {frontX, frontY}, {sideX, sideY}, depth, textureScale,
+                             CFrameClock::gameTimeMs, lifetimeMs, texture, intensity, kind, red, green, blue};
+}
+
+void CShadowStore::IgniteDecalOnLine(const CVec3& start, const CVec3& end)
+{
+    const CVec3 a(start.x, start.y, start.z * 0.27f), b(end.x, end.y, end.z * 0.27f);
+    CPersistentDecal* best = nullptr;
+    float bestDistance = 1.0f;
+    for (CPersistentDecal& d : decals) {
+        if (!IsPetrol(d.kind))
+            continue;
+        const float distance =
+            CCollisionTests::DistanceToSegment(a, b, CVec3(d.position.x, d.position.y, d.position.z * 0.27f));
+        if (distance < bestDistance) {
+            best = &d;
+            bestDistance = distance;
+        }
+    }
+    if (!best)
+        return;
+    best->kind = 5;
+    SetAlight(*best, 1);
+}
+
+void CShadowStore::ClearPetrolInRect(float minX, float maxX, float minY, float maxY)
+{
+    for (CPersistentDecal& d : decals)
+        if (IsPetrol(d.kind) && d.position.x > minX && d.position.x < maxX && d.position.y > minY &&
+            d.position.y < maxY)
+            d.kind = 0;
+}
+
+void CShadowStore::ClearPersistentDecals()
+{
+    for (CPersistentDecal& d : decals)
+        d.kind = 0;
+}
+
+void CShadowStore::QueueScriptShadow(int32_t type, const CVec3& position, int16_t intensity, uint8_t red,
+                                     uint8_t green, uint8_t blue, float frontX, float frontY, float sideX, float sideY)
+{
+    static constexpr struct {
+        int32_t texture;
+        uint8_t kind;
+    } kTypes[6] = {{TEX_CAR, 1}, {TEX_PED, 1}, {TEX_EXP, 2}, {TEX_HELI, 1}, {TEX_HEADLIGHT, 2}, {TEX_BLOODPOOL, 1}};
+    if (numFrameShadows >= kFrameShadows || type < 1 || type > 6)
+        return;
+    QueueFrameShadow(kTypes[type - 1].kind, textures[kTypes[type - 1].texture], position, intensity, red, green, blue,
+                     false, frontX, frontY, sideX, sideY, 15.0f, 1.0f, nullptr, false);
+}
+
+void CShadowStore::UpdateLampPostShadow(CWorldEntity* entity, uint32_t keyOffset, float armRight, float armForward,
+                                        float heightOffset, float length, float width)
+{
+    const int32_t strength = CEnvironmentCycle::current.poleShadowStrength;
+    if (strength == 0)
+        return;
+    const bool hadMatrix = entity->m_matrix != nullptr;
+    const CPlacementMatrix& m = entity->GetFullMatrix();
+    if (hadMatrix && m.up.z < 0.5f)
+        return;
+    const float* sun = CEnvironmentCycle::sunDirections[CEnvironmentCycle::sunIndex];
+    const int32_t slot = CEnvironmentCycle::sunIndex;
+    const float sideX = CEnvironmentCycle::sunShadowRings[4][slot], sideY = CEnvironmentCycle::sunShadowRings[5][slot];
+    CVec3 foot = entity->GetPosition();
+    foot.x += m.right.x * armRight + m.forward.x * armForward - length * 0.5f * sun[0];
+    foot.y += m.right.y * armRight + m.forward.y * armForward - length * 0.5f * sun[1];
+    foot.z += heightOffset;
+    const int32_t intensity = 2 * static_cast<int32_t>((m.up.z - 0.5f) * static_cast<float>(strength) * 2.0f) / 3;
+    UpdateStaticShadow(KeyOf(entity, keyOffset + 51), 1, textures[TEX_LAMP], foot, static_cast<int16_t>(intensity), 0,
+                       0, 0, -(length * 0.5f) * sun[0], -(length * 0.5f) * sun[1], width * sideX, width * sideY, 9.0f,
+                       1.0f, 40.0f, 0.0f, false);
+}
+
+void CShadowStore::QueuePedShadow(CWorldEntity* ped, float offsetX, float offsetY, float frontX, float frontY,
+                                  float sideX, float sideY)
+{
+    if (numFrameShadows >= kFrameShadows)
+        return;
+    CVec3 root = ped->GetPosition();
+    const bool isPed = ped->GetType() == ENTITY_TYPE_PED;
+    if (isPed)
+        static_cast<CPedEntity*>(ped)->BoneWorldPosition(root, 0, false);
+    const CVec3& camera = CGameCamera::GetPosition();
+    const float d2 = (root.x - camera.x) * (root.x - camera.x) + (root.y - camera.y) * (root.y - camera.y);
+    if (d2 >= pedShadowDistanceSquared)
+        return;
+    const bool player = isPed && ped == CPlayerRecord::ms_players[CPlayerRecord::currentPlayer].ped;
+    if (!player && !CGameCamera::SphereInView(root, 2.0f))
+        return;
+    const float half = pedShadowDistance * 0.5f, d = std::sqrt(d2);
+    float intensity = static_cast<float>(CEnvironmentCycle::current.shadowStrength);
+    if (d >= half)
+        intensity *= 1.0f - (d - half) / half;
+    if (currentArea != 0) {
+        offsetX *= 0.5f, offsetY *= 0.5f;
+        frontX *= 0.75f, frontY *= 0.75f, sideX *= 0.75f, sideY *= 0.75f;
+        intensity *= 0.65f;
+    }
+    const uint8_t c = static_cast<uint8_t>(intensity);
+    QueueFrameShadow(1, textures[TEX_PED], CVec3(root.x + offsetX, root.y + offsetY, root.z), c, c, c, c, false,
+                     frontX, frontY, sideX, sideY, 4.0f, 1.0f, nullptr, player);
+}
+
+namespace {
+
+// Model factors of the vehicle blob shadow: centre shift factor, width and length factors.
+struct VehicleShadowModel {
+    int16_t model;
+    float shift, width, length;
+};
+constexpr VehicleShadowModel kVehicleShadowModels[] = {
+    {417, 0.5f, 3.0f, 1.4f},  {425, 0.5f, 3.0f, 1.4f},  {447, 0.5f, 3.0f, 1.4f},  {469, 0.5f, 3.0f, 1.4f},
+    {487, 0.5f, 3.0f, 1.4f},  {497, 0.5f, 3.0f, 1.4f},  {448, 0.05f, 1.0f, 1.2f}, {461, 0.05f, 1.0f, 1.2f},
+    {462, 0.05f, 1.0f, 1.2f}, {481, 0.05f, 1.0f, 1.2f}, {509, 0.05f, 1.0f, 1.2f}, {510, 0.05f, 1.0f, 1.2f},
+    {521, 0.05f, 1.0f, 1.2f}, {522, 0.05f, 1.0f, 1.2f}, {463, 0.03f, 1.0f, 1.5f}, {468, 0.03f, 1.0f, 1.5f},
+    {523, 0.03f, 1.0f, 1.5f}, {465, 0.2f, 2.0f, 1.5f},  {501, 0.2f, 2.0f, 1.5f},  {-2, 1.0f, 0.4f, 0.9f},
+};
+constexpr int16_t kNoShadowModel = 539;
+
+CVehicleEntity* PlayerVehicle()
+{
+    CPedEntity* ped = CPlayerRecord::ms_players[CPlayerRecord::currentPlayer].ped;
+    return ped && ped->IsInVehicle() ? ped->vehicle : nullptr;
+}
+
+} // namespace
+
+void CShadowStore::QueueVehicleShadow(CVehicleEntity* vehicle, int32_t type)
+{
+    const int32_t strength = CEnvironmentCycle::current.shadowStrength;
+    if (strength == 0 || type < 0 || type > 5 || vehicle->m_modelIndex == kNoShadowModel)
+        return;
+    const int32_t quality = ShadowQuality();
+    const CVec3& position = vehicle->GetPosition();
+    const CVec3& camera = CGameCamera::GetPosition();
+    float d2 = (position.x - camera.x) * (position.x - camera.x) + (position.y - camera.y) * (position.y - camera.y);
+    if (CCutscenePlayer::cutsceneRunning)
+        d2 /= 4.0f * CGameCamera::lodDistanceScale * CGameCamera::lodDistanceScale;
+    static constexpr float kRange[6][2] = {{18, 32}, {18, 32}, {144, 256}, {144, 256}, {144, 256}, {288, 512}};
+    const float range = kRange[type][quality == 2 ? 1 : 0];
+    if (d2 > range * range)
+        return;
+    if (type <= 1 && quality == 2) {
+        const int32_t kind = vehicle->vehicleKind;
+        if (kind == 0 || kind == 1 || kind == 9 || kind == 10 || kind == 11) {
+            RegisterRealTimeShadow(vehicle);
+            return;
+        }
+    }
+    float intensity = static_cast<float>(strength);
+    const float d = std::sqrt(d2);
+    if (type != 3 && type != 5 && d >= 0.75f * range)
+        intensity *= 1.0f - (d - 0.75f * range) / (0.25f * range);
+
+    const CPlacementMatrix& m = vehicle->GetFullMatrix();
+    const CCollisionShape* shape = vehicle->GetCollisionShape();
+    float width = 1.0f, length = 1.0f, maxY = 0.0f;
+    if (shape) {
+        width = shape->box.max.x - shape->box.min.x;
+        length = shape->box.max.y - shape->box.min.y;
+        maxY = shape->box.max.y;
+    }
+    float shift = 1.0f, widthFactor = 1.0f, lengthFactor = 1.0f;
+    for (const VehicleShadowModel& row : kVehicleShadowModels)
+        if (row.model == vehicle->m_modelIndex) {
+            shift = row.shift, widthFactor = row.width, lengthFactor = row.length;
+            break;
+        }
+    CVec3 centre = position - m.forward * (shift * (length * 0.5f - maxY));
+    static constexpr int32_t kTextures[6] = {TEX_CAR, TEX_BIKE, TEX_HELI, TEX_RCBARON, TEX_RCBARON, TEX_RCBARON};
+    if (type == 1) {
+        const bool bike = vehicle->vehicleKind == 9 || vehicle->vehicleKind == 10;
+        const float lean = bike ? static_cast<CMotorbikeEntity*>(vehicle)->riderState.leanAngle : 0.0f;
+        widthFactor *= 1.0f + 5.092958f * std::fabs(lean);
+        if (vehicle->GetStatus() == 4 && std::fabs(m.right.z) > 0.6f)
+            widthFactor += 4.0f * std::fabs(m.right.z);
+    } else if (type == 4) {
+        widthFactor *= 2.2f;
+        lengthFactor *= 1.5f;
+    }
+    width *= widthFactor;
+    length *= lengthFactor;
+
+    float frontX = m.forward.x, frontY = m.forward.y;
+    float sideX = m.forward.y, sideY = -m.forward.x;
+    const float flat = std::sqrt(sideX * sideX + sideY * sideY);
+    if (flat < 0.5f && flat > 0.0f)
+        sideX *= 0.5f / flat, sideY *= 0.5f / flat;
+    if (m.up.z < 0.0f)
+        sideX = -sideX, sideY = -sideY;
+    if (type == 2) {
+        if (std::fabs(m.right.z) > 0.57f)
+            sideX = m.up.x, sideY = m.up.y;
+        if (std::fabs(m.forward.z) > 0.57f)
+            frontX = m.up.x, frontY = m.up.y;
+    } else if (type == 1 && std::fabs(m.right.z) > 0.6f) {
+        sideX = m.up.x, sideY = m.up.y;
+    }
+    frontX *= length * 0.5f, frontY *= length * 0.5f;
+    sideX *= width * 0.5f, sideY *= width * 0.5f;
+    if (m.up.z <= 0.0f)
+        sideX = -sideX, sideY = -sideY;
+
+    const bool player = vehicle == PlayerVehicle();
+    const bool remote = vehicle->HasVehicleFlag(VehicleFlag::isRemoteControlModel);
+    const int16_t value = static_cast<int16_t>(intensity);
+    const uint8_t c = static_cast<uint8_t>(value);
+    SgTexture* texture = textures[kTextures[type]];
+    if (!player && !remote && vehicle->moveSpeed.Length() * CFrameClock::timeStep <= 0.1f) {
+        UpdateStaticShadow(KeyOf(vehicle, 1), 1, texture, centre, value, c, c, c, frontX, frontY, sideX, sideY, 4.5f,
+                           1.0f, 0.0f, 0.1f, false);
+        return;
+    }
+    const float depth = (type == 2 || type == 3 || type == 5) && player ? 50.0f : 4.5f;
+    QueueFrameShadow(1, texture, centre, value, c, c, c, player || remote, frontX, frontY, sideX, sideY, depth, 1.0f,
+                     nullptr, player || remote);
+}
+
+void CShadowStore::QueueVehicleShadowsFromLights()
+{
+    const int32_t strength = CEnvironmentCycle::current.lightShadowStrength;
+    CVehicleEntity* vehicle = PlayerVehicle();
+    if (strength == 0 || !vehicle || vehicle->m_modelIndex == 441 || vehicle->physicsClass == 5 ||
+        vehicle->physicsClass == 8 || vehicle->physicsClass == 9 ||
+        (vehicle->handling && (vehicle->handling->CategoryByte() & 15) == 2))
+        return;
+    const CPlacementMatrix& m = vehicle->GetFullMatrix();
+    const CCollisionShape* shape = vehicle->GetCollisionShape();
+    float width = 1.0f, length = 1.0f, maxY = 0.0f;
+    if (shape) {
+        width = shape->box.max.x - shape->box.min.x;
+        length = shape->box.max.y - shape->box.min.y;
+        maxY = shape->box.max.y;
+    }
+    const float flip = m.up.z <= 0.0f ? -1.0f : 1.0f;
+    const CVec3& p = vehicle->GetPosition();
+    for (int32_t i = 0; i < CDynamicLights::lightCount; ++i) {
+        const CDynamicLight& light = CDynamicLights::lights[i];
+        if (light.kind != 0 || !light.castsVehicleShadow ||
+            (light.red == 0.0f && light.green == 0.0f && light.blue == 0.0f))
+            continue;
+        const float d = (p - light.position).Length();
+        if (d >= light.radius || numFrameShadows >= kFrameShadows)
+            continue;
+        float intensity = static_cast<float>(strength * 5 / 8);
+        if (d > light.radius * 0.5f)
+            intensity *= 1.0f - (2.0f * d - light.radius) / light.radius;
+        float awayX = p.x - light.position.x, awayY = p.y - light.position.y;
+        const float flat = std::sqrt(awayX * awayX + awayY * awayY);
+        if (flat > 0.0f)
+            awayX *= 1.2f / flat, awayY *= 1.2f / flat;
+        const CVec3 centre = CVec3(p.x + awayX, p.y + awayY, p.z) - m.forward * (length * 0.5f - maxY);
+        QueueFrameShadow(1, textures[TEX_CAR], centre, static_cast<int16_t>(intensity), 0, 0, 0, false,
+                         flip * length * 0.5f * m.forward.x, flip * length * 0.5f * m.forward.y,
+                         flip * width * 0.5f * m.right.x, flip * width * 0.5f * m.right.y, 4.5f, 1.0f, nullptr, false);
+    }
 }

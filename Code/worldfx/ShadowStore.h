@@ -4,6 +4,7 @@
 #include "Code/Core/Vec3.h"
 
 class CWorldEntity;
+class CVehicleEntity;
 class CRealTimeShadow;
 struct SgTexture;
 
@@ -50,6 +51,21 @@ struct CStaticShadow {
     uint8_t drawn;
     uint8_t keep;
     uint8_t surfaceLight; // low nibble day light, high nibble night light
+};
+
+// A ground decal added once with a lifetime; it refreshes a static shadow of its own until it expires.
+struct CPersistentDecal {
+    CVec3 position;
+    float front[2];
+    float side[2];
+    float depth;
+    float textureScale;
+    uint32_t created;
+    uint32_t lifetime;
+    SgTexture* texture;
+    int16_t intensity;
+    uint8_t kind; // 0 free; 1 ordinary; 4, 8 petrol; 5 igniting; 6 burnt; 7 set alight in this update
+    uint8_t red, green, blue;
 };
 
 class CShadowStore {
@@ -108,69 +124,23 @@ public:
     }
     static bool InLightGroup(uint8_t kind, const SgTexture* texture);
 
-    // INTERIM: a vehicle's ground shadow of a shadow kind (0, 2, 3, 5); none is drawn, the calls are counted.
-    inline static int32_t vehicleShadows = 0;
-    static void QueueVehicleShadow(const CWorldEntity*, int32_t) { ++vehicleShadows; }
-    // INTERIM: the player's vehicle's shadows from the frame's lights; none are queued yet, the calls are counted.
-    inline static int32_t vehicleLightShadowCalls = 0;
-    static void QueueVehicleShadowsFromLights() { ++vehicleLightShadowCalls; }
-    static void QueueLampLight(const CWorldEntity*, float, float, float, float, float) {}
-    // INTERIM: real-time shadow records; none exist, so every entity falls back to the simple shadow, counted here.
-    inline static int32_t simpleShadows = 0;
+    // Persistent decals.
+    static constexpr int32_t kDecals = 48;
+    static CPersistentDecal decals[kDecals];
+    static void AddPersistentDecal(uint8_t kind, SgTexture* texture, const CVec3& position, int16_t intensity,
+                                   uint8_t red, uint8_t green, uint8_t blue, uint32_t lifetimeMs, float frontX,
+                                   float frontY, float sideX, float sideY, float depth, float textureScale);
+    static void IgniteDecalOnLine(const CVec3& start, const CVec3& end);
+    static void ClearPetrolInRect(float minX, float maxX, float minY, float maxY);
+    static void ClearPersistentDecals();
+    static void QueueScriptShadow(int32_t type, const CVec3& position, int16_t intensity, uint8_t red, uint8_t green,
+                                  uint8_t blue, float frontX, float frontY, float sideX, float sideY);
+    static void UpdateLampPostShadow(CWorldEntity* entity, uint32_t keyOffset, float armRight, float armForward,
+                                     float heightOffset, float length, float width);
+    static void QueuePedShadow(CWorldEntity* ped, float offsetX, float offsetY, float frontX, float frontY,
+                               float sideX, float sideY);
+    static void QueueVehicleShadow(CVehicleEntity* vehicle, int32_t type);
+    static void QueueVehicleShadowsFromLights();
+    // INTERIM: asks for a real-time shadow record; none exist yet, so the caller casts its plain shadow.
     static bool RegisterRealTimeShadow(const CWorldEntity*) { return false; }
-    static void CastSimpleShadow(const CWorldEntity*) { ++simpleShadows; }
-    // INTERIM: persistent ground decals (blood drops, footprints); none are drawn yet, the calls are counted and the
-    // last one kept. Textures: 0 blood, 1 footprint.
-    enum { DECAL_BLOOD = 0, DECAL_FOOTPRINT = 1, DECAL_BLOOD_POOL = 2 };
-    struct DecalCall {
-        int32_t texture;
-        CVec3 point;
-        uint8_t intensity1, intensity2, colour1, colour2;
-        uint32_t lifetimeMs;
-        float sizeA[2], sizeB[2];
-        float height;
-    };
-    inline static int32_t decalsAdded = 0;
-    inline static DecalCall lastDecal{};
-    static void AddPersistentDecal(int32_t kind, int32_t texture, const CVec3& point, uint8_t intensity1,
-                                   uint8_t intensity2, uint8_t colour1, uint8_t colour2, uint32_t lifetimeMs,
-                                   float ax, float ay, float bx, float by, float height, bool flag)
-    {
-        (void)kind, (void)flag;
-        ++decalsAdded;
-        lastDecal = DecalCall{texture, point, intensity1, intensity2, colour1, colour2, lifetimeMs, {ax, ay}, {bx, by},
-                              height};
-    }
-    // INTERIM: a permanent shadow decal (kind 1-6, two axis vectors, intensity, colour) in one of 48 slots; none is
-    // drawn yet, the calls are counted and the last one kept.
-    struct PermanentShadowCall {
-        uint8_t kind;
-        CVec3 position;
-        float front[2], side[2];
-        int16_t intensity;
-        uint8_t r, g, b;
-    };
-    inline static int32_t permanentShadows = 0;
-    inline static PermanentShadowCall lastPermanentShadow{};
-    static void AddPermanentShadow(uint8_t kind, const CVec3& position, float frontX, float frontY, float sideX,
-                                   float sideY, int16_t intensity, uint8_t r, uint8_t g, uint8_t b)
-    {
-        ++permanentShadows;
-        lastPermanentShadow = PermanentShadowCall{kind, position, {frontX, frontY}, {sideX, sideY}, intensity, r, g, b};
-    }
-    // INTERIM: a real-time ped shadow from the sun; none are cast yet, the calls are counted.
-    inline static int32_t pedShadows = 0;
-    static void AddPedShadow(const CWorldEntity*) { ++pedShadows; }
-    // INTERIM: frees the permanent shadows of kinds 4 and 8 strictly inside a rectangle (corners in any order); none
-    // are kept yet, so the calls are counted and the last sorted rectangle kept.
-    inline static int32_t permanentShadowClears = 0;
-    inline static float lastPermanentShadowClear[4] = {};   // x min, y min, x max, y max
-    static void RemovePermanentShadowsInArea(float x1, float y1, float x2, float y2)
-    {
-        ++permanentShadowClears;
-        lastPermanentShadowClear[0] = x1 < x2 ? x1 : x2;
-        lastPermanentShadowClear[1] = y1 < y2 ? y1 : y2;
-        lastPermanentShadowClear[2] = x1 < x2 ? x2 : x1;
-        lastPermanentShadowClear[3] = y1 < y2 ? y2 : y1;
-    }
 };

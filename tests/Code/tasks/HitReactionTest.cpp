@@ -605,7 +605,7 @@ TEST_F(HitReactionTest, TheBloodPoolGrowsForFiveSecondsThenStaysAsADecalButNever
         const bool pool = !(c.water && c.level >= 0.0f);
 
         const size_t shadows = ShadowLog::StaticShadows().size();
-        const int32_t decals = CShadowStore::decalsAdded;
+        const size_t decals = ShadowLog::Decals().size();
         auto* dead = new CTaskSimpleDead(static_cast<int32_t>(TaskTestWorld::Time()), false);
         ped->mind->taskManager.AssignPrimary(dead, 3);
         world.Frames(101);   // t = 0 .. 2000
@@ -630,18 +630,19 @@ TEST_F(HitReactionTest, TheBloodPoolGrowsForFiveSecondsThenStaysAsADecalButNever
         EXPECT_TRUE(near->HasPedFlag(PED_FLAG_BLOODY_FEET)) << c.what << ": the radius counts in water too";
         EXPECT_EQ(near->bloodyFootprintCountdown, 200) << c.what;
         world.Frames(139);   // .. 6980
-        EXPECT_EQ(CShadowStore::decalsAdded, decals) << c.what;
+        EXPECT_EQ(ShadowLog::Decals().size(), decals) << c.what;
         world.Frames(2);     // 7000: the decal
-        EXPECT_EQ(CShadowStore::decalsAdded, decals + (pool ? 1 : 0)) << c.what;
+        EXPECT_EQ(ShadowLog::Decals().size(), decals + (pool ? 1 : 0)) << c.what;
         if (pool) {
-            EXPECT_EQ(CShadowStore::lastDecal.texture, CShadowStore::DECAL_BLOOD_POOL);
-            EXPECT_EQ(CShadowStore::lastDecal.sizeA[0], 0.75f);
-            EXPECT_EQ(CShadowStore::lastDecal.sizeB[1], -0.75f);
-            EXPECT_EQ(CShadowStore::lastDecal.lifetimeMs, 40000u);
+            const ShadowLog::Decal& decal = ShadowLog::Decals().back();
+            EXPECT_EQ(decal.texture, CShadowStore::textures[CShadowStore::TEX_BLOODPOOL]);
+            EXPECT_EQ(decal.front[0], 0.75f);
+            EXPECT_EQ(decal.side[1], -0.75f);
+            EXPECT_EQ(decal.lifetime, 40000u);
         }
         const size_t updates = ShadowLog::StaticShadows().size();
         world.Frames(20);
-        EXPECT_EQ(CShadowStore::decalsAdded, decals + (pool ? 1 : 0)) << c.what << ": one decal";
+        EXPECT_EQ(ShadowLog::Decals().size(), decals + (pool ? 1 : 0)) << c.what << ": one decal";
         EXPECT_EQ(ShadowLog::StaticShadows().size(), updates) << c.what;
         ped->mind->taskManager.AssignPrimary(nullptr, 3);
         ped->mind->pedScanner.ReleaseAll();

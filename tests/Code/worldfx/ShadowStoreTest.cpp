@@ -7,6 +7,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/FireRegistry.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "testkit/SceneEngine.h"
@@ -343,4 +344,292 @@ TEST(ShadowStoreSun, SunShadowVectorsAndLightGroup)
     EXPECT_FALSE(CShadowStore::InLightGroup(1, car));
     EXPECT_FALSE(CShadowStore::InLightGroup(3, nullptr));
     CShadowStore::textures[CShadowStore::TEX_EXP] = saved;
+}
+
+namespace {
+
+// Decals over one flat ground building, updated frame by frame on a fake clock.
+class ShadowDecalTest : public ShadowStoreTest {
+protected:
+    void SetUp() override
+    {
+        ShadowStoreTest::SetUp();
+        CShadowStore::ClearPersistentDecals();
+        CFireRegistry::Init();
+        CFrameClock::frameCounter = 1;
+        Build({{{-40.0f, -40.0f, 0.0f}, {40.0f, -40.0f, 0.0f}, {40.0f, 40.0f, 0.0f}},
+               {{-40.0f, -40.0f, 0.0f}, {40.0f, 40.0f, 0.0f}, {-40.0f, 40.0f, 0.0f}}});
+    }
+    void TearDown() override
+    {
+        CShadowStore::ClearPersistentDecals();
+        CFireRegistry::Init();
+        ShadowStoreTest::TearDown();
+    }
+    static void Add(uint8_t kind, float x, float y, float half, uint32_t lifetime = 10000)
+    {
+        CShadowStore::AddPersistentDecal(kind, nullptr, CVec3(x, y, 1.0f), 200, 100, 50, 0, lifetime, half, 0.0f, 0.0f,
+                                         -half, 2.0f, 1.0f);
+    }
+    // One frame: the decals refresh their static shadows, then the scene purges.
+    static void Frame(uint32_t stepMs = 20)
+    {
+        CFrameClock::gameTimeMs += stepMs;
+        ++CFrameClock::frameCounter;
+        CShadowStore::Update();
+        CShadowStore::PurgeStaticShadows();
+    }
+    static std::vector<int32_t> Kinds(int32_t n)
+    {
+        std::vector<int32_t> kinds;
+        for (int32_t i = 0; i < n; ++i)
+            kinds.push_back(CShadowStore::decals[i].kind);
+        return kinds;
+    }
+};
+
+} // namespace
+
+TEST_F(ShadowDecalTest, ADecalFadesFromThreeQuartersOfItsLifetimeAndEnds)
+{
+    Add(1, 0.0f, 0.0f, 0.3f, 4000);
+    const uint64_t key = CShadowStore::KeyOf(&CShadowStore::decals[0]);
+    struct Step {
+        uint32_t age;
+        int32_t intensity, red;
+    };
+    const Step steps[] = {{1000, 200, 100}, {3000, 200, 100}, {3500, 100, 50}, {3900, 20, 10}};
+    uint32_t age = 0;
+    for (const Step& s : steps) {
+        Frame(s.age - age);
+        age = s.age;
+        const CStaticShadow* shadow = Find(key);
+        ASSERT_NE(shadow, nullptr) << s.age;
+        EXPECT_EQ(shadow->intensity, s.intensity) << s.age;
+        EXPECT_EQ(shadow->red, s.red) << s.age;
+        EXPECT_EQ(shadow->depth, 2.0f);
+    }
+    Frame(100);
+    EXPECT_EQ(CShadowStore::decals[0].kind, 0) << "over at its lifetime";
+    Frame();
+    EXPECT_EQ(Find(key), nullptr) << "and its shadow purged";
+}
+
+TEST_F(ShadowDecalTest, ADecalOverNothingIsFreedUnlessItIsKindEight)
+{
+    Add(1, 500.0f, 500.0f, 0.3f);
+    Add(8, 500.0f, 500.0f, 0.3f);
+    Add(4, 500.0f, 500.0f, 0.3f);
+    Add(1, 0.0f, 0.0f, 0.3f);
+    // Seen from near by; the one on the building is out of its draw distance and so kept as it is.
+    CGameCamera::cameraMatrix.position = CVec3(500.0f, 500.0f, 0.0f);
+    Frame();
+    EXPECT_EQ(Kinds(4), (std::vector<int32_t>{0, 8, 0, 1}));
+}
+
+TEST_F(ShadowDecalTest, AFullTableReplacesTheOldestSmallDecalOrDropsTheNewOne)
+{
+    for (int32_t i = 0; i < CShadowStore::kDecals; ++i) {
+        Add(1, 0.0f, 0.0f, 8.0f);
+        CFrameClock::gameTimeMs += 10;
+    }
+    Add(1, 5.0f, 5.0f, 0.3f);
+    for (const CPersistentDecal& d : CShadowStore::decals)
+        EXPECT_EQ(d.front[0], 8.0f) << "the 49th among large scorch marks is dropped";
+
+    // Two small ones among them: the older one makes room.
+    CShadowStore::decals[10].front[0] = 0.4f, CShadowStore::decals[10].side[1] = -0.4f;
+    CShadowStore::decals[20].front[0] = 0.4f, CShadowStore::decals[20].side[1] = -0.4f;
+    CShadowStore::decals[30].front[0] = 0.6f;   // 0.36: not small
+    CShadowStore::decals[30].created = 0;
+    Add(1, 5.0f, 5.0f, 0.3f);
+    EXPECT_EQ(CShadowStore::decals[10].position.x, 5.0f);
+    EXPECT_EQ(CShadowStore::decals[10].created, CFrameClock::gameTimeMs);
+    EXPECT_EQ(CShadowStore::decals[20].position.x, 0.0f);
+}
+
+TEST_F(ShadowDecalTest, FirePassesAlongAPetrolTrailEveryFourthFrame)
+{
+    for (int32_t i = 0; i < 5; ++i)
+        Add(4, 2.0f * static_cast<float>(i), 0.0f, 0.5f);
+    Add(1, 4.0f, 1.0f, 0.5f);   // an ordinary decal beside the trail never burns
+    // A shot across the middle decal; heights count a quarter, so a line 3 units up still hits.
+    CShadowStore::IgniteDecalOnLine(CVec3(4.0f, -5.0f, 4.0f), CVec3(4.0f, 5.0f, 4.0f));
+    EXPECT_EQ(Kinds(6), (std::vector<int32_t>{4, 4, 5, 4, 4, 1}));
+    EXPECT_EQ(CFireRegistry::CountActiveFires(), 1);
+    CShadowStore::IgniteDecalOnLine(CVec3(20.0f, -5.0f, 1.0f), CVec3(20.0f, 5.0f, 1.0f));
+    EXPECT_EQ(CFireRegistry::CountActiveFires(), 1) << "no petrol within 1 of the line";
+
+    CFrameClock::frameCounter = 3;   // the next frame is the fourth
+    const std::vector<std::vector<int32_t>> expected = {
+        {4, 5, 6, 5, 4, 1}, {4, 5, 6, 5, 4, 1}, {4, 5, 6, 5, 4, 1}, {4, 5, 6, 5, 4, 1},
+        {5, 6, 6, 6, 5, 1}, {5, 6, 6, 6, 5, 1}, {5, 6, 6, 6, 5, 1}, {5, 6, 6, 6, 5, 1},
+        {6, 6, 6, 6, 6, 1},
+    };
+    for (size_t frame = 0; frame < expected.size(); ++frame) {
+        Frame();
+        EXPECT_EQ(Kinds(6), expected[frame]) << "frame " << frame;
+    }
+    EXPECT_EQ(CFireRegistry::CountActiveFires(), 5);
+    EXPECT_EQ(CShadowStore::decals[2].lifetime, 2000u) << "burnt decals last two seconds";
+}
+
+TEST_F(ShadowDecalTest, ClearingPetrolInARectangleAndAllDecals)
+{
+    Add(4, 1.0f, 1.0f, 0.5f);
+    Add(8, 2.0f, 2.0f, 0.5f);
+    Add(1, 1.0f, 1.0f, 0.5f);
+    Add(4, 3.0f, 1.0f, 0.5f);   // on the edge: not strictly inside
+    Add(4, 9.0f, 1.0f, 0.5f);
+    CShadowStore::ClearPetrolInRect(0.0f, 3.0f, 0.0f, 3.0f);
+    EXPECT_EQ(Kinds(5), (std::vector<int32_t>{0, 0, 1, 4, 4}));
+    CShadowStore::ClearPersistentDecals();
+    EXPECT_EQ(Kinds(5), (std::vector<int32_t>{0, 0, 0, 0, 0}));
+}
+
+TEST_F(ShadowStoreTest, ScriptShadowTypes)
+{
+    CShadowStore::numFrameShadows = 0;
+    struct Case {
+        int32_t type;
+        int32_t texture;   // -1: nothing queued
+        uint8_t kind;
+    };
+    const Case cases[] = {{0, -1, 0},
+                          {1, CShadowStore::TEX_CAR, 1},
+                          {2, CShadowStore::TEX_PED, 1},
+                          {3, CShadowStore::TEX_EXP, 2},
+                          {4, CShadowStore::TEX_HELI, 1},
+                          {5, CShadowStore::TEX_HEADLIGHT, 2},
+                          {6, CShadowStore::TEX_BLOODPOOL, 1},
+                          {7, -1, 0}};
+    // Tell the textures apart by fake addresses for the check.
+    SgTexture* saved[CShadowStore::kTextureCount];
+    for (int32_t i = 0; i < CShadowStore::kTextureCount; ++i) {
+        saved[i] = CShadowStore::textures[i];
+        CShadowStore::textures[i] = reinterpret_cast<SgTexture*>(static_cast<uintptr_t>(0x100 * (i + 1)));
+    }
+    for (const Case& c : cases) {
+        CShadowStore::numFrameShadows = 0;
+        CShadowStore::QueueScriptShadow(c.type, CVec3(1.0f, 2.0f, 3.0f), 200, 10, 20, 30, 0.0f, 2.0f, 2.0f, 0.0f);
+        if (c.texture < 0) {
+            EXPECT_EQ(CShadowStore::numFrameShadows, 0) << c.type;
+            continue;
+        }
+        ASSERT_EQ(CShadowStore::numFrameShadows, 1) << c.type;
+        const CFrameShadow& s = CShadowStore::frameShadows[0];
+        EXPECT_EQ(s.texture, CShadowStore::textures[c.texture]) << c.type;
+        EXPECT_EQ(s.kind, c.kind) << c.type;
+        EXPECT_EQ(s.depth, 15.0f);
+        EXPECT_EQ(s.intensity, 200);
+        EXPECT_EQ(s.blue, 30);
+        EXPECT_EQ(s.flags & 5, 0) << "neither the also nor the include flag";
+    }
+    for (int32_t i = 0; i < CShadowStore::kTextureCount; ++i)
+        CShadowStore::textures[i] = saved[i];
+    CShadowStore::numFrameShadows = 0;
+}
+
+namespace {
+
+// Vehicles of a 2 x 4 collision box over the ground building.
+class VehicleShadowTest : public ShadowStoreTest {
+protected:
+    static constexpr int kVehicleModel = 101;
+    void SetUp() override
+    {
+        ShadowStoreTest::SetUp();
+        vehicleShape.box.Set(CVec3(-1.0f, -2.0f, -1.0f), CVec3(1.0f, 2.0f, 1.0f));
+        vehicleModel.SetCollision(&vehicleShape, false);
+        CModelDefStore::ms_models[kVehicleModel] = &vehicleModel;
+        Build({{{-40.0f, -40.0f, 0.0f}, {40.0f, -40.0f, 0.0f}, {40.0f, 40.0f, 0.0f}},
+               {{-40.0f, -40.0f, 0.0f}, {40.0f, 40.0f, 0.0f}, {-40.0f, 40.0f, 0.0f}}});
+        savedStrength = CEnvironmentCycle::current.shadowStrength;
+        CEnvironmentCycle::current.shadowStrength = 200;
+        savedStep = CFrameClock::timeStep;
+        CFrameClock::timeStep = 1.0f;
+        CShadowStore::numFrameShadows = 0;
+        ResetPlayerRecords();
+        vehicle = new CVehicleEntity;
+        vehicle->SetModelIndexOnly(kVehicleModel);
+        vehicle->GetFullMatrix().MakeIdentity();
+        vehicle->SetPosition(CVec3(0.0f, 0.0f, 1.0f));
+    }
+    void TearDown() override
+    {
+        delete vehicle;
+        CModelDefStore::ms_models[kVehicleModel] = nullptr;
+        CEnvironmentCycle::current.shadowStrength = savedStrength;
+        CFrameClock::timeStep = savedStep;
+        CShadowStore::numFrameShadows = 0;
+        ShadowStoreTest::TearDown();
+    }
+    CCollisionShape vehicleShape;
+    CAtomicModelDef vehicleModel;
+    CVehicleEntity* vehicle = nullptr;
+    uint16_t savedStrength = 0;
+    float savedStep = 1.0f;
+};
+
+} // namespace
+
+TEST_F(VehicleShadowTest, AParkedCarKeepsACachedShadowThatGoesWhenItDrivesOff)
+{
+    const uint64_t key = CShadowStore::KeyOf(vehicle, 1);
+    CShadowStore::QueueVehicleShadow(vehicle, 0);
+    const CStaticShadow* cached = Find(key);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->intensity, 200);
+    EXPECT_EQ(cached->depth, 4.5f);
+    EXPECT_FLOAT_EQ(cached->front[1], 2.0f) << "half the box's length along forward";
+    EXPECT_FLOAT_EQ(cached->side[0], 1.0f) << "half its width to the right";
+    EXPECT_EQ(CShadowStore::numFrameShadows, 0);
+    CShadowStore::PurgeStaticShadows();
+    CShadowStore::QueueVehicleShadow(vehicle, 0);
+    CShadowStore::PurgeStaticShadows();
+    EXPECT_NE(Find(key), nullptr) << "kept while parked";
+
+    vehicle->moveSpeed = CVec3(0.2f, 0.0f, 0.0f);
+    CShadowStore::QueueVehicleShadow(vehicle, 0);
+    EXPECT_EQ(CShadowStore::numFrameShadows, 1) << "driving: a frame shadow";
+    EXPECT_EQ(CShadowStore::frameShadows[0].texture, CShadowStore::textures[CShadowStore::TEX_CAR]);
+    CShadowStore::PurgeStaticShadows();
+    EXPECT_EQ(Find(key), nullptr) << "the cached one goes in the same frame";
+
+    // Out of range nothing, and model 539 never casts one.
+    CShadowStore::numFrameShadows = 0;
+    CGameCamera::cameraMatrix.position = CVec3(18.5f, 0.0f, 0.0f);
+    CShadowStore::QueueVehicleShadow(vehicle, 0);
+    CGameCamera::cameraMatrix.position = CVec3(16.0f, 0.0f, 0.0f);
+    vehicle->m_modelIndex = 539;
+    CShadowStore::QueueVehicleShadow(vehicle, 0);
+    EXPECT_EQ(CShadowStore::numFrameShadows, 0);
+    vehicle->m_modelIndex = kVehicleModel;
+    CShadowStore::QueueVehicleShadow(vehicle, 0);
+    ASSERT_EQ(CShadowStore::numFrameShadows, 1);
+    EXPECT_EQ(CShadowStore::frameShadows[0].intensity, 88) << "faded from 0.75 of the range: 200 x (1 - 2.5 / 4.5)";
+}
+
+TEST_F(VehicleShadowTest, AHelicopterRolledPastTheLimitLaysItsShadowAlongItsUpVector)
+{
+    vehicle->moveSpeed = CVec3(0.5f, 0.0f, 0.0f);
+    const float s = std::sin(0.7f), c = std::cos(0.7f);   // right z 0.64
+    CPlacementMatrix& m = vehicle->GetFullMatrix();
+    m.right = CVec3(c, 0.0f, s);
+    m.up = CVec3(-s, 0.0f, c);
+    CShadowStore::QueueVehicleShadow(vehicle, 2);
+    ASSERT_EQ(CShadowStore::numFrameShadows, 1);
+    const CFrameShadow& shadow = CShadowStore::frameShadows[0];
+    EXPECT_EQ(shadow.texture, CShadowStore::textures[CShadowStore::TEX_HELI]);
+    EXPECT_NEAR(shadow.side[0], -s, 1e-5f) << "half the width along up's x";
+    EXPECT_NEAR(shadow.side[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(shadow.front[1], 2.0f, 1e-5f);
+
+    // Rolled less, the side lies across the forward axis.
+    CShadowStore::numFrameShadows = 0;
+    m.right = CVec3(1.0f, 0.0f, 0.0f);
+    m.up = CVec3(0.0f, 0.0f, 1.0f);
+    CShadowStore::QueueVehicleShadow(vehicle, 2);
+    ASSERT_EQ(CShadowStore::numFrameShadows, 1);
+    EXPECT_NEAR(CShadowStore::frameShadows[0].side[0], 1.0f, 1e-5f);
 }
