@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -632,4 +633,63 @@ TEST_F(VehicleShadowTest, AHelicopterRolledPastTheLimitLaysItsShadowAlongItsUpVe
     CShadowStore::QueueVehicleShadow(vehicle, 2);
     ASSERT_EQ(CShadowStore::numFrameShadows, 1);
     EXPECT_NEAR(CShadowStore::frameShadows[0].side[0], 1.0f, 1e-5f);
+}
+
+TEST_F(ShadowStoreTest, ALampPostCastsALongShadowAwayFromTheSunByItsTilt)
+{
+    Build({kBigGround});
+    const uint16_t savedStrength = CEnvironmentCycle::current.poleShadowStrength;
+    const int32_t slot = CEnvironmentCycle::sunIndex;
+    float savedSun[3];
+    std::copy(CEnvironmentCycle::sunDirections[slot], CEnvironmentCycle::sunDirections[slot] + 3, savedSun);
+    CEnvironmentCycle::current.poleShadowStrength = 200;
+    CEnvironmentCycle::sunDirections[slot][0] = 0.6f;
+    CEnvironmentCycle::sunDirections[slot][1] = 0.8f;
+    CEnvironmentCycle::sunDirections[slot][2] = -0.5f;
+    auto& rings = CEnvironmentCycle::sunShadowRings;
+    CShadowStore::ComputeSunShadowVectors(rings[0][slot], rings[1][slot], rings[2][slot], rings[3][slot],
+                                          rings[4][slot], rings[5][slot], 0.6f, 0.8f);
+
+    TestBuilding* lamp = Place<TestBuilding>(2.0f, 3.0f, 1.0f);
+    struct Case {
+        float upZ;
+        int16_t intensity;   // -1: none
+    };
+    // 2 x int((up z - 0.5) x 200 x 2) / 3; a matrix leaning below 0.5 casts nothing.
+    const Case cases[] = {{1.0f, 133}, {0.75f, 66}, {0.4f, -1}};
+    for (const Case& c : cases) {
+        CPlacementMatrix& m = lamp->GetFullMatrix();
+        const float s = std::sqrt(1.0f - c.upZ * c.upZ);
+        m.right = CVec3(1.0f, 0.0f, 0.0f);
+        m.forward = CVec3(0.0f, c.upZ, -s);
+        m.up = CVec3(0.0f, s, c.upZ);
+        CShadowStore::UpdateLampPostShadow(lamp, 0, 0.5f, 0.0f, 0.0f, 16.0f, 0.4f);
+        const CStaticShadow* shadow = Find(CShadowStore::KeyOf(lamp, 51));
+        if (c.intensity < 0) {
+            EXPECT_EQ(shadow, nullptr) << c.upZ;
+            continue;
+        }
+        ASSERT_NE(shadow, nullptr) << c.upZ;
+        EXPECT_EQ(shadow->intensity, c.intensity) << c.upZ;
+        EXPECT_EQ(shadow->texture, CShadowStore::textures[CShadowStore::TEX_LAMP]);
+        EXPECT_NEAR(shadow->position.x, 2.0f + 0.5f - 8.0f * 0.6f, 1e-4f) << "the arm, then half the length back";
+        EXPECT_NEAR(shadow->position.y, 3.0f - 8.0f * 0.8f, 1e-4f);
+        EXPECT_NEAR(shadow->front[0], -8.0f * 0.6f, 1e-4f);
+        EXPECT_NEAR(shadow->front[1], -8.0f * 0.8f, 1e-4f);
+        EXPECT_NEAR(shadow->side[0], 0.4f * -0.4f, 1e-4f) << "the width along the sun's side vector";
+        EXPECT_NEAR(shadow->side[1], 0.4f * 0.3f, 1e-4f);
+        EXPECT_EQ(shadow->depth, 9.0f);
+        CShadowStore::PurgeStaticShadows();
+        CShadowStore::PurgeStaticShadows();
+    }
+    // Out of the draw distance of 40: nothing.
+    lamp->GetFullMatrix().MakeIdentity();
+    lamp->SetPosition(CVec3(2.0f, 3.0f, 1.0f));
+    CGameCamera::cameraMatrix.position = CVec3(50.0f, 0.0f, 0.0f);
+    CShadowStore::UpdateLampPostShadow(lamp, 0, 0.5f, 0.0f, 0.0f, 16.0f, 0.4f);
+    EXPECT_EQ(Find(CShadowStore::KeyOf(lamp, 51)), nullptr);
+
+    delete lamp;
+    CEnvironmentCycle::current.poleShadowStrength = savedStrength;
+    std::copy(savedSun, savedSun + 3, CEnvironmentCycle::sunDirections[slot]);
 }
