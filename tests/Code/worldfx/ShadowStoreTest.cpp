@@ -9,6 +9,7 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/FireRegistry.h"
+#include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "testkit/SceneEngine.h"
@@ -692,4 +693,54 @@ TEST_F(ShadowStoreTest, ALampPostCastsALongShadowAwayFromTheSunByItsTilt)
     delete lamp;
     CEnvironmentCycle::current.poleShadowStrength = savedStrength;
     std::copy(savedSun, savedSun + 3, CEnvironmentCycle::sunDirections[slot]);
+}
+
+TEST_F(VehicleShadowTest, ThePlayersCarCastsShadowsAwayFromTheFramesLights)
+{
+    CPedEntity* driver = Place<CPedEntity>(0.0f, 0.0f);
+    driver->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    driver->vehicle = vehicle;
+    CPlayerRecord::ms_players[0].ped = driver;
+    const uint16_t saved = CEnvironmentCycle::current.lightShadowStrength;
+    CEnvironmentCycle::current.lightShadowStrength = 160;   // 100 after x 5 / 8
+    auto light = [](float x, float radius, uint8_t casts) {
+        CDynamicLight l{};
+        l.position = CVec3(x, 0.0f, 1.0f);
+        l.radius = radius;
+        l.red = l.green = l.blue = 1.0f;
+        l.kind = 0;
+        l.castsVehicleShadow = casts;
+        return l;
+    };
+    CDynamicLights::lights[0] = light(3.0f, 10.0f, 1);    // within half the radius: full
+    CDynamicLights::lights[1] = light(-7.5f, 10.0f, 1);   // 100 x (1 - (15 - 10) / 10)
+    CDynamicLights::lights[2] = light(1.0f, 10.0f, 0);    // no vehicle shadows from this one
+    CDynamicLights::lights[3] = light(20.0f, 10.0f, 1);   // out of its reach
+    CDynamicLights::lightCount = 4;
+
+    CShadowStore::QueueVehicleShadowsFromLights();
+    ASSERT_EQ(CShadowStore::numFrameShadows, 2);
+    const CFrameShadow& a = CShadowStore::frameShadows[0];
+    EXPECT_EQ(a.intensity, 100);
+    EXPECT_NEAR(a.position.x, -1.2f, 1e-5f) << "moved 1.2 away from the light";
+    EXPECT_EQ(a.red, 0);
+    EXPECT_EQ(a.texture, CShadowStore::textures[CShadowStore::TEX_CAR]);
+    EXPECT_NEAR(a.front[1], 2.0f, 1e-5f);
+    EXPECT_NEAR(a.side[0], 1.0f, 1e-5f);
+    EXPECT_EQ(CShadowStore::frameShadows[1].intensity, 50);
+    EXPECT_NEAR(CShadowStore::frameShadows[1].position.x, 1.2f, 1e-5f);
+
+    // Model 441 casts none.
+    CShadowStore::numFrameShadows = 0;
+    vehicle->m_modelIndex = 441;
+    CShadowStore::QueueVehicleShadowsFromLights();
+    EXPECT_EQ(CShadowStore::numFrameShadows, 0);
+    vehicle->m_modelIndex = kVehicleModel;
+
+    CDynamicLights::lightCount = 0;
+    CEnvironmentCycle::current.lightShadowStrength = saved;
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    driver->vehicle = nullptr;
+    driver->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    delete driver;
 }
