@@ -744,3 +744,49 @@ TEST_F(VehicleShadowTest, ThePlayersCarCastsShadowsAwayFromTheFramesLights)
     driver->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
     delete driver;
 }
+
+TEST_F(ShadowStoreTest, ThePlayersPedShadowFadesOverThePedDistanceAndShrinksIndoors)
+{
+    CShadowStore::PurgeStaticShadows();   // quality 1: peds within 15
+    ASSERT_EQ(CShadowStore::pedShadowDistance, 15.0f);
+    ResetPlayerRecords();
+    CPedEntity* player = Place<CPedEntity>(0.0f, 0.0f, 1.0f);
+    CPlayerRecord::ms_players[0].ped = player;
+    CVec3 root;
+    player->BoneWorldPosition(root, 0, false);
+    const uint16_t saved = CEnvironmentCycle::current.shadowStrength;
+    CEnvironmentCycle::current.shadowStrength = 200;
+    struct Case {
+        float cameraX;
+        int32_t area;
+        int16_t intensity;   // -1: none
+        float scale;         // of the axes
+    };
+    const Case cases[] = {{0.0f, 0, 200, 1.0f}, {7.5f, 0, 200, 1.0f}, {11.25f, 0, 100, 1.0f}, {15.0f, 0, -1, 1.0f},
+                          {0.0f, 1, 130, 0.75f}};
+    for (const Case& c : cases) {
+        CShadowStore::numFrameShadows = 0;
+        currentArea = c.area;
+        CGameCamera::cameraMatrix.position = root + CVec3(c.cameraX, 0.0f, 5.0f);
+        CShadowStore::QueuePedShadow(player, 0.4f, 0.2f, 1.0f, 0.0f, 0.0f, 0.5f);
+        if (c.intensity < 0) {
+            EXPECT_EQ(CShadowStore::numFrameShadows, 0) << c.cameraX;
+            continue;
+        }
+        ASSERT_EQ(CShadowStore::numFrameShadows, 1) << c.cameraX;
+        const CFrameShadow& s = CShadowStore::frameShadows[0];
+        EXPECT_NEAR(s.intensity, c.intensity, 1) << c.cameraX << " area " << c.area;
+        EXPECT_EQ(s.red, s.intensity);
+        EXPECT_EQ(s.flags & 4, 4) << "the player's own shadow falls on non-colliding buildings too";
+        EXPECT_EQ(s.texture, CShadowStore::textures[CShadowStore::TEX_PED]);
+        EXPECT_NEAR(s.position.x, root.x + 0.4f * (c.area ? 0.5f : 1.0f), 1e-5f);
+        EXPECT_NEAR(s.front[0], c.scale, 1e-5f);
+        EXPECT_NEAR(s.side[1], 0.5f * c.scale, 1e-5f);
+        EXPECT_EQ(s.depth, 4.0f);
+    }
+    currentArea = 0;
+    CShadowStore::numFrameShadows = 0;
+    CEnvironmentCycle::current.shadowStrength = saved;
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete player;
+}
