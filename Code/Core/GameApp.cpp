@@ -113,6 +113,7 @@
 #include "Code/worldfx/2dEffectPlugin.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/DynamicLights.h"
+#include "Code/worldfx/EffectTexture.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
@@ -215,6 +216,7 @@ void CGameApp::ShutDown()
     GAME_STEP(CPlayerRecord::Get(0).ReleaseTexture());
     GAME_STEP(CPlayerRecord::Get(1).ReleaseTexture());
     GAME_STEP(CPlayerSkin::ReleaseTexture());
+    GAME_STEP(CEffectTexture::Release());
     GAME_STEP(ReleaseSceneWorldLights(sceneWorld));
     GAME_STEP(ReleaseRenderPluginBuffers());
     if (sceneWorld) {
