@@ -117,7 +117,7 @@
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
-#include "Code/worldfx/GroundSpots.h"
+#include "Code/worldfx/RealTimeShadows.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/MovingScenery.h"
 #include "Code/worldfx/NumberPlates.h"
@@ -217,6 +217,7 @@ void CGameApp::ShutDown()
     GAME_STEP(CPlayerRecord::Get(1).ReleaseTexture());
     GAME_STEP(CPlayerSkin::ReleaseTexture());
     GAME_STEP(CEffectTexture::Release());
+    GAME_STEP(CRealTimeShadowManager::Shutdown());
     GAME_STEP(ReleaseSceneWorldLights(sceneWorld));
     GAME_STEP(ReleaseRenderPluginBuffers());
     if (sceneWorld) {
@@ -357,7 +358,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CFurnitureManager::Load());
     GAME_STEP(CObjectEntity::InitTemporaryList());
     GAME_STEP(CWaterCreatures::Init());
-    GAME_STEP(CGroundSpots::Init());
+    GAME_STEP(CRealTimeShadowManager::Init());
     GAME_STEP(CDynamicLights::ClearGroundCache());
     GAME_STEP(CModelGroups::Init());
     GAME_STEP(CAudioSystem::ResetEntities());
@@ -412,7 +413,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CFxSystem::Shutdown());
     GAME_STEP(CPedIkBones::Reset());
     GAME_STEP(CPedIkRequests::Shutdown());
-    GAME_STEP(CGroundSpots::Shutdown());
+    GAME_STEP(CRealTimeShadowManager::Shutdown());
     GAME_STEP(CModelDefStore::ReleaseAll());
     GAME_STEP(CAnimLibrary::RemoveAllBlocks());
     GAME_STEP(CAnimLibrary::Shutdown());
@@ -506,7 +507,7 @@ void CGameApp::ResetForReload()
     GAME_STEP(CBreakingObjectManager::ResetPieces());
     GAME_STEP(CPedIkBones::Release());
     GAME_STEP(CPedIkRequests::Reset());
-    GAME_STEP(CGroundSpots::Shutdown());
+    GAME_STEP(CRealTimeShadowManager::Shutdown());
 
     GAME_STEP(CZoneMap::ResetVisited());
     GAME_STEP(CInteriorLinkMarkers::ResetForNewGame());

@@ -79,7 +79,7 @@
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
-#include "Code/worldfx/GroundSpots.h"
+#include "Code/worldfx/RealTimeShadows.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/MovingScenery.h"
 #include "Code/worldfx/PostProcessing.h"
@@ -200,7 +200,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
         GAME_STEP(CWorldRenderer::SetupFrame());
         GAME_STEP(CWorldRenderer::PrepareVisibleEntities());
         GAME_STEP(CWorldGrid::ProcessPedMinds());
-        GAME_STEP(CGroundSpots::Render());
+        GAME_STEP(CRealTimeShadowManager::Update());
         GAME_STEP(CVehicleReflection::Prepare());
         if (CWeatherSystem::lightningFlash) {
             // A lightning flash whitens the sky's lower colour for the frame.
@@ -363,7 +363,6 @@ void CGameApp::Update()
             GAME_STEP(CRopeManager::UpdateAll());
         }
 
-        GAME_STEP(CGroundSpots::Update());
         GAME_STEP(CEnvironmentCycle::Update());
         GAME_STEP(CPedSpawner::UpdateArea());
         GAME_STEP(CGameCamera::Update());

@@ -141,6 +141,8 @@ public:
                                float sideX, float sideY);
     static void QueueVehicleShadow(CVehicleEntity* vehicle, int32_t type);
     static void QueueVehicleShadowsFromLights();
+    // INTERIM: a real-time shadow is not queued yet, so its silhouette is never drawn.
+    static int32_t QueueRealTimeShadow(CWorldEntity*) { return 0; }
     // INTERIM: asks for a real-time shadow record; none exist yet, so the caller casts its plain shadow.
     static bool RegisterRealTimeShadow(const CWorldEntity*) { return false; }
 };
