@@ -950,6 +950,29 @@ void CShadowStore::QueueVehicleShadow(CVehicleEntity* vehicle, int32_t type)
                      nullptr, player || remote);
 }
 
+int32_t CShadowStore::UpdateVehicleLightSpot(CVehicleEntity* vehicle, uint32_t keyOffset, SgTexture* texture,
+                                             const CVec3& position, uint8_t red, uint8_t green, uint8_t blue,
+                                             float frontX, float frontY, float sideX, float sideY, float behindLimit)
+{
+    if (vehicle->physicsClass == 9) {
+        const int16_t mode = CGameCamera::GetActiveMode();
+        if (mode != 1 && mode != 37 && !CCutscenePlayer::cutsceneRunning) {
+            const CPedEntity* player = CPlayerRecord::ms_players[CPlayerRecord::currentPlayer].ped;
+            const auto* bike = static_cast<const CMotorbikeEntity*>(vehicle);
+            if (!player || vehicle != PlayerVehicle() ||
+                (bike->wheelContactTimer[0] == 0.0f && bike->wheelContactTimer[1] == 0.0f))
+                return 0;
+        }
+    }
+    const CVec3& camera = CGameCamera::GetPosition();
+    const float ahead = (position.x - camera.x) * CGameCamera::horizontalFront[0] +
+                        (position.y - camera.y) * CGameCamera::horizontalFront[1];
+    if (ahead <= -behindLimit)
+        return 0;
+    return UpdateStaticShadow(KeyOf(vehicle, keyOffset), 2, texture, position, 128, red, green,
+                              blue, frontX, frontY, sideX, sideY, 6.0f, 1.0f, 0.0f, 0.05f, false);
+}
+
 void CShadowStore::QueueVehicleShadowsFromLights()
 {
     const int32_t strength = CEnvironmentCycle::current.lightShadowStrength;

@@ -141,6 +141,12 @@ public:
                                float sideX, float sideY);
     static void QueueVehicleShadow(CVehicleEntity* vehicle, int32_t type);
     static void QueueVehicleShadowsFromLights();
+    // A headlight pool in front of a vehicle, kept as a static shadow keyed by the vehicle and the key offset; a bike
+    // casts it only when it is the player's and touches the ground. Nothing when the spot lies further behind the
+    // camera than the behind limit. The static shadow's result, or 0 when nothing was cast.
+    static int32_t UpdateVehicleLightSpot(CVehicleEntity* vehicle, uint32_t keyOffset, SgTexture* texture,
+                                          const CVec3& position, uint8_t red, uint8_t green, uint8_t blue, float frontX,
+                                          float frontY, float sideX, float sideY, float behindLimit);
     // INTERIM: a real-time shadow is not queued yet, so its silhouette is never drawn.
     static int32_t QueueRealTimeShadow(CWorldEntity*) { return 0; }
     // INTERIM: asks for a real-time shadow record; none exist yet, so the caller casts its plain shadow.

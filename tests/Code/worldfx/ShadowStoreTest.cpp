@@ -612,6 +612,39 @@ TEST_F(VehicleShadowTest, AParkedCarKeepsACachedShadowThatGoesWhenItDrivesOff)
     EXPECT_EQ(CShadowStore::frameShadows[0].intensity, 88) << "faded from 0.75 of the range: 200 x (1 - 2.5 / 4.5)";
 }
 
+// A headlight pool is a kept kind-2 shadow of intensity 128 keyed by the vehicle and the key offset; a spot further
+// behind the camera than the behind limit is not cast.
+TEST_F(VehicleShadowTest, AHeadlightSpotIsAKeptLightPoolUnlessItIsBehindTheCamera)
+{
+    const float savedFront[2] = {CGameCamera::horizontalFront[0], CGameCamera::horizontalFront[1]};
+    CGameCamera::horizontalFront[0] = 0.0f;
+    CGameCamera::horizontalFront[1] = 1.0f;
+    SgTexture* headlight = CShadowStore::textures[CShadowStore::TEX_HEADLIGHT];
+    EXPECT_EQ(CShadowStore::UpdateVehicleLightSpot(vehicle, 7, headlight, CVec3(0.0f, 3.0f, 1.0f), 45, 45, 45, 0.0f,
+                                                   2.0f, 1.0f, 0.0f, 0.0f),
+              1);
+    const CStaticShadow* spot = Find(CShadowStore::KeyOf(vehicle, 7));
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->kind, 2);
+    EXPECT_EQ(spot->intensity, 128);
+    EXPECT_EQ(spot->red, 45);
+    EXPECT_EQ(spot->depth, 6.0f);
+    EXPECT_EQ(spot->texture, headlight);
+
+    const struct {
+        float y, behindLimit;
+        bool cast;
+    } cases[] = {{-2.0f, 3.0f, true}, {-3.0f, 3.0f, false}, {-4.0f, 3.0f, false}, {-0.5f, 0.0f, false}};
+    for (const auto& c : cases) {
+        CShadowStore::Init();
+        CShadowStore::UpdateVehicleLightSpot(vehicle, 8, headlight, CVec3(0.0f, c.y, 1.0f), 45, 45, 45, 0.0f, 2.0f,
+                                             1.0f, 0.0f, c.behindLimit);
+        EXPECT_EQ(Find(CShadowStore::KeyOf(vehicle, 8)) != nullptr, c.cast) << c.y << " " << c.behindLimit;
+    }
+    CGameCamera::horizontalFront[0] = savedFront[0];
+    CGameCamera::horizontalFront[1] = savedFront[1];
+}
+
 TEST_F(VehicleShadowTest, AHelicopterRolledPastTheLimitLaysItsShadowAlongItsUpVector)
 {
     vehicle->moveSpeed = CVec3(0.5f, 0.0f, 0.0f);
