@@ -145,6 +145,26 @@ void CRealTimeShadow::SetupCamera()
     SgFrameMarkDirty(frame);
 }
 
+CShadowCamera* CRealTimeShadow::SetLightDirection(bool copyToCamera, float heading, float elevation)
+{
+    SgFrame* frame = light ? static_cast<SgFrame*>(light->base.object.parent) : nullptr;
+    if (!frame)
+        return shadowCamera;
+    const SgV3d yAxis{0.0f, 1.0f, 0.0f};
+    SgFrameRotate(frame, &yAxis, -heading, SG_COMBINE_REPLACE);
+    const SgV3d xAxis = frame->modelling.right;
+    SgFrameRotate(frame, &xAxis, elevation, SG_COMBINE_POST);
+    SgFrame* cameraFrame = shadowCamera && shadowCamera->camera ? SgCameraGetFrame(shadowCamera->camera) : nullptr;
+    if (copyToCamera && cameraFrame) {
+        SgMatrix& m = cameraFrame->modelling;
+        m.right = frame->modelling.right;
+        m.up = frame->modelling.up;
+        m.at = frame->modelling.at;
+        SgFrameMarkDirty(cameraFrame);
+    }
+    return shadowCamera;
+}
+
 // INTERIM: the silhouette is not drawn into the camera's raster yet; the camera is only placed.
 void CRealTimeShadow::Render() { SetupCamera(); }
 

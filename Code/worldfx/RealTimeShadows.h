@@ -38,6 +38,9 @@ public:
     bool SetEntity(CWorldEntity* e);
     void ClearEntity();
     void SetupCamera();
+    // Turns the light by -heading about y, then by elevation about its turned x axis (degrees); when asked, the shadow
+    // camera takes the light's orientation. The assigned camera.
+    CShadowCamera* SetLightDirection(bool copyToCamera, float heading, float elevation);
     void Render();
     CShadowCamera* GetShadowCamera() const { return shadowCamera; }
     SgTexture* GetTexture() const;

@@ -17,7 +17,9 @@
 #include "Code/render/GamePipelines.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/CutscenePlayer.h"
+#include "Code/scene/SgCamera.h"
 #include "Code/scene/SgEngine.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgRenderState.h"
 #include "Code/scene/SgTexture.h"
@@ -28,6 +30,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/RealTimeShadows.h"
 #include "Code/worldfx/WeatherSystem.h"
 
 uint8_t CShadowStore::shadowsDisabled = 0;
@@ -971,6 +974,61 @@ int32_t CShadowStore::UpdateVehicleLightSpot(CVehicleEntity* vehicle, uint32_t k
         return 0;
     return UpdateStaticShadow(KeyOf(vehicle, keyOffset), 2, texture, position, 128, red, green,
                               blue, frontX, frontY, sideX, sideY, 6.0f, 1.0f, 0.0f, 0.05f, false);
+}
+
+int32_t CShadowStore::QueueRealTimeShadow(CWorldEntity* entity)
+{
+    CRealTimeShadow* record = CRealTimeShadowManager::RecordOf(entity);
+    if (!record)
+        return 0;
+    const bool isPed = entity->GetType() == ENTITY_TYPE_PED;
+    CVec3 position = entity->GetPosition();
+    if (isPed) {
+        CVec3 root;
+        static_cast<CPedEntity*>(entity)->BoneWorldPosition(root, 0, false);
+        position = CVec3(root.x, root.y, std::max(position.z, root.z) - 0.85f);
+    }
+    const bool player = entity == CPlayerRecord::ms_players[CPlayerRecord::currentPlayer].ped;
+    if (!player && !CGameCamera::SphereInView(position, ShadowQuality() == 2 ? 6.0f : 2.0f))
+        return 0;
+
+    const float* sun = CEnvironmentCycle::sunDirections[CEnvironmentCycle::sunIndex];
+    float heading, elevation;
+    if (sun[2] >= 0.75f) {
+        heading = std::atan2(-sun[0], -sun[1]);
+        elevation = -std::atan2(-sun[1], -sun[2]);
+    } else {
+        const float o = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + 0.5625f);
+        heading = std::atan2(-sun[0] / o, -sun[1] / o);
+        elevation = -std::atan2(-sun[1] / o, -0.75f);
+    }
+    constexpr float kDegrees = 57.29578f;
+    CShadowCamera* camera = record->SetLightDirection(true, heading * kDegrees, elevation * kDegrees);
+    SgFrame* frame = camera && camera->camera ? SgCameraGetFrame(camera->camera) : nullptr;
+    if (!frame)
+        return 0;
+    CVec3 u(frame->modelling.at.x, frame->modelling.at.y, frame->modelling.at.z);
+    const float length = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+    if (length > 0.0f)
+        u = CVec3(u.x / length, u.y / length, u.z / length);
+    const float w = std::max(std::sqrt(u.x * u.x + u.y * u.y), 0.0001f);
+    const float s = (w + 1.0f) / w;
+    const float b = isPed ? 1.5f : 2.25f;
+    const CVec3 centre(position.x + 1.25f * u.x, position.y + 1.25f * u.y, position.z);
+
+    const CVec3& eye = CGameCamera::GetPosition();
+    const float d = std::sqrt((position.x - eye.x) * (position.x - eye.x) + (position.y - eye.y) * (position.y - eye.y));
+    const float half = pedShadowDistance * 0.5f;
+    float strength = static_cast<float>(CEnvironmentCycle::current.shadowStrength);
+    if (d >= half)
+        strength *= std::max(0.0f, 1.0f - (d - half) / half);
+    const int32_t intensity =
+        static_cast<int32_t>(static_cast<float>(record->fade) / 100.0f * static_cast<float>(static_cast<int32_t>(strength)));
+    const uint8_t c = static_cast<uint8_t>(std::clamp(intensity, 0, 255));
+    QueueFrameShadow(3, record->GetTexture(), centre, static_cast<int16_t>(intensity), c, c, c, false,
+                     -0.5f * s * b * u.x, -0.5f * s * b * u.y, 0.5f * b / w * -u.y, 0.5f * b / w * u.x, 4.0f, 1.0f,
+                     record, false);
+    return 1;
 }
 
 void CShadowStore::QueueVehicleShadowsFromLights()

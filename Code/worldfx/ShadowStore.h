@@ -147,8 +147,9 @@ public:
     static int32_t UpdateVehicleLightSpot(CVehicleEntity* vehicle, uint32_t keyOffset, SgTexture* texture,
                                           const CVec3& position, uint8_t red, uint8_t green, uint8_t blue, float frontX,
                                           float frontY, float sideX, float sideY, float behindLimit);
-    // INTERIM: a real-time shadow is not queued yet, so its silhouette is never drawn.
-    static int32_t QueueRealTimeShadow(CWorldEntity*) { return 0; }
+    // Queues an entity's real-time shadow as a kind-3 frame shadow cast away from the sun; 1 when its silhouette
+    // should be drawn this frame, 0 when it has no record or is out of view.
+    static int32_t QueueRealTimeShadow(CWorldEntity* entity);
     // INTERIM: asks for a real-time shadow record; none exist yet, so the caller casts its plain shadow.
     static bool RegisterRealTimeShadow(const CWorldEntity*) { return false; }
 };

@@ -12,7 +12,9 @@
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/scene/SgWorld.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/RealTimeShadows.h"
+#include "Code/worldfx/ShadowStore.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 #include "tests/Code/scene/SceneFixture.h"
 
@@ -256,6 +258,62 @@ TEST_F(RealTimeShadowsTest, FarRecordsFadeOutAndAreReleased)
     delete near[0];
     EXPECT_EQ(kept->entity, nullptr);
     CRealTimeShadowManager::Update();
+}
+
+// The player's shadow is queued as a kind-3 frame shadow carrying its record, cast away from the sun, as strong as
+// the record's fade; the light and the camera look along the sun. Without a record nothing is queued.
+TEST_F(RealTimeShadowsTest, TheQueuedShadowFallsAwayFromTheSunAtTheRecordsFade)
+{
+    Option() = 1;
+    ResetPlayerRecords();
+    CPedEntity* player = MakePlayer(0.0f);
+    CPlayerRecord::ms_players[0].ped = player;
+    CVec3 root;
+    player->BoneWorldPosition(root, 0, false);
+    CGameCamera::cameraMatrix.position = root;
+    CShadowStore::PurgeStaticShadows();
+    const uint16_t savedStrength = CEnvironmentCycle::current.shadowStrength;
+    CEnvironmentCycle::current.shadowStrength = 200;
+    const int32_t savedSun = CEnvironmentCycle::sunIndex;
+    float* sun = CEnvironmentCycle::sunDirections[CEnvironmentCycle::sunIndex];
+    const float savedDirection[3] = {sun[0], sun[1], sun[2]};
+    sun[0] = 0.0f, sun[1] = 0.6f, sun[2] = 0.8f;   // high in the north
+
+    CShadowStore::numFrameShadows = 0;
+    EXPECT_EQ(CShadowStore::QueueRealTimeShadow(player), 0);
+    EXPECT_EQ(CShadowStore::numFrameShadows, 0);
+
+    for (int32_t frame = 0; frame < 5; ++frame) {
+        ASSERT_TRUE(CRealTimeShadowManager::RequestShadow(player));
+        CShadowStore::numFrameShadows = 0;
+        CRealTimeShadowManager::Update();
+    }
+    CRealTimeShadow* record = CRealTimeShadowManager::RecordOf(player);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->fade, 50);
+    ASSERT_EQ(CShadowStore::numFrameShadows, 1) << "the update queued it";
+    const CFrameShadow& shadow = CShadowStore::frameShadows[0];
+    EXPECT_EQ(shadow.kind, 3);
+    EXPECT_EQ(shadow.realTimeSource, record);
+    EXPECT_EQ(shadow.texture, record->GetTexture());
+    EXPECT_EQ(shadow.intensity, 100) << "half faded in";
+    EXPECT_EQ(shadow.depth, 4.0f);
+    EXPECT_NEAR(shadow.position.z, std::max(player->GetPosition().z, root.z) - 0.85f, 1e-4f);
+
+    // The camera looks down and away from the sun: its horizontal part points south, and the shadow lies that way.
+    const SgMatrix& m = SgCameraGetFrame(record->shadowCamera->camera)->modelling;
+    EXPECT_NEAR(m.at.x, 0.0f, 1e-4f);
+    EXPECT_LT(m.at.y, 0.0f);
+    EXPECT_LT(shadow.position.y, root.y);
+    EXPECT_NEAR(shadow.position.x, root.x, 1e-4f);
+    EXPECT_GT(shadow.front[1], 0.0f) << "the front axis points back towards the sun";
+    EXPECT_NEAR(shadow.side[1], 0.0f, 1e-4f);
+
+    sun[0] = savedDirection[0], sun[1] = savedDirection[1], sun[2] = savedDirection[2];
+    CEnvironmentCycle::sunIndex = savedSun;
+    CEnvironmentCycle::current.shadowStrength = savedStrength;
+    CShadowStore::numFrameShadows = 0;
+    ResetPlayerRecords();
 }
 
 } // namespace
