@@ -617,7 +617,7 @@ void CShadowStore::RenderFrameShadows(int32_t pass)
             s.flags |= kFlagDone;
             if (InLightGroup(s.kind, s.texture) != (pass == 1))
                 continue;
-            // INTERIM: real-time sources are drawn as plain rectangles until their records exist.
+            // INTERIM: real-time sources are drawn as plain rectangles until silhouettes are projected.
             Projection p{s.position, {s.front[0], s.front[1]}, {s.side[0], s.side[1]}, s.depth, s.textureScale, s.kind,
                          full ? uint8_t{255} : s.red, full ? uint8_t{255} : s.green, full ? uint8_t{255} : s.blue,
                          full ? uint8_t{255} : static_cast<uint8_t>(std::clamp<int32_t>(s.intensity, 0, 255)),
@@ -1017,13 +1017,14 @@ int32_t CShadowStore::QueueRealTimeShadow(CWorldEntity* entity)
     const CVec3 centre(position.x + 1.25f * u.x, position.y + 1.25f * u.y, position.z);
 
     const CVec3& eye = CGameCamera::GetPosition();
-    const float d = std::sqrt((position.x - eye.x) * (position.x - eye.x) + (position.y - eye.y) * (position.y - eye.y));
+    const float dx = position.x - eye.x, dy = position.y - eye.y;
+    const float d = std::sqrt(dx * dx + dy * dy);
     const float half = pedShadowDistance * 0.5f;
     float strength = static_cast<float>(CEnvironmentCycle::current.shadowStrength);
     if (d >= half)
         strength *= std::max(0.0f, 1.0f - (d - half) / half);
-    const int32_t intensity =
-        static_cast<int32_t>(static_cast<float>(record->fade) / 100.0f * static_cast<float>(static_cast<int32_t>(strength)));
+    const float whole = static_cast<float>(static_cast<int32_t>(strength));
+    const int32_t intensity = static_cast<int32_t>(static_cast<float>(record->fade) / 100.0f * whole);
     const uint8_t c = static_cast<uint8_t>(std::clamp(intensity, 0, 255));
     QueueFrameShadow(3, record->GetTexture(), centre, static_cast<int16_t>(intensity), c, c, c, false,
                      -0.5f * s * b * u.x, -0.5f * s * b * u.y, 0.5f * b / w * -u.y, 0.5f * b / w * u.x, 4.0f, 1.0f,
