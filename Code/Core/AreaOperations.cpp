@@ -31,7 +31,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
-#include "Code/worldfx/Shadows.h"
+#include "Code/worldfx/ShadowStore.h"
 
 namespace {
 
@@ -419,7 +419,7 @@ void CWorldGrid::ClearArea(const CVec3& centre, bool alsoProjectiles, float radi
     CExplosionManager::ClearArea(centre.x, centre.y, centre.z, radius);
     if (alsoProjectiles) {
         CProjectileManager::ClearAll();
-        CShadows::ResetStoredMarks();
+        CShadowStore::ClearPersistentDecals();
     }
     CPickupManager::RemoveDroppedInRadius(centre, radius);
 }

@@ -113,10 +113,11 @@
 #include "Code/worldfx/2dEffectPlugin.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/DynamicLights.h"
+#include "Code/worldfx/EffectTexture.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
-#include "Code/worldfx/GroundSpots.h"
+#include "Code/worldfx/RealTimeShadows.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/MovingScenery.h"
 #include "Code/worldfx/NumberPlates.h"
@@ -215,6 +216,8 @@ void CGameApp::ShutDown()
     GAME_STEP(CPlayerRecord::Get(0).ReleaseTexture());
     GAME_STEP(CPlayerRecord::Get(1).ReleaseTexture());
     GAME_STEP(CPlayerSkin::ReleaseTexture());
+    GAME_STEP(CEffectTexture::Release());
+    GAME_STEP(CRealTimeShadowManager::Shutdown());
     GAME_STEP(ReleaseSceneWorldLights(sceneWorld));
     GAME_STEP(ReleaseRenderPluginBuffers());
     if (sceneWorld) {
@@ -355,7 +358,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CFurnitureManager::Load());
     GAME_STEP(CObjectEntity::InitTemporaryList());
     GAME_STEP(CWaterCreatures::Init());
-    GAME_STEP(CGroundSpots::Init());
+    GAME_STEP(CRealTimeShadowManager::Init());
     GAME_STEP(CDynamicLights::ClearGroundCache());
     GAME_STEP(CModelGroups::Init());
     GAME_STEP(CAudioSystem::ResetEntities());
@@ -410,7 +413,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CFxSystem::Shutdown());
     GAME_STEP(CPedIkBones::Reset());
     GAME_STEP(CPedIkRequests::Shutdown());
-    GAME_STEP(CGroundSpots::Shutdown());
+    GAME_STEP(CRealTimeShadowManager::Shutdown());
     GAME_STEP(CModelDefStore::ReleaseAll());
     GAME_STEP(CAnimLibrary::RemoveAllBlocks());
     GAME_STEP(CAnimLibrary::Shutdown());
@@ -504,7 +507,7 @@ void CGameApp::ResetForReload()
     GAME_STEP(CBreakingObjectManager::ResetPieces());
     GAME_STEP(CPedIkBones::Release());
     GAME_STEP(CPedIkRequests::Reset());
-    GAME_STEP(CGroundSpots::Shutdown());
+    GAME_STEP(CRealTimeShadowManager::Shutdown());
 
     GAME_STEP(CZoneMap::ResetVisited());
     GAME_STEP(CInteriorLinkMarkers::ResetForNewGame());

@@ -79,7 +79,7 @@
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
-#include "Code/worldfx/GroundSpots.h"
+#include "Code/worldfx/RealTimeShadows.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/MovingScenery.h"
 #include "Code/worldfx/PostProcessing.h"
@@ -200,7 +200,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
         GAME_STEP(CWorldRenderer::SetupFrame());
         GAME_STEP(CWorldRenderer::PrepareVisibleEntities());
         GAME_STEP(CWorldGrid::ProcessPedMinds());
-        GAME_STEP(CGroundSpots::Render());
+        GAME_STEP(CRealTimeShadowManager::Update());
         GAME_STEP(CVehicleReflection::Prepare());
         if (CWeatherSystem::lightningFlash) {
             // A lightning flash whitens the sky's lower colour for the frame.
@@ -363,7 +363,6 @@ void CGameApp::Update()
             GAME_STEP(CRopeManager::UpdateAll());
         }
 
-        GAME_STEP(CGroundSpots::Update());
         GAME_STEP(CEnvironmentCycle::Update());
         GAME_STEP(CPedSpawner::UpdateArea());
         GAME_STEP(CGameCamera::Update());
@@ -498,17 +497,17 @@ void CGameApp::RenderScene(int32_t fog)
     GAME_STEP(CBreakingObjectManager::Render(0));
     if (!CShadowStore::shadowsDisabled) {
         const int32_t shadows = CMobileSettings::GetValue(CMobileSettings::kShadows);
-        GAME_STEP(CShadowStore::PrepareRender());
+        GAME_STEP(CShadowStore::PurgeStaticShadows());
         if (shadows == 2)
             GAME_STEP(EmuBeginShadowPass());
         if (shadows != 0) {
-            GAME_STEP(CShadowStore::RenderStatic(0));
-            GAME_STEP(CShadowStore::RenderDynamic(0));
+            GAME_STEP(CShadowStore::RenderStaticShadows(0));
+            GAME_STEP(CShadowStore::RenderFrameShadows(0));
             if (shadows == 2)
-                GAME_STEP(EmuEndShadowPass(CShadowStore::shadowIntensity / 255.0f * 0.45f));
+                GAME_STEP(EmuEndShadowPass(CEnvironmentCycle::current.shadowStrength / 255.0f * 0.45f));
         }
-        GAME_STEP(CShadowStore::RenderStatic(1));
-        GAME_STEP(CShadowStore::RenderDynamic(1));
+        GAME_STEP(CShadowStore::RenderStaticShadows(1));
+        GAME_STEP(CShadowStore::RenderFrameShadows(1));
     }
     GAME_STEP(CBreakingObjectManager::Render(1));
     if (mode != 3)

@@ -19,6 +19,7 @@
 #include "Code/render/SceneLights.h"
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/RealTimeShadows.h"
 
 float CPhysicalEntity::ms_zoneAirResistanceFactor = 2.5f;
 float CPhysicalEntity::ms_lightMixWeight = 0.5f;
@@ -103,6 +104,7 @@ CPhysicalEntity::CPhysicalEntity()
 CPhysicalEntity::~CPhysicalEntity()
 {
     m_groundSpot = nullptr;
+    CRealTimeShadowManager::ReleaseEntity(this);
     // Links left behind would leave nodes pointing at freed storage in the cell lists.
     if (m_sectorLinks && !HasFlag(ENTITY_FLAG_BIG))
         CPhysicalEntity::RemoveFromWorld();

@@ -30,6 +30,7 @@
 #include "Code/worldfx/BreakableGlass.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/DynamicLights.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/EntityLightEffects.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Markers.h"
@@ -162,8 +163,10 @@ void QueueFlicker(CWorldEntity* e, float d, const float ground[3], float lightRa
                   const float corona[3])
 {
     const CVec3& p = e->GetPosition();
-    CShadowStore::QueueFrameShadow(2, p, 8.0f, static_cast<uint8_t>(ground[0] * d), static_cast<uint8_t>(ground[1] * d),
-                                   static_cast<uint8_t>(ground[2] * d), 255, 20.0f);
+    CShadowStore::QueueFrameShadow(2, CShadowStore::textures[CShadowStore::TEX_EXP], p, 255,
+                                   static_cast<uint8_t>(ground[0] * d), static_cast<uint8_t>(ground[1] * d),
+                                   static_cast<uint8_t>(ground[2] * d), false, 8.0f, 0.0f, 0.0f, -8.0f, 20.0f, 1.0f,
+                                   nullptr, false);
     CDynamicLights::QueueLight(DYNAMIC_LIGHT_POINT, 0, 0, nullptr, p, CVec3(0.0f, 0.0f, 0.0f), lightRadius, light[0] * d,
                                light[1] * d, light[2] * d);
     CCoronaRegistry::RequestCorona(e, 0,
@@ -244,11 +247,14 @@ void RunObjectCase(CWorldEntity* e, int32_t row)
         break;
     case 10:
         if (CameraDistance(e) < 50.0f)
-            CShadowStore::QueueFrameShadow(1, e->GetPosition(), 0.4f, 0, 0, 0, CShadowStore::shadowIntensity, 20.0f);
+            CShadowStore::QueueFrameShadow(1, CShadowStore::textures[CShadowStore::TEX_PED], e->GetPosition(),
+                                           static_cast<int16_t>(CEnvironmentCycle::current.shadowStrength), 0, 0, 0,
+                                           false, 0.4f, 0.0f, 0.0f, -0.4f, 20.0f, 1.0f, nullptr, false);
         break;
     case 11:
         if (CameraDistance(e) < 110.0f)
-            CShadowStore::QueueFrameShadow(1, e->GetPosition(), 2.0f, 0, 0, 0, 128, 50.0f);
+            CShadowStore::QueueFrameShadow(1, CShadowStore::textures[CShadowStore::TEX_PED], e->GetPosition(), 128, 0,
+                                           0, 0, false, 2.0f, 0.0f, 0.0f, -2.0f, 50.0f, 1.0f, nullptr, false);
         break;
     case 12:
         e->PointWindsock();
@@ -290,7 +296,7 @@ void UpdateStreetFurniture(CWorldEntity* e)
         if (row.lamps)
             CTrafficLights::DrawLights(e);
         if (row.pool)
-            CShadowStore::QueueLampLight(e, row.right, row.forward, 0.0f, 16.0f, 0.4f);
+            CShadowStore::UpdateLampPostShadow(e, 0, row.right, row.forward, 0.0f, 16.0f, 0.4f);
         return;
     }
 }

@@ -51,7 +51,7 @@ constexpr uint64_t kBurnedBody = 1ull << 61;
 // Riot fires start only on ground of entities with this flag.
 constexpr uint64_t kRiotGroundFlag = 1ull << 16;
 constexpr uint32_t kRiotBeatMs = 500;
-constexpr int32_t kGlowTexture = 5;
+constexpr int32_t kGlowTexture = CShadowStore::TEX_EXP;
 
 float Dist2DSq(const CVec3& a, const CVec3& b)
 {
@@ -389,7 +389,8 @@ void CFireRegistry::PlaceGlows()
         const float shade = 0.6f + GameRandomUnit() * 0.4f;
         const float size = std::min(sum - 3.0f, 7.0f) * 1.2f;
         const CFireInstance& f = fires[leader];
-        CShadowStore::UpdateStaticShadow(&f, 2, kGlowTexture, f.position + CVec3(0.0f, 0.0f, 5.0f), 0,
+        CShadowStore::UpdateStaticShadow(CShadowStore::KeyOf(&f), 2, CShadowStore::textures[kGlowTexture],
+                                         f.position + CVec3(0.0f, 0.0f, 5.0f), 0,
                                          static_cast<uint8_t>(64.0f * shade), static_cast<uint8_t>(50.0f * shade),
                                          static_cast<uint8_t>(32.0f * shade), size, 0.0f, 0.0f, -size, 10.0f, 1.0f,
                                          40.0f, 0.0f, false);

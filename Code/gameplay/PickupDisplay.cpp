@@ -44,7 +44,7 @@ namespace {
 
 constexpr float kPickupTextRange = 14.0f;
 constexpr int32_t kPickupPhotoCameraMode = 46;
-constexpr int32_t kPickupGlowTexture = 5;
+constexpr int32_t kPickupGlowTexture = CShadowStore::TEX_EXP;
 constexpr int32_t kPickupCollectSound = 13;
 constexpr int32_t kPickupSeriesMessageMs = 5000;
 constexpr int32_t kPickupSeriesPrize = 100;
@@ -105,7 +105,8 @@ uint32_t PickupCoronaOwner(const CWorldEntity* object) { return static_cast<uint
 void PickupGlow(CWorldEntity* object, uint8_t r, uint8_t g, uint8_t b, float range)
 {
     const CVec3& at = object->GetPosition();
-    CShadowStore::UpdateStaticShadow(object, 2, kPickupGlowTexture, at, 255, r, g, b, 1.0f, 0.0f, 0.0f, -1.0f, 4.0f, 1.0f,
+    CShadowStore::UpdateStaticShadow(CShadowStore::KeyOf(object), 2, CShadowStore::textures[kPickupGlowTexture], at,
+                                     255, r, g, b, 1.0f, 0.0f, 0.0f, -1.0f, 4.0f, 1.0f,
                                      range, 0.0f, false);
     CCoronaRegistry::RequestCorona(PickupCoronaOwner(object), object, CColourRgba(r, g, b, 255), at, 9, 0.6f, range, 0.0f,
                                    0.0f);

@@ -37,7 +37,7 @@ constexpr int32_t kLampColourOffset = 16;
 constexpr int32_t kLampRangeOffset = 20;
 constexpr int32_t kLampDirectionOffset = 43;
 // The glow texture ("shad_exp") in the shadow store's texture order.
-constexpr int32_t kGlowTexture = 5;
+constexpr int32_t kGlowTexture = CShadowStore::TEX_EXP;
 
 uint32_t Phase() { return CFrameClock::gameTimeMs % CTrafficLights::kCycleMs; }
 
@@ -249,7 +249,8 @@ float CTrafficLights::DrawLights(CWorldEntity* light)
                                    std::max<float>(c[2], 50.0f) * 0.0015686f);
     if (factor > 0.05f) {
         const float glow = factor * (cycle.spriteBrightness / 10.0f) * 0.125f;
-        CShadowStore::UpdateStaticShadow(light, 2, kGlowTexture, centre, 128, Channel(c[0] * glow),
+        CShadowStore::UpdateStaticShadow(CShadowStore::KeyOf(light), 2, CShadowStore::textures[kGlowTexture], centre,
+                                         128, Channel(c[0] * glow),
                                          Channel(c[1] * glow), Channel(c[2] * glow), 8.0f, 0.0f, 0.0f, -8.0f, 12.0f,
                                          1.0f, 40.0f, 0.0f, false);
     }

@@ -10,6 +10,7 @@
 #include "Code/render/GamePlugins.h"
 #include "Code/render/SceneLights.h"
 #include "Code/worldfx/DynamicLights.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/VehicleModelDef.h"
@@ -410,9 +411,10 @@ void CObjectEntity::PrepareDraw()
         EmitDust();
     if ((m_modelIndex == 1265 || m_modelIndex == 1230) &&
         (GetPosition() - CGameCamera::GetPosition()).LengthSquared() < 50.0f * 50.0f) {
-        const uint8_t strength = CShadowStore::shadowIntensity;
-        CShadowStore::QueueFrameShadow(1, "shad_ped", GetPosition(), strength, strength, strength, strength, 0.6f, 0.0f,
-                                       0.0f, -0.6f, 20.0f);
+        const uint8_t strength = static_cast<uint8_t>(CEnvironmentCycle::current.shadowStrength);
+        CShadowStore::QueueFrameShadow(1, CShadowStore::textures[CShadowStore::TEX_PED], GetPosition(), strength,
+                                       strength, strength, strength, false, 0.6f, 0.0f, 0.0f, -0.6f, 20.0f, 1.0f,
+                                       nullptr, false);
     }
     if (!attachedTo) {
         const float night = gDayNightFactor;

@@ -33,6 +33,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/PostProcessing.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "Code/worldfx/WorldRenderer.h"
@@ -263,7 +264,12 @@ void CPedEntity::PreDraw()
                 cast = kind == 2 || kind == 9 || kind == 10 || pedState == PED_EXIT_CAR;
             }
             if (cast && !CShadowStore::RegisterRealTimeShadow(this))
-                CShadowStore::AddPedShadow(this);
+                CShadowStore::QueuePedShadow(this, CEnvironmentCycle::sunShadowRings[0][CEnvironmentCycle::sunIndex],
+                                             CEnvironmentCycle::sunShadowRings[1][CEnvironmentCycle::sunIndex],
+                                             CEnvironmentCycle::sunShadowRings[2][CEnvironmentCycle::sunIndex],
+                                             CEnvironmentCycle::sunShadowRings[3][CEnvironmentCycle::sunIndex],
+                                             CEnvironmentCycle::sunShadowRings[4][CEnvironmentCycle::sunIndex],
+                                             CEnvironmentCycle::sunShadowRings[5][CEnvironmentCycle::sunIndex]);
         }
     }
 

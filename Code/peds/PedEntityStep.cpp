@@ -247,8 +247,8 @@ void CPedEntity::ControlStep()
             p.z += 1.0f;
             const uint32_t life = 2000 + static_cast<uint32_t>(GameRandom() & 4095);
             const float s = static_cast<float>(GameRandom() & 127) * 0.0015f + 0.15f;
-            CShadowStore::AddPersistentDecal(1, CShadowStore::DECAL_BLOOD, p, 255, 200, 0, 0, life, s, 0.0f, 0.0f, -s,
-                                             4.0f, true);
+            CShadowStore::AddPersistentDecal(1, CShadowStore::textures[CShadowStore::TEX_BLOODPOOL], p, 255, 200, 0,
+                                             0, life, s, 0.0f, 0.0f, -s, 4.0f, 1.0f);
         }
     }
 
@@ -480,8 +480,9 @@ void CPedEntity::DoFootEffects(bool rightFoot, bool bob)
     const float camera2 = FlatDistanceSqToCamera(pos);
 
     if (HasPedFlag(PED_FLAG_BLOODY_FEET) && CContentOptions::AllowsBlood()) {
-        CShadowStore::AddPersistentDecal(1, CShadowStore::DECAL_BLOOD, foot, 255, 200, 0, 0, 3000, m.forward.x * 0.26f,
-                                         m.forward.y * 0.26f, m.right.x * 0.14f, m.right.y * 0.14f, 4.0f, true);
+        CShadowStore::AddPersistentDecal(1, CShadowStore::textures[CShadowStore::TEX_BLOODPOOL], foot, 255, 200, 0, 0,
+                                         3000, m.forward.x * 0.26f, m.forward.y * 0.26f, m.right.x * 0.14f,
+                                         m.right.y * 0.14f, 4.0f, 1.0f);
         if (bloodyFootprintCountdown <= 20) {
             bloodyFootprintCountdown = 0;
             SetPedFlag(PED_FLAG_BLOODY_FEET, false);
@@ -490,9 +491,9 @@ void CPedEntity::DoFootEffects(bool rightFoot, bool bob)
         }
     }
     if (CSurfaceTable::ms_table.GetFlagBit29(m_spareByte) && camera2 < 100.0f)
-        CShadowStore::AddPersistentDecal(1, CShadowStore::DECAL_FOOTPRINT, foot, 120, 250, 250, 50,
+        CShadowStore::AddPersistentDecal(1, CShadowStore::textures[CShadowStore::TEX_PED], foot, 120, 250, 250, 50,
                                          IsPlayerType() ? 5000 : 2000, m.forward.x * -0.26f, m.forward.y * -0.26f,
-                                         m.right.x * -0.1f, m.right.y * -0.1f, 4.0f, true);
+                                         m.right.x * -0.1f, m.right.y * -0.1f, 4.0f, 1.0f);
 
     const bool near = IsBoundingSphereInView() && camera2 < 100.0f;
     if (CWeatherSystem::rain > 0.1f && !CAttributeZones::CameraInNoWeatherZone() &&

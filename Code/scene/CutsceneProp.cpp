@@ -18,6 +18,7 @@
 #include "Code/scene/SgSkin.h"
 #include "Code/scene/SgStdKeyFrame.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/ShadowStore.h"
 
 namespace {
@@ -186,7 +187,12 @@ void CCutsceneProp::PrepareDraw()
     UpdateSkeleton();
     CentreBoundsOnRootBone();
     if (!CShadowStore::RegisterRealTimeShadow(this))
-        CShadowStore::CastSimpleShadow(this);
+        CShadowStore::QueuePedShadow(this, CEnvironmentCycle::sunShadowRings[0][CEnvironmentCycle::sunIndex],
+                                     CEnvironmentCycle::sunShadowRings[1][CEnvironmentCycle::sunIndex],
+                                     CEnvironmentCycle::sunShadowRings[2][CEnvironmentCycle::sunIndex],
+                                     CEnvironmentCycle::sunShadowRings[3][CEnvironmentCycle::sunIndex],
+                                     CEnvironmentCycle::sunShadowRings[4][CEnvironmentCycle::sunIndex],
+                                     CEnvironmentCycle::sunShadowRings[5][CEnvironmentCycle::sunIndex]);
     if (m_modelIndex == kCutscenePlayerModel) {
         COutfitBuilder::FixExtraBones(Clump());
         m_flags |= kPlayerModelDrawFlag;

@@ -243,11 +243,11 @@ int8_t CScriptThread::HandleOpcodeBlock03(int32_t op)
         const CVec3 at = GroundedPoint(&ScriptParams[1]);
         const float a = ToRadians(ScriptParams[4].f), length = ScriptParams[5].f;
         const float s = std::sin(a), c = std::cos(a);
-        CShadowStore::AddPermanentShadow(static_cast<uint8_t>(ScriptParams[0].i), at, -length * s, length * c,
-                                         length * c, length * s, static_cast<int16_t>(ScriptParams[6].i),
-                                         static_cast<uint8_t>(ScriptParams[7].i),
-                                         static_cast<uint8_t>(ScriptParams[8].i),
-                                         static_cast<uint8_t>(ScriptParams[9].i));
+        CShadowStore::QueueScriptShadow(ScriptParams[0].i, at, static_cast<int16_t>(ScriptParams[6].i),
+                                        static_cast<uint8_t>(ScriptParams[7].i),
+                                        static_cast<uint8_t>(ScriptParams[8].i),
+                                        static_cast<uint8_t>(ScriptParams[9].i), -length * s, length * c, length * c,
+                                        length * s);
         return 0;
     }
     case 370: {

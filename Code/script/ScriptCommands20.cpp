@@ -312,8 +312,10 @@ int8_t CScriptThread::HandleOpcodeBlock20(int32_t op)
     }
     case 2015:
         ReadParameters(4);
-        CShadowStore::RemovePermanentShadowsInArea(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f,
-                                                   ScriptParams[3].f);
+        CShadowStore::ClearPetrolInRect(std::min(ScriptParams[0].f, ScriptParams[2].f),
+                                        std::max(ScriptParams[0].f, ScriptParams[2].f),
+                                        std::min(ScriptParams[1].f, ScriptParams[3].f),
+                                        std::max(ScriptParams[1].f, ScriptParams[3].f));
         return 0;
     case 2016:
         ReadParameters(2);

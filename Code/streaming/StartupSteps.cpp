@@ -84,7 +84,7 @@
 #include "Code/worldfx/Checkpoints.h"
 #include "Code/worldfx/Clouds.h"
 #include "Code/worldfx/Occlusion.h"
-#include "Code/worldfx/EffectRecords.h"
+#include "Code/worldfx/RealTimeShadows.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
 #include "Code/worldfx/GridReferences.h"
@@ -421,6 +421,6 @@ int32_t InitialiseGameStage3()
     GAME_STEP(CFurnitureManager::Load());
     GAME_STEP(CProceduralObjects::Init());
     GAME_STEP(CWaterCreatures::Init());
-    GAME_STEP(CEffectRecords::Create());
+    GAME_STEP(CRealTimeShadowManager::Init());
     return 1;
 }

@@ -454,11 +454,13 @@ void CTaskSimpleDead::UpdateBloodPool(CPedEntity* ped)
         return;
     if (grown < kPoolGrowMs) {
         const float s = static_cast<float>(grown) * kPoolGrowth;
-        CShadowStore::UpdateStaticShadow(this, 1, CShadowStore::DECAL_BLOOD_POOL, pos, 255, 200, 0, 0, s, 0.0f, 0.0f,
+        CShadowStore::UpdateStaticShadow(CShadowStore::KeyOf(this), 1,
+                                         CShadowStore::textures[CShadowStore::TEX_BLOODPOOL], pos, 255, 200, 0, 0, s,
+                                         0.0f, 0.0f,
                                          -s, 4.0f, 1.0f, 40.0f, 0.0f, false);
     } else {
-        CShadowStore::AddPersistentDecal(1, CShadowStore::DECAL_BLOOD_POOL, pos, 255, 200, 0, 0, 40000, kPoolRadius,
-                                         0.0f, 0.0f, -kPoolRadius, 4.0f, true);
+        CShadowStore::AddPersistentDecal(1, CShadowStore::textures[CShadowStore::TEX_BLOODPOOL], pos, 255, 200, 0, 0,
+                                         40000, kPoolRadius, 0.0f, 0.0f, -kPoolRadius, 4.0f, 1.0f);
         poolDone = true;
     }
 }

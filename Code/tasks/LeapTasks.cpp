@@ -182,9 +182,9 @@ void CTaskSimpleJumpLaunch::LeaveBloodyFootprints(CPedEntity* ped) const
         ped->BoneWorldPosition(foot, bone, false);
         foot += m.forward * 0.2f;
         foot.z -= 0.1f;
-        CShadowStore::AddPersistentDecal(1, CShadowStore::DECAL_FOOTPRINT, foot, 255, 255, 0, 0, 3000,
+        CShadowStore::AddPersistentDecal(1, CShadowStore::textures[CShadowStore::TEX_PED], foot, 255, 255, 0, 0, 3000,
                                          m.forward.x * 0.26f, m.forward.y * 0.26f, m.right.x * 0.14f,
-                                         m.right.y * 0.14f, 4.0f, true);
+                                         m.right.y * 0.14f, 4.0f, 1.0f);
     }
     if (ped->bloodyFootprintCountdown <= 40) {
         ped->bloodyFootprintCountdown = 0;

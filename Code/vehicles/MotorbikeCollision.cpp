@@ -353,7 +353,7 @@ void CMotorbikeEntity::PrepareWheelsForDraw(bool bicycle)
         }
         ProcessLights(leanMatrix, kLightsAllIntact);
     }
-    CShadowStore::CastSimpleShadow(this);
+    CShadowStore::QueueVehicleShadow(this, 1);
 
     // 8. Wheel spin from the ground contact.
     if (lines) {

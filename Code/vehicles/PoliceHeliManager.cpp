@@ -315,9 +315,10 @@ int32_t CPoliceHeliManager::DrawSearchLight(uint32_t ownerId, bool drawSpot, CVe
     if (distance >= 25.0f)
         return 0;
     const float s = (1.0f - 0.04f * distance) * intensity * 0.5f;
-    CShadowStore::QueueFrameShadow(2, CShadowStore::TEXTURE_SEARCH_LIGHT_SPOT, centre, static_cast<uint8_t>(128.0f * s),
-                                   static_cast<uint8_t>(200.0f * s), static_cast<uint8_t>(200.0f * s),
-                                   static_cast<uint8_t>(255.0f * s), 1, ax, ay, bx, by, 15.0f);
+    CShadowStore::QueueFrameShadow(2, CShadowStore::textures[CShadowStore::TEX_HEADLIGHT1], centre,
+                                   static_cast<int16_t>(255.0f * s), static_cast<uint8_t>(128.0f * s),
+                                   static_cast<uint8_t>(200.0f * s), static_cast<uint8_t>(200.0f * s), true, ax, ay, bx,
+                                   by, 15.0f, 1.0f, nullptr, false);
     return 2;
 }
 

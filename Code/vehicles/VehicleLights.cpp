@@ -295,8 +295,9 @@ void CVehicleEntity::AddHeadlightShadow(const CPlacementMatrix& matrix, bool rig
     CVec3 centre = GetPosition() + matrix.forward * (lamp.y + 2.0f * l + 1.0f) + matrix.right * x;
     centre.z += 2.0f;
     // The length runs along the forward axis; the width of one lamp's pool is its own length.
-    CShadowStore::QueueFrameShadow(7, "headlight", centre, 45, 45, 45, 255, matrix.forward.x * l, matrix.forward.y * l,
-                                   matrix.right.x * l * 0.5f, matrix.right.y * l * 0.5f, 4.0f);
+    CShadowStore::QueueFrameShadow(2, CShadowStore::textures[CShadowStore::TEX_HEADLIGHT], centre, 255, 45, 45, 45,
+                                   false, matrix.forward.x * l, matrix.forward.y * l, matrix.right.x * l * 0.5f,
+                                   matrix.right.y * l * 0.5f, 4.0f, 1.0f, nullptr, false);
 }
 
 void CVehicleEntity::AddWideHeadlightShadow(const CPlacementMatrix& matrix)
@@ -308,8 +309,9 @@ void CVehicleEntity::AddWideHeadlightShadow(const CPlacementMatrix& matrix)
     CVec3 centre = GetPosition() + matrix.forward * (lamp.y + 2.0f * l + 1.0f);
     centre.z += 2.0f;
     const float halfWidth = std::fabs(lamp.x) * 8.0f * 0.5f;
-    CShadowStore::QueueFrameShadow(7, "headlight", centre, 45, 45, 45, 255, matrix.forward.x * l, matrix.forward.y * l,
-                                   matrix.right.x * halfWidth, matrix.right.y * halfWidth, 4.0f);
+    CShadowStore::QueueFrameShadow(2, CShadowStore::textures[CShadowStore::TEX_HEADLIGHT], centre, 255, 45, 45, 45,
+                                   false, matrix.forward.x * l, matrix.forward.y * l, matrix.right.x * halfWidth,
+                                   matrix.right.y * halfWidth, 4.0f, 1.0f, nullptr, false);
 }
 
 void CVehicleEntity::DrawHeadlightBeam(int32_t pair, const CPlacementMatrix& matrix, bool right)

@@ -1,7 +1,16 @@
 #pragma once
+#include <cstdint>
 
-// INTERIM: the world effects' 64 x 64 render texture; nothing is created until the effects that draw into it exist.
+struct SgTexture;
+
+// The world effects' 64 x 64 render-target texture. It belongs to the running scene engine: it is released when the
+// engine shuts down so that a restarted engine makes it afresh.
 class CEffectTexture {
 public:
+    static constexpr int32_t kSize = 64;
+    inline static SgTexture* texture = nullptr;
+
+    // Creates the texture, or re-creates it when the existing one has another size.
     static void Init();
+    static void Release();
 };

@@ -370,7 +370,10 @@ void CEnvironmentCycle::Interpolate(CEnvironmentRecord* R, float x, float y, flo
         R->ambient[c] = std::trunc(R->ambient[c]) / 255.0f;
         R->objectAmbient[c] = std::trunc(R->objectAmbient[c]) / 255.0f;
     }
-    CShadowStore::ComputeSunShadowVectors(sunDirections[sunIndex][0], sunDirections[sunIndex][1]);
+    CShadowStore::ComputeSunShadowVectors(sunShadowRings[0][sunIndex], sunShadowRings[1][sunIndex],
+                                          sunShadowRings[2][sunIndex], sunShadowRings[3][sunIndex],
+                                          sunShadowRings[4][sunIndex], sunShadowRings[5][sunIndex],
+                                          sunDirections[sunIndex][0], sunDirections[sunIndex][1]);
 
     // View-down counter.
     if (CGameCamera::cameraMatrix.forward.z < -0.9f || CAttributeZones::PlayerInNoWeatherZone() ||

@@ -24,6 +24,7 @@
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/ScriptEffectTable.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/worldfx/RealTimeShadows.h"
 
 #include "testkit/TempFolders.h"
 
@@ -121,6 +122,8 @@ TEST_F(GameAppTest, InitialiseReadsDefaultThenLevelAndRunsTheScriptBeforeTheCame
     ASSERT_EQ(SgEngineOpen(&display), 1);
     ASSERT_EQ(SgEngineStart(), 1);
     CGameApp::StartNewGame();
+    // The game shuts its shadow cameras down before the engine stops.
+    CRealTimeShadowManager::Shutdown();
     SgEngineStop();
     SgEngineClose();
     SgEngineTerm();

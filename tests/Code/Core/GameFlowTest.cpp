@@ -16,6 +16,7 @@
 #include "Code/scene/SgWorld.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/StartupSteps.h"
+#include "Code/worldfx/RealTimeShadows.h"
 #include "OS/OsThread.h"
 #include "testkit/TempFolders.h"
 
@@ -72,6 +73,8 @@ protected:
     {
         DestroyBuildingPipelines();
         DestroyReflectivePipeline();
+        // The game shuts its shadow cameras down before the engine stops.
+        CRealTimeShadowManager::Shutdown();
         SgEngineStop();
         SgEngineClose();
         SgEngineTerm();

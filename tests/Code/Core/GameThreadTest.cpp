@@ -19,6 +19,7 @@
 #include "Code/input/ActionBindings.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/render/RenderQueue.h"
+#include "Code/worldfx/RealTimeShadows.h"
 #include "OS/OsFile.h"
 #include "OS/OsThread.h"
 #include "OS/ui/UiRunLoop.h"
@@ -120,6 +121,8 @@ protected:
         CGameFlow::eventRelay = RelayAppEvent;
         DestroyBuildingPipelines();
         DestroyReflectivePipeline();
+        // The game shuts its shadow cameras down before the engine stops.
+        CRealTimeShadowManager::Shutdown();
         SgEngineStop();
         SgEngineClose();
         SgEngineTerm();

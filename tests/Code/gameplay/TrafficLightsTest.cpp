@@ -25,6 +25,7 @@
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/SignalSprites.h"
 #include "tests/Code/paths/RoadFixture.h"
+#include "testkit/ShadowLog.h"
 
 namespace {
 
@@ -270,7 +271,7 @@ protected:
         CFxSystem::effectsQuality = 2;
         gDayNightFactor = 0.0f;
         CCoronaRegistry::requests = 0;
-        CShadowStore::staticShadowUpdates = 0;
+        ShadowLog::Clear();
         CSignalSprites::queued = 0;
         CDynamicLights::lightCount = 0;
         CFrameClock::gameTimeMs = 5000;   // direction 1 green, pedestrians wait
@@ -345,7 +346,7 @@ TEST_F(TrafficLampsTest, NightLightGlowAndPedestrianSignal)
     // By day: neither point light nor glow.
     CTrafficLights::DrawLights(light);
     EXPECT_EQ(CDynamicLights::lightCount, 0);
-    EXPECT_EQ(CShadowStore::staticShadowUpdates, 0);
+    EXPECT_EQ(ShadowLog::StaticShadows().size(), 0u);
     EXPECT_EQ(CSignalSprites::queued, 2) << "the walk signal shows by day too";
     EXPECT_EQ(CSignalSprites::lastSprite.g, 0) << "red while pedestrians wait";
 
@@ -353,7 +354,7 @@ TEST_F(TrafficLampsTest, NightLightGlowAndPedestrianSignal)
     gDayNightFactor = 0.3f;
     CTrafficLights::DrawLights(light);
     EXPECT_EQ(CDynamicLights::lightCount, 0);
-    EXPECT_EQ(CShadowStore::staticShadowUpdates, 1);
+    EXPECT_EQ(ShadowLog::StaticShadows().size(), 1u);
 
     gDayNightFactor = 1.0f;
     CTrafficLights::DrawLights(light);
@@ -365,11 +366,12 @@ TEST_F(TrafficLampsTest, NightLightGlowAndPedestrianSignal)
     EXPECT_NEAR(l.red, 50 * 0.0015686f, 1e-6f);
     EXPECT_NEAR(l.green, 255 * 0.0015686f, 1e-6f);
     EXPECT_NEAR(l.position.z, 5.0f, 1e-4f) << "the average lamp";
-    const auto& s = CShadowStore::lastStaticShadow;
+    ASSERT_FALSE(ShadowLog::StaticShadows().empty());
+    const auto& s = ShadowLog::StaticShadows().back();
     EXPECT_EQ(s.kind, 2);
     EXPECT_EQ(s.intensity, 128);
-    EXPECT_EQ(s.g, 31);   // 255 x 1 x 1 x 0.125
-    EXPECT_EQ(s.r, 0);
+    EXPECT_EQ(s.green, 31);   // 255 x 1 x 1 x 0.125
+    EXPECT_EQ(s.red, 0);
     EXPECT_FLOAT_EQ(s.front[0], 8.0f);
     EXPECT_FLOAT_EQ(s.side[1], -8.0f);
     EXPECT_FLOAT_EQ(s.depth, 12.0f);

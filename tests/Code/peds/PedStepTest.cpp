@@ -20,6 +20,7 @@
 #include "Code/worldfx/ShadowStore.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "testkit/SceneDevice.h"
+#include "testkit/ShadowLog.h"
 
 namespace {
 
@@ -285,22 +286,23 @@ TEST_F(PedStepTest, BloodDropsOnEveryFourthFrameWhileBleeding)
     CGameCamera::cameraMatrix.position = CVec3(0, 0, 10);
     CPedEntity* ped = Ped(4, CVec3(0, 0, 10));
     ped->bleedCountdown = 100;
-    const int32_t before = CShadowStore::decalsAdded;
+    const size_t before = ShadowLog::Decals().size();
     for (uint32_t frame = 0; frame < 8; ++frame) {
         CFrameClock::frameCounter = frame;
         ped->ControlStep();
     }
-    EXPECT_EQ(CShadowStore::decalsAdded - before, 2);
+    EXPECT_EQ(ShadowLog::Decals().size() - before, 2u);
     EXPECT_EQ(ped->bleedCountdown, 92);
-    EXPECT_EQ(CShadowStore::lastDecal.texture, CShadowStore::DECAL_BLOOD);
-    EXPECT_NEAR(CShadowStore::lastDecal.point.z, 11.0f, 0.5f);
+    EXPECT_EQ(ShadowLog::Decals().back().texture, CShadowStore::textures[CShadowStore::TEX_BLOODPOOL]);
+    EXPECT_EQ(ShadowLog::Decals().back().red, 200);
+    EXPECT_NEAR(ShadowLog::Decals().back().position.z, 11.0f, 0.5f);
     // Out of the camera's 50 units nothing is dropped, though the countdown runs.
     CGameCamera::cameraMatrix.position = CVec3(100, 0, 10);
     for (uint32_t frame = 8; frame < 16; ++frame) {
         CFrameClock::frameCounter = frame;
         ped->ControlStep();
     }
-    EXPECT_EQ(CShadowStore::decalsAdded - before, 2);
+    EXPECT_EQ(ShadowLog::Decals().size() - before, 2u);
     EXPECT_EQ(ped->bleedCountdown, 84);
     CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
 }
@@ -451,7 +453,7 @@ TEST_F(PedClumpStepTest, FootstepsMakeSoundsNoiseAndEffects)
     CAnimBlendAssociation* run = Association(player, 0x100, 2);
     CGlobalEventQueue* global = CGlobalEventQueue::Instance();
     global->FlushAll(false);
-    const int32_t decals = CShadowStore::decalsAdded;
+    const size_t decals = ShadowLog::Decals().size();
 
     // The first footstep lies at a fifteenth of the clip, the second half a clip later.
     run->currentTime = 0.1f;
@@ -462,7 +464,7 @@ TEST_F(PedClumpStepTest, FootstepsMakeSoundsNoiseAndEffects)
     EXPECT_EQ(player->soundEmitter.lastEvent, 54);
     EXPECT_FLOAT_EQ(player->soundEmitter.lastVolume, 0.0f);
     EXPECT_FLOAT_EQ(player->soundEmitter.lastPitch, 1.2f);
-    EXPECT_EQ(CShadowStore::decalsAdded, decals + 1) << "a bloody footprint";
+    EXPECT_EQ(ShadowLog::Decals().size(), decals + 1) << "a bloody footprint";
     EXPECT_EQ(player->bloodyFootprintCountdown, 480);
     EXPECT_FLOAT_EQ(player->stepBobAngle, 2.0f * kPi) << "the first association is a movement anim";
 
@@ -503,9 +505,10 @@ TEST_F(PedClumpStepTest, ALandingStepLeavesFootprintsAtItsTwoSteps)
         ped->SetPedFlag(PED_FLAG_BLOODY_FEET, true);
         ped->SetPedFlag(PED_FLAG_UNTARGETABLE_B, c.flag);
         land->anim->currentTime = c.time;
-        const int32_t decals = CShadowStore::decalsAdded;
+        const size_t decals = ShadowLog::Decals().size();
         ped->ProcessFootsteps();
-        EXPECT_EQ(CShadowStore::decalsAdded - decals, c.decals) << c.time << (c.flag ? "" : " flag clear");
+        EXPECT_EQ(ShadowLog::Decals().size() - decals, static_cast<size_t>(c.decals))
+            << c.time << (c.flag ? "" : " flag clear");
     }
     land->anim = nullptr;
     ped->mind->taskManager.AssignPrimary(nullptr, 3);

@@ -496,7 +496,7 @@ TEST_F(S300CommandsTest, CameraFocusRequestsOfTheScript)
 TEST_F(S300CommandsTest, RestartPointsShadowsSoundsAndTheMissionVariable)
 {
     CRespawnPoints::Reset();
-    const int32_t shadowsBefore = CShadowStore::permanentShadows;
+    CShadowStore::numFrameShadows = 0;
     const int32_t soundsBefore = CAudioSystem::scriptSoundCalls;
     ScriptCode code;
     code.Label("s");
@@ -518,16 +518,19 @@ TEST_F(S300CommandsTest, RestartPointsShadowsSoundsAndTheMissionVariable)
     EXPECT_EQ(CRespawnPoints::forcedPosition, CVec3(1.0f, 2.0f, 3.0f));
     EXPECT_FLOAT_EQ(CRespawnPoints::forcedHeading, 45.0f);
 
-    EXPECT_EQ(CShadowStore::permanentShadows, shadowsBefore + 1);
-    const auto& shadow = CShadowStore::lastPermanentShadow;
-    EXPECT_EQ(shadow.kind, 2);
+    ASSERT_EQ(CShadowStore::numFrameShadows, 1);
+    const CFrameShadow& shadow = CShadowStore::frameShadows[0];
+    CShadowStore::numFrameShadows = 0;
+    EXPECT_EQ(shadow.kind, 1) << "type 2, the ped shadow";
+    EXPECT_EQ(shadow.texture, CShadowStore::textures[CShadowStore::TEX_PED]);
+    EXPECT_EQ(shadow.depth, 15.0f);
     EXPECT_EQ(shadow.position, CVec3(1.0f, 2.0f, 3.0f));
     EXPECT_NEAR(shadow.front[0], -4.0f, 1e-5f);
     EXPECT_NEAR(shadow.front[1], 0.0f, 1e-5f);
     EXPECT_NEAR(shadow.side[0], 0.0f, 1e-5f);
     EXPECT_NEAR(shadow.side[1], 4.0f, 1e-5f);
     EXPECT_EQ(shadow.intensity, 200);
-    EXPECT_EQ(shadow.b, 30);
+    EXPECT_EQ(shadow.blue, 30);
 
     EXPECT_EQ(CAudioSystem::scriptSoundCalls, soundsBefore + 1);
     EXPECT_EQ(CAudioSystem::lastScriptSound, 7) << "the sound number is 16 bits";
@@ -545,8 +548,11 @@ TEST_F(S300CommandsTest, ShadowAxesAtAngleZero)
     ScriptCode code;
     code.Label("s").Op(367).Int(1).Float(0.0f).Float(0.0f).Float(5.0f).Float(0.0f).Float(2.5f).Int(1).Int(0).Int(0)
         .Int(0);
+    CShadowStore::numFrameShadows = 0;
     Run(code);
-    const auto& shadow = CShadowStore::lastPermanentShadow;
+    ASSERT_EQ(CShadowStore::numFrameShadows, 1);
+    const CFrameShadow& shadow = CShadowStore::frameShadows[0];
+    CShadowStore::numFrameShadows = 0;
     EXPECT_FLOAT_EQ(shadow.front[0], 0.0f);
     EXPECT_FLOAT_EQ(shadow.front[1], 2.5f);
     EXPECT_FLOAT_EQ(shadow.side[0], 2.5f);

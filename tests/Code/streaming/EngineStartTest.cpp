@@ -20,6 +20,8 @@
 #include "tests/Code/scene/SceneFixture.h"
 #include "Code/hud/TextRenderer.h"
 #include "OS/OsDevice.h"
+#include "Code/scene/SgTexture.h"
+#include "Code/worldfx/EffectTexture.h"
 
 namespace {
 
@@ -121,6 +123,10 @@ TEST_F(EngineStartTest, FixedSceneHasTheMainCameraInTheWorldWithoutGameData)
         EXPECT_NE(CGameApp::textureDatabases[i], nullptr);
     // The player-skin dictionary and the two spare matrices for the effects.
     EXPECT_GE(CTextureDictPool::FindSlot("skin"), 0);
+    // The effects' render-target texture.
+    ASSERT_NE(CEffectTexture::texture, nullptr);
+    EXPECT_EQ(CEffectTexture::texture->raster->width, CEffectTexture::kSize);
+    CEffectTexture::Release();
     for (SgMatrix*& matrix : CGameApp::renderMatrices) {
         ASSERT_NE(matrix, nullptr);
         SgMatrixDestroy(matrix);
@@ -139,6 +145,36 @@ TEST_F(EngineStartTest, FixedSceneHasTheMainCameraInTheWorldWithoutGameData)
     CTextureDictPool::Shutdown();
     TextureDatabaseShutdown();
     DestroyRenderLists();
+}
+
+// The effect texture is a 64 x 64 render target made once per engine run; one of another size is made anew, and the
+// release on engine shut-down leaves nothing for a restarted engine to reuse.
+TEST_F(EngineStartTest, EffectTextureIsA64RenderTargetMadeOncePerEngineRun)
+{
+    CEffectTexture::Release();
+    CEffectTexture::Init();
+    SgTexture* first = CEffectTexture::texture;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->raster, nullptr);
+    EXPECT_EQ(first->raster->width, 64);
+    EXPECT_EQ(first->raster->height, 64);
+    EXPECT_EQ(first->raster->type, SG_RASTER_TYPE_CAMERA_TEXTURE);
+    CEffectTexture::Init();
+    EXPECT_EQ(CEffectTexture::texture, first);
+
+    SgRaster* small = SgRasterCreate(32, 32, 0, SG_RASTER_TYPE_CAMERA_TEXTURE);
+    ASSERT_NE(small, nullptr);
+    SgRaster* kept = first->raster;
+    SgTextureSetRaster(first, small);
+    SgRasterDestroy(kept);
+    CEffectTexture::Init();
+    ASSERT_NE(CEffectTexture::texture, nullptr);
+    EXPECT_EQ(CEffectTexture::texture->raster->width, 64);
+    EXPECT_EQ(CEffectTexture::texture->raster->height, 64);
+
+    CEffectTexture::Release();
+    EXPECT_EQ(CEffectTexture::texture, nullptr);
+    CEffectTexture::Release();
 }
 
 } // namespace

@@ -12,12 +12,15 @@
 #include "Code/objects/WeaponData.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgCamera.h"
 #include "Code/scene/SgEngine.h"
+#include "Code/scene/SgLight.h"
 #include "Code/scene/SgWorld.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/StartupSteps.h"
 #include "Code/worldfx/NumberPlates.h"
+#include "Code/worldfx/RealTimeShadows.h"
 #include "OS/OsFile.h"
 #include "testkit/CycleWriter.h"
 #include "testkit/SceneEngine.h"
@@ -78,11 +81,17 @@ protected:
 
 TEST_F(StartupStepsTest, StagesShowTheirCaptionsInOrder)
 {
-    testkit::SceneEngineScope engine;
+    // The real-time shadows' cameras and lights are made in stage 3.
+    testkit::SceneEngineScope engine(false, [] {
+        SgLightModuleAttach();
+        SgCameraModuleAttach();
+    });
     ASSERT_TRUE(engine.Ok());
     ASSERT_EQ(InitialiseGameStage2(), 1);
     ASSERT_EQ(InitialiseGameStage3(), 1);
-    EXPECT_TRUE(InOrder(g_calls, {"CFurnitureManager::Load", "CProceduralObjects::Init", "CWaterCreatures::Init", "CEffectRecords::Create"}));
+    EXPECT_TRUE(CRealTimeShadowManager::initialised);
+    CRealTimeShadowManager::Shutdown();
+    EXPECT_TRUE(InOrder(g_calls, {"CFurnitureManager::Load", "CProceduralObjects::Init", "CWaterCreatures::Init", "CRealTimeShadowManager::Init"}));
     const std::vector<std::string> expected = {
         "Loading the Game / Add Particles",   "Loading the Game / Setup paths",
         "Loading the Game / Setup water",     "Loading the Game / Setup streaming",

@@ -29,6 +29,7 @@
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/ShadowLog.h"
 #include "testkit/WaterFileWriter.h"
 
 namespace {
@@ -565,12 +566,12 @@ TEST_F(HitReactionTest, AThrownCorpseKeepsItsCollisionInTheAirAndPlaysTheFloorHi
     CPedEntity* ped = Ped();
     auto* corpse = new CTaskSimpleDead(static_cast<int32_t>(TaskTestWorld::Time()), true);
     CTaskSimpleDead& dead = *corpse;
-    const int32_t shadows = CShadowStore::staticShadowUpdates;
+    const size_t shadows = ShadowLog::StaticShadows().size();
     ped->mind->taskManager.AssignPrimary(corpse, 3);
     world.Frames(150);
     EXPECT_TRUE(ped->HasFlag(ENTITY_FLAG_USES_COLLISION));
     EXPECT_FALSE(ped->HasPedFlag(PED_FLAG_ON_GROUND)) << "flying";
-    EXPECT_EQ(CShadowStore::staticShadowUpdates, shadows) << "no pool under a flying body";
+    EXPECT_EQ(ShadowLog::StaticShadows().size(), shadows) << "no pool under a flying body";
     EXPECT_EQ(TaskTestWorld::Anim(ped, 39), nullptr);
     ped->SetPedFlag(PED_FLAG_ON_GROUND, true);
     world.Frame();
@@ -579,7 +580,7 @@ TEST_F(HitReactionTest, AThrownCorpseKeepsItsCollisionInTheAirAndPlaysTheFloorHi
     CAnimBlendAssociation* hit = TaskTestWorld::Anim(ped, 39);
     ASSERT_NE(hit, nullptr);
     EXPECT_FALSE(hit->flags & ANIM_ASSOC_DELETE_AT_END);
-    EXPECT_GT(CShadowStore::staticShadowUpdates, shadows) << "landed, it bleeds";
+    EXPECT_GT(ShadowLog::StaticShadows().size(), shadows) << "landed, it bleeds";
     ped->mind->taskManager.AssignPrimary(nullptr, 3);
 }
 
@@ -606,44 +607,46 @@ TEST_F(HitReactionTest, TheBloodPoolGrowsForFiveSecondsThenStaysAsADecalButNever
             testkit::ClearWater();
         const bool pool = !(c.water && c.level >= 0.0f);
 
-        const int32_t shadows = CShadowStore::staticShadowUpdates;
-        const int32_t decals = CShadowStore::decalsAdded;
+        const size_t shadows = ShadowLog::StaticShadows().size();
+        const size_t decals = ShadowLog::Decals().size();
         auto* dead = new CTaskSimpleDead(static_cast<int32_t>(TaskTestWorld::Time()), false);
         ped->mind->taskManager.AssignPrimary(dead, 3);
         world.Frames(101);   // t = 0 .. 2000
-        EXPECT_EQ(CShadowStore::staticShadowUpdates, shadows) << c.what << ": nothing before two seconds";
+        EXPECT_EQ(ShadowLog::StaticShadows().size(), shadows) << c.what << ": nothing before two seconds";
         EXPECT_FALSE(near->HasPedFlag(PED_FLAG_BLOODY_FEET)) << c.what;
         world.Frames(50);    // .. 3000
         if (pool) {
-            EXPECT_EQ(CShadowStore::staticShadowUpdates, shadows + 50) << c.what;
-            EXPECT_EQ(CShadowStore::lastStaticShadow.key, dead);
-            EXPECT_EQ(CShadowStore::lastStaticShadow.texture, CShadowStore::DECAL_BLOOD_POOL);
-            EXPECT_NEAR(CShadowStore::lastStaticShadow.front[0], 1000 * 0.00015f, 1e-5f) << c.what;
-            EXPECT_NEAR(CShadowStore::lastStaticShadow.side[1], -1000 * 0.00015f, 1e-5f) << c.what;
-            EXPECT_EQ(CShadowStore::lastStaticShadow.r, 200);
-            EXPECT_EQ(CShadowStore::lastStaticShadow.intensity, 255);
-            EXPECT_EQ(CShadowStore::lastStaticShadow.depth, 4.0f);
-            EXPECT_EQ(CShadowStore::lastStaticShadow.drawDistance, 40.0f);
+            EXPECT_EQ(ShadowLog::StaticShadows().size(), shadows + 50u) << c.what;
+            const ShadowLog::StaticShadow& last = ShadowLog::StaticShadows().back();
+            EXPECT_EQ(last.key, CShadowStore::KeyOf(dead));
+            EXPECT_EQ(last.texture, CShadowStore::textures[CShadowStore::TEX_BLOODPOOL]);
+            EXPECT_NEAR(last.front[0], 1000 * 0.00015f, 1e-5f) << c.what;
+            EXPECT_NEAR(last.side[1], -1000 * 0.00015f, 1e-5f) << c.what;
+            EXPECT_EQ(last.red, 200);
+            EXPECT_EQ(last.intensity, 255);
+            EXPECT_EQ(last.depth, 4.0f);
+            EXPECT_EQ(last.drawDistance, 40.0f);
         } else {
-            EXPECT_EQ(CShadowStore::staticShadowUpdates, shadows) << c.what;
+            EXPECT_EQ(ShadowLog::StaticShadows().size(), shadows) << c.what;
         }
         world.Frames(60);    // .. 4200: the pool reaches the ped 0.3 away past 4000
         EXPECT_TRUE(near->HasPedFlag(PED_FLAG_BLOODY_FEET)) << c.what << ": the radius counts in water too";
         EXPECT_EQ(near->bloodyFootprintCountdown, 200) << c.what;
         world.Frames(139);   // .. 6980
-        EXPECT_EQ(CShadowStore::decalsAdded, decals) << c.what;
+        EXPECT_EQ(ShadowLog::Decals().size(), decals) << c.what;
         world.Frames(2);     // 7000: the decal
-        EXPECT_EQ(CShadowStore::decalsAdded, decals + (pool ? 1 : 0)) << c.what;
+        EXPECT_EQ(ShadowLog::Decals().size(), decals + (pool ? 1 : 0)) << c.what;
         if (pool) {
-            EXPECT_EQ(CShadowStore::lastDecal.texture, CShadowStore::DECAL_BLOOD_POOL);
-            EXPECT_EQ(CShadowStore::lastDecal.sizeA[0], 0.75f);
-            EXPECT_EQ(CShadowStore::lastDecal.sizeB[1], -0.75f);
-            EXPECT_EQ(CShadowStore::lastDecal.lifetimeMs, 40000u);
+            const ShadowLog::Decal& decal = ShadowLog::Decals().back();
+            EXPECT_EQ(decal.texture, CShadowStore::textures[CShadowStore::TEX_BLOODPOOL]);
+            EXPECT_EQ(decal.front[0], 0.75f);
+            EXPECT_EQ(decal.side[1], -0.75f);
+            EXPECT_EQ(decal.lifetime, 40000u);
         }
-        const int32_t updates = CShadowStore::staticShadowUpdates;
+        const size_t updates = ShadowLog::StaticShadows().size();
         world.Frames(20);
-        EXPECT_EQ(CShadowStore::decalsAdded, decals + (pool ? 1 : 0)) << c.what << ": one decal";
-        EXPECT_EQ(CShadowStore::staticShadowUpdates, updates) << c.what;
+        EXPECT_EQ(ShadowLog::Decals().size(), decals + (pool ? 1 : 0)) << c.what << ": one decal";
+        EXPECT_EQ(ShadowLog::StaticShadows().size(), updates) << c.what;
         ped->mind->taskManager.AssignPrimary(nullptr, 3);
         ped->mind->pedScanner.ReleaseAll();
     }

@@ -17,6 +17,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/vehicles/PlaneEntity.h"
 #include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "tests/Code/vehicles/CarKindTestWorld.h"
 
@@ -404,11 +405,25 @@ TEST_F(PlaneTest, DrawingSwingsALoosePanelByTheJoltAndCastsAShadow)
     p->swingingPanels[0].Init(CPlaneEntity::kAileronPart, 0, -0.02f);
     p->prevMoveSpeed = CVec3(0, 0, 0);
     p->moveSpeed = CVec3(0, 0, 0.05f);   // a jolt upward since the last frame
-    const int32_t shadows = CShadowStore::vehicleShadows;
+    // A blob shadow of full strength, queued for the frame as the plane counts as remote-controlled here (a plane
+    // that barely moves would keep a cached one instead).
+    const uint16_t savedStrength = CEnvironmentCycle::current.shadowStrength;
+    const CVec3 savedCamera = CGameCamera::cameraMatrix.position;
+    CEnvironmentCycle::current.shadowStrength = 120;
+    CGameCamera::cameraMatrix.position = p->GetPosition() + CVec3(5.0f, 0.0f, 0.0f);
+    CShadowStore::numFrameShadows = 0;
+    p->vehicleFlags |= VehicleFlag::isRemoteControlModel;
     p->PrepareDraw();
+    p->vehicleFlags &= ~VehicleFlag::isRemoteControlModel;
+    CEnvironmentCycle::current.shadowStrength = savedStrength;
+    CGameCamera::cameraMatrix.position = savedCamera;
     EXPECT_NE(p->swingingPanels[0].offsetSpeeds[1], 0.0f);
     EXPECT_EQ(p->prevMoveSpeed.z, 0.05f) << "this frame's speed is kept for the next";
-    EXPECT_EQ(CShadowStore::vehicleShadows, shadows + 1);
+    ASSERT_EQ(CShadowStore::numFrameShadows, 1);
+    EXPECT_EQ(CShadowStore::frameShadows[0].intensity, 120) << "unfaded near the camera";
+    EXPECT_EQ(CShadowStore::frameShadows[0].texture, CShadowStore::textures[CShadowStore::TEX_RCBARON]);
+    EXPECT_EQ(CShadowStore::frameShadows[0].flags & 5, 5) << "the also and include flags of a remote-controlled one";
+    CShadowStore::numFrameShadows = 0;
 
     // Without a further jolt the panel springs back toward rest.
     const float swing = p->swingingPanels[0].offsets[1];

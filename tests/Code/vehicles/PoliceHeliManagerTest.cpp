@@ -389,23 +389,25 @@ TEST_F(SearchLightTest, NearVerticesShineByTheDayNightBalanceAndFarOnesAreDark)
 
 TEST_F(SearchLightTest, TheGroundSpotIsQueuedOnlyWithTheCameraWithinTwentyFiveUnits)
 {
-    const int32_t shadows = CShadowStore::frameShadows;
+    CShadowStore::numFrameShadows = 0;
     const int32_t glows = CCoronaRegistry::requests;
     EXPECT_EQ(DrawFromAbove(30.0f, 0.05f), 0);
-    EXPECT_EQ(CShadowStore::frameShadows, shadows);
+    EXPECT_EQ(CShadowStore::numFrameShadows, 0);
     EXPECT_EQ(CCoronaRegistry::requests, glows + 1) << "the glow is still asked for";
     EXPECT_EQ(g_cones.size(), 1u) << "and the cone drawn";
 
     EXPECT_EQ(DrawFromAbove(20.0f, 0.05f), 2);
-    ASSERT_EQ(CShadowStore::frameShadows, shadows + 1);
-    const auto& spot = CShadowStore::lastFrameShadow;
+    ASSERT_EQ(CShadowStore::numFrameShadows, 1);
+    const CFrameShadow& spot = CShadowStore::frameShadows[0];
+    CShadowStore::numFrameShadows = 0;
     EXPECT_EQ(spot.kind, 2);
-    EXPECT_EQ(spot.additive, 1);
+    EXPECT_EQ(spot.flags & 1, 1) << "the also flag";
+    EXPECT_EQ(spot.texture, CShadowStore::textures[CShadowStore::TEX_HEADLIGHT1]);
     EXPECT_NEAR(spot.position.z, 2.0f, 1e-3f) << "5 above the end";
-    EXPECT_FLOAT_EQ(spot.distance, 15.0f);
+    EXPECT_FLOAT_EQ(spot.depth, 15.0f);
     const float s = (1.0f - 0.04f * 20.0f) * 0.5f;
-    EXPECT_EQ(spot.a, static_cast<uint8_t>(255.0f * s));
-    EXPECT_EQ(spot.r, static_cast<uint8_t>(128.0f * s));
+    EXPECT_EQ(spot.intensity, static_cast<int16_t>(255.0f * s));
+    EXPECT_EQ(spot.red, static_cast<uint8_t>(128.0f * s));
     EXPECT_EQ(CCoronaRegistry::lastRequest.ownerId, 77u);
     EXPECT_EQ(CCoronaRegistry::lastRequest.flags, 0x100u);
 }

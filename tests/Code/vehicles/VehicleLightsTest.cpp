@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kCarModel = 411;
 
 std::vector<CCoronaRegistry::CRequest> g_coronas;
-std::vector<CShadowStore::Projected> g_shadows;
+std::vector<CFrameShadow> g_shadows;
 std::vector<CDynamicLight> g_lights;
 struct Beam {
     std::vector<SgIm3DVertex> vertices;
@@ -65,12 +65,11 @@ protected:
         g_shadows.clear();
         g_lights.clear();
         CCoronaRegistry::ms_observer = [](const CCoronaRegistry::CRequest& r) { g_coronas.push_back(r); };
-        CShadowStore::ms_projectedObserver = [](const CShadowStore::Projected& s) { g_shadows.push_back(s); };
     }
     void TearDown() override
     {
         CCoronaRegistry::ms_observer = nullptr;
-        CShadowStore::ms_projectedObserver = nullptr;
+        CShadowStore::numFrameShadows = 0;
         CDynamicLights::lightCount = 0;
         CWeatherSystem::foggyness = CWeatherSystem::rain = 0.0f;
         CAttributeZones::cameraZoneFlags = 0;
@@ -94,9 +93,10 @@ protected:
     void Lights(uint32_t options = CVehicleEntity::kLightsFourLamps)
     {
         g_coronas.clear();
-        g_shadows.clear();
+        CShadowStore::numFrameShadows = 0;
         CDynamicLights::lightCount = 0;
         car->ProcessLights(car->GetFullMatrix(), options);
+        g_shadows.assign(CShadowStore::frameShadows, CShadowStore::frameShadows + CShadowStore::numFrameShadows);
         g_lights.assign(CDynamicLights::lights, CDynamicLights::lights + CDynamicLights::lightCount);
     }
     // The owner ids of a car's lamp coronas count from its address.
@@ -236,7 +236,7 @@ TEST_F(VehicleLightsTest, BrokenFrontLeftLampShowsOnlyTheRightOne)
 {
     Lights();
     ASSERT_EQ(g_shadows.size(), 1u);
-    const float wideHalfWidth = g_shadows[0].edgeB[0];
+    const float wideHalfWidth = g_shadows[0].side[0];
     EXPECT_NEAR(wideHalfWidth, 0.7f * 8.0f * 0.5f, 1e-5f);
     EXPECT_NEAR(g_shadows[0].position.x, 0.0f, 1e-5f);
     ASSERT_EQ(g_lights.size(), 1u);
@@ -250,8 +250,8 @@ TEST_F(VehicleLightsTest, BrokenFrontLeftLampShowsOnlyTheRightOne)
     EXPECT_EQ(Coronas(0), 1);   // the right glow
     EXPECT_EQ(Coronas(1), 0);
     ASSERT_EQ(g_shadows.size(), 1u);
-    EXPECT_STREQ(g_shadows[0].texture, "headlight");
-    EXPECT_EQ(g_shadows[0].kind, 7);
+    EXPECT_EQ(g_shadows[0].texture, CShadowStore::textures[CShadowStore::TEX_HEADLIGHT]);
+    EXPECT_EQ(g_shadows[0].kind, 2);
     EXPECT_NEAR(g_shadows[0].position.x, 0.7f, 1e-5f);   // shifted to the right lamp
     EXPECT_NEAR(g_shadows[0].position.y, 2.2f + 2.0f * 2.8f + 1.0f, 1e-5f);
 

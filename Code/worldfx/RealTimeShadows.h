@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+
+#include "Code/Core/Vec3.h"
+
+struct SgCamera;
+struct SgLight;
+struct SgTexture;
+class CWorldEntity;
+
+// An orthographic camera over a square camera-texture raster of 2^n x 2^n pixels, with a depth raster.
+class CShadowCamera {
+public:
+    SgCamera* camera = nullptr;
+    SgTexture* texture = nullptr;
+
+    bool Create(int32_t sizeLog2);
+    void Destroy();
+    int32_t Size() const;
+};
+
+// One entity's silhouette shadow: the entity, its fade and the camera handed to it this frame.
+class CRealTimeShadow {
+public:
+    CWorldEntity* entity = nullptr;
+    uint8_t usedThisFrame = 0;
+    uint8_t fade = 0;
+    CShadowCamera* shadowCamera = nullptr;
+    SgLight* light = nullptr;
+    int32_t objectKind = -1;   // 1 atomic, 2 clump, -1 none
+    uint8_t useGradient = 1;
+    int32_t checkOverlayCamera = 4;
+    float sphere[4] = {};
+    CVec3 worldCentre;
+    // The camera made for this record at start-up; cameras are handed out among the records every frame.
+    CShadowCamera ownCamera;
+
+    bool SetEntity(CWorldEntity* e);
+    void ClearEntity();
+    void SetupCamera();
+    // Turns the light by -heading about y, then by elevation about its turned x axis (degrees); when asked, the shadow
+    // camera takes the light's orientation. The assigned camera.
+    CShadowCamera* SetLightDirection(bool copyToCamera, float heading, float elevation);
+    void Render();
+    CShadowCamera* GetShadowCamera() const { return shadowCamera; }
+    SgTexture* GetTexture() const;
+};
+
+class CRealTimeShadowManager {
+public:
+    static constexpr int32_t kRecords = 40;
+    static constexpr int32_t kNearRecords = 12;
+    static constexpr int32_t kVehicleCameras = 4;
+
+    inline static bool initialised = false;
+    inline static CRealTimeShadow* records[kRecords] = {};
+    inline static CShadowCamera spareCameras[2];
+
+    static void Init();
+    static void Shutdown();
+    static bool RequestShadow(CWorldEntity* entity);
+    static void Update();
+    // Lets go of the record an entity holds; called as the entity is destroyed.
+    static void ReleaseEntity(CWorldEntity* entity);
+    static CRealTimeShadow* RecordOf(const CWorldEntity* entity);
+    // Texture size of a record slot: 512 for 0 to 3, 256 for 4 to 11, 16 for the rest.
+    static int32_t SizeLog2Of(int32_t index) { return index < 4 ? 9 : index < 12 ? 8 : 4; }
+};

@@ -1,6 +1,0 @@
-#pragma once
-
-// INTERIM: the shadow code's stored marks; none are kept yet.
-struct CShadows {
-    static void ResetStoredMarks() {}
-};
