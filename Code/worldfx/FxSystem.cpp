@@ -75,8 +75,8 @@ void CFxSystem::EmitBlood(const CVec3& position, const CVec3& direction, int32_t
         const bool large = phase == 2;
         const uint32_t lifetime = (large ? 8000u : 2000u) + static_cast<uint32_t>(GameRandom() & 4095);
         const float extent = large ? 0.2f : 0.1f;
-        CShadowStore::AddPersistentDecal(1, CShadowStore::DECAL_BLOOD_POOL, point, 255, 200, 0, 0, lifetime, extent,
-                                         0.0f, 0.0f, -extent, 4.0f, true);
+        CShadowStore::AddPersistentDecal(1, CShadowStore::textures[CShadowStore::TEX_BLOODPOOL], point, 255, 200, 0,
+                                         0, lifetime, extent, 0.0f, 0.0f, -extent, 4.0f, 1.0f);
     }
 }
 

@@ -759,31 +759,39 @@ TEST_F(FxSystemTest, BloodKeepsItsRangeAndItsPoolPacing)
     const CVec3 savedCamera = CGameCamera::cameraMatrix.position;
     CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
 
-    const int32_t decalsBefore = CShadowStore::decalsAdded;
+    CShadowStore::ClearPersistentDecals();
+    const auto decalsInUse = [] {
+        int32_t n = 0;
+        for (const CPersistentDecal& d : CShadowStore::decals)
+            n += d.kind != 0 ? 1 : 0;
+        return n;
+    };
     CFxSystem::EmitBlood(CVec3(25.1f, 0, 0), CVec3(0, 0, 1), 5, 1.0f);
     EXPECT_EQ(CFxSystem::bloodCounter, 0) << "beyond 25 units nothing happens";
     EXPECT_EQ(ParticlesOf(blood), 0);
-    EXPECT_EQ(CShadowStore::decalsAdded, decalsBefore);
+    EXPECT_EQ(decalsInUse(), 0);
 
     // Counter values 2 and 10 add a large pool, 5 and 13 a small one.
     int32_t pools = 0;
     for (int32_t call = 1; call <= 16; ++call) {
         SCOPED_TRACE(call);
-        const int32_t decals = CShadowStore::decalsAdded;
         CFxSystem::EmitBlood(CVec3(3, 0, 0), CVec3(0, 0, 1), 2, 1.0f);
         EXPECT_EQ(CFxSystem::bloodCounter, call);
         EXPECT_EQ(ParticlesOf(blood), 2 * call);
         const bool large = call % 8 == 2, small = call % 8 == 5;
-        EXPECT_EQ(CShadowStore::decalsAdded - decals, large || small ? 1 : 0);
+        EXPECT_EQ(decalsInUse(), pools + (large || small ? 1 : 0));
         if (large || small) {
-            ++pools;
-            const CShadowStore::DecalCall& d = CShadowStore::lastDecal;
-            EXPECT_EQ(d.texture, CShadowStore::DECAL_BLOOD_POOL);
-            EXPECT_FLOAT_EQ(d.sizeA[0], large ? 0.2f : 0.1f);
-            EXPECT_FLOAT_EQ(d.sizeB[1], large ? -0.2f : -0.1f);
-            EXPECT_GE(d.lifetimeMs, large ? 8000u : 2000u);
-            EXPECT_LT(d.lifetimeMs, large ? 12096u : 6096u);
-            EXPECT_NEAR(d.point.z, 1.5f, 1e-5f) << "position + direction x 0.5 + 1 up";
+            const CPersistentDecal& d = CShadowStore::decals[pools++];
+            EXPECT_EQ(d.kind, 1);
+            EXPECT_EQ(d.texture, CShadowStore::textures[CShadowStore::TEX_BLOODPOOL]);
+            EXPECT_EQ(d.intensity, 255);
+            EXPECT_EQ(d.red, 200);
+            EXPECT_FLOAT_EQ(d.front[0], large ? 0.2f : 0.1f);
+            EXPECT_FLOAT_EQ(d.side[1], large ? -0.2f : -0.1f);
+            EXPECT_FLOAT_EQ(d.depth, 4.0f);
+            EXPECT_GE(d.lifetime, large ? 8000u : 2000u);
+            EXPECT_LT(d.lifetime, large ? 12096u : 6096u);
+            EXPECT_NEAR(d.position.z, 1.5f, 1e-5f) << "position + direction x 0.5 + 1 up";
         }
     }
     EXPECT_EQ(pools, 4);
