@@ -3,7 +3,9 @@
 
 #include "Code/Core/Vec3.h"
 
+struct SgAtomic;
 struct SgCamera;
+struct SgClump;
 struct SgLight;
 struct SgTexture;
 class CWorldEntity;
@@ -17,6 +19,19 @@ public:
     bool Create(int32_t sizeLog2);
     void Destroy();
     int32_t Size() const;
+
+    // Silhouettes: the raster is cleared to white with alpha 0, the object drawn black, then inverted so the
+    // silhouette is bright on black. A vehicle's clump is drawn without culling; a clump gets a black border.
+    void RenderClump(SgClump* clump, const CWorldEntity* entity);
+    void RenderAtomic(SgAtomic* atomic);
+    // Each pixel becomes 1 - itself.
+    void InvertRaster();
+    // A black frame `width` pixels wide along the four edges.
+    void DrawBorder(float width);
+    // Multiplies the raster by the gradient camera's texture, drawn through the overlay camera.
+    void ApplyGradient(CShadowCamera& overlay, const CShadowCamera& gradient);
+    // A white 2D quad with texture coordinates from (t, t) to (t + 1, t + 1).
+    static void DrawScreenQuad(float x0, float y0, float x1, float y1, float depth, float recipDepth, float t);
 };
 
 // One entity's silhouette shadow: the entity, its fade and the camera handed to it this frame.
