@@ -6,6 +6,7 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/render/RenderLists.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgCamera.h"
@@ -19,6 +20,7 @@
 #include "Code/scene/SgRaster.h"
 #include "Code/scene/SgRenderState.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/tasks/JetpackTasks.h"
 #include "Code/worldfx/ShadowStore.h"
 
 namespace {
@@ -267,13 +269,13 @@ void CShadowCamera::RenderAtomic(SgAtomic* atomic)
     SgCameraEndUpdate(camera);
 }
 
-void CShadowCamera::RenderClump(SgClump* clump, const CWorldEntity* entity)
+void CShadowCamera::RenderClump(SgClump* clump, const CWorldEntity* entity, CPedEntity* ped)
 {
     if (!clump || !BeginSilhouette(camera))
         return;
     const bool vehicle = entity && entity->GetType() == ENTITY_TYPE_VEHICLE;
     // INTERIM: a vehicle draws with culling off but without the pipelines' shadow set-up and fade, which do not exist
-    // yet; a ped's weapon and jetpack are not drawn into its silhouette.
+    // yet.
     if (vehicle)
         SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
     SgGeometry* first = nullptr;
@@ -286,6 +288,15 @@ void CShadowCamera::RenderClump(SgClump* clump, const CWorldEntity* entity)
         SgAtomic* atomic = SG_LINK_OWNER(l, SgAtomic, inClump);
         if (vehicle ? (atomic->base.object.flags & SG_ATOMIC_RENDER) != 0 : atomic->renderCallback == SgAtomicRender)
             SgAtomicRender(atomic);
+    }
+    if (ped) {
+        const int32_t weaponType = ped->CurrentWeaponType();
+        if (ped->weaponClump) {
+            if (const SgMatrix* hand = ped->BoneMatrix(weaponType == 46 ? 3 : 24))
+                DrawHeldWeapon(ped->weaponClump, weaponType, *hand, nullptr);
+        }
+        if (CTask* jet = ped->mind ? ped->mind->JetpackTask() : nullptr)
+            static_cast<CTaskSimpleJetpackFlight*>(jet)->Render(ped);
     }
     InvertRaster();
     DrawBorder(1.5f);
@@ -321,12 +332,14 @@ void CRealTimeShadow::Render()
     SetupCamera();
     if (!entity || !shadowCamera)
         return;
+    const bool high = CMobileSettings::GetValue(CMobileSettings::kShadows) == 2;
+    CPedEntity* ped = high && IsFirstPlayerPed(entity) ? static_cast<CPedEntity*>(entity) : nullptr;
     if (objectKind == 2)
-        shadowCamera->RenderClump(reinterpret_cast<SgClump*>(entity->m_renderObject), entity);
+        shadowCamera->RenderClump(reinterpret_cast<SgClump*>(entity->m_renderObject), entity, ped);
     else if (objectKind == 1)
         shadowCamera->RenderAtomic(reinterpret_cast<SgAtomic*>(entity->m_renderObject));
     const bool overlay = !checkOverlayCamera || CRealTimeShadowManager::spareCameras[0].camera;
-    if (useGradient && overlay && CMobileSettings::GetValue(CMobileSettings::kShadows) != 2)
+    if (useGradient && overlay && !high)
         shadowCamera->ApplyGradient(CRealTimeShadowManager::spareCameras[0], CRealTimeShadowManager::spareCameras[1]);
 }
 

@@ -8,6 +8,7 @@ struct SgCamera;
 struct SgClump;
 struct SgLight;
 struct SgTexture;
+class CPedEntity;
 class CWorldEntity;
 
 // An orthographic camera over a square camera-texture raster of 2^n x 2^n pixels, with a depth raster.
@@ -21,8 +22,9 @@ public:
     int32_t Size() const;
 
     // Silhouettes: the raster is cleared to white with alpha 0, the object drawn black, then inverted so the
-    // silhouette is bright on black. A vehicle's clump is drawn without culling; a clump gets a black border.
-    void RenderClump(SgClump* clump, const CWorldEntity* entity);
+    // silhouette is bright on black. A vehicle's clump is drawn without culling; with `ped` its held weapon and
+    // jetpack are drawn too; a clump gets a black border.
+    void RenderClump(SgClump* clump, const CWorldEntity* entity, CPedEntity* ped);
     void RenderAtomic(SgAtomic* atomic);
     // Each pixel becomes 1 - itself.
     void InvertRaster();
