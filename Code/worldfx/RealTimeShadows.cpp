@@ -6,6 +6,8 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/render/GamePipelines.h"
+#include "Code/render/ModelRenderCallbacks.h"
 #include "Code/render/RenderLists.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/SgAtomic.h"
@@ -274,10 +276,12 @@ void CShadowCamera::RenderClump(SgClump* clump, const CWorldEntity* entity, CPed
     if (!clump || !BeginSilhouette(camera))
         return;
     const bool vehicle = entity && entity->GetType() == ENTITY_TYPE_VEHICLE;
-    // INTERIM: a vehicle draws with culling off but without the pipelines' shadow set-up and fade, which do not exist
-    // yet.
-    if (vehicle)
+    if (vehicle) {
+        // The vehicle pipeline measures from this clump and draws it without reflections, fully opaque.
         SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
+        SetupClumpDistance(clump);
+        gReflectionFade = 1.0f;
+    }
     SgGeometry* first = nullptr;
     if (clump->atomics.next != &clump->atomics)
         first = SG_LINK_OWNER(clump->atomics.next, SgAtomic, inClump)->geometry;

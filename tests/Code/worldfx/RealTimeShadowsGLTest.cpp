@@ -166,6 +166,29 @@ TEST_F(RealTimeShadowsGLTest, TheCubeIsDrawnBrightOnBlackWithABlackBorder)
     EXPECT_EQ(ped->m_renderObject, reinterpret_cast<SgObject*>(clump));
 }
 
+// A vehicle draws only the atomics flagged for rendering.
+TEST_F(RealTimeShadowsGLTest, AVehicleDrawsOnlyItsVisibleParts)
+{
+    Option() = 2;
+    CRealTimeShadowManager::ReleaseEntity(ped);
+    CVehicleEntity* car = Place<TestVehicle>(0.0f, 0.0f);
+    car->m_renderObject = reinterpret_cast<SgObject*>(clump);
+    ASSERT_TRUE(record->SetEntity(car));
+    record->shadowCamera = &record->ownCamera;
+    SgAtomic* atomic = SG_LINK_OWNER(clump->atomics.next, SgAtomic, inClump);
+
+    record->Render();
+    EXPECT_EQ(At(ReadBack(*record->shadowCamera), 128, 128), 255);
+    atomic->base.object.flags &= static_cast<uint8_t>(~SG_ATOMIC_RENDER);
+    record->Render();
+    EXPECT_EQ(At(ReadBack(*record->shadowCamera), 128, 128), 0);
+    atomic->base.object.flags |= SG_ATOMIC_RENDER;
+
+    CRealTimeShadowManager::ReleaseEntity(car);
+    car->m_renderObject = nullptr;
+    delete car;
+}
+
 // Below option 2 the silhouette is multiplied by the grey gradient: 128 at the top row to 64 at the bottom.
 TEST_F(RealTimeShadowsGLTest, BelowHighShadowsTheSilhouetteTakesTheGradient)
 {
