@@ -290,8 +290,12 @@ void CShadowCamera::RenderClump(SgClump* clump, const CWorldEntity* entity, CPed
         first->flags &= ~kClumpSilhouetteOff;
     for (SgLink* l = clump->atomics.next; l != &clump->atomics; l = l->next) {
         SgAtomic* atomic = SG_LINK_OWNER(l, SgAtomic, inClump);
-        if (vehicle ? (atomic->base.object.flags & SG_ATOMIC_RENDER) != 0 : atomic->renderCallback == SgAtomicRender)
+        // A vehicle's visible parts go through their own callbacks (level of detail by distance); other clumps draw
+        // every atomic plainly.
+        if (!vehicle)
             SgAtomicRender(atomic);
+        else if ((atomic->base.object.flags & SG_ATOMIC_RENDER) && atomic->renderCallback)
+            atomic->renderCallback(atomic);
     }
     if (ped) {
         const int32_t weaponType = ped->CurrentWeaponType();

@@ -148,6 +148,13 @@ TEST_F(RealTimeShadowsGLTest, TheCubeIsDrawnBrightOnBlackWithABlackBorder)
     EXPECT_EQ(At(p, 128, 210), 0);
     EXPECT_EQ(At(p, 5, 5), 0);
 
+    // The ped's own render callback is passed by: its atomics are drawn plainly.
+    SgAtomic* atomic = SG_LINK_OWNER(clump->atomics.next, SgAtomic, inClump);
+    atomic->renderCallback = [](SgAtomic* a) { return a; };
+    record->Render();
+    EXPECT_EQ(At(ReadBack(*record->shadowCamera), 128, 128), 255);
+    atomic->renderCallback = SgAtomicRender;
+
     // A sphere so small, centred on the cube's near face, that the face fills the view: bright up to the 1.5-pixel
     // border.
     record->sphere[2] = -0.5f;
