@@ -1,0 +1,200 @@
+#include "Code/objects/Interior.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Code/Core/GameRandom.h"
+
+namespace {
+
+// Draws of FindRandomTileOfValue before it gives up: far more than a room of 900 tiles needs to find a value that
+// covers a few of them.
+constexpr int32_t kTileOfValueDraws = 2000;
+
+} // namespace
+
+void CInterior::MarkFixedTiles()
+{
+    std::memset(tiles, TILE_FREE, sizeof(tiles));
+    const int32_t w = Width();
+    const int32_t d = Depth();
+    if (w == 0)
+        return;
+    // A range along a wall: present, non-empty and within the wall's length; its free tiles take the value.
+    auto wall = [this](const int8_t range[2], int32_t length, bool alongY, int32_t fixed, uint8_t value) {
+        if (range[0] < 0 || range[1] <= range[0] || range[1] > length)
+            return;
+        for (int32_t i = range[0]; i < range[1]; ++i) {
+            uint8_t& tile = alongY ? tiles[fixed * kGridSize + i] : tiles[i * kGridSize + fixed];
+            if (tile == TILE_FREE)
+                tile = value;
+        }
+    };
+    wall(info.leftOpening, d, true, 0, TILE_OPENING);
+    wall(info.rightOpening, d, true, w - 1, TILE_OPENING);
+    wall(info.backOpening, w, false, d - 1, TILE_OPENING);
+    wall(info.leftWindow, d, true, 0, TILE_WINDOW);
+    wall(info.rightWindow, d, true, w - 1, TILE_WINDOW);
+    wall(info.backWindow, w, false, d - 1, TILE_WINDOW);
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t x = info.noGoX[i], y = info.noGoY[i], nw = info.noGoWidth[i], nd = info.noGoDepth[i];
+        if (x < 0 || y < 0 || nw <= 0 || x + nw > w || y + nd > d)
+            continue;
+        for (int32_t tx = x; tx < x + nw; ++tx)
+            for (int32_t ty = y; ty < y + nd; ++ty)
+                if (tiles[tx * kGridSize + ty] == TILE_FREE)
+                    tiles[tx * kGridSize + ty] = TILE_NO_GO;
+    }
+}
+
+bool CInterior::MarkTile(int32_t x, int32_t y, uint8_t value, bool force)
+{
+    uint8_t& tile = tiles[x * kGridSize + y];
+    if (value == TILE_SOLID && tile == TILE_WINDOW) {
+        tile = TILE_COVERED_WINDOW;
+    } else if (force) {
+        if (tile != TILE_SOLID && tile != TILE_DOOR_APPROACH && tile != TILE_OPENING)
+            tile = value;
+    } else if (tile == TILE_FREE) {
+        tile = value;
+    } else if (tile == TILE_WALKWAY) {
+        if (value == TILE_WALKWAY)
+            return false;
+        if (value == TILE_ROUTE_POINT)
+            tile = value;
+    }
+    return true;
+}
+
+void CInterior::MarkArea(int32_t x, int32_t y, int32_t width, int32_t depth, uint8_t value, bool force)
+{
+    if (x < 0 || y < 0 || x + width > Width() || y + depth > Depth())
+        return;
+    for (int32_t tx = x; tx < x + width; ++tx)
+        for (int32_t ty = y; ty < y + depth; ++ty)
+            if (!MarkTile(tx, ty, value, force))
+                return;
+}
+
+void CInterior::MarkCorner(int32_t corner, int32_t length, uint8_t value, bool force)
+{
+    const int32_t w = Width();
+    const int32_t d = Depth();
+    if (corner < 0 || corner > 3 || length <= 0)
+        return;
+    // The leg along x at row y, starting at x0, and the leg along y at column x, starting at y0.
+    const bool left = corner <= 1;
+    const bool back = corner == 0 || corner == 3;
+    if (length <= w) {
+        const int32_t x0 = left ? 0 : w - length;
+        const int32_t row = back ? d - 1 : 0;
+        for (int32_t i = 0; i < length && MarkTile(x0 + i, row, value, force); ++i) {
+        }
+    }
+    if (length <= d) {
+        const int32_t y0 = back ? d - length : 0;
+        const int32_t column = left ? 0 : w - 1;
+        for (int32_t i = 0; i < length && MarkTile(column, y0 + i, value, force); ++i) {
+        }
+    }
+}
+
+int32_t CInterior::MeasureFreeRun(int32_t x, int32_t y, int32_t direction, int32_t breadth) const
+{
+    static constexpr int32_t kStepX[4] = {0, 1, 0, -1};
+    static constexpr int32_t kStepY[4] = {-1, 0, 1, 0};
+    if (direction < 0 || direction > 3)
+        return 0;
+    const bool acrossX = direction == 0 || direction == 2;
+    int32_t count = 0;
+    for (int32_t rx = x, ry = y;; rx += kStepX[direction], ry += kStepY[direction], ++count) {
+        for (int32_t i = 0; i < breadth; ++i) {
+            const int32_t tx = acrossX ? rx + i : rx;
+            const int32_t ty = acrossX ? ry : ry + i;
+            if (!IsTileInside(tx, ty) || GetTile(tx, ty) != TILE_FREE)
+                return count;
+        }
+        if (!IsTileInside(rx, ry))
+            return count;
+    }
+}
+
+bool CInterior::FindRandomTileOfValue(uint8_t value, int32_t* x, int32_t* y) const
+{
+    if (!HasTiles())
+        return false;
+    for (int32_t i = 0; i < kTileOfValueDraws; ++i) {
+        const int32_t tx = GameRandomBelow(Width());
+        const int32_t ty = GameRandomBelow(Depth());
+        if (IsTileInside(tx, ty) && GetTile(tx, ty) == value) {
+            *x = tx;
+            *y = ty;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CInterior::FindRandomFreeArea(int32_t width, int32_t depth, int32_t* x, int32_t* y) const
+{
+    for (int32_t i = 0; i < 100; ++i) {
+        const int32_t ax = GameRandomBelow(Width() - width);
+        const int32_t ay = GameRandomBelow(Depth() - depth);
+        if (ax < 0 || ay < 0 || ax + width > Width() || ay + depth > Depth())
+            continue;
+        bool usable = true;
+        for (int32_t tx = ax; tx < ax + width && usable; ++tx)
+            for (int32_t ty = ay; ty < ay + depth && usable; ++ty)
+                usable = GetTile(tx, ty) == TILE_FREE || GetTile(tx, ty) == TILE_WINDOW;
+        if (usable) {
+            *x = ax;
+            *y = ay;
+            return true;
+        }
+    }
+    return false;
+}
+
+CVec3 CInterior::LocalToWorld(const CVec3& local) const
+{
+    const SgMatrix& m = roomMatrix;
+    return CVec3(local.x * m.right.x + local.y * m.up.x + local.z * m.at.x + m.pos.x,
+                 local.x * m.right.y + local.y * m.up.y + local.z * m.at.y + m.pos.y,
+                 local.x * m.right.z + local.y * m.up.z + local.z * m.at.z + m.pos.z);
+}
+
+CVec3 CInterior::TileToWorld(float x, float y) const
+{
+    const float w = static_cast<float>(info.width);
+    const float d = static_cast<float>(info.depth);
+    const float h = static_cast<float>(info.height);
+    return LocalToWorld(CVec3(x + 0.5f - w * 0.5f, y + 0.5f - d * 0.5f, -h * 0.5f));
+}
+
+bool CInterior::IsPointInside(const CVec3& point, float marginX, float marginY, float marginZ) const
+{
+    const SgMatrix& m = roomMatrix;
+    const SgV3d offset{point.x - m.pos.x, point.y - m.pos.y, point.z - m.pos.z};
+    const float x = SgV3dDot(offset, m.right);
+    const float y = SgV3dDot(offset, m.up);
+    const float z = SgV3dDot(offset, m.at);
+    return std::fabs(x) <= static_cast<float>(info.width) * 0.5f + marginX &&
+           std::fabs(y) <= static_cast<float>(info.depth) * 0.5f + marginY &&
+           std::fabs(z) <= static_cast<float>(info.height) * 0.5f + marginZ;
+}
+
+bool CInterior::AddRoutePoint(int32_t x, int32_t y, float dx, float dy)
+{
+    if (routePointCount >= kMaxRoutePoints || !IsTileInside(x, y))
+        return false;
+    uint8_t& tile = tiles[x * kGridSize + y];
+    if (tile != TILE_WALKWAY && tile != TILE_DOOR_APPROACH)
+        return false;
+    RoutePoint& point = routePoints[routePointCount++];
+    point.tileX = static_cast<uint8_t>(x);
+    point.tileY = static_cast<uint8_t>(y);
+    point.position = TileToWorld(static_cast<float>(x) + dx, static_cast<float>(y) + dy);
+    if (tile == TILE_WALKWAY)
+        tile = TILE_ROUTE_POINT;
+    return true;
+}

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "Code/Core/GameRandom.h"
+#include "Code/objects/Interior.h"
+
+namespace {
+
+// A bare room of the size with the fixed tiles marked.
+CInterior Room(int32_t width, int32_t depth)
+{
+    CInterior room;
+    room.info.width = static_cast<uint8_t>(width);
+    room.info.depth = static_cast<uint8_t>(depth);
+    room.info.height = 3;
+    room.MarkFixedTiles();
+    return room;
+}
+
+// The rows of the grid from the back wall down, one character per tile (value in hex).
+std::vector<std::string> Rows(const CInterior& room)
+{
+    std::vector<std::string> rows;
+    for (int32_t y = room.Depth() - 1; y >= 0; --y) {
+        std::string row;
+        for (int32_t x = 0; x < room.Width(); ++x)
+            row += "0123456789ab"[room.GetTile(x, y)];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void Fill(CInterior& room, uint8_t value)
+{
+    for (int32_t x = 0; x < room.Width(); ++x)
+        for (int32_t y = 0; y < room.Depth(); ++y)
+            room.tiles[x * CInterior::kGridSize + y] = value;
+}
+
+TEST(InteriorTilesTest, FixedTilesMarkOpeningsWindowsAndNoGoAreasThatFit)
+{
+    CInterior room;
+    room.info.width = 10;
+    room.info.depth = 8;
+    room.info.door = 5;
+    room.info.leftOpening[0] = 2, room.info.leftOpening[1] = 4;
+    room.info.rightWindow[0] = 1, room.info.rightWindow[1] = 3;
+    room.info.backOpening[0] = 3, room.info.backOpening[1] = 5;
+    room.info.backWindow[0] = 4, room.info.backWindow[1] = 6;   // its first tile is the opening's
+    room.info.leftWindow[0] = 6, room.info.leftWindow[1] = 9;   // beyond the wall: nothing
+    room.info.rightOpening[0] = 3, room.info.rightOpening[1] = 3;  // empty: nothing
+    const int8_t noGo[3][4] = {{5, 2, 2, 2}, {-1, 0, 2, 2}, {9, 0, 2, 1}};
+    for (int32_t i = 0; i < 3; ++i) {
+        room.info.noGoX[i] = noGo[i][0];
+        room.info.noGoY[i] = noGo[i][1];
+        room.info.noGoWidth[i] = noGo[i][2];
+        room.info.noGoDepth[i] = noGo[i][3];
+    }
+    room.tiles[0] = 7;   // cleared first
+    room.MarkFixedTiles();
+    EXPECT_EQ(Rows(room), (std::vector<std::string>{"0008890000",
+                                                    "0000000000",
+                                                    "0000000000",
+                                                    "0000000000",
+                                                    "80000bb000",
+                                                    "80000bb009",
+                                                    "0000000009",
+                                                    "0000000000"}));
+    // The main door marks nothing; outside the room every tile reads 1.
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{-1, 0}, {0, -1}, {10, 0}, {0, 8}, {29, 29}})
+        EXPECT_EQ(room.GetTile(x, y), TILE_OUTSIDE) << x << " " << y;
+}
+
+TEST(InteriorTilesTest, ADescriptionOutsideTheGridHasNoTiles)
+{
+    for (const auto& [w, d] : std::vector<std::pair<int32_t, int32_t>>{{0, 5}, {5, 0}, {31, 5}, {5, 31}, {255, 255}}) {
+        CInterior room = Room(w, d);
+        room.info.leftWindow[0] = 0, room.info.leftWindow[1] = 3;
+        room.MarkFixedTiles();
+        room.MarkArea(0, 0, 2, 2, TILE_SOLID, true);
+        room.MarkCorner(1, 3, TILE_RESERVED, true);
+        int32_t x = -1, y = -1;
+        EXPECT_FALSE(room.FindRandomTileOfValue(TILE_FREE, &x, &y));
+        EXPECT_FALSE(room.FindRandomFreeArea(1, 1, &x, &y));
+        EXPECT_EQ(room.MeasureFreeRun(0, 0, 2, 1), 0);
+        EXPECT_EQ(room.GetTile(0, 0), TILE_OUTSIDE);
+        for (uint8_t tile : room.tiles)
+            ASSERT_EQ(tile, TILE_FREE) << w << " x " << d;
+    }
+    EXPECT_EQ(Room(30, 30).GetTile(29, 29), TILE_FREE);
+}
+
+TEST(InteriorTilesTest, MarkAreaRules)
+{
+    struct Case {
+        const char* what;
+        uint8_t before, value;
+        bool force;
+        uint8_t after;
+    };
+    for (const Case& c : std::vector<Case>{{"free takes the value", 0, 2, false, 2},
+                                           {"solid covers a window", 9, 5, false, 10},
+                                           {"solid covers a window with force", 9, 5, true, 10},
+                                           {"a window stays without force", 9, 2, false, 9},
+                                           {"force writes over a window", 9, 2, true, 2},
+                                           {"force writes over a walkway", 3, 6, true, 6},
+                                           {"force keeps solid", 5, 2, true, 5},
+                                           {"force keeps a door approach", 7, 2, true, 7},
+                                           {"force keeps an opening", 8, 4, true, 8},
+                                           {"a walkway takes a route point", 3, 4, false, 4},
+                                           {"a walkway keeps other values", 3, 2, false, 3},
+                                           {"other tiles stay without force", 6, 2, false, 6}}) {
+        CInterior room = Room(4, 4);
+        Fill(room, c.before);
+        room.MarkArea(1, 1, 2, 2, c.value, c.force);
+        EXPECT_EQ(room.GetTile(1, 1), c.after) << c.what;
+        EXPECT_EQ(room.GetTile(2, 2), c.after) << c.what;
+        EXPECT_EQ(room.GetTile(0, 0), c.before) << c.what;
+        EXPECT_EQ(room.GetTile(3, 3), c.before) << c.what;
+    }
+
+    // A walkway written onto a walkway ends the whole operation at that tile (x outer, y inner).
+    CInterior room = Room(5, 3);
+    room.tiles[2 * CInterior::kGridSize + 0] = TILE_WALKWAY;
+    room.MarkArea(0, 0, 5, 2, TILE_WALKWAY, false);
+    EXPECT_EQ(Rows(room), (std::vector<std::string>{"00000", "33000", "33300"}));
+    // With force it does not.
+    room.MarkArea(0, 0, 5, 2, TILE_WALKWAY, true);
+    EXPECT_EQ(Rows(room), (std::vector<std::string>{"00000", "33333", "33333"}));
+
+    // A rectangle leaving the room marks nothing.
+    for (const auto& [x, y, w, d] : std::vector<std::array<int32_t, 4>>{{-1, 0, 2, 2}, {0, -1, 2, 2}, {4, 0, 2, 1},
+                                                                         {0, 2, 1, 2}}) {
+        CInterior bare = Room(5, 3);
+        bare.MarkArea(x, y, w, d, TILE_RESERVED, true);
+        EXPECT_EQ(Rows(bare), (std::vector<std::string>{"00000", "00000", "00000"})) << x << " " << y;
+    }
+}
+
+TEST(InteriorTilesTest, MarkCornerCoversTwoLegsAndSkipsALegThatDoesNotFit)
+{
+    struct Case {
+        int32_t corner, length;
+        std::vector<std::string> rows;
+    };
+    for (const Case& c : std::vector<Case>{{0, 3, {"222000", "200000", "200000", "000000", "000000"}},
+                                           {1, 2, {"000000", "000000", "000000", "200000", "220000"}},
+                                           {2, 3, {"000000", "000000", "000002", "000002", "000222"}},
+                                           {3, 2, {"000022", "000002", "000000", "000000", "000000"}},
+                                           {1, 6, {"000000", "000000", "000000", "000000", "222222"}},
+                                           {3, 7, {"000000", "000000", "000000", "000000", "000000"}}}) {
+        CInterior room = Room(6, 5);
+        room.MarkCorner(c.corner, c.length, TILE_RESERVED, false);
+        EXPECT_EQ(Rows(room), c.rows) << c.corner << " " << c.length;
+    }
+    // The per-tile rule holds: force keeps an opening, a solid piece covers a window.
+    CInterior room = Room(4, 3);
+    room.tiles[0 * CInterior::kGridSize + 1] = TILE_OPENING;
+    room.tiles[2 * CInterior::kGridSize + 0] = TILE_WINDOW;
+    room.MarkCorner(1, 3, TILE_SOLID, true);
+    EXPECT_EQ(Rows(room), (std::vector<std::string>{"5000", "8000", "55a0"}));
+}
+
+TEST(InteriorTilesTest, MeasureFreeRunCountsFreeRowsInTheDirection)
+{
+    CInterior room = Room(6, 5);
+    room.tiles[2 * CInterior::kGridSize + 2] = TILE_SOLID;
+    struct Case {
+        int32_t x, y, direction, breadth, rows;
+    };
+    for (const Case& c : std::vector<Case>{{0, 0, 2, 2, 5},
+                                           {0, 4, 0, 2, 5},
+                                           {0, 0, 1, 1, 6},
+                                           {5, 0, 3, 5, 3},    // the solid tile is in the fourth column
+                                           {1, 0, 2, 2, 2},    // the solid tile is in the third row
+                                           {2, 4, 0, 1, 2},
+                                           {0, 2, 1, 1, 2},
+                                           {5, 0, 2, 2, 0},    // the breadth leaves the room
+                                           {6, 0, 2, 1, 0},
+                                           {0, 0, 4, 1, 0}}) {
+        EXPECT_EQ(room.MeasureFreeRun(c.x, c.y, c.direction, c.breadth), c.rows)
+            << c.x << " " << c.y << " " << c.direction << " " << c.breadth;
+    }
+}
+
+TEST(InteriorTilesTest, RandomSearchesFindWhatIsThereAndGiveUpOtherwise)
+{
+    CInterior room = Room(8, 6);
+    Fill(room, TILE_SOLID);
+    room.tiles[3 * CInterior::kGridSize + 2] = TILE_DOOR_APPROACH;
+    room.tiles[5 * CInterior::kGridSize + 4] = TILE_FREE;
+    room.tiles[6 * CInterior::kGridSize + 4] = TILE_WINDOW;
+    GameRandomSeed(11);
+    int32_t x = -1, y = -1;
+    ASSERT_TRUE(room.FindRandomTileOfValue(TILE_DOOR_APPROACH, &x, &y));
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, 2);
+    // No tile of the value: the draws are bounded and the answer is "not found".
+    x = y = -1;
+    EXPECT_FALSE(room.FindRandomTileOfValue(TILE_ROUTE_POINT, &x, &y));
+    EXPECT_EQ(x, -1);
+
+    // A 2 x 1 area of a free tile and a window is found; a 2 x 2 one is not there; the anchor is drawn below
+    // W - width and D - depth.
+    int32_t found = 0;
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        GameRandomSeed(seed);
+        if (room.FindRandomFreeArea(2, 1, &x, &y)) {
+            ++found;
+            EXPECT_EQ(x, 5);
+            EXPECT_EQ(y, 4);
+        }
+    }
+    EXPECT_GT(found, 10);
+    EXPECT_FALSE(room.FindRandomFreeArea(2, 2, &x, &y));
+    EXPECT_FALSE(room.FindRandomFreeArea(9, 1, &x, &y));
+}
+
+TEST(InteriorTilesTest, TilesAndRoutePointsStandInTheWorldThroughTheRoomMatrix)
+{
+    // Turned a quarter to the left about z and moved.
+    CInterior room = Room(4, 2);
+    room.roomMatrix.right = {0.0f, 1.0f, 0.0f};
+    room.roomMatrix.up = {-1.0f, 0.0f, 0.0f};
+    room.roomMatrix.pos = {100.0f, 200.0f, 10.0f};
+    const CVec3 corner = room.TileToWorld(0.0f, 0.0f);   // local (-1.5, -0.5, -1.5)
+    EXPECT_FLOAT_EQ(corner.x, 100.5f);
+    EXPECT_FLOAT_EQ(corner.y, 198.5f);
+    EXPECT_FLOAT_EQ(corner.z, 8.5f);
+
+    struct Inside {
+        CVec3 local;
+        float margin;
+        bool inside;
+    };
+    for (const Inside& c : std::vector<Inside>{{{2.0f, 0.0f, 0.0f}, 0.0f, true},
+                                               {{2.2f, 0.0f, 0.0f}, 0.0f, false},
+                                               {{2.2f, 0.0f, 0.0f}, 0.3f, true},
+                                               {{0.0f, -1.2f, 0.0f}, 0.0f, false},
+                                               {{0.0f, 0.0f, 1.4f}, 0.0f, true},
+                                               {{0.0f, 0.0f, 1.6f}, 0.0f, false},
+                                               {{-1.9f, 0.9f, -1.4f}, 0.0f, true}}) {
+        const CVec3 world = room.LocalToWorld(c.local);
+        EXPECT_EQ(room.IsPointInside(world, c.margin, c.margin, c.margin), c.inside)
+            << c.local.x << " " << c.local.y << " " << c.local.z;
+    }
+
+    // Route points only on walkway and door-approach tiles; a walkway becomes a route point.
+    room.tiles[1 * CInterior::kGridSize + 0] = TILE_WALKWAY;
+    room.tiles[2 * CInterior::kGridSize + 0] = TILE_DOOR_APPROACH;
+    room.tiles[3 * CInterior::kGridSize + 0] = TILE_ROUTE_POINT;
+    EXPECT_FALSE(room.AddRoutePoint(0, 0, 0.0f, 0.0f));
+    EXPECT_FALSE(room.AddRoutePoint(3, 0, 0.0f, 0.0f));
+    EXPECT_FALSE(room.AddRoutePoint(4, 0, 0.0f, 0.0f));
+    EXPECT_FALSE(room.AddRoutePoint(1, -1, 0.0f, 0.0f));
+    ASSERT_TRUE(room.AddRoutePoint(1, 0, 0.5f, 0.25f));
+    ASSERT_TRUE(room.AddRoutePoint(2, 0, 0.0f, 0.0f));
+    EXPECT_EQ(room.routePointCount, 2);
+    EXPECT_EQ(room.GetTile(1, 0), TILE_ROUTE_POINT);
+    EXPECT_EQ(room.GetTile(2, 0), TILE_DOOR_APPROACH);
+    EXPECT_EQ(room.routePoints[0].tileX, 1);
+    EXPECT_EQ(room.routePoints[0].tileY, 0);
+    const CVec3 expected = room.TileToWorld(1.5f, 0.25f);
+    EXPECT_FLOAT_EQ(room.routePoints[0].position.x, expected.x);
+    EXPECT_FLOAT_EQ(room.routePoints[0].position.y, expected.y);
+    // A door-approach tile may carry several; the seventeenth is refused.
+    for (int32_t i = 2; i < CInterior::kMaxRoutePoints; ++i)
+        EXPECT_TRUE(room.AddRoutePoint(2, 0, 0.0f, 0.0f)) << i;
+    EXPECT_FALSE(room.AddRoutePoint(2, 0, 0.0f, 0.0f));
+    EXPECT_EQ(room.routePointCount, CInterior::kMaxRoutePoints);
+}
+
+} // namespace
