@@ -198,3 +198,86 @@ bool CInterior::AddRoutePoint(int32_t x, int32_t y, float dx, float dy)
         tile = TILE_ROUTE_POINT;
     return true;
 }
+
+void CInterior::ComputeDoorPoints()
+{
+    const int32_t count = routePointCount;
+    const float w = static_cast<float>(info.width);
+    const float d = static_cast<float>(info.depth);
+    auto tileX = [this](int32_t i) { return static_cast<float>(routePoints[i].tileX); };
+    auto tileY = [this](int32_t i) { return static_cast<float>(routePoints[i].tileY); };
+    // The middle of an opening's tile range.
+    auto middle = [](const int8_t range[2]) {
+        return static_cast<float>(range[1] - range[0]) * 0.5f + static_cast<float>(range[0]);
+    };
+    for (DoorPoints& door : doors)
+        door = DoorPoints{};
+
+    if (info.door >= 0) {
+        DoorPoints& door = doors[DOOR_MAIN];
+        const float line = static_cast<float>(info.door) - 0.5f;
+        if (count < 3) {
+            door.inner = TileToWorld(line, 0.0f);
+        } else {
+            int32_t found = -1;
+            for (int32_t i = 0; i < count && found < 0; i += 2)
+                if (tileX(i) > line)
+                    found = i;
+            door.before = static_cast<int8_t>(found < 0 ? count - 2 : found);
+            door.after = static_cast<int8_t>(found > 0 ? found - 2 : -1);
+            door.inner = TileToWorld(line, tileY(0) - 0.25f);
+        }
+        door.outer = TileToWorld(line, -0.25f);
+    }
+    if (info.leftOpening[0] >= 0) {
+        DoorPoints& door = doors[DOOR_LEFT];
+        const float line = middle(info.leftOpening) - 0.5f;
+        if (count < 3) {
+            door.inner = TileToWorld(0.0f, line);
+        } else {
+            if (line < tileY(0)) {
+                door.before = 0;
+            } else if (line > tileY(1)) {
+                door.before = 1;
+            } else {
+                door.before = 0;
+                door.after = 1;
+            }
+            door.inner = TileToWorld(tileX(0) - 0.25f, line);
+        }
+        door.outer = TileToWorld(-0.25f, line);
+    }
+    if (info.backOpening[0] >= 0) {
+        DoorPoints& door = doors[DOOR_BACK];
+        const float line = middle(info.backOpening);
+        if (count < 3) {
+            door.inner = TileToWorld(line, d - 1.0f);
+        } else {
+            int32_t found = -1;
+            for (int32_t i = 1; i < count && found < 0; i += 2)
+                if (tileX(i) > line)
+                    found = i;
+            door.before = static_cast<int8_t>(found < 0 ? count - 1 : found);
+            door.after = static_cast<int8_t>(found < 0 ? -1 : found - 2);
+            door.inner = TileToWorld(line, tileY(1) + 0.25f);
+        }
+        door.outer = TileToWorld(line, d - 1.0f + 0.25f);
+    }
+    if (info.rightOpening[0] >= 0) {
+        DoorPoints& door = doors[DOOR_RIGHT];
+        const float line = middle(info.rightOpening);
+        if (count < 3) {
+            door.inner = TileToWorld(w - 1.0f, line);
+        } else {
+            const int32_t l2 = count - 2, l1 = count - 1;
+            if (line < tileY(l2)) {
+                door.before = static_cast<int8_t>(l2);
+            } else {
+                door.before = static_cast<int8_t>(l1);
+                door.after = static_cast<int8_t>(line > tileY(l1) ? -1 : l2);
+            }
+            door.inner = TileToWorld(tileX(l2) + 0.25f, line);
+        }
+        door.outer = TileToWorld(w - 1.0f + 0.25f, line);
+    }
+}

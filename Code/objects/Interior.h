@@ -78,12 +78,23 @@ public:
         CVec3 position{0.0f, 0.0f, 0.0f};
     };
 
+    // Where a door meets the route: the route points before and after it (-1 none), the point inside the room on the
+    // route and the point in the doorway, both in the world.
+    struct DoorPoints {
+        int8_t before = -1;
+        int8_t after = -1;
+        CVec3 inner{0.0f, 0.0f, 0.0f};
+        CVec3 outer{0.0f, 0.0f, 0.0f};
+    };
+    enum { DOOR_MAIN, DOOR_LEFT, DOOR_BACK, DOOR_RIGHT, DOOR_COUNT };
+
     CInteriorInfo info;
     // Room-local to world (row vectors: right, up, at, position).
     SgMatrix roomMatrix{{1.0f, 0.0f, 0.0f}, 0u, {0.0f, 1.0f, 0.0f}, 0u, {0.0f, 0.0f, 1.0f}, 0u, {0.0f, 0.0f, 0.0f}, 0u};
     uint8_t tiles[kGridSize * kGridSize] = {};   // indexed x * 30 + y
     RoutePoint routePoints[kMaxRoutePoints];
     uint8_t routePointCount = 0;
+    DoorPoints doors[DOOR_COUNT];
 
     // A room-local point in the world.
     CVec3 LocalToWorld(const CVec3& local) const;
@@ -94,6 +105,9 @@ public:
     // Adds a route point on a walkway (3) or door-approach (7) tile, standing at the tile shifted by (dx, dy); a 0 or
     // 3 tile becomes 4. False when 16 exist or the tile is outside the room or of another value.
     bool AddRoutePoint(int32_t x, int32_t y, float dx, float dy);
+    // The door records of the main door and the left, back and right openings from the route points the layout
+    // added; a door the description lacks keeps an empty record.
+    void ComputeDoorPoints();
 
     // The room's size in tiles; a description wider or deeper than the grid, or empty, has no tiles.
     int32_t Width() const { return HasTiles() ? info.width : 0; }

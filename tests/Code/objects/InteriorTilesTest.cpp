@@ -273,4 +273,83 @@ TEST(InteriorTilesTest, TilesAndRoutePointsStandInTheWorldThroughTheRoomMatrix)
     EXPECT_EQ(room.routePointCount, CInterior::kMaxRoutePoints);
 }
 
+// A 10 x 8 room with a route ladder of the given points: (2, 1), (2, 6), (5, 1), (5, 6), (8, 1), (8, 6).
+CInterior LadderRoom(int32_t points)
+{
+    CInterior room = Room(10, 8);
+    room.info.height = 2;
+    const int32_t ladder[6][2] = {{2, 1}, {2, 6}, {5, 1}, {5, 6}, {8, 1}, {8, 6}};
+    for (int32_t i = 0; i < points; ++i) {
+        room.tiles[ladder[i][0] * CInterior::kGridSize + ladder[i][1]] = TILE_WALKWAY;
+        EXPECT_TRUE(room.AddRoutePoint(ladder[i][0], ladder[i][1], 0.0f, 0.0f));
+    }
+    return room;
+}
+
+void ExpectPoint(const CVec3& actual, const CVec3& expected, const std::string& what)
+{
+    EXPECT_FLOAT_EQ(actual.x, expected.x) << what;
+    EXPECT_FLOAT_EQ(actual.y, expected.y) << what;
+    EXPECT_FLOAT_EQ(actual.z, expected.z) << what;
+}
+
+TEST(InteriorTilesTest, DoorPointsJoinEachDoorToTheRouteLadder)
+{
+    struct Case {
+        const char* what;
+        int32_t door;             // CInterior::DOOR_*
+        int8_t first, end;        // the main door's x in first
+        int32_t before, after;
+        float innerX, innerY, outerX, outerY;   // tile coordinates
+    };
+    for (const Case& c : std::vector<Case>{
+             {"main door between the first rungs", CInterior::DOOR_MAIN, 4, 0, 2, 0, 3.5f, 0.75f, 3.5f, -0.25f},
+             {"main door left of the ladder", CInterior::DOOR_MAIN, 1, 0, 0, -1, 0.5f, 0.75f, 0.5f, -0.25f},
+             {"main door right of the ladder", CInterior::DOOR_MAIN, 9, 0, 4, -1, 8.5f, 0.75f, 8.5f, -0.25f},
+             {"left opening between the rails", CInterior::DOOR_LEFT, 3, 5, 0, 1, 1.75f, 3.5f, -0.25f, 3.5f},
+             {"left opening below the front rail", CInterior::DOOR_LEFT, 0, 1, 0, -1, 1.75f, 0.0f, -0.25f, 0.0f},
+             {"left opening beyond the back rail", CInterior::DOOR_LEFT, 7, 8, 1, -1, 1.75f, 7.0f, -0.25f, 7.0f},
+             {"back opening near the last rung", CInterior::DOOR_BACK, 6, 8, 5, 3, 7.0f, 6.25f, 7.0f, 7.25f},
+             {"back opening left of the ladder", CInterior::DOOR_BACK, 0, 2, 1, -1, 1.0f, 6.25f, 1.0f, 7.25f},
+             {"back opening right of the ladder", CInterior::DOOR_BACK, 9, 10, 5, -1, 9.5f, 6.25f, 9.5f, 7.25f},
+             {"right opening between the rails", CInterior::DOOR_RIGHT, 2, 4, 5, 4, 8.25f, 3.0f, 9.25f, 3.0f},
+             {"right opening below the front rail", CInterior::DOOR_RIGHT, 0, 1, 4, -1, 8.25f, 0.5f, 9.25f, 0.5f},
+             {"right opening beyond the back rail", CInterior::DOOR_RIGHT, 7, 8, 5, -1, 8.25f, 7.5f, 9.25f, 7.5f}}) {
+        for (const int32_t points : {6, 2}) {
+            CInterior room = LadderRoom(points);
+            int8_t* range = c.door == CInterior::DOOR_LEFT   ? room.info.leftOpening
+                            : c.door == CInterior::DOOR_BACK ? room.info.backOpening
+                                                             : room.info.rightOpening;
+            if (c.door == CInterior::DOOR_MAIN)
+                room.info.door = c.first;
+            else
+                range[0] = c.first, range[1] = c.end;
+            room.ComputeDoorPoints();
+            const CInterior::DoorPoints& door = room.doors[c.door];
+            const std::string what = std::string(c.what) + (points == 2 ? " (two points)" : "");
+            ExpectPoint(door.outer, room.TileToWorld(c.outerX, c.outerY), what);
+            if (points == 6) {
+                EXPECT_EQ(door.before, c.before) << what;
+                EXPECT_EQ(door.after, c.after) << what;
+                ExpectPoint(door.inner, room.TileToWorld(c.innerX, c.innerY), what);
+            } else {
+                // Too few points for a ladder: no links, the inner point on the door's own line at the wall.
+                EXPECT_EQ(door.before, -1) << what;
+                EXPECT_EQ(door.after, -1) << what;
+                const bool alongX = c.door == CInterior::DOOR_MAIN || c.door == CInterior::DOOR_BACK;
+                const float wallX = c.door == CInterior::DOOR_RIGHT ? 9.0f : 0.0f;
+                const float wallY = c.door == CInterior::DOOR_BACK ? 7.0f : 0.0f;
+                ExpectPoint(door.inner,
+                            alongX ? room.TileToWorld(c.outerX, wallY) : room.TileToWorld(wallX, c.outerY), what);
+            }
+            // The other doors are absent and keep empty records.
+            for (int32_t other = 0; other < CInterior::DOOR_COUNT; ++other) {
+                if (other != c.door) {
+                    EXPECT_EQ(room.doors[other].before, -1) << what << " door " << other;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
