@@ -4,12 +4,21 @@
 #include <cstring>
 
 #include "Code/Core/GameRandom.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
 
 namespace {
 
 // Draws of FindRandomTileOfValue before it gives up: far more than a room of 900 tiles needs to find a value that
 // covers a few of them.
 constexpr int32_t kTileOfValueDraws = 2000;
+
+// A float truncated towards zero and held to the 32-bit range (NaN 0).
+uint32_t TruncatedWord(float value)
+{
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
+        return static_cast<uint32_t>(value > 0.0f ? INT32_MAX : value < 0.0f ? INT32_MIN : 0);
+    return static_cast<uint32_t>(static_cast<int32_t>(value));
+}
 
 } // namespace
 
@@ -280,4 +289,19 @@ void CInterior::ComputeDoorPoints()
         }
         door.outer = TileToWorld(w - 1.0f + 0.25f, line);
     }
+}
+
+uint32_t CInterior::FurnishSeed(const CVec3& buildingPosition, const CInteriorLinkMarker* marker, uint8_t seedOffset)
+{
+    if (marker) {
+        const uint32_t building =
+            TruncatedWord(buildingPosition.x) * TruncatedWord(buildingPosition.y) * TruncatedWord(buildingPosition.z);
+        const uint32_t entrance =
+            TruncatedWord(marker->left) * TruncatedWord(marker->bottom) * TruncatedWord(marker->baseHeight);
+        return building + entrance + seedOffset;
+    }
+    const float product = buildingPosition.x * buildingPosition.y * buildingPosition.z + static_cast<float>(seedOffset);
+    if (!(product > 0.0f))
+        return 0;
+    return product < 4294967296.0f ? static_cast<uint32_t>(product) : UINT32_MAX;
 }

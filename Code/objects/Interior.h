@@ -6,6 +6,7 @@
 
 class CInteriorGroup;
 class CWorldEntity;
+struct CInteriorLinkMarker;
 
 // The room description an interior effect carries. Ranges are first tile and end tile (exclusive), -1 none.
 struct CInteriorInfo {
@@ -105,6 +106,11 @@ public:
     // Adds a route point on a walkway (3) or door-approach (7) tile, standing at the tile shifted by (dx, dy); a 0 or
     // 3 tile becomes 4. False when 16 exist or the tile is outside the room or of another value.
     bool AddRoutePoint(int32_t x, int32_t y, float dx, float dy);
+    // The generator's seed for furnishing a room of a building at the position: with the marker the player came
+    // through, int(X) x int(Y) x int(Z) + int(left) x int(bottom) x int(base height) + offset in wrapping 32-bit
+    // arithmetic; without, X x Y x Z + offset truncated (a negative value gives 0). Each float is taken to an integer
+    // with saturation, so that no position is out of range.
+    static uint32_t FurnishSeed(const CVec3& buildingPosition, const CInteriorLinkMarker* marker, uint8_t seedOffset);
     // The door records of the main door and the left, back and right openings from the route points the layout
     // added; a door the description lacks keeps an empty record.
     void ComputeDoorPoints();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Code/Core/GameRandom.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/objects/Interior.h"
 
 namespace {
@@ -350,6 +351,34 @@ TEST(InteriorTilesTest, DoorPointsJoinEachDoorToTheRouteLadder)
             }
         }
     }
+}
+
+TEST(InteriorTilesTest, FurnishSeedComesFromTheBuildingAndTheEntranceMarker)
+{
+    CInteriorLinkMarker marker{};
+    marker.left = 5.5f, marker.top = 1.0f, marker.right = 9.0f, marker.bottom = -7.9f, marker.baseHeight = 2.0f;
+    CInteriorLinkMarker origin{};
+    struct Case {
+        const char* what;
+        CVec3 building;
+        const CInteriorLinkMarker* marker;
+        uint8_t offset;
+        uint32_t seed;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"integer parts, wrapping below zero", {10.7f, -20.2f, 3.9f}, &marker, 9, static_cast<uint32_t>(-661)},
+             {"the product wraps at 32 bits", {100000.0f, 100000.0f, 1.0f}, &origin, 0, 1410065408u},
+             {"no marker: the float product", {1.5f, 1.5f, 1.0f}, nullptr, 0, 2u},
+             {"no marker with the offset", {10.5f, 2.0f, 3.0f}, nullptr, 4, 67u},
+             {"no marker, negative", {-10.0f, 2.0f, 3.0f}, nullptr, 4, 0u},
+             {"no marker, beyond 32 bits", {100000.0f, 100000.0f, 1000.0f}, nullptr, 0, UINT32_MAX}}) {
+        EXPECT_EQ(CInterior::FurnishSeed(c.building, c.marker, c.offset), c.seed) << c.what;
+    }
+    // A coordinate beyond the integer range is held to it; the same marker always gives the same seed.
+    marker.left = 1e20f;
+    const uint32_t far = CInterior::FurnishSeed(CVec3(1.0f, 1.0f, 1.0f), &marker, 0);
+    EXPECT_EQ(far, CInterior::FurnishSeed(CVec3(1.0f, 1.0f, 1.0f), &marker, 0));
+    EXPECT_EQ(far, 1u + static_cast<uint32_t>(INT32_MAX) * static_cast<uint32_t>(-7) * 2u);
 }
 
 } // namespace
