@@ -305,3 +305,23 @@ uint32_t CInterior::FurnishSeed(const CVec3& buildingPosition, const CInteriorLi
         return 0;
     return product < 4294967296.0f ? static_cast<uint32_t>(product) : UINT32_MAX;
 }
+
+bool CInterior::AddAttractorSpot(uint8_t kind, int32_t direction, CWorldEntity* furniture, float x, float y)
+{
+    if (pointCount >= kMaxPoints)
+        return false;
+    static constexpr float kLocal[4][2] = {{0.0f, -1.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {-1.0f, 0.0f}};
+    CInteriorInfoPoint& spot = points[pointCount++];
+    spot.type = kind;
+    spot.inUse = 0;
+    spot.furniture = furniture;
+    spot.position = TileToWorld(x, y);
+    spot.position.z += 0.8f;
+    spot.direction = CVec3(0.0f, 0.0f, 0.0f);
+    if (direction >= 0 && direction <= 3) {
+        const SgMatrix& m = roomMatrix;
+        const float lx = kLocal[direction][0], ly = kLocal[direction][1];
+        spot.direction = CVec3(lx * m.right.x + ly * m.up.x, lx * m.right.y + ly * m.up.y, lx * m.right.z + ly * m.up.z);
+    }
+    return true;
+}

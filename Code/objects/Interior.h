@@ -47,20 +47,20 @@ enum EInteriorTile : uint8_t {
     TILE_NO_GO = 11,
 };
 
-// A spot in a furnished interior where a ped can do something; the type says what.
+// An attractor spot in a furnished interior where a ped can do something; the type says what.
 struct CInteriorInfoPoint {
     uint8_t type = 0;
     uint8_t inUse = 0;   // 1 while a ped has claimed the point
     CVec3 position{0.0f, 0.0f, 0.0f};
-    float facing[2] = {0.0f, 1.0f};        // the ped's heading at the point is the angle of (x, y)
+    CVec3 direction{0.0f, 1.0f, 0.0f};    // the way a ped at the spot faces (world unit vector, or zero)
     CWorldEntity* furniture = nullptr;     // the object the point belongs to, or none
 };
 
-// INTERIM: a furnished room of a procedural interior: its entry node into the route network, its group, its box and
-// its info points, filled in by whoever builds it (the furnishing code does not exist yet).
+// INTERIM: a furnished room of a procedural interior: its entry node into the route network, its group and its box
+// are filled in by whoever builds it (the furnishing, group and manager code does not exist yet).
 class CInterior {
 public:
-    static constexpr int32_t kMaxPoints = 32;
+    static constexpr int32_t kMaxPoints = 16;
 
     uint32_t entryNode = 0xFFFFFFFFu;   // a footpath node address; area 0xFFFF none
     CInteriorGroup* group = nullptr;
@@ -111,6 +111,9 @@ public:
     // arithmetic; without, X x Y x Z + offset truncated (a negative value gives 0). Each float is taken to an integer
     // with saturation, so that no position is out of range.
     static uint32_t FurnishSeed(const CVec3& buildingPosition, const CInteriorLinkMarker* marker, uint8_t seedOffset);
+    // Adds an attractor spot at the tile (x and y may be fractional), 0.8 above the floor, facing the direction (0 -y,
+    // 1 +x, 2 +y, 3 -x in the room, -1 none) and belonging to the furniture. False when 16 exist.
+    bool AddAttractorSpot(uint8_t kind, int32_t direction, CWorldEntity* furniture, float x, float y);
     // The door records of the main door and the left, back and right openings from the route points the layout
     // added; a door the description lacks keeps an empty record.
     void ComputeDoorPoints();

@@ -34,6 +34,13 @@ std::vector<std::string> Rows(const CInterior& room)
     return rows;
 }
 
+void ExpectPoint(const CVec3& actual, const CVec3& expected, const std::string& what)
+{
+    EXPECT_FLOAT_EQ(actual.x, expected.x) << what;
+    EXPECT_FLOAT_EQ(actual.y, expected.y) << what;
+    EXPECT_FLOAT_EQ(actual.z, expected.z) << what;
+}
+
 void Fill(CInterior& room, uint8_t value)
 {
     for (int32_t x = 0; x < room.Width(); ++x)
@@ -272,6 +279,29 @@ TEST(InteriorTilesTest, TilesAndRoutePointsStandInTheWorldThroughTheRoomMatrix)
         EXPECT_TRUE(room.AddRoutePoint(2, 0, 0.0f, 0.0f)) << i;
     EXPECT_FALSE(room.AddRoutePoint(2, 0, 0.0f, 0.0f));
     EXPECT_EQ(room.routePointCount, CInterior::kMaxRoutePoints);
+
+    // Attractor spots stand 0.8 above the floor and face their direction turned into the world; -1 faces nowhere.
+    struct Spot {
+        int32_t direction;
+        CVec3 facing;
+    };
+    const std::vector<Spot> spots = {{0, {1.0f, 0.0f, 0.0f}}, {1, {0.0f, 1.0f, 0.0f}}, {2, {-1.0f, 0.0f, 0.0f}},
+                                     {3, {0.0f, -1.0f, 0.0f}}, {-1, {0.0f, 0.0f, 0.0f}}};
+    int32_t marker = 0;
+    for (const Spot& spot : spots) {
+        ASSERT_TRUE(room.AddAttractorSpot(7, spot.direction, nullptr, 1.5f, 0.25f));
+        const CInteriorInfoPoint& added = room.points[room.pointCount - 1];
+        EXPECT_EQ(added.type, 7);
+        EXPECT_EQ(added.inUse, 0);
+        const CVec3 floor = room.TileToWorld(1.5f, 0.25f);
+        ExpectPoint(added.position, CVec3(floor.x, floor.y, floor.z + 0.8f), "spot " + std::to_string(spot.direction));
+        ExpectPoint(added.direction, spot.facing, "spot " + std::to_string(spot.direction));
+    }
+    CWorldEntity* piece = reinterpret_cast<CWorldEntity*>(&marker);
+    while (room.pointCount < CInterior::kMaxPoints)
+        ASSERT_TRUE(room.AddAttractorSpot(1, 0, piece, 0.0f, 0.0f));
+    EXPECT_EQ(room.points[CInterior::kMaxPoints - 1].furniture, piece);
+    EXPECT_FALSE(room.AddAttractorSpot(1, 0, piece, 0.0f, 0.0f));
 }
 
 // A 10 x 8 room with a route ladder of the given points: (2, 1), (2, 6), (5, 1), (5, 6), (8, 1), (8, 6).
@@ -285,13 +315,6 @@ CInterior LadderRoom(int32_t points)
         EXPECT_TRUE(room.AddRoutePoint(ladder[i][0], ladder[i][1], 0.0f, 0.0f));
     }
     return room;
-}
-
-void ExpectPoint(const CVec3& actual, const CVec3& expected, const std::string& what)
-{
-    EXPECT_FLOAT_EQ(actual.x, expected.x) << what;
-    EXPECT_FLOAT_EQ(actual.y, expected.y) << what;
-    EXPECT_FLOAT_EQ(actual.z, expected.z) << what;
 }
 
 TEST(InteriorTilesTest, DoorPointsJoinEachDoorToTheRouteLadder)
