@@ -319,23 +319,12 @@ void CDataFileLoader::LoadCarMods()
 
 namespace {
 
-// A texture of a dictionary slot, read with that dictionary current; null when the slot or the texture is missing.
-SgTexture* ReadSlotTexture(int32_t slot, const char* name)
-{
-    if (slot < 0)
-        return nullptr;
-    CTextureDictPool::PushCurrent();
-    CTextureDictPool::SetCurrent(slot, nullptr);
-    SgTexture* texture = SgTextureRead(name, nullptr);
-    CTextureDictPool::PopCurrent();
-    return texture;
-}
 
 void LoadParticleWhiteTexture()
 {
     if (CVehicleSharedTextures::white || !CTextureDictPool::IsCreated())
         return;
-    SgTexture* white = ReadSlotTexture(CTextureDictPool::FindSlot("particle"), "white");
+    SgTexture* white = CTextureDictPool::ReadTexture(CTextureDictPool::FindSlot("particle"), "white");
     if (white)
         white->filterAddressing = (white->filterAddressing & ~0xffu) | 2u;
     CVehicleSharedTextures::white = white;
@@ -359,9 +348,9 @@ void CDataFileLoader::SetUpVehicles()
         if (slot >= 0) {
             CTextureDictPool::AddRef(slot);
             if (!CVehicleSharedTextures::lights)
-                CVehicleSharedTextures::lights = ReadSlotTexture(slot, "vehiclelights128");
+                CVehicleSharedTextures::lights = CTextureDictPool::ReadTexture(slot, "vehiclelights128");
             if (!CVehicleSharedTextures::lightsOn)
-                CVehicleSharedTextures::lightsOn = ReadSlotTexture(slot, "vehiclelightson128");
+                CVehicleSharedTextures::lightsOn = CTextureDictPool::ReadTexture(slot, "vehiclelightson128");
         }
     }
     CLoadingProgress::Advance();

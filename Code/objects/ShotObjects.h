@@ -8,6 +8,9 @@
 
 // What bullets share about the things they strike.
 
+// A hit record's piece on a vehicle that is one of its four tyres.
+inline bool IsTyrePiece(int32_t piece) { return piece >= 13 && piece <= 16; }
+
 // Wakes a resting or frozen object that gives way to shots (not immovable, damage multiplier below 99.9, uproot
 // limit at most 0); true when the object then moves.
 inline bool WakeObjectForShot(CObjectEntity* object)

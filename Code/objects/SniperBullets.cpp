@@ -32,8 +32,6 @@ constexpr int32_t kCrimeHitCop = 5;
 constexpr int32_t kCrimeHitPed = 4;
 constexpr int32_t kPedTypeCop = 6;
 
-bool IsTyrePiece(int32_t piece) { return piece >= 13 && piece <= 16; }
-
 void AddImpact(const CCollisionContact& hit)
 {
     if (!CGameCamera::SphereInView(hit.point, 1.0f))

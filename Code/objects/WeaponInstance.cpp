@@ -400,8 +400,6 @@ constexpr float kPointBlankDamage = 150.0f;
 constexpr float kRadToDeg = 57.29578f;
 constexpr int32_t kWindscreenPanel = 4;
 
-bool IsTyrePiece(int32_t piece) { return piece >= 13 && piece <= 16; }
-
 // The impact sound of a bullet that meets a surface from its front.
 void PlayImpactSound(const CWorldEntity* entity, const CVec3& source, const CVec3& end, const CCollisionContact& hit)
 {

@@ -321,6 +321,17 @@ void CTextureDictPool::SetCurrent(int32_t index, const char* databaseName)
     MakeCurrent(TextureDatabase::GetByName(databaseName ? databaseName : s->databaseName), s->name);
 }
 
+SgTexture* CTextureDictPool::ReadTexture(int32_t index, const char* name)
+{
+    if (index < 0)
+        return nullptr;
+    PushCurrent();
+    SetCurrent(index, nullptr);
+    SgTexture* texture = SgTextureRead(name, nullptr);
+    PopCurrent();
+    return texture;
+}
+
 void CTextureDictPool::PushCurrent()
 {
     savedDatabase = currentDatabase;

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 struct SgTexDictionary;
+struct SgTexture;
 class TextureDatabase;
 
 // Texture dictionary slots: a name, the texture database that holds the textures, and a scene-library dictionary once
@@ -46,6 +47,9 @@ public:
     static void SetCurrent(int32_t index, const char* databaseName);
     static void PushCurrent();
     static void PopCurrent();
+    // A texture of the slot's dictionary, read with that dictionary current and the current one restored; null when
+    // the slot or the texture is missing.
+    static SgTexture* ReadTexture(int32_t index, const char* name);
 
     // The slot, or null for a free slot or an index out of range.
     static CTextureDictSlot* GetSlot(int32_t index);

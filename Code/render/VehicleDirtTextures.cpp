@@ -68,13 +68,7 @@ void ApplyLevel(SgTexture* texture, int32_t level)
 
 void CVehicleDirtTextures::Create()
 {
-    const int32_t slot = CTextureDictPool::FindSlot("vehicle");
-    if (slot < 0)
-        return;
-    CTextureDictPool::PushCurrent();
-    CTextureDictPool::SetCurrent(slot, nullptr);
-    SgTexture* source = SgTextureRead(kGrimeName, nullptr);
-    CTextureDictPool::PopCurrent();
+    SgTexture* source = CTextureDictPool::ReadTexture(CTextureDictPool::FindSlot("vehicle"), kGrimeName);
     if (!source)
         return;
     CreateFrom(source);

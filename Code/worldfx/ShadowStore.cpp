@@ -92,14 +92,7 @@ SgTexture* ReadParticleTexture(const char* name)
 {
     if (!CTextureDictPool::IsCreated())
         return nullptr;
-    const int32_t slot = CTextureDictPool::FindSlot("particle");
-    if (slot < 0)
-        return nullptr;
-    CTextureDictPool::PushCurrent();
-    CTextureDictPool::SetCurrent(slot, nullptr);
-    SgTexture* texture = SgTextureRead(name, nullptr);
-    CTextureDictPool::PopCurrent();
-    return texture;
+    return CTextureDictPool::ReadTexture(CTextureDictPool::FindSlot("particle"), name);
 }
 
 void ReleaseTexture(SgTexture*& texture)

@@ -31,27 +31,13 @@
 namespace {
 
 // The scene fixture drawing a quad clump through the real GL device.
-class GlInstancingTest : public rendertest::SceneGLTest {
-protected:
-    // A lit, textured quad clump of half-size 2 at the origin, facing the camera, read from a stream.
-    void ReadQuadClump(uint32_t extraFlags, bool inWorld = true)
-    {
-        testkit::GeometryRecord g = testkit::QuadGeometry(2.0f);
-        g.flags |= 0x20 | extraFlags;
-        g.materials[0].textured = true;
-        g.materials[0].texture.name = "wall";
-        testkit::ClumpRecord r;
-        r.geometries = {g};
-        r.atomics = {testkit::AtomicRecord{}};
-        ReadClump(r, inWorld);
-    }
-};
+class GlInstancingTest : public rendertest::SceneGLTest {};
 
 TEST_F(GlInstancingTest, LitTexturedClumpFromAStreamReachesThePixels)
 {
     const uint8_t yellow[4] = {255, 255, 0, 255};
     AddTexture(yellow);
-    ReadQuadClump(0);
+    ReadLitQuadClump();
     AddLight(SG_LIGHT_AMBIENT, 0.2f, 0.2f, 0.2f);
     SgLight* sun = AddLight(SG_LIGHT_DIRECTIONAL, 1, 1, 1);
 
@@ -86,7 +72,7 @@ TEST_F(GlInstancingTest, ClumpOutsideAnyWorldIsLitByTheCameraWorld)
 {
     const uint8_t yellow[4] = {255, 255, 0, 255};
     AddTexture(yellow);
-    ReadQuadClump(0, false);
+    ReadLitQuadClump(0, false);
     ASSERT_EQ(SgAtomicGetWorld(GetFirstAtomic(clump)), nullptr);
     AddLight(SG_LIGHT_AMBIENT, 0.2f, 0.2f, 0.2f);
     SgLight* sun = AddLight(SG_LIGHT_DIRECTIONAL, 1, 1, 1);

@@ -150,6 +150,19 @@ protected:
             SgWorldAddClump(world, clump);
     }
 
+    // A lit quad clump of half-size 2 at the origin facing the camera, textured with "wall", read from a stream.
+    void ReadLitQuadClump(uint32_t extraFlags = 0, bool inWorld = true)
+    {
+        testkit::GeometryRecord g = testkit::QuadGeometry(2.0f);
+        g.flags |= 0x20 | extraFlags;
+        g.materials[0].textured = true;
+        g.materials[0].texture.name = "wall";
+        testkit::ClumpRecord r;
+        r.geometries = {g};
+        r.atomics = {testkit::AtomicRecord{}};
+        ReadClump(r, inWorld);
+    }
+
     // A light of the colour at the origin, pointing down -z.
     SgLight* AddLight(int32_t type, float r, float g, float b)
     {

@@ -26,14 +26,7 @@ protected:
         gSceneLights = SceneLightState{};
         const uint8_t white[4] = {255, 255, 255, 255};
         AddTexture(white);
-        testkit::GeometryRecord g = testkit::QuadGeometry(2.0f);
-        g.flags |= 0x20;
-        g.materials[0].textured = true;
-        g.materials[0].texture.name = "wall";
-        testkit::ClumpRecord r;
-        r.geometries = {g};
-        r.atomics = {testkit::AtomicRecord{}};
-        ReadClump(r);
+        ReadLitQuadClump();
         gSceneLights.ambient = AddLight(SG_LIGHT_AMBIENT, 1.0f, 1.0f, 1.0f);
 
         SetUpWorld();
