@@ -12,6 +12,7 @@
 #include "Code/Core/SurfaceTable.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/worldfx/ShadowStore.h"
+#include "testkit/WaterFileWriter.h"
 #include "Code/render/GamePipelines.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgRaster.h"
@@ -24,7 +25,6 @@
 #include "testkit/EffectsFileWriter.h"
 #include "testkit/SceneEngine.h"
 #include "testkit/TempFolders.h"
-#include "testkit/WaterFileWriter.h"
 
 using testkit::FxConstantModifier;
 using testkit::FxEmitterDef;
@@ -371,6 +371,29 @@ TEST_F(FxCoreTest, MarkForDestructionWaitsForTheParticles)
     EXPECT_FALSE(Alive(e));
     EXPECT_GE(frames, 9) << "the last particle lives about 1 s";
     ExpectAllAccounted();
+}
+
+// A playing effect of a sounding blueprint hands its event to its own sound emitter each frame (a fire asks for its
+// loop, which takes the next pitch step); a stopped one, or one of another name, stays silent.
+TEST_F(FxCoreTest, SoundingBlueprintsDriveTheirSoundEmitterWhilePlaying)
+{
+    Load({System("FIRE_MED", 1, 1.0f, 10.0f, 1.0f), System("plain", 1, 1.0f, 10.0f, 1.0f)});
+    CFxEffectInstance* fire = Make("fire_med");
+    CFxEffectInstance* plain = Make("plain");
+    ASSERT_NE(fire, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(fire->soundEmitter.effect, fire) << "bound at creation";
+    const int32_t pitch = CEffectSoundEmitter::pitchCounter;
+    gFxCore.Update(nullptr, 0.02f);
+    EXPECT_EQ(CEffectSoundEmitter::pitchCounter, pitch) << "stopped: silent";
+    plain->StartPlaying();
+    gFxCore.Update(nullptr, 0.02f);
+    EXPECT_EQ(CEffectSoundEmitter::pitchCounter, pitch) << "not a sounding name";
+    fire->StartPlaying();
+    gFxCore.Update(nullptr, 0.02f);
+    EXPECT_EQ(CEffectSoundEmitter::pitchCounter, (pitch + 1) % 5) << "event 131 asked for the fire's loop";
+    gFxCore.DestroyEffect(fire);
+    gFxCore.DestroyEffect(plain);
 }
 
 TEST_F(FxCoreTest, EmissionTable)
