@@ -138,7 +138,7 @@ protected:
         CameraAt(CVec3(0.0f, 5.0f, 0.0f));
         CGameCamera::ActiveView().mode = 4;
         CFrameClock::frameCounter = 1;   // h = 412: every thinning rule lets this frame emit
-        CWeatherSystem::rain = CWeatherSystem::rain = 0.0f;
+        CWeatherSystem::rain = 0.0f;
         CAttributeZones::cameraZoneFlags = 0;
         testkit::ClearWater();
         LoadEffects({}, true);
@@ -152,7 +152,7 @@ protected:
     {
         CFxSystem::ms_observer = nullptr;
         CSkidMarks::ms_observer = nullptr;
-        CWeatherSystem::rain = CWeatherSystem::rain = 0.0f;
+        CWeatherSystem::rain = 0.0f;
         CAttributeZones::cameraZoneFlags = 0;
         testkit::ClearWater();
         CFrameClock::frameCounter = 0;
