@@ -1,5 +1,5 @@
 #include "Code/ai/PedMind.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/objects/WeaponInstance.h"
 #include "Code/tasks/ReachPointTasks.h"
 
@@ -275,8 +275,8 @@ void CPedMind::AfterAnimation()
     // A molotov's flame sits on the hand.
     CWeaponInstance& weapon = ped->CurrentWeapon();
     if (weapon.weaponType == 18 && weapon.effect) {
-        weapon.effect->SetParentMatrix(ped->BoneMatrix(24));
-        weapon.effect->SetLocalPosition(0.05f, 0.05f, 0.14f);
+        weapon.effect->AttachToBone(ped, 24);
+        weapon.effect->SetLocalPosition(CVec3(0.05f, 0.05f, 0.14f));
     }
 }
 

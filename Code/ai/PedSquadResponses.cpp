@@ -26,7 +26,7 @@
 #include "Code/tasks/TaskLists.h"
 #include "Code/tasks/WaterTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ void ApplyForcing(const CPedSquad* squad, CEventEditableResponse* event, const C
 
 bool Burns(const CVehicleEntity* vehicle)
 {
-    return vehicle->fireFx && vehicle->fireFx->playing && !vehicle->fireFx->stopped;
+    return vehicle->fireFx && vehicle->fireFx->ReadPlayState() == 0;
 }
 
 // The vehicle of the ped's passenger-join task, else of its passenger-entry task.

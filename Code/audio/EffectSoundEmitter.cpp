@@ -2,7 +2,7 @@
 
 #include "Code/audio/AudioDevice.h"
 #include "Code/audio/EventVolumeTable.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 
 namespace {
 
@@ -12,26 +12,22 @@ constexpr int32_t kCrackleFading = 2;
 constexpr int32_t kWaterMain = 3;
 constexpr int32_t kWaterLayer = 4;
 
-bool EffectStillPlays(const CFxInstance* effect) { return effect && effect->playing && !effect->stopped; }
+bool EffectStillPlays(const CFxEffectInstance* effect) { return effect && effect->ReadPlayState() == 0; }
 
 } // namespace
 
-CVec3 EffectWorldPosition(const CFxInstance& effect)
+CVec3 EffectWorldPosition(const CFxEffectInstance& effect)
 {
-    const CVec3 local(effect.position[0], effect.position[1], effect.position[2]);
-    const SgMatrix* m = effect.parent;
-    if (!m)
-        return local;
-    return CVec3(m->pos.x + m->right.x * local.x + m->up.x * local.y + m->at.x * local.z,
-                 m->pos.y + m->right.y * local.x + m->up.y * local.y + m->at.y * local.z,
-                 m->pos.z + m->right.z * local.x + m->up.z * local.y + m->at.z * local.z);
+    SgMatrix world{};
+    effect.GetWorldMatrix(&world);
+    return CVec3(world.pos.x, world.pos.y, world.pos.z);
 }
 
 CEffectSoundEmitter::CEffectSoundEmitter() { CSoundList::Get(); }
 
 CEffectSoundEmitter::~CEffectSoundEmitter() { CSoundList::Get().StopEmitter(this, true); }
 
-void CEffectSoundEmitter::Init(const CFxInstance* owner)
+void CEffectSoundEmitter::Init(const CFxEffectInstance* owner)
 {
     mainLoop = secondLayer = nullptr;
     effect = owner;

@@ -4,7 +4,7 @@
 #include "Code/Core/Vec3.h"
 #include "Code/audio/SoundList.h"
 
-struct CFxInstance;
+class CFxEffectInstance;
 
 // The looping sound of a running particle effect (fires 130..136, water 137), owned by the effect instance.
 class CEffectSoundEmitter : public CSoundEmitter {
@@ -13,7 +13,7 @@ public:
     CEffectSoundEmitter();
     ~CEffectSoundEmitter() override;
 
-    void Init(const CFxInstance* owner);
+    void Init(const CFxEffectInstance* owner);
     // The effect is going away: its sounds stop and it is no longer followed.
     void Stop();
     void OnEvent(int32_t event, const CVec3& position);
@@ -21,11 +21,11 @@ public:
 
     CSoundInstance* mainLoop = nullptr;
     CSoundInstance* secondLayer = nullptr;
-    const CFxInstance* effect = nullptr;
+    const CFxEffectInstance* effect = nullptr;
 
     // The pitch step shared by every effect emitter.
     inline static int32_t pitchCounter = 0;
 };
 
 // An effect's position in the world: its own placement moved by its parent's.
-CVec3 EffectWorldPosition(const CFxInstance& effect);
+CVec3 EffectWorldPosition(const CFxEffectInstance& effect);

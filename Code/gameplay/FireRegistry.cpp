@@ -25,7 +25,7 @@
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/DynamicLights.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WaterSurface.h"
@@ -146,7 +146,7 @@ void CFireInstance::PutOut()
     endTime = 0;
     fireFlags = static_cast<uint8_t>((fireFlags & ~(FIRE_ACTIVE | FIRE_DOUSED)) | FIRE_UNSPREAD);
     if (effect) {
-        CFxInstance::MarkForDestruction(effect);
+        effect->MarkForDestruction();
         effect = nullptr;
     }
     if (entity) {
@@ -168,19 +168,17 @@ void CFireInstance::PutOut()
 void CFireInstance::CreateEffect()
 {
     if (effect)
-        CFxInstance::MarkForDestruction(effect);
+        effect->MarkForDestruction();
     const char* name = strength <= 1.0f ? "fire" : strength <= 2.0f ? "fire_med" : "fire_large";
-    effect = CFxInstance::Create(name, nullptr, nullptr);
-    if (effect) {
-        effect->SetLocalPosition(position.x, position.y, position.z);
-        effect->Play();
-    }
+    effect = gFxCore.CreateEffectByName(name, position, nullptr, false);
+    if (effect)
+        effect->StartPlaying();
 }
 
 void CFireInstance::SetEffectPosition(const CVec3& at)
 {
     if (effect)
-        effect->SetLocalPosition(at.x, at.y, at.z);
+        effect->SetLocalPosition(at);
 }
 
 void CFireInstance::FollowEntity(float step)
@@ -315,7 +313,7 @@ void CFireInstance::Update()
 
     if (effect) {
         const float remaining = (static_cast<float>(endTime) - static_cast<float>(now)) / 3500.0f;
-        effect->FreezeAtTime(std::min(strength - std::floor(strength), remaining));
+        effect->FreezeAtTime(1, std::min(strength - std::floor(strength), remaining));
     }
 
     Burn(now);
@@ -358,10 +356,8 @@ void CFireRegistry::StartRiotFire(uint32_t)
     const CVec3 forward = CGameCamera::GetViewDirection();
     const CVec3 direction = offset * (1.0f / distance);
     if (CVec3::Dot(direction, forward) > 0.2f || OneIn(2)) {
-        if (CFxInstance* smoke = CFxInstance::Create("riot_smoke", nullptr, nullptr)) {
-            smoke->SetLocalPosition(point.x, point.y, point.z);
-            CFxInstance::StartAndAutoDestroy(smoke);
-        }
+        if (CFxEffectInstance* smoke = gFxCore.CreateEffectByName("riot_smoke", point, nullptr, false))
+            smoke->StartAndAutoDestroy();
         return;
     }
     StartFireAt(nullptr, 30000, 5, point.x, point.y, point.z);

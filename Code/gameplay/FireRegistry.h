@@ -4,7 +4,7 @@
 #include "Code/Core/Vec3.h"
 
 class CWorldEntity;
-struct CFxInstance;
+class CFxEffectInstance;
 
 // One fire: at a point or on a vehicle, ped or object.
 class CFireInstance {
@@ -26,7 +26,7 @@ public:
     float strength = 1.0f;             // also the effect size, at most 3 by growth and merging
     int8_t spreadCount = 100;          // generations that may still spread from this fire
     uint8_t visibleDistance = 60;      // beyond this 2-D distance from the camera the fire burns down
-    CFxInstance* effect = nullptr;
+    CFxEffectInstance* effect = nullptr;
 
     bool IsActive() const { return (fireFlags & FIRE_ACTIVE) != 0; }
     bool IsScripted() const { return (fireFlags & FIRE_SCRIPTED) != 0; }

@@ -22,7 +22,7 @@
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 
 namespace {
@@ -426,7 +426,7 @@ void CGarage::Respray()
             repainted = !std::equal(old, old + 4, pv->colours);
         }
         if (repainted) {
-            if (CFxInstance* smoke = CFxSystem::PreCreated(CFxSystem::FX_SMOKE_HUGE)) {
+            if (CFxEffectInstance* smoke = CFxSystem::PreCreated(CFxSystem::FX_SMOKE_HUGE)) {
                 const uint8_t* rgb = CVehicleColourTable::ms_colours[pv->colours[0] & 127];
                 const CFxParticleParams tint(rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 0.7f, 1.0f, 0.4f,
                                              1.0f);

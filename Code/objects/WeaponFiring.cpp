@@ -31,7 +31,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/Birds.h"
 #include "Code/worldfx/DynamicLights.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/Sky.h"
@@ -710,7 +710,7 @@ void CWeaponInstance::EjectShell(CWorldEntity* owner, const CVec3& point, const 
         return;
     if ((owner->GetPosition() - CGameCamera::GetPosition()).Length() > 10.0f)
         return;
-    const CFxInstance* effect = CFxSystem::PreCreated(CFxSystem::FX_GUNSHELL);
+    CFxEffectInstance* effect = CFxSystem::PreCreated(CFxSystem::FX_GUNSHELL);
     if (!effect)
         return;
     const CVec3 velocity(right.x * 20.0f * 0.05f, right.y * 20.0f * 0.05f,

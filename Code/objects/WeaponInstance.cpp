@@ -35,7 +35,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/Birds.h"
 #include "Code/worldfx/BulletTracers.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
 #include "Code/worldfx/ShadowStore.h"
@@ -119,7 +119,7 @@ void CWeaponInstance::StopEffect()
 {
     if (!effect || weaponType == kMolotov)
         return;
-    CFxInstance::MarkForDestruction(effect);
+    effect->MarkForDestruction();
     effect = nullptr;
 }
 

@@ -9,7 +9,7 @@ class CPedEntity;
 class CCollisionShape;
 class CPlacementMatrix;
 struct CCollisionContact;
-struct CFxInstance;
+class CFxEffectInstance;
 class CVehicleEntity;
 struct CWeaponData;
 
@@ -32,7 +32,7 @@ public:
     uint32_t nextShotTime = 0;
     uint8_t shiftMuzzle = 0;
     uint8_t reserved8 = 0;            // the ped code keeps its goggles-worn mark here
-    CFxInstance* effect = nullptr;    // owned
+    CFxEffectInstance* effect = nullptr;    // owned
 
     CWeaponInstance() = default;
     // Takes no model references.

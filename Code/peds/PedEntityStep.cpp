@@ -28,7 +28,7 @@
 #include "Code/tasks/SwimTasks.h"
 #include "Code/vehicles/Buoyancy.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WaterSurface.h"
@@ -101,7 +101,7 @@ void CPedEntity::ControlStep()
             if (!w.effect)
                 StartMolotovFlame();
         } else if (w.effect) {
-            CFxInstance::Destroy(w.effect);
+            gFxCore.DestroyEffect(w.effect);
             w.effect = nullptr;
         }
     }

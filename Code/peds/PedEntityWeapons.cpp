@@ -27,7 +27,7 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/tasks/HoldObjectTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/PostProcessing.h"
 
 namespace {
@@ -209,7 +209,7 @@ void CPedEntity::AttachWeaponClump(int32_t model)
 void CPedEntity::DiscardWeaponClump(int32_t model)
 {
     if (IsPlayerType() && CurrentWeapon().effect) {
-        CFxInstance::Destroy(CurrentWeapon().effect);
+        gFxCore.DestroyEffect(CurrentWeapon().effect);
         CurrentWeapon().effect = nullptr;
     }
     if (weaponClump && (model == -1 || model == attachedWeaponModel)) {
@@ -241,9 +241,11 @@ void CPedEntity::BlendOutWeaponAnims(int32_t type, float blendDelta)
 
 void CPedEntity::StartMolotovFlame()
 {
-    CFxInstance* fx = CFxInstance::Create("molotov_flame", nullptr, BoneMatrix(kHandBone));
-    if (fx)
-        fx->Play();
+    CFxEffectInstance* fx = gFxCore.CreateEffectByName("molotov_flame", CVec3(0.0f, 0.0f, 0.0f), nullptr, false);
+    if (fx) {
+        fx->AttachToBone(this, kHandBone);
+        fx->StartPlaying();
+    }
     CurrentWeapon().effect = fx;
 }
 

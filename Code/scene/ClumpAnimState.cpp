@@ -15,7 +15,7 @@
 #include "Code/scene/SgGeometry.h"
 #include "Code/scene/SgSkin.h"
 #include "Code/scene/SgStdKeyFrame.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 
 namespace {
 

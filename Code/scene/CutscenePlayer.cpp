@@ -51,7 +51,7 @@
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/worldfx/EnvironmentCycle.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/SceneToggle.h"
 
 namespace {
@@ -666,7 +666,7 @@ void CCutscenePlayer::UpdatePlaying()
             e.instance->StopEmitting();
             e.finished = 1;
         } else if (!e.started && !e.finished && static_cast<float>(e.startMs) <= now) {
-            e.instance->Play();
+            e.instance->StartPlaying();
             e.started = 1;
         }
     }
@@ -719,7 +719,7 @@ bool CCutscenePlayer::CreateObjects()
         CCutsceneEffect& e = effects[i];
         SgMatrix placement;
         BuildPlacement(e.position, e.direction, &placement);
-        const SgMatrix* parent = nullptr;
+        SgMatrix* parent = nullptr;
         if (e.object >= 1 && e.object <= propCount) {
             SgClump* clump = ClumpOfProp(props[e.object - 1]);
             SgAnimHierarchy* h = clump ? GetClumpSkinHierarchy(clump) : nullptr;
@@ -732,7 +732,7 @@ bool CCutscenePlayer::CreateObjects()
                     parent = SgFrameGetWorldMatrix(frame);
             }
         }
-        e.instance = CFxInstance::Create(e.name, &placement, parent);
+        e.instance = gFxCore.CreateEffectWithMatrix(e.name, &placement, parent, true);
     }
     for (int32_t i = 0; i < attachmentCount; ++i) {
         const CCutsceneAttachment& a = attachments[i];
@@ -886,7 +886,7 @@ void CCutscenePlayer::Finish()
     }
     hiddenEntityCount = 0;
     for (int32_t i = 0; i < effectCount; ++i) {
-        CFxInstance::Destroy(effects[i].instance);
+        gFxCore.DestroyEffect(effects[i].instance);
         effects[i].instance = nullptr;
     }
     CScreenMessages::Clear(false);

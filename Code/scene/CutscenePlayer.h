@@ -9,7 +9,7 @@ class CCutsceneProp;
 class CArchiveDirectory;
 class CAnimTemplateGroup;
 struct CAnimBlendAssociation;
-struct CFxInstance;
+class CFxEffectInstance;
 struct CCameraView;
 
 struct CCutsceneObject {
@@ -38,7 +38,7 @@ struct CCutsceneHiddenObject {
 
 struct CCutsceneEffect {
     char name[32];
-    CFxInstance* instance;
+    CFxEffectInstance* instance;
     int32_t startMs;
     int32_t durationMs;   // -1 endless
     int32_t object;       // 1-based prop number, 0 none

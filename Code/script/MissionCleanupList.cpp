@@ -45,7 +45,7 @@
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/PostProcessing.h"
 #include "Code/worldfx/ScriptEffectTable.h"
 
@@ -293,7 +293,7 @@ void CMissionCleanupList::Process()
             break;
         case kEffect:
             if (const int32_t i = CScriptEngine::HandleToIndex(handle, 1); i >= 0 && CScriptEngine::effectInstances[i]) {
-                CFxInstance::MarkForDestruction(CScriptEngine::effectInstances[i]);
+                CScriptEngine::effectInstances[i]->MarkForDestruction();
                 CScriptEngine::RemoveEffectSlot(handle);
             }
             break;

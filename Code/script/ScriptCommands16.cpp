@@ -40,7 +40,7 @@
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/VehicleDamageState.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/ScriptEffectTable.h"
 
@@ -69,7 +69,7 @@ SgMatrix Block16FxPlacementAt(float x, float y, float z)
 
 // The world matrix of the entity's render frame, its drawable made first when it has none; null when it still has
 // none.
-const SgMatrix* Block16FxEntityFrame(CWorldEntity* entity)
+SgMatrix* Block16FxEntityFrame(CWorldEntity* entity)
 {
     if (!entity)
         return nullptr;
@@ -77,13 +77,13 @@ const SgMatrix* Block16FxEntityFrame(CWorldEntity* entity)
         entity->CreateDrawable();
     if (!entity->m_renderObject)
         return nullptr;
-    const auto* frame = static_cast<const SgFrame*>(entity->m_renderObject->parent);
+    auto* frame = static_cast<SgFrame*>(entity->m_renderObject->parent);
     return frame ? &frame->ltm : nullptr;
 }
 
 // Keeps a new effect in the first free script effect slot and answers its handle, entered in a mission's cleanup
 // list; -1 when there is no effect or no free slot (the effect is then not kept).
-int32_t Block16FxKeepEffect(CFxInstance* effect, bool mission)
+int32_t Block16FxKeepEffect(CFxEffectInstance* effect, bool mission)
 {
     if (!effect)
         return -1;
@@ -97,7 +97,7 @@ int32_t Block16FxKeepEffect(CFxInstance* effect, bool mission)
             CMissionCleanupList::Add(handle, kBlock16FxEffectCleanup);
         return handle;
     }
-    CFxInstance::Destroy(effect);
+    gFxCore.DestroyEffect(effect);
     return -1;
 }
 
@@ -110,23 +110,23 @@ bool Block16FxAnySlotFree()
 }
 
 // The live script effect of a handle, or null.
-CFxInstance* Block16FxEffectOf(int32_t handle)
+CFxEffectInstance* Block16FxEffectOf(int32_t handle)
 {
     const int32_t slot = CScriptEngine::HandleToIndex(handle, kBlock16FxEffectKind);
     return slot >= 0 ? CScriptEngine::effectInstances[slot] : nullptr;
 }
 
 // An effect on the entity's render frame: at the offset, or along the direction from it when one is given.
-CFxInstance* Block16FxOnEntity(const char* name, CWorldEntity* entity, const CVec3& offset, const CVec3* direction,
-                               bool force)
+CFxEffectInstance* Block16FxOnEntity(const char* name, CWorldEntity* entity, const CVec3& offset,
+                                     const CVec3* direction, bool force)
 {
-    const SgMatrix* frame = Block16FxEntityFrame(entity);
+    SgMatrix* frame = Block16FxEntityFrame(entity);
     if (!frame)
         return nullptr;
     SgMatrix placement = Block16FxPlacementAt(offset.x, offset.y, offset.z);
     if (direction)
         CFxSystem::BuildEffectMatrix(&placement, offset, *direction);
-    return CFxInstance::Create(name, &placement, frame, force);
+    return gFxCore.CreateEffectWithMatrix(name, &placement, frame, force);
 }
 
 // An angle in degrees brought into 0..360; 360 itself is kept.
@@ -161,17 +161,15 @@ void Block16FxCreateEffect(CScriptThread* thread, int32_t op)
     thread->ReadTextLabel(name, kBlock16FxNameSize);
     const bool directed = op == 1642 || op == 1644 || op == 1646;
     thread->ReadParameters(op == 1611 ? 4 : directed ? 8 : 5);
-    CFxInstance* effect = nullptr;
+    CFxEffectInstance* effect = nullptr;
     if (op == 1611) {
         const float x = ScriptParams[0].f, y = ScriptParams[1].f;
         float z = ScriptParams[2].f;
         if (z <= kBlock16FxGroundZ)
             z = CWorldGrid::GroundHeightAt(x, y);
         const bool force = ScriptParams[3].i != 0;
-        if (Block16FxAnySlotFree()) {
-            const SgMatrix placement = Block16FxPlacementAt(x, y, z);
-            effect = CFxInstance::Create(name, &placement, nullptr, force);
-        }
+        if (Block16FxAnySlotFree())
+            effect = gFxCore.CreateEffectByName(name, CVec3(x, y, z), nullptr, force);
     } else {
         CWorldEntity* entity = nullptr;
         if (op == 1641 || op == 1642)
@@ -270,18 +268,18 @@ int8_t CScriptThread::HandleOpcodeBlock16(int32_t op)
     case 1616: {
         ReadParameters(1);
         const int32_t handle = ScriptParams[0].i;
-        CFxInstance* effect = Block16FxEffectOf(handle);
+        CFxEffectInstance* effect = Block16FxEffectOf(handle);
         if (!effect)
             return 0;
         if (op == 1612) {
-            effect->Play();
+            effect->StartPlaying();
         } else if (op == 1614) {
             effect->StopEmitting();
         } else {
             if (op == 1615)
-                CFxInstance::StartAndAutoDestroy(effect);
+                effect->StartAndAutoDestroy();
             else
-                CFxInstance::MarkForDestruction(effect);
+                effect->MarkForDestruction();
             CScriptEngine::RemoveEffectSlot(handle);
             if (isMission)
                 CMissionCleanupList::Remove(handle, kBlock16FxEffectCleanup);

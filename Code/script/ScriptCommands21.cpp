@@ -44,7 +44,7 @@
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/WeatherFlashes.h"
 
 namespace {
@@ -510,10 +510,10 @@ int8_t CScriptThread::HandleOpcodeBlock21(int32_t op)
     case 2179: {
         ReadParameters(3);
         const int32_t slot = CScriptEngine::HandleToIndex(ScriptParams[0].i, 1);
-        CFxInstance* effect = slot >= 0 ? CScriptEngine::effectInstances[slot] : nullptr;
-        const CPedEntity* ped = CEntityPools::PedFromHandle(ScriptParams[1].i);
+        CFxEffectInstance* effect = slot >= 0 ? CScriptEngine::effectInstances[slot] : nullptr;
+        CPedEntity* ped = CEntityPools::PedFromHandle(ScriptParams[1].i);
         if (effect && ped)
-            effect->AttachToPedBone(ped, ScriptParams[2].i);
+            effect->AttachToBone(ped, ScriptParams[2].i);
         return 0;
     }
     case 2180: {

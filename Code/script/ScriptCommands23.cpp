@@ -38,7 +38,7 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/PostProcessing.h"
 #include "Code/worldfx/WaterSurface.h"
@@ -646,7 +646,7 @@ int8_t CScriptThread::HandleOpcodeBlock23(int32_t op)
         const ScriptParam* p = ScriptParams;
         const CFxParticleParams params(static_cast<float>(p[6].i), p[7].f, static_cast<float>(p[8].i),
                                        static_cast<float>(p[9].i), p[10].f, kBlock23ParticleLifeScale, p[11].f);
-        if (const CFxInstance* emitter = CFxSystem::PreCreated(CFxSystem::FX_SMOKE_HUGE))
+        if (CFxEffectInstance* emitter = CFxSystem::PreCreated(CFxSystem::FX_SMOKE_HUGE))
             emitter->EmitParticle(CVec3(p[0].f, p[1].f, p[2].f), CVec3(p[3].f, p[4].f, p[5].f), params, 0, 0.0f,
                                   -1.0f, kBlock23ParticleLight, kBlock23ParticleThreshold);
         return 0;

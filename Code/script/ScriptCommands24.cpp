@@ -54,7 +54,7 @@
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/PoliceHeliManager.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/PostProcessing.h"
@@ -459,10 +459,10 @@ int8_t CScriptThread::HandleOpcodeBlock24(int32_t op)
         ReadParameters(1);
         const int32_t handle = ScriptParams[0].i;
         const int32_t slot = CScriptEngine::HandleToIndex(handle, kBlock24EffectKind);
-        CFxInstance* effect = slot >= 0 ? CScriptEngine::effectInstances[slot] : nullptr;
+        CFxEffectInstance* effect = slot >= 0 ? CScriptEngine::effectInstances[slot] : nullptr;
         if (!effect)
             return 0;
-        CFxInstance::Destroy(effect);
+        gFxCore.DestroyEffect(effect);
         CScriptEngine::RemoveEffectSlot(handle);
         if (isMission)
             CMissionCleanupList::Remove(handle, CMissionCleanupList::kEffect);

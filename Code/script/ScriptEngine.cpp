@@ -35,7 +35,8 @@
 #include "Code/tasks/ScriptBrainTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
+#include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/ScriptEffectTable.h"
 #include "OS/OsByteReader.h"
@@ -330,12 +331,31 @@ void CScriptEngine::Init()
     CPedSquad::ClearAll();
 }
 
+namespace {
+
+// A reload's effects reset has destroyed every effect already (and made the pre-created ones anew, perhaps in the
+// same memory): only an effect still in the core's list, and not one of the pre-created, is the script's own.
+bool ScriptEffectStillLive(const CFxEffectInstance* effect)
+{
+    if (!effect)
+        return false;
+    for (const CFxEffectInstance* own : CFxSystem::preCreatedEffects)
+        if (own == effect)
+            return false;
+    for (const CIntrusiveListNode* node = gFxCore.effects.head; node; node = node->next)
+        if (reinterpret_cast<const CFxEffectInstance*>(node) == effect)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void CScriptEngine::FreeTableSlots()
 {
     // The last game's effects, checkpoints, 2-D effects and task sequences: free, their handles stale.
     for (int32_t i = 0; i < 32; ++i) {
-        if (effectSlots[i].inUse && effectInstances[i])
-            CFxInstance::Destroy(effectInstances[i]);
+        if (effectSlots[i].inUse && ScriptEffectStillLive(effectInstances[i]))
+            gFxCore.DestroyEffect(effectInstances[i]);
         effectInstances[i] = nullptr;
         effectSlots[i] = CScriptHandleSlot{0, 0, 1};
     }
@@ -654,12 +674,12 @@ void CScriptEngine::DeletePed(CPedEntity* ped)
     // The script's effects on the ped's frame or one of its bones let go of it.
     const auto* pedFrame = ped->m_renderObject ? static_cast<const SgFrame*>(ped->m_renderObject->parent) : nullptr;
     for (int32_t i = 0; i < 32; ++i) {
-        CFxInstance* effect = effectInstances[i];
+        CFxEffectInstance* effect = effectInstances[i];
         if (!effect || !effectSlots[i].inUse)
             continue;
-        if (effect->owner == ped || (pedFrame && effect->parent == &pedFrame->ltm)) {
+        if (effect->entity == ped || (pedFrame && effect->parent == &pedFrame->ltm)) {
             effect->parent = nullptr;
-            effect->owner = nullptr;
+            effect->entity = nullptr;
         }
     }
     CWorldGrid::ForgetEntity(ped);

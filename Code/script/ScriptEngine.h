@@ -12,7 +12,7 @@ class CVehicleEntity;
 class CObjectEntity;
 class CScreenSprite;
 struct CVec3;
-struct CFxInstance;
+class CFxEffectInstance;
 struct CWaypointList;
 
 // One entry of the model name table: a model the script names by -index.
@@ -234,7 +234,7 @@ public:
     static int32_t GetHandle(int32_t index, int32_t kind);
     inline static CScriptHandleSlot sphereSlots[16] = {};
     inline static CScriptHandleSlot effectSlots[32] = {};
-    inline static CFxInstance* effectInstances[32] = {};
+    inline static CFxEffectInstance* effectInstances[32] = {};
     inline static CScriptHandleSlot searchlightSlots[8] = {};
     inline static CScriptHandleSlot checkpointSlots[20] = {};
     inline static void* checkpoints[20] = {};

@@ -17,6 +17,8 @@
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/scene/PedIk.h"
+#include "Code/scene/SgClump.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/tasks/AnimTasks.h"
 #include "Code/tasks/CoupleTasks.h"
 #include "Code/tasks/FaceTargetTasks.h"
@@ -31,7 +33,7 @@
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 
 const float kGangStandingOffsets[8][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f},  {0.0f, 1.0f},   {-1.0f, 0.0f},
                                           {1.0f, 0.0f},  {-1.0f, -1.0f}, {0.0f, -1.0f}, {1.0f, -1.0f}};
@@ -80,9 +82,11 @@ void Exhale(CPedEntity* ped, CTaskTimer& timer)
 {
     if (!timer.started || !timer.IsDone() || !ped->GetClump())
         return;
-    if (CFxInstance* puff = CFxInstance::Create("exhale", nullptr, ped->BoneMatrix(5))) {
-        puff->SetLocalPosition(0.0f, 0.1f, 0.0f);
-        CFxInstance::StartAndAutoDestroy(puff);
+    SgFrame* frame = SgClumpGetFrame(ped->GetClump());
+    if (CFxEffectInstance* puff = gFxCore.CreateEffectByName("exhale", CVec3(0.0f, 0.1f, 0.0f),
+                                                             frame ? &frame->modelling : nullptr, false)) {
+        puff->AttachToBone(ped, 5);
+        puff->StartAndAutoDestroy();
     }
     timer.started = 0;
 }

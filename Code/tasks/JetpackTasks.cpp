@@ -32,7 +32,7 @@
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/PlayerControlTasks.h"
 #include "Code/tasks/TaskSaveRecord.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 
 namespace {
 
@@ -119,9 +119,9 @@ void CTaskSimpleJetpackFlight::WriteSave() const
 void CTaskSimpleJetpackFlight::DestroyEffects()
 {
     if (nozzleEffect1)
-        CFxInstance::MarkForDestruction(nozzleEffect1);
+        nozzleEffect1->MarkForDestruction();
     if (nozzleEffect2)
-        CFxInstance::MarkForDestruction(nozzleEffect2);
+        nozzleEffect2->MarkForDestruction();
     nozzleEffect1 = nozzleEffect2 = nullptr;
 }
 
@@ -415,15 +415,15 @@ void CTaskSimpleJetpackFlight::Render(CPedEntity* ped)
 void CTaskSimpleJetpackFlight::UpdateEffects(CPedEntity* ped)
 {
     SgClump* pedClump = ped->GetClump();
-    const SgMatrix* pedMatrix = pedClump && SgClumpGetFrame(pedClump) ? &SgClumpGetFrame(pedClump)->modelling : nullptr;
-    CFxInstance** effects[2] = {&nozzleEffect1, &nozzleEffect2};
-    for (CFxInstance** effect : effects) {
+    SgMatrix* pedMatrix = pedClump && SgClumpGetFrame(pedClump) ? &SgClumpGetFrame(pedClump)->modelling : nullptr;
+    CFxEffectInstance** effects[2] = {&nozzleEffect1, &nozzleEffect2};
+    for (CFxEffectInstance** effect : effects) {
         if (*effect)
             continue;
-        *effect = CFxInstance::Create("jetpack", nullptr, pedMatrix);
+        *effect = gFxCore.CreateEffectByName("jetpack", CVec3(0.0f, 0.0f, 0.0f), pedMatrix, false);
         if (*effect) {
-            (*effect)->Play();
-            (*effect)->SetLocalEmission(true);
+            (*effect)->StartPlaying();
+            (*effect)->SetLocalEmission(1);
             (*effect)->OwnParentMatrix();
             emission = 0.0f;
         }
@@ -431,12 +431,12 @@ void CTaskSimpleJetpackFlight::UpdateEffects(CPedEntity* ped)
     const bool emitting = thrust != 0 || strafe != 0.0f;
     emission = Clamp(emission + (emitting ? 0.1f : -0.1f), 0.0f, 1.0f);
     for (int32_t i = 0; i < 2; ++i) {
-        CFxInstance* effect = *effects[i];
+        CFxEffectInstance* effect = *effects[i];
         if (!effect)
             continue;
         if (nozzleFrames[i])
             effect->SetParentMatrix(SgFrameGetWorldMatrix(nozzleFrames[i]));
-        effect->SetLocalPosition(0.0f, 0.0f, -0.15f);
+        effect->SetLocalPosition(CVec3(0.0f, 0.0f, -0.15f));
         effect->FreezeAtTime(1, emission);
     }
 }

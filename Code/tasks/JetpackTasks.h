@@ -6,7 +6,7 @@
 
 class CPedEntity;
 class CWorldEntity;
-struct CFxInstance;
+class CFxEffectInstance;
 struct SgClump;
 struct SgFrame;
 
@@ -46,8 +46,8 @@ public:
     int32_t mode = 0;
     int32_t spare = 0;
     CWorldEntity* targetEntity = nullptr;   // tracked
-    CFxInstance* nozzleEffect1 = nullptr;
-    CFxInstance* nozzleEffect2 = nullptr;
+    CFxEffectInstance* nozzleEffect1 = nullptr;
+    CFxEffectInstance* nozzleEffect2 = nullptr;
     float emission = 0.0f;
 
     CTaskSimpleJetpackFlight(const CVec3* position, int32_t mode, CWorldEntity* target, float value);

@@ -27,7 +27,7 @@
 #include "Code/tasks/ClimbTasks.h"
 #include "Code/tasks/PlayerControlTasks.h"
 #include "Code/tasks/TaskSaveRecord.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/WaterSurface.h"
 
@@ -131,7 +131,7 @@ void CTaskSimpleSwim::SetLedgeEntity(CWorldEntity* entity)
 void CTaskSimpleSwim::DestroyRipples()
 {
     if (ripples)
-        CFxInstance::Destroy(ripples);
+        gFxCore.DestroyEffect(ripples);
     ripples = nullptr;
 }
 
@@ -667,10 +667,10 @@ void CTaskSimpleSwim::UpdateEffects(CPedEntity* ped)
     const int32_t now = static_cast<int32_t>(CFrameClock::gameTimeMs);
 
     if (state == SWIM_TREAD) {
-        if (!ripples && (ripples = CFxInstance::Create("water_ripples", nullptr, nullptr)))
-            ripples->Play();
+        if (!ripples && (ripples = gFxCore.CreateEffectByName("water_ripples", point, nullptr, false)))
+            ripples->StartPlaying();
         if (ripples)
-            ripples->SetLocalPosition(point.x, point.y, point.z);
+            ripples->SetLocalPosition(point);
     } else {
         DestroyRipples();
     }
@@ -680,10 +680,8 @@ void CTaskSimpleSwim::UpdateEffects(CPedEntity* ped)
         if (!diveSplashed) {
             diveSplashed = true;
             if ((point - CGameCamera::GetPosition()).LengthSquared() < 25.0f * 25.0f) {
-                if (CFxInstance* splash = CFxInstance::Create("water_splash_big", nullptr, nullptr)) {
-                    splash->SetLocalPosition(point.x, point.y, point.z);
-                    CFxInstance::StartAndAutoDestroy(splash);
-                }
+                if (CFxEffectInstance* splash = gFxCore.CreateEffectByName("water_splash_big", point, nullptr, false))
+                    splash->StartAndAutoDestroy();
                 ped->soundEmitter.OnEvent(75, 0.0f, 1.0f);
             }
         }
@@ -706,10 +704,8 @@ void CTaskSimpleSwim::UpdateEffects(CPedEntity* ped)
                 ped->BoneWorldPosition(at, bone, false);
                 if (std::fabs(at.z - pos.z) >= 0.05f)
                     continue;
-                if (CFxInstance* splash = CFxInstance::Create("water_swim", nullptr, nullptr)) {
-                    splash->SetLocalPosition(at.x, at.y, at.z);
-                    CFxInstance::StartAndAutoDestroy(splash);
-                }
+                if (CFxEffectInstance* splash = gFxCore.CreateEffectByName("water_swim", at, nullptr, false))
+                    splash->StartAndAutoDestroy();
                 ped->soundEmitter.OnEvent(74, 0.0f, 1.0f);
             }
         }

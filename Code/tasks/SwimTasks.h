@@ -5,7 +5,7 @@
 #include "Code/tasks/Task.h"
 
 class CWorldEntity;
-struct CFxInstance;
+class CFxEffectInstance;
 
 // Type 1304: a ped in the water. It treads, swims breaststroke or crawl, dives, swims under water and jumps out onto
 // a ledge; a player steers it with the pad, other peds swim to a point or after a ped. It drives the swim anims, the
@@ -57,7 +57,7 @@ public:
     float outOfWaterTime = 0.0f;   // kept by the ped's water test
     int32_t approachTime = 0;      // ms a player is steered to the target point
     float sprintMultiplier = 0.0f; // the player's swim sprint of this frame
-    CFxInstance* ripples = nullptr;
+    CFxEffectInstance* ripples = nullptr;
 
     CTaskSimpleSwim(const CVec3* point, CPedEntity* ped);
     ~CTaskSimpleSwim() override;

@@ -32,7 +32,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleSteps.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 
 namespace {
 
@@ -166,12 +166,12 @@ CBoatEntity::CBoatEntity(int32_t model, uint8_t source) : CVehicleEntity(source)
 CBoatEntity::~CBoatEntity()
 {
     if (fireFx) {
-        CFxInstance::Destroy(fireFx);
+        gFxCore.DestroyEffect(fireFx);
         fireFx = nullptr;
     }
-    for (CFxInstance*& fx : propellerFx) {
+    for (CFxEffectInstance*& fx : propellerFx) {
         if (fx) {
-            CFxInstance::Destroy(fx);
+            gFxCore.DestroyEffect(fx);
             fx = nullptr;
         }
     }
@@ -329,7 +329,7 @@ void CBoatEntity::ProcessFire()
     if (health > kFireOutHealth || GetStatus() == VEHICLE_STATUS_WRECKED) {
         burnTime = 0.0f;
         if (fireFx) {
-            CFxInstance::Destroy(fireFx);
+            gFxCore.DestroyEffect(fireFx);
             fireFx = nullptr;
         }
         return;
@@ -348,11 +348,11 @@ void CBoatEntity::ProcessFire()
         SgMatrix placement{};
         placement.right.x = placement.up.y = placement.at.z = 1.0f;
         placement.pos = {offset.x, offset.y, offset.z};
-        const SgFrame* frame =
-            m_renderObject ? reinterpret_cast<const SgFrame*>(m_renderObject->parent) : nullptr;
-        fireFx = CFxInstance::Create("fire_car", &placement, frame ? &frame->ltm : nullptr);
+        SgFrame* frame =
+            m_renderObject ? reinterpret_cast<SgFrame*>(m_renderObject->parent) : nullptr;
+        fireFx = gFxCore.CreateEffectWithMatrix("fire_car", &placement, frame ? &frame->ltm : nullptr, false);
         if (fireFx)
-            fireFx->Play();
+            fireFx->StartPlaying();
     }
     CGlobalEventQueue::Instance()->Post(CEventVehicleBurning(this), 0);
     burnTime += static_cast<float>(static_cast<int32_t>(CFrameClock::timeStep / 50.0f * 1000.0f));
@@ -542,23 +542,22 @@ void CBoatEntity::UpdatePropellerEffects()
         if (!blade || !m_renderObject)
             continue;
         const CVec3 at = WorldPosition(blade);
-        CFxInstance*& fx = propellerFx[i];
+        CFxEffectInstance*& fx = propellerFx[i];
         if (!fx) {
             SgMatrix placement{};
             placement.right.x = placement.up.y = placement.at.z = 1.0f;
             placement.pos = {at.x, at.y, at.z};
-            fx = CFxInstance::Create("boat_prop", &placement, nullptr);
+            fx = gFxCore.CreateEffectWithMatrix("boat_prop", &placement, nullptr, false);
             if (!fx)
                 continue;
-            fx->Play();
+            fx->StartPlaying();
         }
         if (inWater) {
-            if (fx->stopped) {
-                fx->stopped = 0;
-                fx->Play();
+            if (fx->ReadPlayState() == 1) {
+                fx->StartPlaying();
             }
-            fx->SetLocalPosition(at.x, at.y, at.z);
-            fx->SetStrength(std::min(2.0f * speed, 1.0f));
+            fx->SetLocalPosition(CVec3(at.x, at.y, at.z));
+            fx->SetRateScale(std::min(2.0f * speed, 1.0f));
         } else {
             fx->StopEmitting();
         }

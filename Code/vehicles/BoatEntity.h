@@ -6,7 +6,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 
 struct CBoatHandling;
-struct CFxInstance;
+class CFxEffectInstance;
 struct SgFrame;
 
 // The boat: vehicle kind and physics class 5, also the amphibious plane (model 460), which flies once it moves. It
@@ -37,7 +37,7 @@ public:
     CWorldEntity* wreckCulprit = nullptr;   // tracked
     CVec3 previousMoveSpeed{0.0f, 0.0f, 0.0f};
     CVec3 previousTurnSpeed{0.0f, 0.0f, 0.0f};
-    CFxInstance* propellerFx[2] = {};
+    CFxEffectInstance* propellerFx[2] = {};
     CVec3 waterImpact{0.0f, 0.0f, 0.0f};   // the last buoyancy impulse of the water model
     const CBoatHandling* boatHandling = nullptr;
     uint8_t controllingPlayer = 0;

@@ -24,7 +24,7 @@
 #include "Code/vehicles/Buoyancy.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "OS/OsLog.h"
 
 namespace {
@@ -401,9 +401,9 @@ void CCarEntity::ControlStep()
     if (handlingFlags & kHandlingNitro) {
         ProcessNitro(0);
     } else {
-        for (CFxInstance** flame : {&nitroFlameLeft, &nitroFlameRight}) {
+        for (CFxEffectInstance** flame : {&nitroFlameLeft, &nitroFlameRight}) {
             if (*flame)
-                CFxInstance::MarkForDestruction(*flame);
+                (*flame)->MarkForDestruction();
             *flame = nullptr;
         }
     }

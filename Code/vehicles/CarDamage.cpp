@@ -29,7 +29,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
 
@@ -330,7 +330,7 @@ void CCarEntity::EmitImpactDebris(float amount, const CVec3& point, int32_t weap
         const int32_t count = (static_cast<int32_t>(amount / 10.0f) + 4) & 63;
         CFxSystem::EmitSparks(point, direction, count, 0, -10.0f * speed, moveSpeed, 0.3f, 0.0f);
     }
-    CFxInstance* debris = CFxSystem::PreCreated(CFxSystem::FX_CARDEBRIS);
+    CFxEffectInstance* debris = CFxSystem::PreCreated(CFxSystem::FX_CARDEBRIS);
     if (!debris)
         return;
     const CVec3 at = GetPosition() + (point - GetPosition()) * 0.7f;
@@ -721,20 +721,20 @@ void CCarEntity::ProcessFire(bool explodeNow)
             SgMatrix at{};
             at.right.x = at.up.y = at.at.z = 1.0f;
             at.pos = {engine.x, engine.y, engine.z};
-            const SgFrame* frame = reinterpret_cast<const SgFrame*>(m_renderObject->parent);
-            fireFx = CFxInstance::Create(name, &at, frame ? &frame->ltm : nullptr);
+            SgFrame* frame = reinterpret_cast<SgFrame*>(m_renderObject->parent);
+            fireFx = gFxCore.CreateEffectWithMatrix(name, &at, frame ? &frame->ltm : nullptr, false);
         }
         // Without an effect the next frame starts again; the event goes out once, with the effect.
         if (!fireFx)
             return;
-        fireFx->Play();
+        fireFx->StartPlaying();
         CGlobalEventQueue::Instance()->Post(CEventVehicleBurning(this), 0);
     };
 
     if (health >= kBurningHealth || status == VEHICLE_STATUS_WRECKED || (vehicleFlags & kFlagUnderWater)) {
         burnTimer = 0.0f;
         if (fireFx) {
-            CFxInstance::Destroy(fireFx);
+            gFxCore.DestroyEffect(fireFx);
             fireFx = nullptr;
         }
     } else {
@@ -786,7 +786,7 @@ void CCarEntity::ProcessFire(bool explodeNow)
                             at.y += 4.0f * Rand01() - 2.0f;
                             velocity = CVec3(3.0f * Rand01() - 1.5f, 3.0f * Rand01() - 1.5f, Rand01());
                         }
-                        if (CFxInstance* emitter = CFxSystem::PreCreated(CFxSystem::FX_SMOKE_HUGE))
+                        if (CFxEffectInstance* emitter = CFxSystem::PreCreated(CFxSystem::FX_SMOKE_HUGE))
                             emitter->EmitParticle(at, velocity, smoke, 0, 0.0f, 0.0f, 0.0f, 0.0f);
                     }
                     if (status == VEHICLE_STATUS_PLAYER || status == VEHICLE_STATUS_REMOTE) {
@@ -799,7 +799,7 @@ void CCarEntity::ProcessFire(bool explodeNow)
             }
         }
         if (!wrecked && fireFx)
-            fireFx->SetVelocity(moveSpeed.x * 50.0f, moveSpeed.y * 50.0f, moveSpeed.z * 50.0f);
+            fireFx->SetVelocity(moveSpeed * 50.0f);
     }
 
     if (damageState.EngineDamage() >= 226 && health > kBurningHealth)

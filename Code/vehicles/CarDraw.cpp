@@ -25,7 +25,7 @@
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/EnvironmentCycle.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WeatherSystem.h"
@@ -654,11 +654,11 @@ void CCarEntity::HoverSpray(int32_t wheel, float side)
     const uint8_t surface = contact.surfaceB;
     if (CSurfaceTable::ms_table.GetFlagBit15(surface)) {
         const bool even = (CFrameClock::frameCounter & 1u) == 0;
-        if (const CFxInstance* fx = CFxSystem::PreCreated(even ? CFxSystem::FX_WATERSPLASH : CFxSystem::FX_SPLASH))
+        if (CFxEffectInstance* fx = CFxSystem::PreCreated(even ? CFxSystem::FX_WATERSPLASH : CFxSystem::FX_SPLASH))
             fx->EmitParticle(even ? contact.point + CVec3(0.0f, 0.0f, 2.0f) : contact.point, velocity,
                              CFxParticleParams(), 0, 0.0f, -1.0f, 1.2f, 0.6f);
     } else if (CSurfaceTable::ms_table.AdhesionClassOf(surface) == 4) {
-        if (const CFxInstance* fx = CFxSystem::PreCreated(CFxSystem::FX_SAND))
+        if (CFxEffectInstance* fx = CFxSystem::PreCreated(CFxSystem::FX_SAND))
             fx->EmitParticle(contact.point, velocity, CFxParticleParams(0.81f, 0.67f, 0.57f, 0.35f, 1.0f, 1.0f, 1.0f),
                              0, 0.0f, -1.0f, 1.2f, 0.6f);
     }

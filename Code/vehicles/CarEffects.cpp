@@ -22,7 +22,7 @@
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/WaterSurface.h"
 
@@ -66,7 +66,7 @@ void CCarEntity::UpdateNitroFlames(float strength)
 {
     const CVec3 left = ExhaustPoint(this);
     const CVec3 points[2] = {left, CVec3(-left.x, left.y, left.z)};
-    CFxInstance** flames[2] = {&nitroFlameLeft, &nitroFlameRight};
+    CFxEffectInstance** flames[2] = {&nitroFlameLeft, &nitroFlameRight};
     const int32_t count = HasTwinExhausts() ? 2 : 1;
     const CPlacementMatrix& m = GetFullMatrix();
     const float s = std::fabs(strength);
@@ -77,24 +77,23 @@ void CCarEntity::UpdateNitroFlames(float strength)
             float water = 0.0f;
             underWater = CWaterSurface::SampleHeight(at.x, at.y, at.z, &water) && at.z <= water;
         }
-        CFxInstance*& fx = *flames[i];
+        CFxEffectInstance*& fx = *flames[i];
         if (fx) {
-            fx->SetStrength(s);
-            if (underWater && !fx->stopped) {
+            fx->SetRateScale(s);
+            if (underWater && fx->ReadPlayState() == 0) {
                 fx->StopEmitting();
-            } else if (!underWater && fx->stopped) {
-                fx->stopped = 0;
-                fx->Play();
+            } else if (!underWater && fx->ReadPlayState() == 1) {
+                fx->StartPlaying();
             }
         } else if (!underWater && m_renderObject) {
-            const SgFrame* frame = reinterpret_cast<const SgFrame*>(m_renderObject->parent);
+            SgFrame* frame = reinterpret_cast<SgFrame*>(m_renderObject->parent);
             SgMatrix at{};
             at.right.x = at.up.y = at.at.z = 1.0f;
             at.pos = {points[i].x, points[i].y, points[i].z};
-            fx = CFxInstance::Create("nitro", &at, frame ? &frame->ltm : nullptr);
+            fx = gFxCore.CreateEffectWithMatrix("nitro", &at, frame ? &frame->ltm : nullptr, false);
             if (fx) {
-                fx->SetLocalEmission(true);
-                fx->Play();
+                fx->SetLocalEmission(1);
+                fx->StartPlaying();
             }
         }
     }
@@ -103,7 +102,7 @@ void CCarEntity::UpdateNitroFlames(float strength)
 void CCarEntity::EndRotorDust()
 {
     if (rotorDustEffect) {
-        CFxInstance::MarkForDestruction(rotorDustEffect);
+        rotorDustEffect->MarkForDestruction();
         rotorDustEffect = nullptr;
     }
     rotorDustLevel = 0.0f;
@@ -152,16 +151,16 @@ void CCarEntity::UpdateRotorDust(float strength, float heightScale)
         SgMatrix placement{};
         placement.right.x = placement.up.y = placement.at.z = 1.0f;
         placement.pos = {at.x, at.y, ground};
-        rotorDustEffect = CFxInstance::Create("heli_dust", &placement, nullptr);
+        rotorDustEffect = gFxCore.CreateEffectWithMatrix("heli_dust", &placement, nullptr, false);
         if (!rotorDustEffect)
             return;
-        rotorDustEffect->Play();
+        rotorDustEffect->StartPlaying();
     }
     const float k = reach != 0.0f ? (reach - height) / reach * strength : 0.0f;
     const float target = k * k;
     rotorDustLevel += std::clamp(target - rotorDustLevel, -0.04f, 0.04f);
-    rotorDustEffect->SetStrength(rotorDustLevel);
-    rotorDustEffect->SetLocalPosition(at.x, at.y, ground);
+    rotorDustEffect->SetRateScale(rotorDustLevel);
+    rotorDustEffect->SetLocalPosition(CVec3(at.x, at.y, ground));
     rotorDustEffect->SetEmitterEnabled(0, !water && !sand);
     rotorDustEffect->SetEmitterEnabled(1, !water && sand);
     rotorDustEffect->SetEmitterEnabled(2, water);
@@ -217,7 +216,7 @@ void CCarEntity::ProcessCutter()
     }
     --cutterSprayFrames;
     if (cutterSprayFrames % 3 == 0 && CContentOptions::AllowsBlood()) {
-        if (const CFxInstance* fx = CFxSystem::PreCreated(CFxSystem::FX_BLOOD))
+        if (CFxEffectInstance* fx = CFxSystem::PreCreated(CFxSystem::FX_BLOOD))
             fx->EmitParticle(point, velocity, CFxParticleParams(0.15f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f), 0, 0.0f,
                              -1.0f, 1.2f, 0.6f);
     }

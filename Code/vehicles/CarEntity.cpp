@@ -22,7 +22,7 @@
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/VehicleModelDef.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 
 namespace {
 
@@ -219,9 +219,9 @@ void CCarEntity::ClearWheelState()
 
 CCarEntity::~CCarEntity()
 {
-    for (CFxInstance** fx : {&fireFx, &nitroFlameLeft, &nitroFlameRight, &rotorDustEffect}) {
+    for (CFxEffectInstance** fx : {&fireFx, &nitroFlameLeft, &nitroFlameRight, &rotorDustEffect}) {
         if (*fx) {
-            CFxInstance::Destroy(*fx);
+            gFxCore.DestroyEffect(*fx);
             *fx = nullptr;
         }
     }

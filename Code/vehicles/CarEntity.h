@@ -5,7 +5,7 @@
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 
-struct CFxInstance;
+class CFxEffectInstance;
 class CObjectEntity;
 struct SgFrame;
 struct SgMaterial;
@@ -120,8 +120,8 @@ public:
     uint8_t drivenWheelsOnGround = 0;
     uint8_t prevDrivenWheelsOnGround = 0;
     int32_t wheelState[4] = {};
-    CFxInstance* nitroFlameLeft = nullptr;
-    CFxInstance* nitroFlameRight = nullptr;
+    CFxEffectInstance* nitroFlameLeft = nullptr;
+    CFxEffectInstance* nitroFlameRight = nullptr;
     uint8_t cutterSprayFrames = 0;
     uint8_t fireKind = 0;
     float rotorDustLevel = 0.0f;
@@ -344,7 +344,7 @@ public:
     // scan mark.
     static void CheckRunOver(CPedEntity* ped);
     static void CheckRunOverInList(CPedEntity* ped, CEntityDListNode* list, uint16_t mark);
-    CFxInstance* rotorDustEffect = nullptr;
+    CFxEffectInstance* rotorDustEffect = nullptr;
     // Set while a cutter works.
     inline static bool cutterWorking = false;
 

@@ -23,7 +23,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/CarEntity.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 
 namespace {
@@ -472,9 +472,9 @@ void CCarEntity::Hop()
 void CCarEntity::ProcessNitro(int32_t charges)
 {
     auto destroyFlames = [this] {
-        for (CFxInstance** flame : {&nitroFlameLeft, &nitroFlameRight}) {
+        for (CFxEffectInstance** flame : {&nitroFlameLeft, &nitroFlameRight}) {
             if (*flame)
-                CFxInstance::MarkForDestruction(*flame);
+                (*flame)->MarkForDestruction();
             *flame = nullptr;
         }
     };

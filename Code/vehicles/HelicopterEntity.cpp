@@ -48,7 +48,7 @@
 #include "Code/vehicles/PoliceHeliManager.h"
 #include "Code/vehicles/RotorStrikes.h"
 #include "Code/vehicles/VehicleWeapons.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WeatherSystem.h"
@@ -123,7 +123,7 @@ CHelicopterEntity::~CHelicopterEntity()
     if (weaponFxArray) {
         for (int32_t i = 0; i < weaponFxCount; ++i)
             if (weaponFxArray[i])
-                CFxInstance::Destroy(weaponFxArray[i]);
+                gFxCore.DestroyEffect(weaponFxArray[i]);
         delete[] weaponFxArray;
         weaponFxArray = nullptr;
     }
@@ -174,7 +174,7 @@ void CHelicopterEntity::ControlStep()
 void CHelicopterEntity::ProcessSearchLightAndGun()
 {
     if (!(vehicleFlags & VehicleFlag::engineOn) && exhaustFx) {
-        CFxInstance::Destroy(exhaustFx);
+        gFxCore.DestroyEffect(exhaustFx);
         exhaustFx = nullptr;
     }
 

@@ -3,7 +3,7 @@
 
 #include "Code/vehicles/CarEntity.h"
 
-struct CFxInstance;
+class CFxEffectInstance;
 
 // The car kind with vehicle kind 3: a main and a tail rotor instead of driven wheels, flown by the player's pad or by
 // the AI's flying drive missions. It may carry a search light that trails a target, shoot at a hunted player and let
@@ -53,7 +53,7 @@ public:
     uint32_t lastLostSightTime = 0;
     uint32_t reservedTime = 0;
     // Created by the vehicle weapons with one entry per muzzle flash of the model; owned here.
-    CFxInstance** weaponFxArray = nullptr;
+    CFxEffectInstance** weaponFxArray = nullptr;
     int32_t weaponFxCount = 0;
     // The rate of fire of its gun: 16 normal, the shot interval divided by rate / 16.
     uint8_t fireRate = 16;

@@ -24,7 +24,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/MotorbikeEntity.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 
 namespace {
 
@@ -225,10 +225,10 @@ void CMotorbikeEntity::ControlStep()
             SgMatrix at{};
             at.right.x = at.up.y = at.at.z = 1.0f;
             at.pos = {engine.x, engine.y, engine.z};
-            const SgFrame* frame = reinterpret_cast<const SgFrame*>(m_renderObject->parent);
-            fireFx = CFxInstance::Create("fire_bike", &at, frame ? &frame->ltm : nullptr);
+            SgFrame* frame = reinterpret_cast<SgFrame*>(m_renderObject->parent);
+            fireFx = gFxCore.CreateEffectWithMatrix("fire_bike", &at, frame ? &frame->ltm : nullptr, false);
             if (fireFx) {
-                fireFx->Play();
+                fireFx->StartPlaying();
                 CGlobalEventQueue::Instance()->Post(CEventVehicleBurning(this), 0);
             }
         }
@@ -239,7 +239,7 @@ void CMotorbikeEntity::ControlStep()
         burnTimer = 0.0f;
         if (fireFx) {
             fireFx->StopEmitting();
-            CFxInstance::Destroy(fireFx);
+            gFxCore.DestroyEffect(fireFx);
             fireFx = nullptr;
         }
     }

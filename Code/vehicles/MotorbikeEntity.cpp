@@ -17,7 +17,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/HandlingData.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ CMotorbikeEntity::CMotorbikeEntity(int32_t modelIndex, uint8_t source) : CVehicl
 CMotorbikeEntity::~CMotorbikeEntity()
 {
     if (fireFx) {
-        CFxInstance::Destroy(fireFx);
+        gFxCore.DestroyEffect(fireFx);
         fireFx = nullptr;
     }
     soundEmitter.Shutdown();

@@ -27,7 +27,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleWeapons.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/ShadowStore.h"
@@ -114,17 +114,17 @@ CPlaneEntity::~CPlaneEntity()
     if (weaponFxArray) {
         for (int32_t i = 0; i < weaponFxCount; ++i)
             if (weaponFxArray[i])
-                CFxInstance::Destroy(weaponFxArray[i]);
+                gFxCore.DestroyEffect(weaponFxArray[i]);
         delete[] weaponFxArray;
         weaponFxArray = nullptr;
     }
-    for (CFxInstance*& fx : jetThrustFx)
+    for (CFxEffectInstance*& fx : jetThrustFx)
         if (fx) {
-            CFxInstance::MarkForDestruction(fx);
+            fx->MarkForDestruction();
             fx = nullptr;
         }
     if (damageSmokeFx) {
-        CFxInstance::MarkForDestruction(damageSmokeFx);
+        damageSmokeFx->MarkForDestruction();
         damageSmokeFx = nullptr;
     }
     UntrackRef(lockTarget);
@@ -152,14 +152,14 @@ void CPlaneEntity::ControlStep()
             rotation = 0.0f;
     if (damageSmokeFx) {
         damageSmokeTime -= static_cast<int32_t>(CFrameClock::timeStep * 20.0f);
-        if (const CFxInstance* smoke = CFxSystem::PreCreated(CFxSystem::FX_SMOKE_HUGE)) {
-            const CVec3 at(damageSmokeFx->position[0], damageSmokeFx->position[1], damageSmokeFx->position[2]);
+        if (CFxEffectInstance* smoke = CFxSystem::PreCreated(CFxSystem::FX_SMOKE_HUGE)) {
+            const CVec3 at(damageSmokeFx->local.pos.x, damageSmokeFx->local.pos.y, damageSmokeFx->local.pos.z);
             const CFxParticleParams look(0.0f, 0.0f, 0.0f, 0.2f, 1.0f, 1.0f, 0.1f);
             smoke->EmitParticle(at, moveSpeed * -5.0f, look, 0, 0.0f, -1.0f, 1.2f, 0.6f);
             smoke->EmitParticle(at, moveSpeed * -5.0f, look, 0, 0.05f, -1.0f, 1.2f, 0.6f);
         }
         if (damageSmokeTime <= 0 || IsSunk()) {
-            CFxInstance::MarkForDestruction(damageSmokeFx);
+            damageSmokeFx->MarkForDestruction();
             damageSmokeFx = nullptr;
         }
     }
@@ -473,7 +473,7 @@ void CPlaneEntity::ProcessFlight()
 
 void CPlaneEntity::EmitPartSmoke(int32_t component, float spread)
 {
-    const CFxInstance* smoke = CFxSystem::PreCreated(CFxSystem::FX_SMOKE_HUGE);
+    CFxEffectInstance* smoke = CFxSystem::PreCreated(CFxSystem::FX_SMOKE_HUGE);
     if (!smoke || component >= kPartCount || !partFrames[component])
         return;
     const SgV3d& local = partFrames[component]->modelling.pos;
@@ -744,13 +744,10 @@ void CPlaneEntity::ApplyImpactDamage(int32_t piece, CWorldEntity* other, const C
     }
     damageState.ApplyComponentDamage(this, component, weight * v);
     if (damageSmokeFx)
-        CFxInstance::MarkForDestruction(damageSmokeFx);
-    damageSmokeFx = CFxInstance::Create("fire_med", nullptr, nullptr);
-    if (damageSmokeFx) {
-        const CVec3 at = GetPosition();
-        damageSmokeFx->SetLocalPosition(at.x, at.y, at.z);
-        damageSmokeFx->Play();
-    }
+        damageSmokeFx->MarkForDestruction();
+    damageSmokeFx = gFxCore.CreateEffectByName("fire_med", GetPosition(), nullptr, false);
+    if (damageSmokeFx)
+        damageSmokeFx->StartPlaying();
     damageSmokeTime = 2000 + static_cast<int32_t>(GameRandom() % 2001);
 }
 

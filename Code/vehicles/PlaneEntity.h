@@ -3,7 +3,7 @@
 
 #include "Code/vehicles/CarEntity.h"
 
-struct CFxInstance;
+class CFxEffectInstance;
 
 // The car kind with vehicle kind 4: a fixed-wing aircraft with an engine that follows the throttle, propellers,
 // control surfaces, a retractable landing gear and part damage that shakes the controls. It keeps the car's wheels
@@ -56,14 +56,14 @@ public:
     // 0 down, 1 up; negative while lowering, the magnitude the retraction.
     float gearPosition = 0.0f;
     uint32_t flightTime = 0;
-    CFxInstance** weaponFxArray = nullptr;
+    CFxEffectInstance** weaponFxArray = nullptr;
     int32_t weaponFxCount = 0;
     // The rate of fire of its guns: 16 normal, the shot interval divided by rate / 16.
     uint8_t fireRate = 16;
     uint32_t reservedWord2 = 0;
     uint64_t reservedWide = 0;
-    CFxInstance* jetThrustFx[4] = {};
-    CFxInstance* damageSmokeFx = nullptr;
+    CFxEffectInstance* jetThrustFx[4] = {};
+    CFxEffectInstance* damageSmokeFx = nullptr;
     int32_t damageSmokeTime = 0;
     uint8_t trailOn = 0;
     // The swivelling nozzles (0..5000) of model 520 and their value of the previous step.

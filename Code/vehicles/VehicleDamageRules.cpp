@@ -26,7 +26,7 @@
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 
 namespace {
 
@@ -319,27 +319,26 @@ void CVehicleEntity::UpdateEngineSmoke()
         return;
     if (health >= kSmokeHealth || health < kBurningHealth || HasPhys(PHYS_IN_WATER)) {
         if (engineSmokeFx) {
-            engineSmokeFx->StopEmitting();
-            CFxInstance::Destroy(engineSmokeFx);
+            engineSmokeFx->MarkForDestruction();
             engineSmokeFx = nullptr;
         }
         return;
     }
     if (!engineSmokeFx && m_renderObject) {
         const bool electric = handling && handling->transmission.engineType == 'E';
-        const SgFrame* frame = reinterpret_cast<const SgFrame*>(m_renderObject->parent);
+        SgFrame* frame = reinterpret_cast<SgFrame*>(m_renderObject->parent);
         SgMatrix at{};
         const CVec3 engine = ModelDummy(this, kEngineDummy);
         at.right.x = at.up.y = at.at.z = 1.0f;
         at.pos = {engine.x, engine.y, engine.z};
         const char* name = electric ? "overheat_car_electric" : "overheat_car";
-        engineSmokeFx = CFxInstance::Create(name, &at, frame ? &frame->ltm : nullptr);
+        engineSmokeFx = gFxCore.CreateEffectWithMatrix(name, &at, frame ? &frame->ltm : nullptr, false);
         if (engineSmokeFx)
-            engineSmokeFx->Play();
+            engineSmokeFx->StartPlaying();
     }
     if (engineSmokeFx) {
-        engineSmokeFx->FreezeAtTime(1.0f - (health - kBurningHealth) / 400.0f);
-        engineSmokeFx->SetVelocity(moveSpeed.x * 50.0f, moveSpeed.y * 50.0f, moveSpeed.z * 50.0f);
+        engineSmokeFx->FreezeAtTime(1, 1.0f - (health - kBurningHealth) / 400.0f);
+        engineSmokeFx->SetVelocity(moveSpeed * 50.0f);
     }
 }
 

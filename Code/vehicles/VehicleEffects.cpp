@@ -17,7 +17,7 @@
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/SkidMarks.h"
 #include "Code/worldfx/WaterSurface.h"
@@ -75,7 +75,7 @@ bool RainDraw()
 
 void Emit(int32_t effect, const CVec3& position, const CVec3& velocity, const CFxParticleParams& params)
 {
-    if (const CFxInstance* fx = CFxSystem::PreCreated(effect))
+    if (CFxEffectInstance* fx = CFxSystem::PreCreated(effect))
         fx->EmitParticle(position, velocity, params, 0, 0.0f, -1.0f, 1.2f, 0.6f);
 }
 

@@ -29,7 +29,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehicleWeapons.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/NumberPlates.h"
 #include "Code/worldfx/VehicleReflection.h"
@@ -277,9 +277,9 @@ CVehicleEntity::~CVehicleEntity()
         Track(s_collisionSlots[collisionSlot].owner, static_cast<CVehicleEntity*>(nullptr));
     collisionSlot = -1;
 
-    for (CFxInstance** fx : {&engineSmokeFx, &fireFx, &exhaustFx}) {
+    for (CFxEffectInstance** fx : {&engineSmokeFx, &fireFx, &exhaustFx}) {
         if (*fx) {
-            CFxInstance::Destroy(*fx);
+            gFxCore.DestroyEffect(*fx);
             *fx = nullptr;
         }
     }

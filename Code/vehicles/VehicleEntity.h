@@ -16,7 +16,7 @@ class CCollisionShape;
 class CFireInstance;
 struct CCarHandling;
 struct CBoatHandling;
-struct CFxInstance;
+class CFxEffectInstance;
 struct SgTexture;
 struct SgFrame;
 class CVehicleEntity;
@@ -203,9 +203,9 @@ public:
     // The ground surfaces under the front and rear ends the last settling on the ground found.
     uint8_t frontGroundSurface = 0;
     uint8_t rearGroundSurface = 0;
-    CFxInstance* engineSmokeFx = nullptr;
-    CFxInstance* fireFx = nullptr;
-    CFxInstance* exhaustFx = nullptr;
+    CFxEffectInstance* engineSmokeFx = nullptr;
+    CFxEffectInstance* fireFx = nullptr;
+    CFxEffectInstance* exhaustFx = nullptr;
     uint8_t lightBits = 0;
     SgTexture* plateTexture = nullptr;
     float steerInput = 0.0f;

@@ -22,7 +22,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/BulletTracers.h"
 #include "Code/worldfx/DynamicLights.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 
 namespace {
 
@@ -137,9 +137,9 @@ void Rumble(CVehicleEntity* v, uint8_t strength, bool remoteOnPadZero)
 
 // The launch point of a kind on the current side (alternating every shot), moved forward by the step.
 // The vehicle's current frame matrix, the parent its muzzle flashes move with; null without a drawable.
-const SgMatrix* VehicleFrameMatrix(const CVehicleEntity* v)
+SgMatrix* VehicleFrameMatrix(const CVehicleEntity* v)
 {
-    const SgFrame* frame = v->m_renderObject ? reinterpret_cast<const SgFrame*>(v->m_renderObject->parent) : nullptr;
+    SgFrame* frame = v->m_renderObject ? reinterpret_cast<SgFrame*>(v->m_renderObject->parent) : nullptr;
     return frame ? &frame->ltm : nullptr;
 }
 
@@ -229,7 +229,7 @@ CVec3 CVehicleWeapons::LaunchPoint(const CVehicleEntity* vehicle, int32_t kind)
 void CVehicleWeapons::ShowMuzzleFlash(CVehicleEntity* vehicle, int32_t, const CVec3& muzzle, const CVec3& shotStart,
                                       int32_t index)
 {
-    CFxInstance*** array = nullptr;
+    CFxEffectInstance*** array = nullptr;
     int32_t* count = nullptr;
     if (vehicle->vehicleKind == 3) {
         auto* h = static_cast<CHelicopterEntity*>(vehicle);
@@ -243,15 +243,15 @@ void CVehicleWeapons::ShowMuzzleFlash(CVehicleEntity* vehicle, int32_t, const CV
     if (array) {
         const int32_t n = MuzzleFlashCount(vehicle);
         if (!*array && n > 0) {
-            *array = new CFxInstance*[n]();
+            *array = new CFxEffectInstance*[n]();
             *count = n;
         }
         if (*array && index >= 0 && index < *count) {
             if (!(*array)[index])
-                (*array)[index] = CFxInstance::Create("gunflash", nullptr, VehicleFrameMatrix(vehicle));
-            if (CFxInstance* fx = (*array)[index]) {
-                fx->SetLocalPosition(muzzle.x, muzzle.y, muzzle.z);
-                fx->Play();
+                (*array)[index] = gFxCore.CreateEffectByName("gunflash", muzzle, VehicleFrameMatrix(vehicle), false);
+            if (CFxEffectInstance* fx = (*array)[index]) {
+                fx->SetLocalPosition(CVec3(muzzle.x, muzzle.y, muzzle.z));
+                fx->StartPlaying();
             }
         }
     }
@@ -490,7 +490,7 @@ void CVehicleWeapons::ProcessVehicleWeapons(CVehicleEntity* vehicle)
     }
 
     if (IsAircraft(vehicle) && GunOf(model)) {
-        CFxInstance** array = vehicle->vehicleKind == 3 ? static_cast<CHelicopterEntity*>(vehicle)->weaponFxArray
+        CFxEffectInstance** array = vehicle->vehicleKind == 3 ? static_cast<CHelicopterEntity*>(vehicle)->weaponFxArray
                                                         : static_cast<CPlaneEntity*>(vehicle)->weaponFxArray;
         const int32_t n = vehicle->vehicleKind == 3 ? static_cast<CHelicopterEntity*>(vehicle)->weaponFxCount
                                                     : static_cast<CPlaneEntity*>(vehicle)->weaponFxCount;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/MobileSettings.h"
@@ -544,8 +545,34 @@ int32_t CFxEffectInstance::Update(const SgCamera* camera, float dt)
         flags &= static_cast<uint8_t>(~(kInLoopPause | kCulled));
     }
     flags = culled ? static_cast<uint8_t>(flags | kCulled) : static_cast<uint8_t>(flags & ~kCulled);
+    if (playState == 0)
+        UpdateSound(FromSg(world->pos));
     gFxCore.PopMatrix(world);
     return 0;
+}
+
+void CFxEffectInstance::UpdateSound(const CVec3& position)
+{
+    struct Sounding {
+        const char* name;
+        int32_t event;
+    };
+    static constexpr Sounding kSounding[] = {
+        {"fire", 130},          {"fire_med", 131},       {"fire_large", 132},     {"fire_car", 133},
+        {"fire_bike", 134},     {"Flame", 135},          {"molotov_flame", 136},  {"water_hydrant", 137},
+        {"water_fountain", 137}, {"water_fnt_tme", 137}, {"smoke_flare", 138},    {"teargas", 139},
+        {"heli_dust", 140},
+    };
+    static uint32_t keys[std::size(kSounding)] = {};
+    if (!keys[0])
+        for (size_t i = 0; i < std::size(kSounding); ++i)
+            keys[i] = NameKeyUpperCase(kSounding[i].name);
+    for (size_t i = 0; i < std::size(kSounding); ++i) {
+        if (keys[i] == blueprint->nameKey) {
+            soundEmitter.OnEvent(kSounding[i].event, position);
+            return;
+        }
+    }
 }
 
 // --- View volume ---------------------------------------------------------------------------------------------------
@@ -664,6 +691,7 @@ CFxEffectInstance* CFxCore::CreateEffectFromBlueprintWithMatrix(CFxEffectBluepri
     effect->blueprint = blueprint;
     SgMatrixCopy(&effect->local, matrix);
     effect->parent = parentMatrix;
+    effect->soundEmitter.Init(effect);
     if (blueprint->sphere) {
         effect->sphere = static_cast<CFxBoundingSphere*>(GameMalloc(sizeof(CFxBoundingSphere)));
         if (effect->sphere)
@@ -693,6 +721,7 @@ void CFxCore::DestroyEffect(CFxEffectInstance* effect)
         }
     }
     effects.Remove(&effect->links);
+    effect->soundEmitter.Stop();
     for (int32_t i = 0; i < effect->EmitterCount(); ++i)
         delete effect->emitters[i];
     delete[] effect->emitters;

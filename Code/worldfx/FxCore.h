@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/audio/EffectSoundEmitter.h"
 #include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/worldfx/FxDefinitions.h"
@@ -94,6 +95,7 @@ public:
     CVec3 velocity{0.0f, 0.0f, 0.0f};
     CFxBoundingSphere* sphere = nullptr;
     CFxEmitterInstance** emitters = nullptr;
+    CEffectSoundEmitter soundEmitter;
 
     void StartPlaying();
     void StartAndAutoDestroy();
@@ -120,6 +122,8 @@ public:
     int32_t Update(const SgCamera* camera, float dt);
 
     int32_t EmitterCount() const { return blueprint ? blueprint->primitiveCount : 0; }
+    // The sound of a fire, water or other sounding blueprint at the effect's world position, every frame it plays.
+    void UpdateSound(const CVec3& position);
     void ResetEmitters();
     float RandomLoopPause() const;
 };

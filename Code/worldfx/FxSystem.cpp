@@ -264,22 +264,6 @@ void CFxSystem::DetachEffectsOfEntity(CWorldEntity* entity)
     }
 }
 
-// INTERIM: plain named instances in the start-up order; nothing is loaded.
-CFxInstance* CFxSystem::PreCreated(int32_t index)
-{
-    const char* const* kNames = kPreCreatedNames;
-    static CFxInstance effects[FX_PRECREATED_COUNT];
-    static bool named = false;
-    if (index < 0 || index >= FX_PRECREATED_COUNT)
-        return nullptr;
-    if (!named) {
-        for (int32_t i = 0; i < FX_PRECREATED_COUNT; ++i)
-            std::snprintf(effects[i].name, sizeof(effects[i].name), "%s", kNames[i]);
-        named = true;
-    }
-    return &effects[index];
-}
-
 
 // INTERIM: reported only; the effects are not made yet.
 void CFxSystem::AddGunFlashAt(const CWorldEntity*, const CVec3& point, const CVec3& direction, bool withFlash)

@@ -6,7 +6,6 @@
 
 struct SgMatrix;
 struct C2dEffect;
-struct CFxInstance;
 class CFxEffectInstance;
 class CWorldEntity;
 class CVehicleEntity;
@@ -102,8 +101,11 @@ public:
         CWorldEntity* entity;
     };
     inline static CIntrusiveList attachedEffects;
-    // INTERIM: the start-up effects are plain named instances; what they emit goes to the particle observer.
-    static CFxInstance* PreCreated(int32_t index);
+    // The pre-created effect of the index; null for an index out of range or an effect not made.
+    static CFxEffectInstance* PreCreated(int32_t index)
+    {
+        return index >= 0 && index < FX_PRECREATED_COUNT ? preCreatedEffects[index] : nullptr;
+    }
 
     // INTERIM: the vehicles' wheel dirt, sand, dust and boat splashes (and the sparks above); nothing is drawn yet,
     // each call is handed to the observer when one is set with its operation, vehicle, point, velocity or direction

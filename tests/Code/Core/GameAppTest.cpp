@@ -20,12 +20,13 @@
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/script/ScriptEngine.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/ScriptEffectTable.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/worldfx/RealTimeShadows.h"
 
+#include "testkit/FxTestEffects.h"
 #include "testkit/TempFolders.h"
 
 namespace {
@@ -186,10 +187,12 @@ TEST_F(GameAppTest, NewGameFromWithinTheGameResetsAndReloadsWithoutLevelFiles)
 // task-sequence handles are stale, their slots free, the checkpoint's marker and the 2-D effect entry gone.
 TEST_F(GameAppTest, ANewGameFreesTheScriptTablesOfTheLastOne)
 {
+    testkit::FxTestEffects fx(std::vector<std::string>{"smoke"}, &m_folders, true);
+    ASSERT_TRUE(fx.Ok());
     CGameApp::InitialiseWorld();
-    CFxInstance* effect = CFxInstance::Create("smoke", nullptr, nullptr);
+    CFxEffectInstance* effect = gFxCore.CreateEffectByName("smoke", CVec3(0.0f, 0.0f, 0.0f), nullptr, true);
     ASSERT_NE(effect, nullptr);
-    const int32_t live = CFxInstance::LiveCount();
+    const int32_t live = testkit::FxTestEffects::LiveEffects();
     CScriptEngine::effectSlots[2].inUse = 1;
     CScriptEngine::effectInstances[2] = effect;
     const int32_t effectHandle = CScriptEngine::MakeHandle(2, 1);
@@ -209,7 +212,7 @@ TEST_F(GameAppTest, ANewGameFreesTheScriptTablesOfTheLastOne)
     for (const auto& h : handles)
         EXPECT_EQ(CScriptEngine::HandleToIndex(h.handle, h.kind), -1) << h.kind;
     EXPECT_EQ(CScriptEngine::effectInstances[2], nullptr);
-    EXPECT_EQ(CFxInstance::LiveCount(), live - 1) << "the effect went with its slot";
+    EXPECT_EQ(testkit::FxTestEffects::LiveEffects(), live - 1) << "the effect went with its slot";
     EXPECT_EQ(CScriptEngine::checkpointCount, 0);
     for (const CCheckpoint& c : CWorldMarkers::checkpoints)
         EXPECT_NE(c.id, static_cast<uint32_t>(checkpoint)) << "the checkpoint's marker is gone";

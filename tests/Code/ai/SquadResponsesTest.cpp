@@ -12,7 +12,7 @@
 #include "Code/ai/PedTypeRelations.h"
 #include "Code/paths/CarEntryVariantTasks.h"
 #include "Code/paths/CarExitTasks.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/HassleTasks.h"
@@ -279,9 +279,9 @@ TEST_F(SquadBoardingTest, FollowersLeaveTheLeadersCarWithStaggeredDelaysAndRunFr
         ped->vehicle = car.get();
         ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
     }
-    CFxInstance fire{};
+    CFxEffectInstance fire;
     for (bool burning : {false, true}) {
-        fire.playing = burning ? 1 : 0;
+        fire.playState = burning ? 0 : 1;
         car->fireFx = &fire;
         Respond(CEventKind55().Copy());
         car->fireFx = nullptr;

@@ -9,7 +9,7 @@
 #include "Code/audio/EffectSoundEmitter.h"
 #include "Code/audio/ExplosionSoundEmitter.h"
 #include "Code/audio/LoopPairSound.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 
 namespace {
 
@@ -220,8 +220,8 @@ TEST_F(WorldSoundEmittersTest, FireCrackleRisesThenFadesWhileTheLoopGoesOn)
     PlaceBank(4, 52, 1);
     PlaceBank(19, 138, 27);
     LoadEventVolumes({{131, 4}});
-    CFxInstance fx{};
-    fx.playing = 1;
+    CFxEffectInstance fx;
+    fx.playState = 0;
     CEffectSoundEmitter emitter;
     CEffectSoundEmitter::pitchCounter = 0;
     emitter.OnEvent(131, CVec3(0.0f, 5.0f, 0.0f));
@@ -244,7 +244,7 @@ TEST_F(WorldSoundEmittersTest, FireCrackleRisesThenFadesWhileTheLoopGoesOn)
     EXPECT_EQ(SoundsOf(&emitter).size(), 2u) << "one loop per effect";
 
     // The sounds follow the effect; the crackle climbs 2 dB a frame to 7, then falls 0.75 dB a frame to -30.
-    fx.position[0] = 3.0f;
+    fx.local.pos.x = 3.0f;
     std::vector<float> volumes;
     for (int i = 0; i < 80 && Find(SoundsOf(&emitter), 26); ++i) {
         Frame();
@@ -287,8 +287,8 @@ TEST_F(WorldSoundEmittersTest, WaterLoopsFadeWhenTheirEffectEnds)
     PlaceBank(2, 39, 4);
     PlaceBank(0, 59, 1);
     LoadEventVolumes({{137, -6}});
-    CFxInstance fx{};
-    fx.playing = 1;
+    CFxEffectInstance fx;
+    fx.playState = 0;
     CEffectSoundEmitter emitter;
     emitter.Init(&fx);
     for (int32_t silent : {138, 139, 140})
@@ -308,7 +308,7 @@ TEST_F(WorldSoundEmittersTest, WaterLoopsFadeWhenTheirEffectEnds)
         Frame();
     EXPECT_EQ(emitter.mainLoop->volume, -6.0f);
     EXPECT_EQ(emitter.secondLayer->volume, 14.0f);
-    fx.stopped = 1;
+    fx.playState = 1;
     for (int i = 0; i < 4; ++i)
         Frame();
     EXPECT_EQ(emitter.mainLoop->volume, -10.0f);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
@@ -11,8 +12,9 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/script/ScriptEngine.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/WaterSurface.h"
+#include "testkit/FxTestEffects.h"
 #include "testkit/WantedWatch.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "testkit/WaterFileWriter.h"
@@ -91,15 +93,25 @@ protected:
     CWantedState wanted;
     CVehicleModelDef truckDef;
     CVehicleModelDef carDef;
+
+    // The fire effects, until the fixture goes.
+    void LoadEffects()
+    {
+        fxScope = std::make_unique<testkit::FxTestEffects>(
+            std::vector<std::string>{"fire", "fire_med", "fire_large", "riot_smoke"});
+        ASSERT_TRUE(fxScope->Ok());
+    }
+    std::unique_ptr<testkit::FxTestEffects> fxScope;
 };
 
 TEST_F(FireRegistryTest, GrowthStopsShortOfTheNextWholeStrengthWhileAMergeAddsAPoint)
 {
+    LoadEffects();
     CFireInstance* fire = CFireRegistry::StartFireAt(nullptr, 1000000, 0, 5.0f, 5.0f, 0.0f);
     ASSERT_NE(fire, nullptr);
     EXPECT_EQ(fire->fireFlags, CFireInstance::FIRE_ACTIVE | CFireInstance::FIRE_STARTED | CFireInstance::FIRE_UNSPREAD);
     ASSERT_NE(fire->effect, nullptr);
-    EXPECT_STREQ(fire->effect->name, "fire");
+    EXPECT_EQ(fire->effect->blueprint, gFxCore.HasBlueprint("fire"));
     fire->strength = 1.9f;
     for (int32_t i = 0; i < 200; ++i)
         FireFrame();
@@ -119,7 +131,7 @@ TEST_F(FireRegistryTest, GrowthStopsShortOfTheNextWholeStrengthWhileAMergeAddsAP
     EXPECT_LT(strong->strength, 3.0f);
     EXPECT_NEAR(strong->position.x, 100.3f, 1e-3f);
     EXPECT_EQ(strong->spreadCount, 3) << "the smaller spread count";
-    EXPECT_STREQ(strong->effect->name, "fire_large");
+    EXPECT_EQ(strong->effect->blueprint, gFxCore.HasBlueprint("fire_large"));
 }
 
 TEST_F(FireRegistryTest, AScriptedFireBurnsUntilTheScriptFlagsAreClearedThenBurnsDown)
@@ -214,6 +226,7 @@ TEST_F(FireRegistryTest, SpreadCellsWrapNegativeCoordinatesAndAgeOneCellPerFrame
 // water at the plain rate, even with the player in a fire truck.
 TEST_F(FireRegistryTest, FireTruckWaterDousesTwentyFourTimesFaster)
 {
+    LoadEffects();
     CFireInstance* fire = CFireRegistry::StartFireAt(nullptr, 100000, 0, 2.0f, 0.0f, 0.0f);
     ASSERT_NE(fire, nullptr);
     fire->strength = 2.6f;
@@ -238,9 +251,9 @@ TEST_F(FireRegistryTest, FireTruckWaterDousesTwentyFourTimesFaster)
 
     ASSERT_TRUE(CFireRegistry::DouseInSphere(2.0f, 0.5f, 0.0f, 3.0f, 1.0f, truck));
     EXPECT_NEAR(fire->strength, 2.08f, 1e-5f) << "a truck's water with the player on foot: 24 x 0.02";
-    EXPECT_STREQ(fire->effect->name, "fire") << "the effect stays while the band does";
+    EXPECT_EQ(fire->effect->blueprint, gFxCore.HasBlueprint("fire")) << "the effect stays while the band does";
     CFireRegistry::DouseInSphere(2.0f, 0.5f, 0.0f, 3.0f, 1.0f, truck);
-    EXPECT_STREQ(fire->effect->name, "fire_med") << "the band changed";
+    EXPECT_EQ(fire->effect->blueprint, gFxCore.HasBlueprint("fire_med")) << "the band changed";
     for (int32_t i = 0; i < 4 && fire->IsActive(); ++i)
         CFireRegistry::DouseInSphere(2.0f, 0.5f, 0.0f, 3.0f, 1.0f, truck);
     EXPECT_FALSE(fire->IsActive()) << "below 0 the fire goes out";

@@ -13,8 +13,9 @@
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/scene/ModelDefStore.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "OS/OsFile.h"
+#include "testkit/FxTestEffects.h"
 #include "testkit/TaskTestWorld.h"
 #include "testkit/TempFolders.h"
 #include "testkit/WeaponDataWriter.h"
@@ -344,9 +345,12 @@ TEST_F(WeaponSlotUpdateTest, ShotgunPlaysReloadSoundsWhileFiring)
 
 TEST_F(WeaponSlotUpdateTest, OnlyFiringKeepsTheEffectAndAMolotovAlwaysKeepsIt)
 {
+    testkit::FxTestEffects fx(std::vector<std::string>{"flamethrower", "molotov_flame"}, &folders);
+    ASSERT_TRUE(fx.Ok());
     CWeaponInstance flamer(37, 100);
-    flamer.effect = CFxInstance::Create("flamethrower", nullptr, nullptr);
+    flamer.effect = gFxCore.CreateEffectByName("flamethrower", CVec3(0.0f, 0.0f, 0.0f), nullptr, true);
     ASSERT_NE(flamer.effect, nullptr);
+    CFxEffectInstance* flame = flamer.effect;
     flamer.state = CWeaponInstance::STATE_FIRING;
     flamer.nextShotTime = CFrameClock::gameTimeMs + 1000;
     Step(flamer);
@@ -357,13 +361,14 @@ TEST_F(WeaponSlotUpdateTest, OnlyFiringKeepsTheEffectAndAMolotovAlwaysKeepsIt)
     EXPECT_NE(flamer.effect, nullptr);
     Step(flamer);
     EXPECT_EQ(flamer.effect, nullptr);
+    EXPECT_EQ(flame->killState, 2) << "marked: it goes once its particles are gone";
 
     CWeaponInstance molotov(18, 5);
-    molotov.effect = CFxInstance::Create("molotov_flame", nullptr, nullptr);
+    molotov.effect = gFxCore.CreateEffectByName("molotov_flame", CVec3(0.0f, 0.0f, 0.0f), nullptr, true);
     ASSERT_NE(molotov.effect, nullptr);
     Step(molotov);
     EXPECT_NE(molotov.effect, nullptr);
-    CFxInstance::Destroy(molotov.effect);
+    EXPECT_EQ(molotov.effect->killState, 0);
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 #include "Code/scene/SgFrame.h"
 #include "testkit/AnimWriter.h"
 #include "testkit/SceneDevice.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "tests/Code/scene/SceneFixture.h"
 
 namespace {

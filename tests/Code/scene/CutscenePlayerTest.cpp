@@ -46,9 +46,10 @@
 #include "Code/streaming/ResourceConverter.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "testkit/AnimWriter.h"
 #include "testkit/ClumpWriter.h"
+#include "testkit/FxTestEffects.h"
 #include "testkit/SceneDevice.h"
 #include "tests/Code/streaming/StreamerFixture.h"
 
@@ -160,6 +161,8 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
                                   "peffect\nspark,200,300,1,lid,0,0,0,0,0,1\nsmoke,0,-1,0,0,0,0,0,0,0,1\nend\n"
                                   "extracol\n3\nend\n"},
                     {"INTRO.DAT", kPath}});
+    testkit::FxTestEffects fx(std::vector<std::string>{"spark", "smoke"}, &m_folders);
+    ASSERT_TRUE(fx.Ok());
     // The world's settings before the cutscene; it overrides them while it runs and puts them back.
     CPedSpawner::densityMultiplier = 0.7f;
     CCarPopulation::densityMultiplier = 0.6f;
@@ -197,7 +200,7 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     CCutsceneProp* prop = CCutscenePlayer::props[0];
     ASSERT_NE(prop->Clump(), nullptr);
     // The first effect hangs on the prop's "lid" frame, the second on nothing.
-    ASSERT_EQ(CFxInstance::LiveCount(), 2);
+    ASSERT_EQ(testkit::FxTestEffects::LiveEffects(), 2);
     ASSERT_NE(CCutscenePlayer::effects[0].instance, nullptr);
     EXPECT_EQ(CCutscenePlayer::effects[0].instance->parent,
               SgFrameGetWorldMatrix(FindFrameByName(prop->Clump(), "lid")));
@@ -235,6 +238,7 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
         EXPECT_TRUE(CCutscenePlayer::effects[1].started) << frame;
         EXPECT_EQ(CCutscenePlayer::effects[0].started != 0, now >= 200.5f) << frame;
         EXPECT_FALSE(CCutscenePlayer::effects[1].finished);
+        EXPECT_EQ(CCutscenePlayer::effects[1].instance->ReadPlayState(), 0) << frame;
     }
     // Texts in file order, one a frame: "first" once past 100 ms, "second" the frame after.
     EXPECT_EQ(firstShownAt, 6);
@@ -276,7 +280,7 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
     EXPECT_TRUE(CGameCamera::restoreRequest);
     EXPECT_TRUE(CGameCamera::followingPlayer);
     EXPECT_EQ(CGameCamera::GetCutsceneProgress(), 0.0f);
-    EXPECT_EQ(CFxInstance::LiveCount(), 0);
+    EXPECT_EQ(testkit::FxTestEffects::LiveEffects(), 0);
     EXPECT_FALSE(MissionHeld(1));
     EXPECT_FALSE(MissionHeld(CCutscenePlayer::FIRST_SPECIAL_MODEL));
     EXPECT_EQ(CPedSpawner::densityMultiplier, 0.7f);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,11 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/script/MissionCleanupList.h"
 #include "Code/vehicles/CarEntity.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
+#include "testkit/FxTestEffects.h"
 #include "testkit/SceneEngine.h"
 
 namespace {
@@ -53,6 +55,9 @@ protected:
     {
         SetUpWorld();
         ScriptFixture::SetUp();
+        effects = std::make_unique<testkit::FxTestEffects>(
+            std::vector<std::string>{"fire_large", "smoke", "a", "b", "c", "d", "exhale", "blood"}, &folders, true);
+        ASSERT_TRUE(effects->Ok());
         CMissionCleanupList::Init();
         ClearEffectSlots();
         carShape.box.Set(CVec3(-1.0f, -2.0f, -0.5f), CVec3(1.0f, 2.0f, 1.0f));
@@ -68,6 +73,7 @@ protected:
     void TearDown() override
     {
         ClearEffectSlots();
+        effects.reset();
         CMissionCleanupList::Init();
         CGameCamera::SetEntity(CGameCamera::targetEntity, nullptr);
         CGameCamera::SetEntity(CGameCamera::secondaryEntity, nullptr);
@@ -86,8 +92,6 @@ protected:
     static void ClearEffectSlots()
     {
         for (int32_t i = 0; i < 32; ++i) {
-            if (CScriptEngine::effectInstances[i])
-                CFxInstance::Destroy(CScriptEngine::effectInstances[i]);
             CScriptEngine::effectInstances[i] = nullptr;
             CScriptEngine::effectSlots[i].inUse = 0;
         }
@@ -161,7 +165,7 @@ protected:
                 return true;
         return false;
     }
-    static CFxInstance* EffectOf(int32_t handle)
+    static CFxEffectInstance* EffectOf(int32_t handle)
     {
         const int32_t slot = CScriptEngine::HandleToIndex(handle, 1);
         return slot >= 0 ? CScriptEngine::effectInstances[slot] : nullptr;
@@ -175,6 +179,7 @@ protected:
         float roll;
     } saved{};
     std::vector<CWorldEntity*> drawables;
+    std::unique_ptr<testkit::FxTestEffects> effects;
     CCollisionShape carShape;
     CVehicleModelDef carDef;
     ScriptFile file;
@@ -185,7 +190,7 @@ protected:
 // handle, listed for cleanup on a mission thread; an effect that cannot be made and a full slot table give -1.
 TEST_F(Sc16FxCommandsTest, EffectAtPointIsKeptInAScriptSlot)
 {
-    const int32_t live = CFxInstance::LiveCount();
+    const int32_t live = testkit::FxTestEffects::LiveEffects();
     ScriptCode code;
     code.Label("s")
         .Op(1611).Text("fire_large").Float(10.0f).Float(-4.0f).Float(7.5f).Int(1).Global(VarAt(0))
@@ -195,20 +200,20 @@ TEST_F(Sc16FxCommandsTest, EffectAtPointIsKeptInAScriptSlot)
     ExpectNoScriptError();
     ASSERT_NE(Var(0), -1);
     EXPECT_EQ(Var(0) & 0xFFFF, 0) << "the first free slot";
-    CFxInstance* fire = EffectOf(Var(0));
+    CFxEffectInstance* fire = EffectOf(Var(0));
     ASSERT_NE(fire, nullptr);
-    EXPECT_STREQ(fire->name, "fire_large");
+    EXPECT_EQ(fire->blueprint, gFxCore.HasBlueprint("fire_large"));
     EXPECT_EQ(fire->parent, nullptr);
     EXPECT_FLOAT_EQ(fire->local.pos.x, 10.0f);
     EXPECT_FLOAT_EQ(fire->local.pos.y, -4.0f);
     EXPECT_FLOAT_EQ(fire->local.pos.z, 7.5f);
-    CFxInstance* smoke = EffectOf(Var(1));
+    CFxEffectInstance* smoke = EffectOf(Var(1));
     ASSERT_NE(smoke, nullptr);
     EXPECT_FLOAT_EQ(smoke->local.pos.z, 2.0f) << "the ground height";
     EXPECT_EQ(Var(2), -1) << "no effect can be made without a name";
     EXPECT_TRUE(Listed(Var(0), kSc16EffectCleanup));
     EXPECT_TRUE(Listed(Var(1), kSc16EffectCleanup));
-    EXPECT_EQ(CFxInstance::LiveCount(), live + 2);
+    EXPECT_EQ(testkit::FxTestEffects::LiveEffects(), live + 2);
 
     // A non-mission thread keeps its effects off the cleanup list.
     ScriptCode plain;
@@ -221,10 +226,10 @@ TEST_F(Sc16FxCommandsTest, EffectAtPointIsKeptInAScriptSlot)
     // With every slot in use the result is -1 and no effect is kept.
     for (CScriptHandleSlot& s : CScriptEngine::effectSlots)
         s.inUse = 1;
-    const int32_t before = CFxInstance::LiveCount();
+    const int32_t before = testkit::FxTestEffects::LiveEffects();
     Run(plain);
     EXPECT_EQ(Var(0), -1);
-    EXPECT_EQ(CFxInstance::LiveCount(), before);
+    EXPECT_EQ(testkit::FxTestEffects::LiveEffects(), before);
     for (int32_t i = 3; i < 32; ++i)
         CScriptEngine::effectSlots[i].inUse = 0;
 }
@@ -239,7 +244,7 @@ TEST_F(Sc16FxCommandsTest, EffectControlAndRelease)
         .Op(1611).Text("b").Float(0.0f).Float(0.0f).Float(3.0f).Int(1).Global(VarAt(1));
     Run(make, true);
     const int32_t a = Var(0), b = Var(1);
-    CFxInstance* fxA = EffectOf(a);
+    CFxEffectInstance* fxA = EffectOf(a);
     ASSERT_NE(fxA, nullptr);
     ASSERT_NE(EffectOf(b), nullptr);
 
@@ -247,15 +252,14 @@ TEST_F(Sc16FxCommandsTest, EffectControlAndRelease)
     play.Label("s").Op(1612).Int(a).Op(1614).Int(b);
     Run(play, true);
     ExpectNoScriptError();
-    EXPECT_EQ(fxA->playing, 1);
-    EXPECT_EQ(EffectOf(b)->stopped, 1);
+    EXPECT_EQ(fxA->ReadPlayState(), 0);
+    EXPECT_EQ(EffectOf(b)->ReadPlayState(), 1);
     ScriptCode replay;
     replay.Label("s").Op(1612).Int(b);
     Run(replay, true);
-    EXPECT_EQ(EffectOf(b)->playing, 1);
-    EXPECT_EQ(EffectOf(b)->stopped, 0) << "a stopped effect plays again";
+    EXPECT_EQ(EffectOf(b)->ReadPlayState(), 0) << "a stopped effect plays again";
 
-    const int32_t live = CFxInstance::LiveCount();
+    CFxEffectInstance* fxB = EffectOf(b);
     ScriptCode end;
     end.Label("s").Op(1615).Int(a).Op(1616).Int(b);
     Run(end, true);
@@ -266,7 +270,11 @@ TEST_F(Sc16FxCommandsTest, EffectControlAndRelease)
     EXPECT_EQ(CScriptEngine::effectSlots[b & 0xFFFF].inUse, 0);
     EXPECT_FALSE(Listed(a, kSc16EffectCleanup));
     EXPECT_FALSE(Listed(b, kSc16EffectCleanup));
-    EXPECT_EQ(CFxInstance::LiveCount(), live - 2);
+    // 1615 plays on and goes at the end of its play, 1616 goes once its particles are gone.
+    EXPECT_EQ(fxA->ReadPlayState(), 0);
+    EXPECT_EQ(fxA->killState, 1);
+    EXPECT_EQ(fxB->ReadPlayState(), 1);
+    EXPECT_EQ(fxB->killState, 2);
 
     // A freed slot is taken again with a new generation: the old handle stays stale.
     ScriptCode again;
@@ -280,11 +288,11 @@ TEST_F(Sc16FxCommandsTest, EffectControlAndRelease)
     ExpectNoScriptError();
     EXPECT_EQ(Var(1) & 0xFFFF, Var(0) & 0xFFFF);
     EXPECT_NE(Var(1), Var(0));
-    CFxInstance* fxD = EffectOf(Var(1));
+    CFxEffectInstance* fxD = EffectOf(Var(1));
     ASSERT_NE(fxD, nullptr);
-    EXPECT_STREQ(fxD->name, "d");
-    EXPECT_EQ(fxD->playing, 0) << "the stale handle did not reach the new effect";
-    EXPECT_EQ(fxD->stopped, 0);
+    EXPECT_EQ(fxD->blueprint, gFxCore.HasBlueprint("d"));
+    EXPECT_EQ(fxD->ReadPlayState(), 1) << "the stale handle did not reach the new effect: made stopped";
+    EXPECT_EQ(fxD->killState, 0);
     EXPECT_FALSE(Listed(Var(0), kSc16EffectCleanup));
     EXPECT_TRUE(Listed(Var(1), kSc16EffectCleanup));
 }
@@ -331,7 +339,7 @@ TEST_F(Sc16FxCommandsTest, EffectsOnEntities)
         code.Int(0).Global(VarAt(0));
         Run(code, true);
         ExpectNoScriptError();
-        CFxInstance* fx = EffectOf(Var(0));
+        CFxEffectInstance* fx = EffectOf(Var(0));
         ASSERT_NE(fx, nullptr) << c.op;
         EXPECT_EQ(fx->parent, c.frame) << c.op;
         EXPECT_FLOAT_EQ(fx->local.pos.x, 0.5f) << c.op;
@@ -375,16 +383,16 @@ TEST_F(Sc16FxCommandsTest, DeletingAPedDetachesItsEffects)
         .Op(155).Int(pedHandle);
     Run(code);
     ExpectNoScriptError();
-    CFxInstance* onFrame = EffectOf(Var(0));
-    CFxInstance* onBone = EffectOf(Var(1));
-    CFxInstance* onObject = EffectOf(Var(2));
+    CFxEffectInstance* onFrame = EffectOf(Var(0));
+    CFxEffectInstance* onBone = EffectOf(Var(1));
+    CFxEffectInstance* onObject = EffectOf(Var(2));
     ASSERT_NE(onFrame, nullptr);
     ASSERT_NE(onBone, nullptr);
     ASSERT_NE(onObject, nullptr);
     EXPECT_EQ(CEntityPools::PedFromHandle(pedHandle), nullptr) << "the ped is gone";
     EXPECT_EQ(onFrame->parent, nullptr);
     EXPECT_EQ(onBone->parent, nullptr);
-    EXPECT_EQ(onBone->owner, nullptr);
+    EXPECT_EQ(onBone->entity, nullptr);
     EXPECT_EQ(onObject->parent, objectFrame);
 }
 

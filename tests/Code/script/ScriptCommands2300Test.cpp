@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,13 @@
 #include "Code/script/StreamedScriptStore.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
+#include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/PostProcessing.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
+#include "testkit/FxTestEffects.h"
 #include "testkit/WaterFileWriter.h"
 
 namespace {
@@ -43,11 +46,10 @@ using testkit::ScriptFileLayout;
 constexpr uint16_t kSc23Var = 16;   // the first of the result globals
 constexpr int32_t kSc23CarModel = 401;
 
-std::vector<CFxInstance::Particle> g_sc23Particles;
-
 // The commands of opcodes 2300 to 2399 over flat ground at height 2.
 class Sc23CommandsTest : public scripttest::ScriptFixture, public PedTestWorld {
 protected:
+    std::unique_ptr<testkit::FxTestEffects> effects;
     void SetUp() override
     {
         SetUpWorld();
@@ -66,12 +68,13 @@ protected:
         CTripSkip::state = CTripSkip::kNone;
         CPostProcessing::Reset();
         CScriptEngine::InitTextLinesAndDrawItems();
-        g_sc23Particles.clear();
-        CFxInstance::ms_particleObserver = [](const CFxInstance::Particle& p) { g_sc23Particles.push_back(p); };
+        effects = std::make_unique<testkit::FxTestEffects>(testkit::FxTestEffects::PreCreatedNames(), &folders);
+        ASSERT_TRUE(effects->Ok());
+        testkit::FxTestEffects::MakePreCreated();
     }
     void TearDown() override
     {
-        CFxInstance::ms_particleObserver = nullptr;
+        effects.reset();
         CGameCamera::ResetScriptedMoves();
         CGameCamera::inCinematicSequence = false;
         CStreamedScriptStore::Init();
@@ -655,17 +658,20 @@ TEST_F(Sc23CommandsTest, ShownTextsAndParticle)
         .Op(2396).Float(1.0f).Float(2.0f).Float(3.0f).Float(0.0f).Float(0.0f).Float(1.0f)
         .Int(1).Float(0.5f).Int(0).Int(1).Float(0.3f).Float(2.0f);
     Run(particle);
-    ASSERT_EQ(g_sc23Particles.size(), 1u);
-    const CFxInstance::Particle& p = g_sc23Particles[0];
+    // One particle of the pre-created huge smoke, in the pool.
+    const auto particles =
+        testkit::FxTestEffects::ParticlesOf(CFxSystem::PreCreated(CFxSystem::FX_SMOKE_HUGE));
+    ASSERT_EQ(particles.size(), 1u);
+    const CFxParticle& p = *particles[0];
     EXPECT_EQ(p.position, CVec3(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(p.velocity, CVec3(0.0f, 0.0f, 1.0f));
-    EXPECT_EQ(p.params.red, 1.0f);
-    EXPECT_EQ(p.params.green, 0.5f);
-    EXPECT_EQ(p.params.alpha, 1.0f);
-    EXPECT_EQ(p.params.sizeFactor, 0.3f);
-    EXPECT_EQ(p.params.rotationFactor, 1.0f);
-    EXPECT_EQ(p.params.lifeFactor, 2.0f);
-    EXPECT_EQ(p.light, 1.2f);
+    EXPECT_EQ(p.red, 255);
+    EXPECT_EQ(p.green, 127);
+    EXPECT_EQ(p.alpha, 255);
+    EXPECT_EQ(p.sizeFactor, 76);
+    EXPECT_EQ(p.rotationFactor, 255);
+    EXPECT_FLOAT_EQ(p.life, 2.0f) << "twice the emitter's life of 1 s";
+    EXPECT_EQ(p.brightness, 100) << "light 1.2 is above the threshold";
 }
 
 TEST_F(Sc23CommandsTest, PedAtTheNearestNamedAttractor)

@@ -81,7 +81,7 @@ inline void NameThread(CScriptThread* t, const char* name)
 // The script's effect, checkpoint, 2-D effect and task-sequence tables, as a test holds them across a load.
 struct ScriptTables {
     CScriptHandleSlot effectSlots[32], checkpointSlots[20], effect2dSlots[64], taskSequenceSlots[64];
-    CFxInstance* effectInstances[32];
+    CFxEffectInstance* effectInstances[32];
     void* checkpoints[20];
     int32_t checkpointCount;
     CScriptEffectEntry entries[CScriptEffectTable::kCount];

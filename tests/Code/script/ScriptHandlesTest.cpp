@@ -34,9 +34,10 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptResourceList.h"
 #include "Code/tasks/TaskLists.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/scene/SgStream.h"
 #include "testkit/CarRecordingWriter.h"
+#include "testkit/FxTestEffects.h"
 #include "testkit/TaskTestWorld.h"
 
 namespace {
@@ -180,10 +181,11 @@ TEST_F(MissionEndTest, ReleasedPedsRoamAsRandomPedsAndScriptThingsAreFreed)
     const int32_t squad = CScriptEngine::MakeHandle(2, 8);
     CMissionCleanupList::Add(squad, CMissionCleanupList::kSquad);
     CMissionCleanupList::Add(0x30003, CMissionCleanupList::kEffect);   // stale: skipped
-    CFxInstance* smoke = CFxInstance::Create("smoke", nullptr, nullptr);
+    testkit::FxTestEffects fx(std::vector<std::string>{"smoke"});
+    ASSERT_TRUE(fx.Ok());
+    CFxEffectInstance* smoke = gFxCore.CreateEffectByName("smoke", CVec3(0.0f, 0.0f, 0.0f), nullptr, true);
     ASSERT_NE(smoke, nullptr);
-    smoke->Play();
-    const int32_t liveEffects = CFxInstance::LiveCount();
+    smoke->StartPlaying();
     CScriptEngine::effectSlots[5].inUse = 1;
     CScriptEngine::effectInstances[5] = smoke;
     const int32_t effect = CScriptEngine::MakeHandle(5, 1);
@@ -223,7 +225,8 @@ TEST_F(MissionEndTest, ReleasedPedsRoamAsRandomPedsAndScriptThingsAreFreed)
     CObjectEntity::temporaryCount = temporaries;
     CPedSpawner::scriptCount = 0;
 
-    EXPECT_EQ(CFxInstance::LiveCount(), liveEffects - 1) << "the mission's effect is let go";
+    EXPECT_EQ(smoke->killState, 2) << "the mission's effect is let go: it goes once its particles are gone";
+    EXPECT_EQ(smoke->ReadPlayState(), 1);
     EXPECT_EQ(CScriptEngine::effectSlots[5].inUse, 0);
     EXPECT_EQ(CScriptEngine::effectInstances[5], nullptr);
     EXPECT_EQ(CScriptEngine::taskSequenceSlots[40].inUse, 0);

@@ -17,7 +17,8 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/streaming/StreamerState.h"
 #include "Code/tasks/JetpackTasks.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
+#include "testkit/FxTestEffects.h"
 #include "testkit/InputFakes.h"
 #include "testkit/TaskTestWorld.h"
 #include "TaskTestNames.h"
@@ -406,6 +407,8 @@ TEST_F(JetpackDrawTest, NozzlesWobbleWhileHoveringAndOtherwiseFollowTiltTurnAndS
 
 TEST_F(JetpackDrawTest, NozzleEffectsFadeInAndOutOverTenFrames)
 {
+    testkit::FxTestEffects fx(std::vector<std::string>{"jetpack"});
+    ASSERT_TRUE(fx.Ok());
     CPedEntity* ped = AddFlyer(50.0f);
     Jetpack jet(nullptr, 0, nullptr, 10.0f);
     jet.packClump = clump;
@@ -417,22 +420,30 @@ TEST_F(JetpackDrawTest, NozzleEffectsFadeInAndOutOverTenFrames)
         ASSERT_NE(jet.nozzleEffect1, nullptr);
         ASSERT_NE(jet.nozzleEffect2, nullptr);
         EXPECT_NEAR(jet.emission, 0.1f * static_cast<float>(frame), 1e-5f);
-        EXPECT_EQ(jet.nozzleEffect2->emissionLevel, jet.emission);
+        EXPECT_EQ(jet.nozzleEffect2->frozen, 1);
+        EXPECT_EQ(jet.nozzleEffect2->frozenTime, static_cast<uint16_t>(jet.emission * 256.0f));
     }
     EXPECT_EQ(jet.emission, 1.0f);
-    EXPECT_STREQ(jet.nozzleEffect1->name, "jetpack");
-    EXPECT_EQ(jet.nozzleEffect1->parent, SgFrameGetWorldMatrix(nozzles[0]));
-    EXPECT_EQ(jet.nozzleEffect1->position[2], -0.15f);
+    EXPECT_EQ(jet.nozzleEffect1->ReadPlayState(), 0) << "playing";
+    EXPECT_NE(jet.nozzleEffect1->flags & CFxEffectInstance::kLocalEmission, 0);
+    // The effect keeps its own copy of the nozzle's matrix.
+    ASSERT_NE(jet.nozzleEffect1->flags & CFxEffectInstance::kOwnsParent, 0);
+    EXPECT_NE(jet.nozzleEffect1->parent, SgFrameGetWorldMatrix(nozzles[0]));
+    EXPECT_EQ(jet.nozzleEffect1->parent->pos.x, SgFrameGetWorldMatrix(nozzles[0])->pos.x);
+    EXPECT_EQ(jet.nozzleEffect1->local.pos.z, -0.15f);
     jet.thrust = 0;
     for (int32_t frame = 1; frame <= 10; ++frame)
         jet.Render(ped);
     EXPECT_EQ(jet.emission, 0.0f);
     // A finished flight takes its effects away.
-    const int32_t live = CFxInstance::LiveCount();
+    EXPECT_EQ(testkit::FxTestEffects::LiveEffects(), 2);
     jet.done = true;
     jet.Render(ped);
     EXPECT_EQ(jet.nozzleEffect1, nullptr);
-    EXPECT_EQ(CFxInstance::LiveCount(), live - 2);
+    // Marked: they go with the core's next frames.
+    gFxCore.Update(nullptr, 0.02f);
+    gFxCore.Update(nullptr, 0.02f);
+    EXPECT_EQ(testkit::FxTestEffects::LiveEffects(), 0);
     jet.packClump = nullptr;
 }
 

@@ -14,7 +14,8 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/tasks/SwimTasks.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
+#include "testkit/FxTestEffects.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "testkit/InputFakes.h"
 #include "testkit/TaskTestWorld.h"
@@ -249,16 +250,18 @@ TEST_F(SwimTest, StickAndSwimJumpChangeTheState)
 
 TEST_F(SwimTest, RipplesFollowATreadingSwimmerAndEndWithTheTask)
 {
-    const int32_t before = CFxInstance::LiveCount();
+    testkit::FxTestEffects fx(std::vector<std::string>{"water_ripples"});
+    ASSERT_TRUE(fx.Ok());
     CPedEntity* ped = AddSwimmer(-0.5f);
     {
         Swim swim(nullptr, nullptr);
         Run(swim, ped, 3);
         ASSERT_NE(swim.ripples, nullptr);
-        EXPECT_EQ(CFxInstance::LiveCount(), before + 1);
-        EXPECT_FLOAT_EQ(swim.ripples->position[2], 0.0f);   // raised 0.5 above the ped
+        EXPECT_EQ(testkit::FxTestEffects::LiveEffects(), 1);
+        EXPECT_EQ(swim.ripples->ReadPlayState(), 0) << "playing";
+        EXPECT_FLOAT_EQ(swim.ripples->local.pos.z, 0.0f);   // raised 0.5 above the ped
     }
-    EXPECT_EQ(CFxInstance::LiveCount(), before);
+    EXPECT_EQ(testkit::FxTestEffects::LiveEffects(), 0);
 }
 
 TEST_F(SwimTest, RequestAbortAnswers)

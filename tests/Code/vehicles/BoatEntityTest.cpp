@@ -19,7 +19,7 @@
 #include "Code/vehicles/BoatEntity.h"
 #include "Code/vehicles/Buoyancy.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "testkit/InputFakes.h"
@@ -241,6 +241,7 @@ TEST_F(BoatEntityTest, CollisionDamageByDriverAndFlag)
 
 TEST_F(BoatEntityTest, BelowTwoHundredAndFiftyTheBoatBurnsOutAfterFiveSeconds)
 {
+    LoadEffects({"fire_car"});
     CBoatEntity* cool = NewBoat(kSpeedBoat);
     cool->health = 300.0f;
     cool->burnTime = 100.0f;
@@ -258,7 +259,7 @@ TEST_F(BoatEntityTest, BelowTwoHundredAndFiftyTheBoatBurnsOutAfterFiveSeconds)
     boat->health = 200.0f;
     boat->ControlStep();
     ASSERT_NE(boat->fireFx, nullptr);
-    EXPECT_STREQ(boat->fireFx->name, "fire_car");
+    EXPECT_EQ(boat->fireFx->blueprint, gFxCore.HasBlueprint("fire_car"));
     EXPECT_EQ(boat->burnTime, 20.0f);
     EXPECT_NE(CGlobalEventQueue::Instance()->FindByType(79), nullptr);
     // 20 ms a step: 5000 is reached on step 250 and passed on step 251.
@@ -438,6 +439,7 @@ TEST_F(BoatEntityTest, WreckSinksTheBoatAndThrowsOffItsPart)
 
 TEST_F(BoatEntityTest, PrepareDrawTurnsRuddersAndPropellersAndRunsThePropellerSpray)
 {
+    LoadEffects({"boat_prop"});
     CBoatEntity* boat = NewBoat(kSpeedBoat, VEHICLE_STATUS_PLAYER, 1,
                                 {{3, CVec3(0.0f, -3.0f, 0.0f)}, {8, CVec3(0.5f, -3.0f, 0.0f)},
                                  {9, CVec3(0.5f, -3.0f, 0.0f)}, {10, CVec3(-0.5f, -3.0f, 0.0f)},
@@ -457,21 +459,21 @@ TEST_F(BoatEntityTest, PrepareDrawTurnsRuddersAndPropellersAndRunsThePropellerSp
     // Blades turn about y at twice the disc's rate.
     const SgMatrix* blade = SgFrameGetMatrix(boat->partFrames[8]);
     EXPECT_NEAR(std::atan2(-blade->right.z, blade->right.x), WrapTest(2.0f * boat->propellerAngle), 1e-4f);
-    for (CFxInstance* fx : boat->propellerFx) {
+    for (CFxEffectInstance* fx : boat->propellerFx) {
         ASSERT_NE(fx, nullptr);
-        EXPECT_STREQ(fx->name, "boat_prop");
-        EXPECT_NEAR(fx->strength, 0.6f, 1e-5f);
-        EXPECT_FALSE(fx->stopped);
+        EXPECT_EQ(fx->blueprint, gFxCore.HasBlueprint("boat_prop"));
+        EXPECT_EQ(fx->rateScale, 600);
+        EXPECT_EQ(fx->ReadPlayState(), 0);
     }
     EXPECT_EQ(boat->previousMoveSpeed.y, 0.3f);
 
     // Out of the water the spray stops; back in, it starts again.
     boat->m_physicalFlags &= ~PHYS_IN_WATER;
     boat->PrepareDraw();
-    EXPECT_TRUE(boat->propellerFx[0]->stopped);
+    EXPECT_EQ(boat->propellerFx[0]->ReadPlayState(), 1);
     boat->m_physicalFlags |= 1u << 8;
     boat->PrepareDraw();
-    EXPECT_FALSE(boat->propellerFx[0]->stopped);
+    EXPECT_EQ(boat->propellerFx[0]->ReadPlayState(), 0);
 }
 
 bool FlatSea(float, float, float, bool, float* h)

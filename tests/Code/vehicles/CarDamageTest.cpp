@@ -260,6 +260,7 @@ TEST_F(CarDamageTest, AnExplicitHitUsesThreshold25AndAThirdOfTheWeight)
 
 TEST_F(CarDamageTest, FireOverSimulatedTime)
 {
+    LoadEffects({"fire_car", "fire_large"});
     auto burningEvents = [] {
         int32_t n = 0;
         const CGlobalEventQueue* q = CGlobalEventQueue::Instance();

@@ -10,7 +10,8 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ModelIdTable.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
+#include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 #include "testkit/WaterFileWriter.h"
@@ -18,7 +19,6 @@
 namespace {
 
 std::vector<int32_t> g_effectsTestSounds;
-std::vector<std::string> g_effectsTestParticles;
 
 class CarEffectsTest : public CarTestWorld {
 protected:
@@ -26,12 +26,8 @@ protected:
     {
         CarTestWorld::SetUp();
         g_effectsTestSounds.clear();
-        g_effectsTestParticles.clear();
         CVehicleSoundEmitter::ms_observer.event = [](CVehicleSoundEmitter*, int32_t event, float) {
             g_effectsTestSounds.push_back(event);
-        };
-        CFxInstance::ms_particleObserver = [](const CFxInstance::Particle& p) {
-            g_effectsTestParticles.push_back(p.effect->name);
         };
         m_shape.box.Set(CVec3(-1, -2, -1), CVec3(1, 2, 1));
         m_shape.sphere.Set(CVec3(0, 0, 0), 2.5f);
@@ -48,7 +44,6 @@ protected:
             delete ped;
         m_peds.clear();
         CVehicleSoundEmitter::ms_observer = CVehicleSoundObserver{};
-        CFxInstance::ms_particleObserver = nullptr;
         testkit::ClearWater();
         CModelIdTable::Reset();
         CCarEntity::cutterWorking = false;
@@ -84,16 +79,18 @@ protected:
 
 TEST_F(CarEffectsTest, NitroFlamesBurnAtEachExhaustAndGoOutUnderWater)
 {
+    LoadEffects({"nitro"});
     CCarEntity* single = EffectsCar(400);
     single->handling->modelFlags &= ~(1u << 13);
     single->UpdateNitroFlames(0.7f);
     ASSERT_NE(single->nitroFlameLeft, nullptr);
-    EXPECT_STREQ(single->nitroFlameLeft->name, "nitro");
-    EXPECT_TRUE(single->nitroFlameLeft->localEmission);
+    EXPECT_EQ(single->nitroFlameLeft->blueprint, gFxCore.HasBlueprint("nitro"));
+    EXPECT_NE(single->nitroFlameLeft->flags & CFxEffectInstance::kLocalEmission, 0);
+    EXPECT_EQ(single->nitroFlameLeft->ReadPlayState(), 0);
     EXPECT_EQ(single->nitroFlameRight, nullptr);
     // A further call sets the strength, whatever its sign.
     single->UpdateNitroFlames(-0.4f);
-    EXPECT_FLOAT_EQ(single->nitroFlameLeft->strength, 0.4f);
+    EXPECT_EQ(single->nitroFlameLeft->rateScale, 400);
     EXPECT_EQ(single->nitroFlameRight, nullptr);
 
     CCarEntity* twin = EffectsCar(401);
@@ -105,17 +102,19 @@ TEST_F(CarEffectsTest, NitroFlamesBurnAtEachExhaustAndGoOutUnderWater)
     testkit::SetFlatWater(1.0f);
     twin->m_physicalFlags |= 1u << 27;
     twin->UpdateNitroFlames(0.7f);
-    EXPECT_TRUE(twin->nitroFlameLeft->stopped);
-    EXPECT_TRUE(twin->nitroFlameRight->stopped);
+    EXPECT_EQ(twin->nitroFlameLeft->ReadPlayState(), 1);
+    EXPECT_EQ(twin->nitroFlameRight->ReadPlayState(), 1);
     testkit::SetFlatWater(-1.0f);
     twin->UpdateNitroFlames(0.7f);
-    EXPECT_FALSE(twin->nitroFlameLeft->stopped);
-    EXPECT_TRUE(twin->nitroFlameLeft->playing);
+    EXPECT_EQ(twin->nitroFlameLeft->ReadPlayState(), 0);
     twin->handling->modelFlags &= ~(1u << 13);
 }
 
 TEST_F(CarEffectsTest, RotorDustNeedsTheRotorAboveItsThresholdAndShowsSprayOverWater)
 {
+    testkit::FxSystemDef dust = testkit::FxTestEffects::Looping("heli_dust");
+    dust.emitters.resize(3, dust.emitters[0]);
+    LoadSystems({dust});
     testkit::SetFlatWater(0.0f);
     CCarEntity* heli = EffectsCar(400);
     heli->vehicleKind = 3;
@@ -130,17 +129,19 @@ TEST_F(CarEffectsTest, RotorDustNeedsTheRotorAboveItsThresholdAndShowsSprayOverW
     heli->rotorSpeed = 0.113f;
     heli->UpdateRotorDust(1.0f, 1.0f);
     ASSERT_NE(heli->rotorDustEffect, nullptr);
-    EXPECT_STREQ(heli->rotorDustEffect->name, "heli_dust");
+    EXPECT_EQ(heli->rotorDustEffect->blueprint, gFxCore.HasBlueprint("heli_dust"));
     // The level moves at most 0.04 a call towards ((30 - 10) / 30)^2.
     EXPECT_FLOAT_EQ(heli->rotorDustLevel, 0.04f);
-    EXPECT_EQ(heli->rotorDustEffect->emitterOn[0], 0);
-    EXPECT_EQ(heli->rotorDustEffect->emitterOn[1], 0);
-    EXPECT_EQ(heli->rotorDustEffect->emitterOn[2], 1);
+    EXPECT_EQ(heli->rotorDustEffect->emitters[0]->enabled, 0);
+    EXPECT_EQ(heli->rotorDustEffect->emitters[1]->enabled, 0);
+    EXPECT_EQ(heli->rotorDustEffect->emitters[2]->enabled, 1);
 
     // Too high for the reach: the dust goes.
     heli->GetFullMatrix().position.z = 31.0f;
+    const CFxEffectInstance* marked = heli->rotorDustEffect;
     heli->UpdateRotorDust(1.0f, 1.0f);
     EXPECT_EQ(heli->rotorDustEffect, nullptr);
+    EXPECT_EQ(marked->killState, 2);
     EXPECT_FLOAT_EQ(heli->rotorDustLevel, 0.0f);
 }
 
@@ -175,10 +176,13 @@ TEST_F(CarEffectsTest, TheSprayThrowsBodyPartsOnlyOnTheirCountsAndBleedsEveryThi
     CModelIdTable::ids[CModelIdTable::DeadLeg] = leg;
     CModelIdTable::ids[CModelIdTable::DeadHead] = head;
     CModelIdTable::ids[CModelIdTable::DeadTorso] = torso;
+    LoadEffects({}, true);
+    const CFxEffectInstance* bloodFx = CFxSystem::PreCreated(CFxSystem::FX_BLOOD);
+    ASSERT_NE(bloodFx, nullptr);
     CCarEntity* cutter = EffectsCar(532);
     for (int32_t counter = 1; counter <= 20; ++counter) {
         cutter->cutterSprayFrames = static_cast<uint8_t>(counter);
-        g_effectsTestParticles.clear();
+        const size_t bloodBefore = testkit::FxTestEffects::ParticlesOf(bloodFx).size();
         const int32_t before = CObjectEntity::temporaryCount;
         cutter->ProcessCutter();
         int32_t expected = -1;
@@ -201,15 +205,15 @@ TEST_F(CarEffectsTest, TheSprayThrowsBodyPartsOnlyOnTheirCountsAndBleedsEveryThi
         }
         EXPECT_EQ(cutter->cutterSprayFrames, counter - 1);
         const bool blood = (counter - 1) % 3 == 0;
-        const bool bled = !g_effectsTestParticles.empty() && g_effectsTestParticles.front() == "prt_blood";
+        const bool bled = testkit::FxTestEffects::ParticlesOf(bloodFx).size() > bloodBefore;
         EXPECT_EQ(bled, blood) << counter;
     }
     // At 0 nothing more is sprayed.
-    g_effectsTestParticles.clear();
+    const size_t bloodBefore = testkit::FxTestEffects::ParticlesOf(bloodFx).size();
     cutter->cutterSprayFrames = 0;
     cutter->ProcessCutter();
     EXPECT_EQ(cutter->cutterSprayFrames, 0);
-    EXPECT_TRUE(g_effectsTestParticles.empty());
+    EXPECT_EQ(testkit::FxTestEffects::ParticlesOf(bloodFx).size(), bloodBefore);
 }
 
 TEST_F(CarEffectsTest, AWheelRunsOverABodyOnceAndBloodiesItself)

@@ -6,7 +6,7 @@
 #include "Code/Core/SurfaceTable.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/objects/ExplosionManager.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/vehicles/BicycleEntity.h"
 #include "Code/vehicles/Buoyancy.h"
@@ -235,6 +235,7 @@ TEST_F(MotorbikeControlStepTest, BurnoutWearsRearGripWhichRecovers)
 
 TEST_F(MotorbikeControlStepTest, LowHealthBurnsAMotorbikeUntilItIsWrecked)
 {
+    LoadEffects({"fire_bike"});
     struct Case {
         const char* what;
         bool bicycle;
@@ -255,7 +256,7 @@ TEST_F(MotorbikeControlStepTest, LowHealthBurnsAMotorbikeUntilItIsWrecked)
             EXPECT_EQ(b->fireFx, nullptr);
         } else {
             ASSERT_NE(b->fireFx, nullptr);
-            EXPECT_STREQ(b->fireFx->name, "fire_bike");
+            EXPECT_EQ(b->fireFx->blueprint, gFxCore.HasBlueprint("fire_bike"));
         }
         EXPECT_EQ(b->burnTimer, 20.0f);
         for (int32_t step = 1; step < 251; ++step)

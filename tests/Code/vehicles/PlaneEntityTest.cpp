@@ -16,8 +16,9 @@
 #include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/vehicles/PlaneEntity.h"
-#include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/FxCore.h"
+#include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "tests/Code/vehicles/CarKindTestWorld.h"
 
@@ -325,35 +326,34 @@ TEST_F(PlaneTest, DrawingTurnsTheRudderAndSpinsThePropellers)
     SgFrameDestroy(propeller);
 }
 
-std::vector<CFxInstance::Particle> planeSmokePuffs;
-
-void CollectPlaneSmoke(const CFxInstance::Particle& particle) { planeSmokePuffs.push_back(particle); }
+// The particles a pre-created effect has in the pool.
+std::vector<const CFxParticle*> PreCreatedParticles(int32_t index)
+{
+    return testkit::FxTestEffects::ParticlesOf(CFxSystem::PreCreated(index));
+}
 
 TEST_F(PlaneTest, DamageSmokePuffsAgainstTheFlightUntilItBurnsOutAndTheFlightSoundIsHandedOn)
 {
+    LoadEffects({"fire_med"}, true);
     CPlaneEntity* p = NewPlane(50.0f);
     p->SetStatus(VEHICLE_STATUS_PHYSICS);
-    p->damageSmokeFx = CFxInstance::Create("fire_med", nullptr, nullptr);
+    p->damageSmokeFx = gFxCore.CreateEffectByName("fire_med", CVec3(1.0f, 2.0f, 53.0f), nullptr, true);
     ASSERT_NE(p->damageSmokeFx, nullptr);
-    p->damageSmokeFx->SetLocalPosition(1.0f, 2.0f, 53.0f);
     p->damageSmokeTime = 30;
     p->pendingFlightSoundMs = 40;
     p->moveSpeed = CVec3(0, 0.5f, 0);
-    planeSmokePuffs.clear();
-    CFxInstance::ms_particleObserver = CollectPlaneSmoke;
     p->ControlStep();
-    CFxInstance::ms_particleObserver = nullptr;
+    const std::vector<const CFxParticle*> planeSmokePuffs = PreCreatedParticles(CFxSystem::FX_SMOKE_HUGE);
 
     EXPECT_EQ(p->soundEmitter.flightSoundMs, 40u);
     EXPECT_EQ(p->pendingFlightSoundMs, 0u);
     ASSERT_EQ(planeSmokePuffs.size(), 2u);
-    for (const CFxInstance::Particle& puff : planeSmokePuffs) {
-        EXPECT_STREQ(puff.effect->name, "prt_smoke_huge");
-        EXPECT_NEAR(puff.position.z, 53.0f, 1e-5f);
-        EXPECT_NEAR(puff.velocity.y, p->moveSpeed.y * -5.0f, 1e-5f);
-        EXPECT_FLOAT_EQ(puff.params.alpha, 0.2f);
-        EXPECT_FLOAT_EQ(puff.params.lifeFactor, 0.1f);
-        EXPECT_FLOAT_EQ(puff.params.red, 0.0f);
+    for (const CFxParticle* puff : planeSmokePuffs) {
+        EXPECT_NEAR(puff->position.z, 53.0f, 0.01f) << "the later puff a twentieth of a second on";
+        EXPECT_NEAR(puff->velocity.y, p->moveSpeed.y * -5.0f, 1e-5f);
+        EXPECT_EQ(puff->alpha, 51) << "0.2";
+        EXPECT_NEAR(puff->life, 0.1f, 1e-5f) << "a tenth of the emitter's life of 1 s";
+        EXPECT_EQ(puff->red, 0);
     }
     ASSERT_NE(p->damageSmokeFx, nullptr) << "10 ms of smoke left";
     p->ControlStep();
@@ -363,6 +363,7 @@ TEST_F(PlaneTest, DamageSmokePuffsAgainstTheFlightUntilItBurnsOutAndTheFlightSou
 
 TEST_F(PlaneTest, ADamagedPartSmokesFromItsFrameUnlessThePlaneHasSunk)
 {
+    LoadEffects({}, true);
     CPlaneEntity::hasComponentFrame = [](const CPlaneEntity*, int32_t c) { return c == 19; };
     CPlaneEntity* p = NewPlane(50.0f);
     p->GetFullMatrix().MakeIdentity();
@@ -374,22 +375,19 @@ TEST_F(PlaneTest, ADamagedPartSmokesFromItsFrameUnlessThePlaneHasSunk)
     p->SetStatus(VEHICLE_STATUS_PLAYER);
     p->damageState.SetAircraftPartState(19, 2);
     p->moveSpeed = CVec3(0, 1.0f, 0);
-    planeSmokePuffs.clear();
-    CFxInstance::ms_particleObserver = CollectPlaneSmoke;
     p->ProcessFlight();
-    ASSERT_EQ(planeSmokePuffs.size(), 1u);
-    const CFxInstance::Particle& puff = planeSmokePuffs[0];
+    const std::vector<const CFxParticle*> puffs = PreCreatedParticles(CFxSystem::FX_SMOKE_HUGE);
+    ASSERT_EQ(puffs.size(), 1u);
+    const CFxParticle& puff = *puffs[0];
     EXPECT_NEAR(puff.position.x, 3.0f, 0.5f + 1e-4f);
     EXPECT_NEAR(puff.position.z, 50.0f, 0.5f + 1e-4f);
-    EXPECT_FLOAT_EQ(puff.params.lifeFactor, 0.5f) << "an aileron at level 2 smokes for 0.25 x 2";
+    EXPECT_NEAR(puff.life, 0.5f, 1e-5f) << "an aileron at level 2 smokes for 0.25 x 2 of the emitter's 1 s";
     EXPECT_GE(puff.velocity.y, 12.5f * 0.9f - 1e-4f);
     EXPECT_LE(puff.velocity.y, 12.5f * 1.1f + 1e-4f);
 
-    planeSmokePuffs.clear();
     p->vehicleFlags |= CPlaneEntity::kFlagUnderWater;
     p->ProcessFlight();
-    EXPECT_TRUE(planeSmokePuffs.empty());
-    CFxInstance::ms_particleObserver = nullptr;
+    EXPECT_EQ(PreCreatedParticles(CFxSystem::FX_SMOKE_HUGE).size(), 1u) << "no more";
     p->partFrames[CPlaneEntity::kAileronPart] = nullptr;
     SgFrameDestroy(aileron);
 }
@@ -566,6 +564,7 @@ TEST_F(PlaneTest, WheelRestHeightsAreMeasuredFromTheGear)
 // The amphibious plane sprays from its hull only while in the water, with the strength of its last buoyancy.
 TEST_F(PlaneTest, TheAmphibiousPlaneSpraysFromItsHullInTheWater)
 {
+    LoadEffects({}, true);
     KindModel(460, 4);
     CGameCamera::cameraMatrix.MakeIdentity();
     CGameCamera::cameraMatrix.position = CVec3(0.0f, 5.0f, 2.0f);
@@ -577,14 +576,9 @@ TEST_F(PlaneTest, TheAmphibiousPlaneSpraysFromItsHullInTheWater)
         p->buoyancyLength = 10.0f;
         if (inWater)
             p->m_physicalFlags |= 1u << 8;   // in the water
-        planeSmokePuffs.clear();
-        CFxInstance::ms_particleObserver = CollectPlaneSmoke;
+        const size_t before = PreCreatedParticles(CFxSystem::FX_BOATSPLASH).size();
         p->PrepareDraw();
-        CFxInstance::ms_particleObserver = nullptr;
-        const size_t splashes = std::count_if(planeSmokePuffs.begin(), planeSmokePuffs.end(),
-                                              [](const CFxInstance::Particle& particle) {
-                                                  return std::strcmp(particle.effect->name, "prt_boatsplash") == 0;
-                                              });
+        const size_t splashes = PreCreatedParticles(CFxSystem::FX_BOATSPLASH).size() - before;
         EXPECT_EQ(splashes, inWater ? 2u : 0u);
     }
     CFrameClock::frameCounter = 0;

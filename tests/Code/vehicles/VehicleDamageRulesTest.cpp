@@ -19,7 +19,7 @@
 #include "Code/vehicles/HandlingData.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptThread.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/vehicles/CarEntity.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
@@ -473,6 +473,7 @@ TEST_F(VehicleDamageRulesTest, BombStatesUnderTheClock)
 
 TEST_F(VehicleDamageRulesTest, RepairAndEngineSmoke)
 {
+    LoadEffects({"overheat_car", "overheat_car_electric"});
     RecordingVehicle* v = Vehicle(3, 100.0f);
     CFireInstance fire;
     fire.fireFlags = 3;
@@ -498,14 +499,16 @@ TEST_F(VehicleDamageRulesTest, RepairAndEngineSmoke)
     v->moveSpeed = CVec3(0.1f, 0.0f, 0.0f);
     v->UpdateEngineSmoke();
     ASSERT_NE(v->engineSmokeFx, nullptr);
-    EXPECT_STREQ(v->engineSmokeFx->name, "overheat_car");
-    EXPECT_FLOAT_EQ(v->engineSmokeFx->frozenTime, 0.5f);
-    EXPECT_FLOAT_EQ(v->engineSmokeFx->velocity[0], 5.0f);
-    EXPECT_EQ(v->engineSmokeFx->playing, 1);
+    EXPECT_EQ(v->engineSmokeFx->blueprint, gFxCore.HasBlueprint("overheat_car"));
+    EXPECT_EQ(v->engineSmokeFx->frozen, 1);
+    EXPECT_EQ(v->engineSmokeFx->frozenTime, 128) << "0.5 x 256";
+    EXPECT_FLOAT_EQ(v->engineSmokeFx->velocity.x, 5.0f);
+    EXPECT_EQ(v->engineSmokeFx->ReadPlayState(), 0);
+    const CFxEffectInstance* smoke = v->engineSmokeFx;
     v->health = 650.0f;
     v->UpdateEngineSmoke();
     EXPECT_EQ(v->engineSmokeFx, nullptr);
-    EXPECT_EQ(CFxInstance::LiveCount(), 0);
+    EXPECT_EQ(smoke->killState, 2) << "marked: it goes once its particles are gone";
     v->health = 240.0f;
     v->UpdateEngineSmoke();
     EXPECT_EQ(v->engineSmokeFx, nullptr);

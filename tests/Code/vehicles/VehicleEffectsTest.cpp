@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/streaming/CollisionShape.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/SkidMarks.h"
 #include "Code/worldfx/WaterSurface.h"
@@ -25,14 +26,64 @@ constexpr int32_t kModel = 411;   // odd id: frames with an odd counter make h =
 // Surfaces of the test's own table rows.
 enum : uint8_t { kPlain = 1, kTarmac, kDusty, kWater, kCleaning, kGrass, kGravel, kMud, kSand, kSand2, kPuddles };
 
-std::vector<CFxInstance::Particle> g_particles;
+// A particle of a pre-created effect as found in the pool: its look in factors again (bytes / 255) and its life.
+struct SeenEffect {
+    const char* name;
+};
+struct Seen {
+    const SeenEffect* effect;
+    CVec3 position, velocity;
+    CFxParticleParams params;
+};
+constexpr float kByte = 1.0f / 255.0f;   // what a factor loses as a byte
+
+// The particles the pre-created effects gained in the pool since the last clear, effect by effect, oldest first.
+class ParticleLog {
+public:
+    void clear() { m_before = All(); }
+    std::vector<Seen> Now() const
+    {
+        static SeenEffect names[CFxSystem::FX_PRECREATED_COUNT];
+        std::vector<Seen> out;
+        for (int32_t i = 0; i < CFxSystem::FX_PRECREATED_COUNT; ++i) {
+            names[i].name = CFxSystem::kPreCreatedNames[i];
+            std::vector<const CFxParticle*> list = testkit::FxTestEffects::ParticlesOf(CFxSystem::PreCreated(i));
+            for (auto it = list.rbegin(); it != list.rend(); ++it) {
+                const CFxParticle* p = *it;
+                if (m_before.count(p))
+                    continue;
+                out.push_back(Seen{&names[i], p->position, p->velocity,
+                                   CFxParticleParams(p->red * kByte, p->green * kByte, p->blue * kByte,
+                                                     p->alpha * kByte, p->sizeFactor * kByte,
+                                                     p->rotationFactor * kByte, p->life)});
+            }
+        }
+        return out;
+    }
+    size_t size() const { return Now().size(); }
+    bool empty() const { return Now().empty(); }
+    Seen operator[](size_t i) const { return Now().at(i); }
+
+private:
+    static std::set<const CFxParticle*> All()
+    {
+        std::set<const CFxParticle*> all;
+        for (int32_t i = 0; i < CFxSystem::FX_PRECREATED_COUNT; ++i)
+            for (const CFxParticle* p : testkit::FxTestEffects::ParticlesOf(CFxSystem::PreCreated(i)))
+                all.insert(p);
+        return all;
+    }
+    std::set<const CFxParticle*> m_before;
+};
+
+ParticleLog g_particles;
 std::vector<CFxSystem::Call> g_calls;
 std::vector<CSkidMarks::Point> g_marks;
 
 int32_t ParticlesOf(const char* effect)
 {
     int32_t n = 0;
-    for (const CFxInstance::Particle& p : g_particles)
+    for (const Seen& p : g_particles.Now())
         n += std::strcmp(p.effect->name, effect) == 0;
     return n;
 }
@@ -90,16 +141,15 @@ protected:
         CWeatherSystem::rain = 0.0f;
         CAttributeZones::cameraZoneFlags = 0;
         testkit::ClearWater();
+        LoadEffects({}, true);
         g_particles.clear();
         g_calls.clear();
         g_marks.clear();
-        CFxInstance::ms_particleObserver = [](const CFxInstance::Particle& p) { g_particles.push_back(p); };
         CFxSystem::ms_observer = [](const CFxSystem::Call& c) { g_calls.push_back(c); };
         CSkidMarks::ms_observer = [](const CSkidMarks::Point& p) { g_marks.push_back(p); };
     }
     void TearDown() override
     {
-        CFxInstance::ms_particleObserver = nullptr;
         CFxSystem::ms_observer = nullptr;
         CSkidMarks::ms_observer = nullptr;
         CWeatherSystem::rain = 0.0f;
@@ -241,7 +291,7 @@ TEST_F(VehicleEffectsTest, WheelEffectsFollowTheSkidState)
     ASSERT_EQ(g_particles.size(), 1u);
     EXPECT_LE(g_particles[0].velocity.y, 0.0f);
     EXPECT_GE(g_particles[0].velocity.y, -30.0f * 0.3f);
-    EXPECT_NEAR(g_particles[0].params.alpha, 0.5f, 1e-6f);
+    EXPECT_NEAR(g_particles[0].params.alpha, 0.5f, kByte);
     EXPECT_EQ(g_particles[0].params.sizeFactor, 1.0f);   // faster than 0.15
     g_calls.clear();
     Wheel(2, kTarmac, 0.5f, 0, true);
@@ -373,8 +423,8 @@ TEST_F(VehicleEffectsTest, ExhaustPuffsDriftByOneFactorForEveryIdleCar)
         const CVec3 expected = i < 2 ? CVec3(0.0f, f, 0.0f) : CVec3(-f, 0.0f, 0.0f);
         EXPECT_EQ(g_particles[i].velocity, expected) << i;
         EXPECT_STREQ(g_particles[i].effect->name, "prt_smokeII_3_expand");
-        EXPECT_NEAR(g_particles[i].params.alpha, 0.25f, 1e-6f);
-        EXPECT_NEAR(g_particles[i].params.sizeFactor, 0.2f, 1e-6f);
+        EXPECT_NEAR(g_particles[i].params.alpha, 0.25f, kByte);
+        EXPECT_NEAR(g_particles[i].params.sizeFactor, 0.2f, kByte);
     }
     EXPECT_EQ(g_particles[0].position, CVec3(0.5f, -2.0f, -0.3f));
     EXPECT_EQ(g_particles[2].position, CVec3(4.0f, 5.5f, -0.3f));
@@ -387,8 +437,8 @@ TEST_F(VehicleEffectsTest, ExhaustPuffsDriftByOneFactorForEveryIdleCar)
     ASSERT_EQ(g_particles.size(), 2u);
     EXPECT_EQ(g_particles[0].velocity, CVec3(0.0f, 6.0f, 0.0f));
     const float speed = car->moveSpeed.Length();
-    EXPECT_NEAR(g_particles[0].params.alpha, 0.25f - speed * 0.5f, 1e-6f);
-    EXPECT_NEAR(g_particles[0].params.sizeFactor, 0.2f - speed * 0.5f, 1e-6f);
+    EXPECT_NEAR(g_particles[0].params.alpha, 0.25f - speed * 0.5f, kByte);
+    EXPECT_NEAR(g_particles[0].params.sizeFactor, 0.2f - speed * 0.5f, kByte);
     car->moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
 
     // Twin exhausts puff at both points; in a low gear with the gas down one more puff per round.
@@ -455,14 +505,14 @@ TEST_F(VehicleEffectsTest, ExhaustAndSplashesKeepToTheirRanges)
     car->GetFullMatrix().position = CVec3(0.0f, 0.0f, 2.0f);
     car->EmitRainOnBody();
     ASSERT_EQ(g_particles.size(), 2u);
-    for (const CFxInstance::Particle& p : g_particles) {
+    for (const Seen& p : g_particles.Now()) {
         EXPECT_STREQ(p.effect->name, "prt_splash");
         EXPECT_FLOAT_EQ(p.position.z, 3.0f);
         EXPECT_GE(p.position.x, 0.0f);
         EXPECT_GE(p.position.y, 0.0f);
         EXPECT_LE(p.position.x + p.position.y / 2.0f, 1.0f + 1e-5f);
-        EXPECT_NEAR(p.params.alpha, 0.35f, 1e-6f);
-        EXPECT_GE(p.params.sizeFactor, 0.02f);
+        EXPECT_NEAR(p.params.alpha, 0.35f, kByte);
+        EXPECT_GE(p.params.sizeFactor, 0.02f - kByte);
         EXPECT_LE(p.params.sizeFactor, 0.03f);
     }
 }
@@ -476,10 +526,10 @@ TEST_F(VehicleEffectsTest, HullSprayThrowsTwoSplashesFromTheBowOnEveryThirdFrame
     ASSERT_EQ(g_particles.size(), 2u);
     const float s = 0.375f * 0.75f;
     for (int32_t i = 0; i < 2; ++i) {
-        const CFxInstance::Particle& p = g_particles[i];
+        const Seen p = g_particles[i];
         EXPECT_STREQ(p.effect->name, "prt_boatsplash");
         EXPECT_EQ(p.position, CVec3(i == 0 ? -0.7f : 0.7f, 1.25f, 0.0f));
-        EXPECT_NEAR(p.params.alpha, 128.0f * s / 255.0f, 1e-5f);
+        EXPECT_NEAR(p.params.alpha, 128.0f * s / 255.0f, kByte);
         // Backwards, upwards and across by the random factors.
         EXPECT_LE(p.velocity.y, -0.8f * 10.0f * s + 1e-4f);
         EXPECT_GE(p.velocity.y, -1.2f * 10.0f * s - 1e-4f);
@@ -515,7 +565,7 @@ TEST_F(VehicleEffectsTest, HullSprayThrowsTwoSplashesFromTheBowOnEveryThirdFrame
     }
     // Mission 1 doubles the strength, capped at 1.
     ASSERT_EQ(g_particles.size(), 2u);
-    EXPECT_NEAR(g_particles[0].params.alpha, 64.0f / 255.0f, 1e-5f);
+    EXPECT_NEAR(g_particles[0].params.alpha, 64.0f / 255.0f, kByte);
 
     // Beyond 50 units the splashes fade out towards 80.
     car->driveState.driveMission = 0;
@@ -525,7 +575,7 @@ TEST_F(VehicleEffectsTest, HullSprayThrowsTwoSplashesFromTheBowOnEveryThirdFrame
     car->moveSpeed = CVec3(0.0f, 0.5f, 0.0f);
     car->EmitHullSpray(10.0f);
     ASSERT_EQ(g_particles.size(), 2u);
-    EXPECT_NEAR(g_particles[0].params.alpha, 128.0f * s / 255.0f * 0.5f, 1e-5f);
+    EXPECT_NEAR(g_particles[0].params.alpha, 128.0f * s / 255.0f * 0.5f, kByte);
 
     // Upside down, or in the in-vehicle aiming view, there is no spray.
     CameraAt(CVec3(0.0f, 5.0f, 0.0f));

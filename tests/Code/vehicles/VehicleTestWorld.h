@@ -3,6 +3,10 @@
 // player records and the traffic counters at known values.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
@@ -13,6 +17,7 @@
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "testkit/FxTestEffects.h"
 
 class VehicleTestWorld : public ::testing::Test {
 protected:
@@ -40,6 +45,25 @@ protected:
         CEntityPools::Destroy();
         ResetCounters();
     }
+
+    // The effects core with the named systems loaded (and the pre-created effects made when asked), until the
+    // fixture goes: the entities the tear-down deletes let go of their effects first.
+    void LoadEffects(std::vector<std::string> names, bool preCreated = false)
+    {
+        if (preCreated)
+            for (const std::string& name : testkit::FxTestEffects::PreCreatedNames())
+                names.push_back(name);
+        fxScope = std::make_unique<testkit::FxTestEffects>(names);
+        ASSERT_TRUE(fxScope->Ok());
+        if (preCreated)
+            testkit::FxTestEffects::MakePreCreated();
+    }
+    void LoadSystems(const std::vector<testkit::FxSystemDef>& systems)
+    {
+        fxScope = std::make_unique<testkit::FxTestEffects>(systems);
+        ASSERT_TRUE(fxScope->Ok());
+    }
+    std::unique_ptr<testkit::FxTestEffects> fxScope;
 
     static void ResetCounters()
     {

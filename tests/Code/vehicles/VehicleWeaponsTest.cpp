@@ -15,7 +15,7 @@
 #include "Code/vehicles/PlaneEntity.h"
 #include "Code/vehicles/VehicleWeapons.h"
 #include "Code/worldfx/BulletTracers.h"
-#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxCore.h"
 #include "testkit/TouchFakes.h"
 #include "tests/Code/vehicles/CarKindTestWorld.h"
 
@@ -279,6 +279,7 @@ TEST_F(VehicleWeaponsTest, EachGunShotDrawsATraceWhileTheOptionIsOn)
 
 TEST_F(VehicleWeaponsTest, MuzzleFlashesRideOnTheAircraftsCurrentFrame)
 {
+    LoadEffects({"gunflash"});
     SgFrame* first = SgFrameCreate();
     SgFrame* second = SgFrameCreate();
     SgObject drawable{};
@@ -290,7 +291,7 @@ TEST_F(VehicleWeaponsTest, MuzzleFlashesRideOnTheAircraftsCurrentFrame)
     ASSERT_EQ(jet->weaponFxCount, 2);
     for (int32_t i = 0; i < 2; ++i) {
         ASSERT_NE(jet->weaponFxArray[i], nullptr) << i;
-        EXPECT_STREQ(jet->weaponFxArray[i]->name, "gunflash");
+        EXPECT_EQ(jet->weaponFxArray[i]->blueprint, gFxCore.HasBlueprint("gunflash"));
         EXPECT_EQ(jet->weaponFxArray[i]->parent, &first->ltm);
     }
     // The drawable moves to a new frame: the flashes follow on the next step, fired or not.

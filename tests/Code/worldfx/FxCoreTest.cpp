@@ -373,6 +373,29 @@ TEST_F(FxCoreTest, MarkForDestructionWaitsForTheParticles)
     ExpectAllAccounted();
 }
 
+// A playing effect of a sounding blueprint hands its event to its own sound emitter each frame (a fire asks for its
+// loop, which takes the next pitch step); a stopped one, or one of another name, stays silent.
+TEST_F(FxCoreTest, SoundingBlueprintsDriveTheirSoundEmitterWhilePlaying)
+{
+    Load({System("FIRE_MED", 1, 1.0f, 10.0f, 1.0f), System("plain", 1, 1.0f, 10.0f, 1.0f)});
+    CFxEffectInstance* fire = Make("fire_med");
+    CFxEffectInstance* plain = Make("plain");
+    ASSERT_NE(fire, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(fire->soundEmitter.effect, fire) << "bound at creation";
+    const int32_t pitch = CEffectSoundEmitter::pitchCounter;
+    gFxCore.Update(nullptr, 0.02f);
+    EXPECT_EQ(CEffectSoundEmitter::pitchCounter, pitch) << "stopped: silent";
+    plain->StartPlaying();
+    gFxCore.Update(nullptr, 0.02f);
+    EXPECT_EQ(CEffectSoundEmitter::pitchCounter, pitch) << "not a sounding name";
+    fire->StartPlaying();
+    gFxCore.Update(nullptr, 0.02f);
+    EXPECT_EQ(CEffectSoundEmitter::pitchCounter, (pitch + 1) % 5) << "event 131 asked for the fire's loop";
+    gFxCore.DestroyEffect(fire);
+    gFxCore.DestroyEffect(plain);
+}
+
 TEST_F(FxCoreTest, EmissionTable)
 {
     FxModifierDef onSphere = Constant("FX_INFO_EMSIZE_DATA:", {-2.0f, 0, 0, 0, 0, 0, 0});
