@@ -35,7 +35,7 @@ public:
     // The checkpoint-save data the save game keeps: a kind word (an integer or a float's bits) and a value.
     inline static int32_t checkpointKindWord = 0;
     inline static float checkpointValue = 0.0f;
-    // INTERIM: the save handles of the save stream: the entity's pool handle, -1 for none.
+    // Save handles: the entity's pool handle (slot index x 256 + generation), -1 for none.
     static int32_t GetPedHandle(const CPedEntity* ped);
     static int32_t GetVehicleHandle(const CVehicleEntity* vehicle);
     static int32_t GetObjectHandle(const CObjectEntity* object);
