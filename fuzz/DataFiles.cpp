@@ -1,5 +1,5 @@
 // The start-up data files read line by line (cycles, handling, ped, weapon and group data, object data, car colours
-// and upgrades, surface tables, decision event index, shop data): the input's first byte picks the file, the rest is
+// and upgrades, surface tables, decision event index, shop data, furniture definitions): the input's first byte picks the file, the rest is
 // its content. The other files of the pair a reader needs come from the sample world, written once.
 #include <cstdint>
 #include <string>
@@ -8,6 +8,7 @@
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/gameplay/Shops.h"
+#include "Code/objects/FurnitureManager.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/vehicles/HandlingData.h"
 #include "fuzz/FuzzSupport.h"
@@ -64,6 +65,7 @@ const Reader kReaders[] = {
          CShops::LoadShopAnimations("Weapons");
          CShops::LeaveShop();
      }, WRITES_ANIMATIONS},
+    {"data/furnitur.dat", [] { CFurnitureManager::Init(); }},
 };
 
 // The files of the sample world a reader may read beside the fuzzed one, kept whole.

@@ -36,6 +36,7 @@
 #include "testkit/DecisionFileWriter.h"
 #include "testkit/FontWriter.h"
 #include "testkit/FrameAnimationWriter.h"
+#include "testkit/FurnitureFileWriter.h"
 #include "testkit/KeyboardMappingsWriter.h"
 #include "testkit/KtfWriter.h"
 #include "testkit/LevelWriter.h"
@@ -487,6 +488,18 @@ void DataFileSeeds(const SampleFiles& sample)
     seed(14, sample.Read("data/surfaud.dat"));
     seed(15, text("0 1\n2 3\n\n4 5\n"));
     seed(16, sample.Read("data/shopping.dat"));
+    testkit::FurnitureFileWriter furniture;
+    furniture.Comment("furniture")
+        .Group("IT_SHOP")
+        .Subgroup("SHOP_CHECKOUTS", 1, 0, 1)
+        .Subgroup("SHOP_CHECKOUTS", 0, 1, 0)
+        .Item("smp_ground", 0, 0, 100, 10)
+        .Item("missing", 1, 0, 255, 0)
+        .Group("IT_MISC")
+        .Item("smp_ground", 2, 0, 255, 0)
+        .Subgroup("MISC_PLANTS")
+        .Item("smp_ground", 3, 40, 255, 5);
+    seed(17, text(furniture.Text()));
 }
 
 // The ped AI's files, each behind its reader's index byte: the event rows, a decision file, the ped types and the

@@ -21,6 +21,7 @@
 #include "testkit/KtfWriter.h"
 #include "testkit/OutfitWriter.h"
 #include "testkit/SampleActors.h"
+#include "testkit/EffectsFileWriter.h"
 #include "testkit/SampleAudio.h"
 #include "testkit/ShoppingFileWriter.h"
 #include "testkit/StatFileWriter.h"
@@ -225,6 +226,28 @@ std::vector<uint8_t> ModelStream(const std::string& name, const GeometryRecord& 
     ChunkWriter w;
     ClumpChunk(w, clump);
     return w.Take();
+}
+
+// The effects the game makes ahead: one still emitter each (rate 0, so they emit only when asked).
+std::string SampleEffectsFile()
+{
+    static const char* const kNames[] = {"prt_blood", "prt_boatsplash", "prt_bubble", "prt_cardebris",
+                                         "prt_collisionsmoke", "prt_gunshell", "prt_sand", "prt_sand2",
+                                         "prt_smoke_huge", "prt_smokeII_3_expand", "prt_spark", "prt_spark_2",
+                                         "prt_splash", "prt_wake", "prt_watersplash", "prt_wheeldirt", "prt_glass"};
+    std::vector<FxSystemDef> systems;
+    for (const char* name : kNames) {
+        FxSystemDef s;
+        s.name = name;
+        s.playMode = 1;
+        s.length = 1.0f;
+        FxEmitterDef e;
+        e.modifiers.push_back(FxConstantModifier("FX_INFO_EMRATE_DATA:", 1, 0.0f));
+        e.modifiers.push_back(FxConstantModifier("FX_INFO_EMLIFE_DATA:", 2, 1.0f));
+        s.emitters = {e};
+        systems.push_back(s);
+    }
+    return WriteEffectsFile(systems);
 }
 
 std::vector<uint8_t> EmptyTexDictionary()
@@ -987,7 +1010,7 @@ std::vector<std::string> SampleWorldFiles()
                                       kSampleScriptFile, kSampleStreamedArchiveFile, "data/PEDSTATS.DAT", "data/PEDGRP.DAT",
                                       "data/CARGRP.DAT", "data/HANDLING.CFG", "data/CARCOLS.DAT",
                                       "data/AR_STATS.DAT", "data/STATDISP.DAT",
-                                      "texdb/PLAYER.IMG", "data/CLOTHES.DAT", "data/water.dat", "data/PED.DAT",
+                                      "texdb/PLAYER.IMG", "data/CLOTHES.DAT", "data/water.dat", "models/effects.fxp", "data/PED.DAT",
                                       "data/decision/PedEvent.txt", kSampleIconFile, "data/TouchDefaultTablet4x3.cfg",
                                       "data/TouchDefaultTabletWidescreen.cfg", "data/TouchDefaultPhone3x2.cfg",
                                       "data/TouchDefaultPhoneWidescreen.cfg", kSampleShellTable,
@@ -1243,6 +1266,8 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     water.Rectangle(kSampleWater[0], kSampleWater[1], kSampleWater[2], kSampleWater[3], kSampleWater[4]);
     if (!text("data/water.dat", water.Text()))
         return fail("water");
+    if (!text("models/effects.fxp", SampleEffectsFile()))
+        return fail("effects");
     // The ped animation file.
     const std::vector<uint8_t> pedAnimations = SamplePedAnimationFile();
     if (WriteFile(Join(dataFolder, "anim/ped.ifp"), pedAnimations.data(), pedAnimations.size()).empty())

@@ -65,7 +65,6 @@
 #include "Code/objects/BreakableGeometry.h"
 #include "Code/objects/BreakingObjectManager.h"
 #include "Code/objects/ExplosionManager.h"
-#include "Code/objects/FurnitureManager.h"
 #include "Code/objects/InteriorManager.h"
 #include "Code/objects/LockOnReticles.h"
 #include "Code/objects/ObjectEntity.h"
@@ -355,7 +354,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CRopeTrails::Init());
     GAME_STEP(CCarRecordings::ResetPlayback());
     GAME_STEP(CFireRegistry::Init());
-    GAME_STEP(CFurnitureManager::Load());
+    GAME_STEP(CInteriorManager::Init());
     GAME_STEP(CObjectEntity::InitTemporaryList());
     GAME_STEP(CWaterCreatures::Init());
     GAME_STEP(CRealTimeShadowManager::Init());

@@ -1,5 +1,6 @@
 #include "Code/objects/InteriorManager.h"
 
+#include "Code/objects/FurnitureManager.h"
 #include "Code/objects/Interior.h"
 #include "Code/objects/InteriorGroup.h"
 #include "Code/peds/PedEntity.h"
@@ -60,11 +61,15 @@ bool CInteriorManager::IsAnimBlockLoaded(int32_t index)
     return block && block->loaded;
 }
 
+// INTERIM: see the declaration.
+int32_t CInteriorManager::Init() { return CFurnitureManager::Init(); }
+
 // INTERIM: nothing to update until the group code exists.
 bool CInteriorManager::Update() { return false; }
 
 void CInteriorManager::Shutdown()
 {
+    CFurnitureManager::Shutdown();
     for (CInteriorGroup*& slot : ms_activeGroups)
         slot = nullptr;
 }

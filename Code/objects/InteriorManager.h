@@ -38,6 +38,9 @@ public:
     // INTERIM: the groups in play, made active and inactive by their builder (the group code does not exist yet).
     static bool ActivateGroup(CInteriorGroup* group);
     static void DeactivateGroup(CInteriorGroup* group);
+    // INTERIM: the start of the procedural interiors at loading and restart; only the furniture definitions are read
+    // until the rooms, groups and their memory exist. Answers 1.
+    static int32_t Init();
     // Whether a room was furnished in this call.
     static bool Update();
     // INTERIM: the marker the player passed; kept as the current marker.

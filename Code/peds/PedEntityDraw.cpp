@@ -33,6 +33,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/PostProcessing.h"
+#include "Code/worldfx/RealTimeShadows.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WeatherSystem.h"
@@ -263,7 +264,7 @@ void CPedEntity::PreDraw()
                 const int32_t kind = vehicle ? vehicle->vehicleKind : -1;
                 cast = kind == 2 || kind == 9 || kind == 10 || pedState == PED_EXIT_CAR;
             }
-            if (cast && !CShadowStore::RegisterRealTimeShadow(this))
+            if (cast && !CRealTimeShadowManager::RequestShadow(this))
                 CShadowStore::QueuePedShadow(this, CEnvironmentCycle::sunShadowRings[0][CEnvironmentCycle::sunIndex],
                                              CEnvironmentCycle::sunShadowRings[1][CEnvironmentCycle::sunIndex],
                                              CEnvironmentCycle::sunShadowRings[2][CEnvironmentCycle::sunIndex],

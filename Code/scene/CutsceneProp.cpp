@@ -19,6 +19,7 @@
 #include "Code/scene/SgStdKeyFrame.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/RealTimeShadows.h"
 #include "Code/worldfx/ShadowStore.h"
 
 namespace {
@@ -186,7 +187,7 @@ void CCutsceneProp::PrepareDraw()
         PlaceOnAttachment();
     UpdateSkeleton();
     CentreBoundsOnRootBone();
-    if (!CShadowStore::RegisterRealTimeShadow(this))
+    if (!CRealTimeShadowManager::RequestShadow(this))
         CShadowStore::QueuePedShadow(this, CEnvironmentCycle::sunShadowRings[0][CEnvironmentCycle::sunIndex],
                                      CEnvironmentCycle::sunShadowRings[1][CEnvironmentCycle::sunIndex],
                                      CEnvironmentCycle::sunShadowRings[2][CEnvironmentCycle::sunIndex],

@@ -52,7 +52,7 @@
 #include "Code/hud/TouchControls.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/ExplosionManager.h"
-#include "Code/objects/FurnitureManager.h"
+#include "Code/objects/InteriorManager.h"
 #include "Code/objects/ProceduralObjects.h"
 #include "Code/objects/WeaponEffects.h"
 #include "Code/paths/CarRecordings.h"
@@ -418,7 +418,7 @@ int32_t InitialiseGameStage3()
     GAME_STEP(CControlPad::ForPlayer(0)->ResetState(1, 1));
     GAME_STEP(CControlPad::ForPlayer(1)->ResetState(1, 1));
     Caption("Procedural Interiors");
-    GAME_STEP(CFurnitureManager::Load());
+    GAME_STEP(CInteriorManager::Init());
     GAME_STEP(CProceduralObjects::Init());
     GAME_STEP(CWaterCreatures::Init());
     GAME_STEP(CRealTimeShadowManager::Init());

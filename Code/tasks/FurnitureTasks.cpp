@@ -55,7 +55,7 @@ void MeasureGetOn(int32_t group, int32_t id, CVec3& out)
         out = last - first;
 }
 
-float FacingHeading(const CInteriorInfoPoint& p) { return std::atan2(-p.facing[0], p.facing[1]); }
+float FacingHeading(const CInteriorInfoPoint& p) { return std::atan2(-p.direction.x, p.direction.y); }
 
 } // namespace
 

@@ -29,7 +29,7 @@ constexpr int32_t kShopGroup = 86;
 constexpr float kInteriorHoldBlend = 8.0f;
 constexpr float kPointRadius = 0.2f;
 
-float PointHeading(const CInteriorInfoPoint& p) { return WrapAngleToPi(std::atan2(-p.facing[0], p.facing[1])); }
+float PointHeading(const CInteriorInfoPoint& p) { return WrapAngleToPi(std::atan2(-p.direction.x, p.direction.y)); }
 
 int32_t RandomPercent() { return static_cast<int32_t>(GameRandomUnit() * 100.0f); }
 

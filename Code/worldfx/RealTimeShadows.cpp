@@ -6,21 +6,88 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/render/GamePipelines.h"
+#include "Code/render/ModelRenderCallbacks.h"
+#include "Code/render/RenderLists.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgClump.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/scene/SgGeometry.h"
+#include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgLight.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgRaster.h"
+#include "Code/scene/SgRenderState.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/tasks/JetpackTasks.h"
 #include "Code/worldfx/ShadowStore.h"
 
 namespace {
 
 constexpr int32_t kRasterTypeDepth = 1;
+constexpr int32_t kBlendZero = 1, kBlendSrcColour = 3, kBlendInvDestColour = 10;
+constexpr int32_t kFilterLinear = 2;
+// Geometry flags cleared while a silhouette is drawn (texturing, prelighting, lighting, material colour; an atomic
+// also loses its normals), so the object draws black.
+constexpr uint32_t kClumpSilhouetteOff = 0x04 | 0x08 | 0x20 | 0x40 | 0x80;
+constexpr uint32_t kAtomicSilhouetteOff = 0x04 | 0x08 | 0x10 | 0x20 | 0x40 | 0x80;
+
+// The render layer's screen vertex: pixels, depth, reciprocal depth, colour, texture coordinates.
+struct ScreenVertex {
+    float x, y, z, recipZ;
+    uint8_t colour[4];
+    float u, v;
+};
+static_assert(sizeof(ScreenVertex) == 28);
+
+// A quad from (x0, y0) to (x1, y1) in pixels, grey `top` along y0 and grey `bottom` along y1.
+void DrawQuad(float x0, float y0, float x1, float y1, float depth, float recipDepth, float t, uint8_t top,
+              uint8_t bottom)
+{
+    ScreenVertex v[4] = {
+        {x0, y0, depth, recipDepth, {top, top, top, 255}, t, t},
+        {x1, y0, depth, recipDepth, {top, top, top, 255}, t + 1.0f, t},
+        {x0, y1, depth, recipDepth, {bottom, bottom, bottom, 255}, t, t + 1.0f},
+        {x1, y1, depth, recipDepth, {bottom, bottom, bottom, 255}, t + 1.0f, t + 1.0f},
+    };
+    Im2DRenderPrimitive(SG_PRIM_TRI_STRIP, v, 4);
+}
+
+// Flat 2D drawing: no depth test, no texture, blending through vertex alpha.
+void BeginFlatDrawing(int32_t srcBlend, int32_t destBlend)
+{
+    SgRenderStateSet(RS_DEPTH_TEST, 0);
+    SgRenderStateSet(RS_DEPTH_WRITE, 0);
+    SgRenderStateSet(RS_TEXTURE_RASTER, 0);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 1);
+    SgRenderStateSet(RS_SRC_BLEND, srcBlend);
+    SgRenderStateSet(RS_DEST_BLEND, destBlend);
+}
+
+void EndFlatDrawing()
+{
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 0);
+    SgRenderStateSet(RS_DEPTH_WRITE, 1);
+    SgRenderStateSet(RS_DEPTH_TEST, 1);
+}
+
+// Begins the camera on white with alpha 0 (colour and depth), fog off.
+bool BeginSilhouette(SgCamera* camera)
+{
+    if (!camera || !SgCameraBeginUpdate(camera))
+        return false;
+    const uint8_t clear[4] = {255, 255, 255, 0};
+    SgCameraClear(camera, clear, 3);
+    SgRenderStateSet(RS_FOG_ENABLE, 0);
+    SgRenderStateSet(RS_DEPTH_TEST, 1);
+    SgRenderStateSet(RS_DEPTH_WRITE, 1);
+    return true;
+}
 
 int32_t ShadowOption() { return CMobileSettings::GetValue(CMobileSettings::kShadows); }
 
@@ -165,8 +232,124 @@ CShadowCamera* CRealTimeShadow::SetLightDirection(bool copyToCamera, float headi
     return shadowCamera;
 }
 
-// INTERIM: the silhouette is not drawn into the camera's raster yet; the camera is only placed.
-void CRealTimeShadow::Render() { SetupCamera(); }
+void CShadowCamera::DrawScreenQuad(float x0, float y0, float x1, float y1, float depth, float recipDepth, float t)
+{
+    DrawQuad(x0, y0, x1, y1, depth, recipDepth, t, 255, 255);
+}
+
+void CShadowCamera::InvertRaster()
+{
+    const float size = static_cast<float>(Size());
+    BeginFlatDrawing(kBlendInvDestColour, kBlendZero);
+    DrawScreenQuad(-10.0f, -10.0f, size + 10.0f, size + 10.0f, 0.0f, 1.0f, 0.0f);
+    EndFlatDrawing();
+}
+
+void CShadowCamera::DrawBorder(float width)
+{
+    const float size = static_cast<float>(Size());
+    BeginFlatDrawing(BLEND_ONE, kBlendZero);
+    DrawQuad(0.0f, 0.0f, width, size, 0.0f, 1.0f, 0.0f, 0, 0);
+    DrawQuad(size - width, 0.0f, size, size, 0.0f, 1.0f, 0.0f, 0, 0);
+    DrawQuad(0.0f, 0.0f, size, width, 0.0f, 1.0f, 0.0f, 0, 0);
+    DrawQuad(0.0f, size - width, size, size, 0.0f, 1.0f, 0.0f, 0, 0);
+    EndFlatDrawing();
+}
+
+void CShadowCamera::RenderAtomic(SgAtomic* atomic)
+{
+    if (!atomic || !BeginSilhouette(camera))
+        return;
+    SgGeometry* geometry = atomic->geometry;
+    const uint32_t flags = geometry ? geometry->flags : 0;
+    if (geometry)
+        geometry->flags &= ~kAtomicSilhouetteOff;
+    SgAtomicRender(atomic);
+    if (geometry)
+        geometry->flags = flags;
+    InvertRaster();
+    SgCameraEndUpdate(camera);
+}
+
+void CShadowCamera::RenderClump(SgClump* clump, const CWorldEntity* entity, CPedEntity* ped)
+{
+    if (!clump || !BeginSilhouette(camera))
+        return;
+    const bool vehicle = entity && entity->GetType() == ENTITY_TYPE_VEHICLE;
+    if (vehicle) {
+        // The vehicle pipeline measures from this clump and draws it without reflections, fully opaque.
+        SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
+        SetupClumpDistance(clump);
+        gReflectionFade = 1.0f;
+    }
+    SgGeometry* first = nullptr;
+    if (clump->atomics.next != &clump->atomics)
+        first = SG_LINK_OWNER(clump->atomics.next, SgAtomic, inClump)->geometry;
+    const uint32_t flags = first ? first->flags : 0;
+    if (first)
+        first->flags &= ~kClumpSilhouetteOff;
+    for (SgLink* l = clump->atomics.next; l != &clump->atomics; l = l->next) {
+        SgAtomic* atomic = SG_LINK_OWNER(l, SgAtomic, inClump);
+        // A vehicle's visible parts go through their own callbacks (level of detail by distance); other clumps draw
+        // every atomic plainly.
+        if (!vehicle)
+            SgAtomicRender(atomic);
+        else if ((atomic->base.object.flags & SG_ATOMIC_RENDER) && atomic->renderCallback)
+            atomic->renderCallback(atomic);
+    }
+    if (ped) {
+        const int32_t weaponType = ped->CurrentWeaponType();
+        if (ped->weaponClump) {
+            if (const SgMatrix* hand = ped->BoneMatrix(weaponType == 46 ? 3 : 24))
+                DrawHeldWeapon(ped->weaponClump, weaponType, *hand, nullptr);
+        }
+        if (CTask* jet = ped->mind ? ped->mind->JetpackTask() : nullptr)
+            static_cast<CTaskSimpleJetpackFlight*>(jet)->Render(ped);
+    }
+    InvertRaster();
+    DrawBorder(1.5f);
+    if (vehicle)
+        SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
+    if (first)
+        first->flags = flags;
+    SgCameraEndUpdate(camera);
+}
+
+void CShadowCamera::ApplyGradient(CShadowCamera& overlay, const CShadowCamera& gradient)
+{
+    SgCamera* through = overlay.camera;
+    if (!through || !camera || !gradient.texture)
+        return;
+    SgRaster* saved = through->frameBuffer;
+    through->frameBuffer = camera->frameBuffer;
+    if (SgCameraBeginUpdate(through)) {
+        const float size = static_cast<float>(Size());
+        BeginFlatDrawing(kBlendZero, kBlendSrcColour);
+        SgRenderStateSet(RS_TEXTURE_RASTER, reinterpret_cast<intptr_t>(gradient.texture->raster));
+        SgRenderStateSet(RS_TEXTURE_FILTER, kFilterLinear);
+        DrawScreenQuad(0.0f, 0.0f, size, size, 0.0f, 1.0f, 0.0f);
+        SgRenderStateSet(RS_TEXTURE_RASTER, 0);
+        EndFlatDrawing();
+        SgCameraEndUpdate(through);
+    }
+    through->frameBuffer = saved;
+}
+
+void CRealTimeShadow::Render()
+{
+    SetupCamera();
+    if (!entity || !shadowCamera)
+        return;
+    const bool high = CMobileSettings::GetValue(CMobileSettings::kShadows) == 2;
+    CPedEntity* ped = high && IsFirstPlayerPed(entity) ? static_cast<CPedEntity*>(entity) : nullptr;
+    if (objectKind == 2)
+        shadowCamera->RenderClump(reinterpret_cast<SgClump*>(entity->m_renderObject), entity, ped);
+    else if (objectKind == 1)
+        shadowCamera->RenderAtomic(reinterpret_cast<SgAtomic*>(entity->m_renderObject));
+    const bool overlay = !checkOverlayCamera || CRealTimeShadowManager::spareCameras[0].camera;
+    if (useGradient && overlay && !high)
+        shadowCamera->ApplyGradient(CRealTimeShadowManager::spareCameras[0], CRealTimeShadowManager::spareCameras[1]);
+}
 
 void CRealTimeShadowManager::Init()
 {
@@ -186,8 +369,16 @@ void CRealTimeShadowManager::Init()
         records[i] = r;
     }
     spareCameras[0].Create(7);
-    // INTERIM: the second spare camera's grey gradient is not drawn until the silhouettes are.
-    spareCameras[1].Create(7);
+    // The gradient: grey 128 along the top row down to 64 along the bottom.
+    if (spareCameras[1].Create(7) && SgCameraBeginUpdate(spareCameras[1].camera)) {
+        const uint8_t black[4] = {0, 0, 0, 255};
+        SgCameraClear(spareCameras[1].camera, black, 3);
+        const float size = static_cast<float>(spareCameras[1].Size());
+        BeginFlatDrawing(BLEND_ONE, kBlendZero);
+        DrawQuad(0.0f, 0.0f, size, size, 0.0f, 1.0f, 0.0f, 128, 64);
+        EndFlatDrawing();
+        SgCameraEndUpdate(spareCameras[1].camera);
+    }
     initialised = true;
 }
 

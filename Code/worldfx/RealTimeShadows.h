@@ -3,9 +3,12 @@
 
 #include "Code/Core/Vec3.h"
 
+struct SgAtomic;
 struct SgCamera;
+struct SgClump;
 struct SgLight;
 struct SgTexture;
+class CPedEntity;
 class CWorldEntity;
 
 // An orthographic camera over a square camera-texture raster of 2^n x 2^n pixels, with a depth raster.
@@ -17,6 +20,20 @@ public:
     bool Create(int32_t sizeLog2);
     void Destroy();
     int32_t Size() const;
+
+    // Silhouettes: the raster is cleared to white with alpha 0, the object drawn black, then inverted so the
+    // silhouette is bright on black. A vehicle's clump is drawn without culling; with `ped` its held weapon and
+    // jetpack are drawn too; a clump gets a black border.
+    void RenderClump(SgClump* clump, const CWorldEntity* entity, CPedEntity* ped);
+    void RenderAtomic(SgAtomic* atomic);
+    // Each pixel becomes 1 - itself.
+    void InvertRaster();
+    // A black frame `width` pixels wide along the four edges.
+    void DrawBorder(float width);
+    // Multiplies the raster by the gradient camera's texture, drawn through the overlay camera.
+    void ApplyGradient(CShadowCamera& overlay, const CShadowCamera& gradient);
+    // A white 2D quad with texture coordinates from (t, t) to (t + 1, t + 1).
+    static void DrawScreenQuad(float x0, float y0, float x1, float y1, float depth, float recipDepth, float t);
 };
 
 // One entity's silhouette shadow: the entity, its fade and the camera handed to it this frame.

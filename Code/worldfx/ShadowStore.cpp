@@ -21,6 +21,7 @@
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgIm3d.h"
+#include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgRenderState.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/streaming/Collision.h"
@@ -283,9 +284,9 @@ void ProjectOntoEntity(CWorldEntity* entity, const Projection& s)
     }
 }
 
-// The entity test of the sector walk; marks the entity visited.
+// The entity test of the sector walk; marks the entity visited. Real-time shadows also fall on tilted buildings.
 bool AcceptsShadow(CWorldEntity* e, uint16_t mark, const CVec3& position, float depth, bool include,
-                   float minX, float maxX, float minY, float maxY)
+                   float minX, float maxX, float minY, float maxY, bool realTime = false)
 {
     if (e->m_scanMark == mark)
         return false;
@@ -294,7 +295,7 @@ bool AcceptsShadow(CWorldEntity* e, uint16_t mark, const CVec3& position, float 
         return false;
     if (e->m_area != 13 && e->m_area != currentArea)
         return false;
-    if (e->GetFullMatrix().up.z <= 0.97f)
+    if (!realTime && e->GetFullMatrix().up.z <= 0.97f)
         return false;
     const CRectF r = e->GetFootprintRect();
     if (!(r.left < maxX && r.right > minX && r.bottom < maxY && r.top > minY))
@@ -322,6 +323,124 @@ void ProjectOntoBuildings(const Projection& s, bool include)
                 CWorldEntity* e = static_cast<CWorldEntity*>(n->item);
                 if (AcceptsShadow(e, mark, s.position, s.depth, include, minX, maxX, minY, maxY))
                     ProjectOntoEntity(e, s);
+            }
+}
+
+constexpr float kRealTimeLift = 0.028f;
+
+// A point through a row-vector matrix.
+CVec3 Transform(const SgMatrix& m, const CVec3& p)
+{
+    return CVec3(m.right.x * p.x + m.up.x * p.y + m.at.x * p.z + m.pos.x,
+                 m.right.y * p.x + m.up.y * p.y + m.at.y * p.z + m.pos.y,
+                 m.right.z * p.x + m.up.z * p.y + m.at.z * p.z + m.pos.z);
+}
+
+// Projects a real-time shadow's silhouette onto the triangles of one building near it: each triangle facing the light
+// is lifted off its surface and textured by where it lies in the shadow camera's view.
+void ProjectRealTimeOntoEntity(CWorldEntity* entity, const CFrameShadow& s, const SgMatrix& textureSpace,
+                               const CVec3& viewDirection, float size, uint8_t intensity)
+{
+    CCollisionShape* shape = entity->GetCollisionShape();
+    if (!shape || !shape->data || shape->data->numTriangles <= 0)
+        return;
+    CCollisionShapeData* data = shape->data;
+    data->EnsureTrianglePlanes();
+    if (!data->planes)
+        return;
+    const CPlacementMatrix& m = entity->GetFullMatrix();
+    const CVec3& e = entity->GetPosition();
+    auto toWorld = [&](const CVec3& p) {
+        return CVec3(p.x * m.right.x + p.y * m.forward.x + p.z * m.up.x + e.x,
+                     p.x * m.right.y + p.y * m.forward.y + p.z * m.up.y + e.y,
+                     p.x * m.right.z + p.y * m.forward.z + p.z * m.up.z + e.z);
+    };
+    const float front = std::sqrt(s.front[0] * s.front[0] + s.front[1] * s.front[1]);
+    CVec3 centre = s.position;
+    if (front > 0.0f) {
+        const float step = front - 0.5f * size;
+        centre.x -= s.front[0] / front * step;
+        centre.y -= s.front[1] / front * step;
+    }
+    const CVec3 d = centre - e;
+    CCollisionSphere sphere{};
+    sphere.centre = CVec3(d.x * m.right.x + d.y * m.right.y + d.z * m.right.z,
+                          d.x * m.forward.x + d.y * m.forward.y + d.z * m.forward.z,
+                          d.x * m.up.x + d.y * m.up.y + d.z * m.up.z);
+    sphere.radius = (front + size) * 1.15f;
+
+    for (int32_t t = 0; t < data->numTriangles; ++t) {
+        const CCollisionTriangle& tri = data->triangles[t];
+        if (!CCollisionTests::SphereTouchesTriangle(sphere, data->vertices, tri))
+            continue;
+        const CVec3& n = data->planes[t].normal;
+        const CVec3 nWorld = toWorld(n) - e;
+        if (nWorld.x * viewDirection.x + nWorld.y * viewDirection.y + nWorld.z * viewDirection.z > 0.0f)
+            continue;
+        const CVec3 local[3] = {data->vertices[tri.a], data->vertices[tri.b], data->vertices[tri.c]};
+        CVec3 corners[3];
+        float u[3], v[3];
+        int32_t behind = 0, left = 0, right = 0, below = 0, above = 0;
+        for (int32_t i = 0; i < 3; ++i) {
+            const CVec3 surface = toWorld(local[i]);
+            corners[i] = toWorld(local[i] + n * kRealTimeLift);
+            const CVec3 tex = Transform(textureSpace, surface);
+            u[i] = tex.x, v[i] = tex.y;
+            behind += tex.z < 0.0f;
+            left += u[i] < 0.0f, right += u[i] > 1.0f;
+            below += v[i] < 0.0f, above += v[i] > 1.0f;
+        }
+        if (behind == 3 || left == 3 || right == 3 || below == 3 || above == 3)
+            continue;
+        if (g_numIndices > CShadowStore::kBatchIndices - 4 || g_numVertices > CShadowStore::kBatchVertices - 4)
+            CShadowStore::FlushBatch();
+        const uint16_t first = static_cast<uint16_t>(g_numVertices);
+        for (int32_t i = 0; i < 3; ++i) {
+            SgIm3DVertex& out = g_batchVertices[g_numVertices++];
+            out = {};
+            out.position = {corners[i].x, corners[i].y, corners[i].z};
+            for (int32_t c = 0; c < 4; ++c)
+                out.colour[c] = intensity;
+            out.u = u[i];
+            out.v = v[i];
+            g_batchIndices[g_numIndices++] = static_cast<uint16_t>(first + i);
+        }
+    }
+}
+
+// Projects a real-time shadow onto every building of the sectors under its rectangle widened by the source's size.
+void ProjectRealTimeOntoBuildings(const CFrameShadow& s, uint8_t intensity)
+{
+    const CRealTimeShadow* source = s.realTimeSource;
+    SgCamera* camera = source->shadowCamera ? source->shadowCamera->camera : nullptr;
+    SgFrame* frame = camera ? SgCameraGetFrame(camera) : nullptr;
+    if (!frame || camera->viewWindow.x == 0.0f)
+        return;
+    const SgMatrix* view = SgFrameGetWorldMatrix(frame);
+    SgMatrix textureSpace{};
+    SgMatrixInvert(&textureSpace, view);
+    const float w = camera->viewWindow.x;
+    const float scale[3] = {-0.5f / w, -0.5f / w, 1.0f / w};
+    for (SgV3d* row : {&textureSpace.right, &textureSpace.up, &textureSpace.at, &textureSpace.pos}) {
+        row->x *= scale[0], row->y *= scale[1], row->z *= scale[2];
+    }
+    textureSpace.pos.x += 0.5f;
+    textureSpace.pos.y += 0.5f;
+    CVec3 viewDirection(view->at.x, view->at.y, view->at.z);
+    const float size = source->sphere[3];
+
+    const float hx = std::fabs(s.front[0]) + std::fabs(s.side[0]) + size;
+    const float hy = std::fabs(s.front[1]) + std::fabs(s.side[1]) + size;
+    const float minX = s.position.x - hx, maxX = s.position.x + hx;
+    const float minY = s.position.y - hy, maxY = s.position.y + hy;
+    const uint16_t mark = CWorldGrid::ClaimScanValue();
+    for (int32_t row = SectorCell(minY); row <= SectorCell(maxY); ++row)
+        for (int32_t col = SectorCell(minX); col <= SectorCell(maxX); ++col)
+            for (CEntityListNode* n = CWorldGrid::GetSector(col, row)->buildings; n; n = n->next) {
+                CWorldEntity* e = static_cast<CWorldEntity*>(n->item);
+                if (AcceptsShadow(e, mark, s.position, s.depth, (s.flags & kFlagInclude) != 0, minX, maxX, minY,
+                                  maxY, true))
+                    ProjectRealTimeOntoEntity(e, s, textureSpace, viewDirection, size, intensity);
             }
 }
 
@@ -617,7 +736,13 @@ void CShadowStore::RenderFrameShadows(int32_t pass)
             s.flags |= kFlagDone;
             if (InLightGroup(s.kind, s.texture) != (pass == 1))
                 continue;
-            // INTERIM: real-time sources are drawn as plain rectangles until silhouettes are projected.
+            if (s.kind == 3 && s.realTimeSource) {
+                int32_t intensity = full ? 255 : std::clamp<int32_t>(s.intensity, 0, 255);
+                if (quality == 2)
+                    intensity = intensity * s.realTimeSource->fade / 100;
+                ProjectRealTimeOntoBuildings(s, static_cast<uint8_t>(intensity));
+                continue;
+            }
             Projection p{s.position, {s.front[0], s.front[1]}, {s.side[0], s.side[1]}, s.depth, s.textureScale, s.kind,
                          full ? uint8_t{255} : s.red, full ? uint8_t{255} : s.green, full ? uint8_t{255} : s.blue,
                          full ? uint8_t{255} : static_cast<uint8_t>(std::clamp<int32_t>(s.intensity, 0, 255)),
@@ -880,7 +1005,7 @@ void CShadowStore::QueueVehicleShadow(CVehicleEntity* vehicle, int32_t type)
     if (type <= 1 && quality == 2) {
         const int32_t kind = vehicle->vehicleKind;
         if (kind == 0 || kind == 1 || kind == 9 || kind == 10 || kind == 11) {
-            RegisterRealTimeShadow(vehicle);
+            CRealTimeShadowManager::RequestShadow(vehicle);
             return;
         }
     }

@@ -150,6 +150,4 @@ public:
     // Queues an entity's real-time shadow as a kind-3 frame shadow cast away from the sun; 1 when its silhouette
     // should be drawn this frame, 0 when it has no record or is out of view.
     static int32_t QueueRealTimeShadow(CWorldEntity* entity);
-    // INTERIM: asks for a real-time shadow; silhouettes are not drawn yet, so the caller casts its plain shadow.
-    static bool RegisterRealTimeShadow(const CWorldEntity*) { return false; }
 };

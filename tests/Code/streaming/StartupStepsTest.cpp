@@ -91,7 +91,7 @@ TEST_F(StartupStepsTest, StagesShowTheirCaptionsInOrder)
     ASSERT_EQ(InitialiseGameStage3(), 1);
     EXPECT_TRUE(CRealTimeShadowManager::initialised);
     CRealTimeShadowManager::Shutdown();
-    EXPECT_TRUE(InOrder(g_calls, {"CFurnitureManager::Load", "CProceduralObjects::Init", "CWaterCreatures::Init", "CRealTimeShadowManager::Init"}));
+    EXPECT_TRUE(InOrder(g_calls, {"CInteriorManager::Init", "CProceduralObjects::Init", "CWaterCreatures::Init", "CRealTimeShadowManager::Init"}));
     const std::vector<std::string> expected = {
         "Loading the Game / Add Particles",   "Loading the Game / Setup paths",
         "Loading the Game / Setup water",     "Loading the Game / Setup streaming",

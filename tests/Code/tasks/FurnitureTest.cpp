@@ -63,8 +63,7 @@ protected:
         ped->GetFullMatrix().position = CVec3(0.0f, 0.0f, 1.0f);
         point.type = 1;
         point.position = CVec3(0.0f, 0.5f, 1.0f);
-        point.facing[0] = 0.0f;
-        point.facing[1] = -1.0f;
+        point.direction = CVec3(0.0f, -1.0f, 0.0f);
         CInteriorAnimOffsets::house343 = CVec3(0.0f, 1.0f, 0.5f);
         CInteriorAnimOffsets::house340 = CVec3(1.0f, 0.0f, 0.0f);
         CInteriorAnimOffsets::office328 = CVec3(0.0f, 0.5f, 0.0f);

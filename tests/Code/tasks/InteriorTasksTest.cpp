@@ -54,8 +54,7 @@ protected:
         CInteriorInfoPoint& p = r.points[r.pointCount++];
         p.type = type;
         p.position = at;
-        p.facing[0] = 1.0f;
-        p.facing[1] = 0.0f;
+        p.direction = CVec3(1.0f, 0.0f, 0.0f);
         return &p;
     }
     // The type of the point a point task was made for (-1 none) and its duration.

@@ -12,6 +12,7 @@
 #include "Code/Core/SurfaceTable.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/worldfx/ShadowStore.h"
+#include "testkit/WaterFileWriter.h"
 #include "Code/render/GamePipelines.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgRaster.h"
@@ -110,7 +111,7 @@ protected:
         CFxSystem::SetEffectsQuality(2);
         CWeatherSystem::wind = 0.0f;
         CWeatherSystem::rain = 0.0f;
-        CWaterSurface::flatLevelSet = false;
+        testkit::ClearWater();
         GameRandomSeed(7);
         InitSineTable();
         g_drawn.clear();
@@ -133,7 +134,7 @@ protected:
         SgTextureSetReadHook(m_savedHook);
         CMobileSettings::rows[CMobileSettings::kVisualQuality].value = m_savedVisual;
         CFxSystem::SetEffectsQuality(m_savedQuality);
-        CWaterSurface::flatLevelSet = false;
+        testkit::ClearWater();
     }
     void Load(const std::vector<FxSystemDef>& systems)
     {
@@ -449,8 +450,7 @@ TEST_F(FxCoreTest, EmissionTable)
     gFxCore.DestroyEffect(brief);
 
     // FLOAT lifts to the water; UNDERWATER above water dies at once.
-    CWaterSurface::flatLevelSet = true;
-    CWaterSurface::flatLevel = 3.0f;
+    testkit::SetFlatWater(3.0f);
     CFxEffectInstance* floats = Make("floats", CVec3(0, 0, 1));
     floats->StartPlaying();
     gFxCore.Update(nullptr, dt);

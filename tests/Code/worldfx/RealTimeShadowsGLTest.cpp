@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Code/Core/MobileSettings.h"
+#include "Code/render/EmuDraw.h"
+#include "Code/Core/CurrentArea.h"
+#include "Code/render/SceneLights.h"
+#include "Code/worldfx/ShadowStore.h"
+#include "Code/worldfx/RealTimeShadows.h"
+#include "testkit/ClumpWriter.h"
+#include "tests/Code/Core/WorldTestEntities.h"
+#include "tests/Code/render/SceneGLFixture.h"
+
+namespace {
+
+// A textured, lit cube of half size 0.5 at the origin.
+testkit::GeometryRecord Cube()
+{
+    testkit::GeometryRecord g;
+    g.flags = 0x04 | 0x10 | 0x20;
+    g.vertexCount = 8;
+    std::vector<float> uv;
+    testkit::MorphRecord m;
+    m.sphere[3] = 0.866f;
+    for (int32_t i = 0; i < 8; ++i) {
+        m.vertices.insert(m.vertices.end(), {i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+        m.normals.insert(m.normals.end(), {0.0f, 0.0f, 1.0f});
+        uv.insert(uv.end(), {0.5f, 0.5f});
+    }
+    g.texCoords = {uv};
+    // Two triangles per face, both windings so no face is culled.
+    const uint16_t faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    for (const auto& f : faces)
+        g.triangles.insert(g.triangles.end(), {{f[0], f[1], f[2], 0}, {f[0], f[2], f[3], 0}, {f[0], f[2], f[1], 0},
+                                               {f[0], f[3], f[2], 0}});
+    g.morphs = {m};
+    g.materialEntries = {-1};
+    testkit::MaterialRecord material;
+    material.textured = true;
+    material.texture.name = "wall";
+    g.materials = {material};
+    return g;
+}
+
+// The shadow manager on the real GL device, with a white cube in white ambient light as a ped's clump; its record
+// draws into a 256 x 256 camera looking along +z.
+class RealTimeShadowsGLTest : public rendertest::SceneGLTest, public WorldFixtureBase {
+protected:
+    void SetUp() override
+    {
+        rendertest::SceneGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        savedLights = gSceneLights;
+        gSceneLights = SceneLightState{};
+        const uint8_t white[4] = {255, 255, 255, 255};
+        AddTexture(white);
+        testkit::ClumpRecord r;
+        r.geometries = {Cube()};
+        r.atomics = {testkit::AtomicRecord{}};
+        ReadClump(r);
+        gSceneLights.ambient = AddLight(SG_LIGHT_AMBIENT, 1.0f, 1.0f, 1.0f);
+        SetUpWorld();
+        savedOption = Option();
+        CRealTimeShadowManager::Init();
+        ASSERT_TRUE(CRealTimeShadowManager::initialised);
+        ped = Place<TestPed>(0.0f, 0.0f);
+        ped->m_renderObject = reinterpret_cast<SgObject*>(clump);
+        SgFrameSyncDirty();
+        record = CRealTimeShadowManager::records[4];
+        ASSERT_TRUE(record->SetEntity(ped));
+        record->shadowCamera = &record->ownCamera;
+        ASSERT_EQ(record->shadowCamera->Size(), 256);
+    }
+    void TearDown() override
+    {
+        CShadowStore::numFrameShadows = 0;
+        if (ground) {
+            CWorldGrid::RemoveEntity(ground);
+            delete ground;
+        }
+        shape.RemoveData();
+        if (ped) {
+            CRealTimeShadowManager::ReleaseEntity(ped);
+            ped->m_renderObject = nullptr;
+            delete ped;
+        }
+        CRealTimeShadowManager::Shutdown();
+        Option() = savedOption;
+        TearDownWorld();
+        gSceneLights = savedLights;
+        rendertest::SceneGLTest::TearDown();
+    }
+    static int32_t& Option() { return CMobileSettings::rows[CMobileSettings::kShadows].value; }
+    // The raster's red channel, row 0 first as the texture is sampled (v = 0).
+    static std::vector<uint8_t> ReadBack(CShadowCamera& camera)
+    {
+        const int32_t size = camera.Size();
+        std::vector<uint8_t> rgba(static_cast<size_t>(size * size * 4));
+        EXPECT_NE(SgCameraBeginUpdate(camera.camera), nullptr);
+        EmuReadPixels(0, 0, static_cast<uint32_t>(size), static_cast<uint32_t>(size), 0, 0, rgba.data());
+        SgCameraEndUpdate(camera.camera);
+        std::vector<uint8_t> red(static_cast<size_t>(size * size));
+        for (size_t i = 0; i < red.size(); ++i)
+            red[i] = rgba[4 * i];
+        return red;
+    }
+    static uint8_t At(const std::vector<uint8_t>& p, int32_t x, int32_t y) { return p[static_cast<size_t>(y * 256 + x)]; }
+
+    // A building whose one collision triangle lies flat at z = -1 under the cube, facing up.
+    void AddGround()
+    {
+        CWorldGrid::Initialise();
+        shape.AllocateData(0, 0, 0, 3, 1, false);
+        shape.data->vertices[0] = CVec3(-20.0f, -20.0f, -1.0f);
+        shape.data->vertices[1] = CVec3(20.0f, -20.0f, -1.0f);
+        shape.data->vertices[2] = CVec3(0.0f, 20.0f, -1.0f);
+        shape.data->triangles[0] = CCollisionTriangle{0, 2, 1, 0, 0xff};
+        shape.box.Set(CVec3(-20.0f, -20.0f, -2.0f), CVec3(20.0f, 20.0f, 0.0f));
+        shape.flags |= COLSHAPE_NOT_EMPTY;
+        ground = Place<TestBuilding>(0.0f, 0.0f);
+        ground->m_flags |= ENTITY_FLAG_USES_COLLISION;
+        CWorldGrid::AddEntity(ground);
+        CShadowStore::Init();
+        currentArea = 0;
+    }
+
+    SceneLightState savedLights{};
+    CWorldEntity* ground = nullptr;
+    int32_t savedOption = 0;
+    CPedEntity* ped = nullptr;
+    CRealTimeShadow* record = nullptr;
+};
+
+TEST_F(RealTimeShadowsGLTest, TheCubeIsDrawnBrightOnBlackWithABlackBorder)
+{
+    Option() = 2;
+    record->Render();
+    std::vector<uint8_t> p = ReadBack(*record->shadowCamera);
+    // The view window is 1.1 x the bounding radius 0.866: the cube's half size 0.5 covers 67 pixels each way.
+    EXPECT_EQ(At(p, 128, 128), 255) << "the lit white cube is inverted to a bright silhouette";
+    EXPECT_EQ(At(p, 70, 128), 255);
+    EXPECT_EQ(At(p, 185, 128), 255);
+    EXPECT_EQ(At(p, 128, 70), 255);
+    EXPECT_EQ(At(p, 50, 128), 0) << "the white clear is inverted to black";
+    EXPECT_EQ(At(p, 128, 210), 0);
+    EXPECT_EQ(At(p, 5, 5), 0);
+
+    // The ped's own render callback is passed by: its atomics are drawn plainly.
+    SgAtomic* atomic = SG_LINK_OWNER(clump->atomics.next, SgAtomic, inClump);
+    atomic->renderCallback = [](SgAtomic* a) { return a; };
+    record->Render();
+    EXPECT_EQ(At(ReadBack(*record->shadowCamera), 128, 128), 255);
+    atomic->renderCallback = SgAtomicRender;
+
+    // A sphere so small, centred on the cube's near face, that the face fills the view: bright up to the 1.5-pixel
+    // border.
+    record->sphere[2] = -0.5f;
+    record->sphere[3] = 0.3f;
+    record->Render();
+    p = ReadBack(*record->shadowCamera);
+    for (int32_t i : {0, 255}) {
+        EXPECT_EQ(At(p, i, 128), 0) << i;
+        EXPECT_EQ(At(p, 128, i), 0) << i;
+    }
+    EXPECT_EQ(At(p, 128, 128), 255);
+    EXPECT_EQ(At(p, 2, 128), 255);
+    EXPECT_EQ(At(p, 253, 128), 255);
+    EXPECT_EQ(At(p, 128, 2), 255);
+    EXPECT_EQ(At(p, 128, 253), 255);
+    EXPECT_EQ(ped->m_renderObject, reinterpret_cast<SgObject*>(clump));
+}
+
+// A vehicle draws only the atomics flagged for rendering.
+TEST_F(RealTimeShadowsGLTest, AVehicleDrawsOnlyItsVisibleParts)
+{
+    Option() = 2;
+    CRealTimeShadowManager::ReleaseEntity(ped);
+    CVehicleEntity* car = Place<TestVehicle>(0.0f, 0.0f);
+    car->m_renderObject = reinterpret_cast<SgObject*>(clump);
+    ASSERT_TRUE(record->SetEntity(car));
+    record->shadowCamera = &record->ownCamera;
+    SgAtomic* atomic = SG_LINK_OWNER(clump->atomics.next, SgAtomic, inClump);
+
+    record->Render();
+    EXPECT_EQ(At(ReadBack(*record->shadowCamera), 128, 128), 255);
+    atomic->base.object.flags &= static_cast<uint8_t>(~SG_ATOMIC_RENDER);
+    record->Render();
+    EXPECT_EQ(At(ReadBack(*record->shadowCamera), 128, 128), 0);
+    atomic->base.object.flags |= SG_ATOMIC_RENDER;
+
+    CRealTimeShadowManager::ReleaseEntity(car);
+    car->m_renderObject = nullptr;
+    delete car;
+}
+
+// Below option 2 the silhouette is multiplied by the grey gradient: 128 at the top row to 64 at the bottom.
+TEST_F(RealTimeShadowsGLTest, BelowHighShadowsTheSilhouetteTakesTheGradient)
+{
+    Option() = 1;
+    record->sphere[2] = -0.5f;
+    record->sphere[3] = 0.3f;
+    record->Render();
+    const std::vector<uint8_t> p = ReadBack(*record->shadowCamera);
+    EXPECT_NEAR(At(p, 128, 4), 127, 3);
+    EXPECT_NEAR(At(p, 128, 128), 96, 3);
+    EXPECT_NEAR(At(p, 128, 251), 65, 3);
+    EXPECT_EQ(At(p, 128, 0), 0) << "the border stays black";
+
+    // Without the overlay camera the gradient step is skipped.
+    CShadowCamera overlay = CRealTimeShadowManager::spareCameras[0];
+    CRealTimeShadowManager::spareCameras[0].camera = nullptr;
+    record->Render();
+    EXPECT_EQ(At(ReadBack(*record->shadowCamera), 128, 128), 255);
+    CRealTimeShadowManager::spareCameras[0] = overlay;
+}
+
+// Seen from straight above, the silhouette projected as a kind-3 shadow darkens the ground under the cube only.
+TEST_F(RealTimeShadowsGLTest, TheSilhouetteDarkensTheGroundUnderTheCube)
+{
+    AddGround();
+    Option() = 2;
+    SgFrame* frame = SgCameraGetFrame(record->shadowCamera->camera);
+    frame->modelling.right = {-1.0f, 0.0f, 0.0f};
+    frame->modelling.up = {0.0f, 1.0f, 0.0f};
+    frame->modelling.at = {0.0f, 0.0f, -1.0f};
+    SgFrameMarkDirty(frame);
+    record->Render();
+    record->fade = 100;
+
+    auto draw = [&] {
+        Begin();
+        CShadowStore::RenderFrameShadows(0);
+        CShadowStore::RenderFrameShadows(1);
+        return End();
+    };
+    const std::vector<uint8_t> plain = draw();
+    EXPECT_EQ(rendertest::SceneGLTest::At(plain, 16, 16)[2], 90);
+    CShadowStore::QueueFrameShadow(3, record->GetTexture(), CVec3(0.0f, 0.0f, -0.5f), 255, 255, 255, 255, false, 0.0f,
+                                   0.5f, 0.5f, 0.0f, 4.0f, 1.0f, record, false);
+    const std::vector<uint8_t> shaded = draw();
+    std::string row;
+    for (int32_t x = 0; x < kSize; ++x)
+        row += std::to_string(rendertest::SceneGLTest::At(shaded, x, 16)[2]) + " ";
+    EXPECT_LT(rendertest::SceneGLTest::At(shaded, 16, 16)[2], 20) << row;
+    EXPECT_EQ(rendertest::SceneGLTest::At(shaded, 16, 4)[2], 90) << row;
+    EXPECT_EQ(rendertest::SceneGLTest::At(shaded, 28, 16)[2], 90) << row;
+
+    // At half fade the darkening halves.
+    record->fade = 50;
+    CShadowStore::QueueFrameShadow(3, record->GetTexture(), CVec3(0.0f, 0.0f, -0.5f), 255, 255, 255, 255, false, 0.0f,
+                                   0.5f, 0.5f, 0.0f, 4.0f, 1.0f, record, false);
+    EXPECT_NEAR(rendertest::SceneGLTest::At(draw(), 16, 16)[2], 45, 3);
+}
+
+} // namespace
