@@ -14,7 +14,10 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/input/ControlPad.h"
+#include "Code/paths/CarEntryTasks.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WeatherSystem.h"
 
 namespace {
@@ -104,11 +107,11 @@ uint32_t CSaveGame::CollectSimpleVariables(CSimpleVariablesRecord* out)
     Put<int32_t>(r, Rec::kPedZoom, CGameCamera::pedZoomLevel);
     Put<int32_t>(r, Rec::kCurrentArea, currentArea);
     Put<uint8_t>(r, Rec::kInvertLook, CControlPad::InvertLook() ? 1 : 0);
-    Put<int32_t>(r, Rec::kCycleOverrideHour, K::cycleOverrideHour);
-    Put<uint8_t>(r, Rec::kCycleOverrideActive, K::cycleOverrideActive ? 1 : 0);
-    Put<float>(r, Rec::kCycleOverrideBlend, K::cycleOverrideBlend);
-    Put<int32_t>(r, Rec::kCycleOverrideWeather, K::cycleOverrideWeather);
-    Put<int32_t>(r, Rec::kAlternativeWater, K::alternativeWater);
+    Put<int32_t>(r, Rec::kCycleOverrideHour, CEnvironmentCycle::extraHourSlot);
+    Put<uint8_t>(r, Rec::kCycleOverrideActive, CEnvironmentCycle::extraActive ? 1 : 0);
+    Put<float>(r, Rec::kCycleOverrideBlend, CEnvironmentCycle::extraBlend);
+    Put<int32_t>(r, Rec::kCycleOverrideWeather, CEnvironmentCycle::extraRow);
+    Put<int32_t>(r, Rec::kAlternativeWater, CWaterSurface::waterFileIndex);
     Put<uint8_t>(r, Rec::kRiot, CRestrictedAreas::riotFlag);
     Put<uint8_t>(r, Rec::kSecondRiot, K::secondRiot);
     Put<int32_t>(r, Rec::kMaxWantedLevel, CWantedState::maximumLevel);
@@ -116,7 +119,7 @@ uint32_t CSaveGame::CollectSimpleVariables(CSimpleVariablesRecord* out)
     Put<uint8_t>(r, Rec::kContentSwitch, K::contentSwitch);
     Put<uint8_t>(r, Rec::kRestrictedContent, K::restrictedContent);
     Put<uint8_t>(r, Rec::kGore, K::gore);
-    Put<uint8_t>(r, Rec::kCinematicHints, K::cinematicHints);
+    Put<uint8_t>(r, Rec::kCinematicHints, static_cast<uint8_t>(CGameCamera::cinematicHelpCount));
     Put<uint8_t>(r, Rec::kAlwaysOne, 1);
     const uint8_t copies[] = {O::hudFlag,           O::showHud,      O::optionBytes[0], O::optionBytes[2],
                               O::radioArtOption,    O::radioOption2, O::effectsVolume,  O::musicVolume,
@@ -125,7 +128,7 @@ uint32_t CSaveGame::CollectSimpleVariables(CSimpleVariablesRecord* out)
     Put<uint8_t>(r, Rec::kOptionCopy, copies[7]);
     std::memcpy(r.bytes + Rec::kMoreOptionCopies, copies + 8, 3);
     Put<uint32_t>(r, Rec::kWaypointBlip, K::waypointBlip);
-    Put<uint8_t>(r, Rec::kJackHelpShown, K::jackHelpShown);
+    Put<uint8_t>(r, Rec::kJackHelpShown, CTaskComplexCarEntry::jackHelpShown ? 1 : 0);
     Put<uint8_t>(r, Rec::kCheat99, CCheatCodes::flags[99]);
     Put<uint8_t>(r, Rec::kCheat98, CCheatCodes::flags[98]);
     Put<int32_t>(r, Rec::kScriptWord, K::scriptWord);
@@ -174,11 +177,11 @@ void CSaveGame::ApplySimpleVariables(const CSimpleVariablesRecord* in, uint32_t*
     CGameCamera::vehicleZoomLevel = Get<int32_t>(r, Rec::kVehicleZoom);
     CGameCamera::pedZoomLevel = Get<int32_t>(r, Rec::kPedZoom);
     currentArea = Get<int32_t>(r, Rec::kCurrentArea);
-    K::cycleOverrideHour = Get<int32_t>(r, Rec::kCycleOverrideHour);
-    K::cycleOverrideActive = Get<uint8_t>(r, Rec::kCycleOverrideActive);
-    K::cycleOverrideBlend = Get<float>(r, Rec::kCycleOverrideBlend);
-    K::cycleOverrideWeather = Get<int32_t>(r, Rec::kCycleOverrideWeather);
-    K::alternativeWater = Get<int32_t>(r, Rec::kAlternativeWater);
+    CEnvironmentCycle::extraHourSlot = Get<int32_t>(r, Rec::kCycleOverrideHour);
+    CEnvironmentCycle::extraActive = Get<uint8_t>(r, Rec::kCycleOverrideActive);
+    CEnvironmentCycle::extraBlend = Get<float>(r, Rec::kCycleOverrideBlend);
+    CEnvironmentCycle::extraRow = Get<int32_t>(r, Rec::kCycleOverrideWeather);
+    CWaterSurface::waterFileIndex = Get<int32_t>(r, Rec::kAlternativeWater);
     CRestrictedAreas::riotFlag = Get<uint8_t>(r, Rec::kRiot);
     K::secondRiot = Get<uint8_t>(r, Rec::kSecondRiot);
     CWantedState::maximumLevel = Get<int32_t>(r, Rec::kMaxWantedLevel);
@@ -186,9 +189,9 @@ void CSaveGame::ApplySimpleVariables(const CSimpleVariablesRecord* in, uint32_t*
     K::contentSwitch = Get<uint8_t>(r, Rec::kContentSwitch);
     K::restrictedContent = Get<uint8_t>(r, Rec::kRestrictedContent);
     K::gore = Get<uint8_t>(r, Rec::kGore);
-    K::cinematicHints = Get<uint8_t>(r, Rec::kCinematicHints);
+    CGameCamera::cinematicHelpCount = static_cast<int8_t>(Get<uint8_t>(r, Rec::kCinematicHints));
     K::waypointBlip = Get<uint32_t>(r, Rec::kWaypointBlip);
-    K::jackHelpShown = Get<uint8_t>(r, Rec::kJackHelpShown);
+    CTaskComplexCarEntry::jackHelpShown = Get<uint8_t>(r, Rec::kJackHelpShown) != 0;
     // Cheats 99 then 98: a stored switch runs the cheat's routine, or toggles its flag when it has none.
     if (Get<uint8_t>(r, Rec::kCheat99))
         CCheatCodes::RunAction(99);

@@ -71,22 +71,15 @@ struct CSimpleVariablesRecord {
 };
 static_assert(sizeof(CSimpleVariablesRecord) == CSimpleVariablesRecord::kSize);
 
-// INTERIM: values of the record whose owners (colour cycle, water, riot traffic, content switches, help texts, radar
-// waypoint, script engine, game flow) are not built yet; kept as collected and put back by a load.
+// INTERIM: values of the record whose owners (game flow, riot traffic, content switches, radar waypoint, script
+// engine) do not hold them yet; kept as collected and put back by a load.
 struct CSimpleVariablesKept {
     inline static int32_t gameFlowWord = 0;
-    inline static int32_t cycleOverrideHour = 0;
-    inline static int32_t cycleOverrideActive = 0;
-    inline static float cycleOverrideBlend = 0.0f;
-    inline static int32_t cycleOverrideWeather = 0;
-    inline static int32_t alternativeWater = 0;
     inline static uint8_t secondRiot = 0;
     inline static uint8_t contentSwitch = 0;
     inline static uint8_t restrictedContent = 0;
     inline static uint8_t gore = 0;
-    inline static uint8_t cinematicHints = 2;
     inline static uint32_t waypointBlip = 0;
-    inline static uint8_t jackHelpShown = 0;
     inline static int32_t scriptWord = 0;
 };
 

@@ -15,7 +15,10 @@
 #include "Code/gameplay/RestrictedAreas.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/WantedState.h"
+#include "Code/paths/CarEntryTasks.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WeatherSystem.h"
 
 namespace {
@@ -59,6 +62,11 @@ protected:
         CScriptEngine::activeMissionPack = 0;
         currentArea = 0;
         CWeatherSystem::forcedWeatherType = -1;
+        CGameCamera::cinematicHelpCount = 2;
+        CTaskComplexCarEntry::jackHelpShown = false;
+        CWaterSurface::waterFileIndex = 0;
+        CEnvironmentCycle::extraActive = 0;
+        CEnvironmentCycle::extraBlend = 0.0f;
     }
 };
 
@@ -105,6 +113,11 @@ TEST_F(SimpleVariablesTest, ARecordPutsTheGameBackAsItWasCollected)
     CWantedState::maximumLevel = 4;
     CWantedState::maximumPoints = 3000;
     CCheatCodes::flags[CCheatCodes::kCheatUsed] = 1;
+    CGameCamera::cinematicHelpCount = 1;
+    CTaskComplexCarEntry::jackHelpShown = true;
+    CWaterSurface::waterFileIndex = 1;
+    CEnvironmentCycle::extraActive = 1;
+    CEnvironmentCycle::extraBlend = 0.75f;
 
     Rec record;
     const uint32_t version = CSaveGame::CollectSimpleVariables(&record);
@@ -130,6 +143,11 @@ TEST_F(SimpleVariablesTest, ARecordPutsTheGameBackAsItWasCollected)
     CWantedState::maximumLevel = 6;
     CWantedState::maximumPoints = 9200;
     CCheatCodes::flags[CCheatCodes::kCheatUsed] = 0;
+    CGameCamera::cinematicHelpCount = 2;
+    CTaskComplexCarEntry::jackHelpShown = false;
+    CWaterSurface::waterFileIndex = 0;
+    CEnvironmentCycle::extraActive = 0;
+    CEnvironmentCycle::extraBlend = 0.0f;
     uint32_t readVersion = 0;
     CSaveGame::ApplySimpleVariables(&record, &readVersion);
     EXPECT_EQ(readVersion, version);
@@ -151,6 +169,11 @@ TEST_F(SimpleVariablesTest, ARecordPutsTheGameBackAsItWasCollected)
     EXPECT_EQ(CWantedState::maximumLevel, 4);
     EXPECT_EQ(CWantedState::maximumPoints, 3000);
     EXPECT_EQ(CCheatCodes::flags[CCheatCodes::kCheatUsed], 1);
+    EXPECT_EQ(CGameCamera::cinematicHelpCount, 1);
+    EXPECT_TRUE(CTaskComplexCarEntry::jackHelpShown);
+    EXPECT_EQ(CWaterSurface::waterFileIndex, 1);
+    EXPECT_EQ(CEnvironmentCycle::extraActive, 1) << "the override's byte comes back as its i32 flag";
+    EXPECT_EQ(CEnvironmentCycle::extraBlend, 0.75f);
 }
 
 TEST_F(SimpleVariablesTest, OptionCopiesAndInvertLookAreNotReadBack)
