@@ -7,6 +7,7 @@
 #include "Code/Core/TrackedRef.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/vehicles/CarEntity.h"
+#include "testkit/SaveStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -17,13 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (const bool sync : {false, true}) {
         CCarEntity* car = new CCarEntity(400, 1, false);
-        CSerialStream::Reset();
-        CSerialStream::buffer.assign(data, data + size);
+        testkit::savestream::StartReading(data, size);
         CSerialStream::syncFlag = sync;
         car->LoadState();
         delete car;
     }
-    CSerialStream::syncFlag = false;
-    CSerialStream::Reset();
+    testkit::savestream::Finish();
     return 0;
 }

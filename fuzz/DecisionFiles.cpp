@@ -8,6 +8,7 @@
 #include "Code/ai/PedTypeRelations.h"
 #include "Code/frontend/SerialStream.h"
 #include "fuzz/FuzzSupport.h"
+#include "testkit/SaveStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -43,13 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Mission slots in use read "m_empty.ped" and the like again: one of them holds the same input.
         fuzz::WriteDataFile("data/decision/allowed/m_norm.ped", body, length);
         for (const bool sync : {false, true}) {
-            CSerialStream::Reset();
+            testkit::savestream::StartReading(body, static_cast<size_t>(length));
             CSerialStream::syncFlag = sync;
-            CSerialStream::buffer.assign(body, body + length);
             CDecisionTableStore::ReadSave();
         }
-        CSerialStream::syncFlag = false;
-        CSerialStream::Reset();
+        testkit::savestream::Finish();
         break;
     }
     return 0;

@@ -55,6 +55,7 @@
 #include "testkit/TexDbWriter.h"
 #include "testkit/TouchLayoutWriter.h"
 #include "testkit/WaterFileWriter.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -296,17 +297,16 @@ void TaskRecordSeeds()
                               &seek, &aim, &choke, &wait, &turn, &lights, &faceLights, &look, &avoid, &face, &standUp, &knockedDown, &lieDown,
                               &route, &named, &timed, &warp, &dying, &dead, &dieInCar, &shot};
     for (const bool sync : {false, true}) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         for (const CTask* task : records)
             task->WriteSave();
-        const Bytes run = CSerialStream::buffer;
-        CSerialStream::Reset();
+        const Bytes run = testkit::savestream::Bytes();
+        testkit::savestream::StartWriting();
         CScriptTaskListTable::Save();
-        Seed("TaskRecords", fuzz::JoinParts({run, CSerialStream::buffer}));
+        Seed("TaskRecords", fuzz::JoinParts({run, testkit::savestream::Bytes()}));
     }
-    CSerialStream::syncFlag = false;
-    CSerialStream::Reset();
+    testkit::savestream::Finish();
     CScriptTaskListTable::Reset();
     CEntityPools::Destroy();
 }
@@ -321,14 +321,13 @@ void CarRecordSeeds()
     car->damageState.SetDoorState(3, 4);
     car->damageState.SetPanelState(1, 2);
     for (const bool sync : {false, true}) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         car->SaveState();
-        Seed("CarRecord", CSerialStream::buffer);
+        Seed("CarRecord", testkit::savestream::Bytes());
     }
     delete car;
-    CSerialStream::syncFlag = false;
-    CSerialStream::Reset();
+    testkit::savestream::Finish();
     CMatrixLinkPool::Shutdown();
     CEntityPools::Destroy();
 }
@@ -526,13 +525,12 @@ void DecisionFileSeeds(const SampleFiles& sample)
     store.CopyIntoFreeSlot(-1, 0, 0);
     store.CopyIntoFreeSlot(-1, 1, 1);
     for (const bool sync : {false, true}) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         CDecisionTableStore::WriteSave();
-        seed(3, CSerialStream::buffer);
+        seed(3, testkit::savestream::Bytes());
     }
-    CSerialStream::syncFlag = false;
-    CSerialStream::Reset();
+    testkit::savestream::Finish();
     store.Init();
 }
 

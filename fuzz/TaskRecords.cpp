@@ -9,6 +9,7 @@
 #include "Code/tasks/TaskFactory.h"
 #include "Code/tasks/TaskLists.h"
 #include "fuzz/FuzzSupport.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ constexpr int32_t kMaxRecords = 64;
 
 void Stream(const std::vector<uint8_t>& bytes, bool sync)
 {
-    CSerialStream::Reset();
-    CSerialStream::buffer = bytes;
+    testkit::savestream::StartReading(bytes);
     CSerialStream::syncFlag = sync;
 }
 
@@ -30,15 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<std::vector<uint8_t>> parts = fuzz::SplitInput(data, size, 2);
     for (const bool sync : {false, true}) {
         Stream(parts[0], sync);
-        for (int32_t i = 0; i < kMaxRecords && !CSerialStream::failed &&
-                            CSerialStream::readPosition < CSerialStream::buffer.size();
+        const size_t length = testkit::savestream::Bytes().size();
+        for (int32_t i = 0; i < kMaxRecords && !CSerialStream::failed && testkit::savestream::Consumed() < length;
              ++i)
             delete CTaskFactory::CreateFromSave();
         Stream(parts[1], sync);
         CScriptTaskListTable::Load();
         CScriptTaskListTable::Reset();
     }
-    CSerialStream::syncFlag = false;
-    CSerialStream::Reset();
+    testkit::savestream::Finish();
     return 0;
 }

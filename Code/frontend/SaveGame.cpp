@@ -35,14 +35,12 @@ int32_t CSaveGame::Load(uint8_t* missingMissionPack)
     return 0;
 }
 
-// INTERIM: the save stream's entity handles.
+// Save handles: the entity's pool handle, -1 for none.
 int32_t CSaveGame::GetPedHandle(const CPedEntity* ped) { return ped ? CEntityPools::PedHandle(ped) : -1; }
-// INTERIM: the save stream's entity handles.
 int32_t CSaveGame::GetVehicleHandle(const CVehicleEntity* vehicle)
 {
     return vehicle ? CEntityPools::VehicleHandle(vehicle) : -1;
 }
-// INTERIM: the save stream's entity handles.
 int32_t CSaveGame::GetObjectHandle(const CObjectEntity* object)
 {
     return object ? CEntityPools::ObjectHandle(object) : -1;

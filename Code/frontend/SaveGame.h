@@ -4,6 +4,7 @@
 class CPedEntity;
 class CVehicleEntity;
 class CObjectEntity;
+struct CSimpleVariablesRecord;
 
 // INTERIM: the save-game writer; only the checkpoint save the game flow makes.
 class CSaveGame {
@@ -35,10 +36,15 @@ public:
     // The checkpoint-save data the save game keeps: a kind word (an integer or a float's bits) and a value.
     inline static int32_t checkpointKindWord = 0;
     inline static float checkpointValue = 0.0f;
-    // INTERIM: the save handles of the save stream: the entity's pool handle, -1 for none.
+    // Save handles: the entity's pool handle (slot index x 256 + generation), -1 for none.
     static int32_t GetPedHandle(const CPedEntity* ped);
     static int32_t GetVehicleHandle(const CVehicleEntity* vehicle);
     static int32_t GetObjectHandle(const CObjectEntity* object);
+    // The version word every save carries.
+    static uint32_t GetVersionHash();
+    // Block 0: fills the record from the running game and answers the version word; puts a record back.
+    static uint32_t CollectSimpleVariables(CSimpleVariablesRecord* out);
+    static void ApplySimpleVariables(const CSimpleVariablesRecord* in, uint32_t* versionOut);
 };
 
 // INTERIM: the per-frame cloud-save synchroniser step.

@@ -1,9 +1,10 @@
 #include "Code/frontend/SerialStream.h"
 
-#include <cstdio>
 #include <cstring>
 
-// INTERIM: the save stream's write.
+#include "Code/Core/FileAccess.h"
+#include "OS/OsLog.h"
+
 bool CSerialStream::Write(const void* data, int32_t length)
 {
     if (failed)
@@ -13,11 +14,24 @@ bool CSerialStream::Write(const void* data, int32_t length)
     if (length <= 0)
         return true;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    buffer.insert(buffer.end(), bytes, bytes + length);
+    if (position + static_cast<uint32_t>(length) > static_cast<uint32_t>(kPieceSize)) {
+        // Fill the piece, write it and put the rest at the start of the next one; no counter at the split.
+        const bool sync = syncFlag;
+        syncFlag = false;
+        const int32_t first = kPieceSize - static_cast<int32_t>(position);
+        bool ok = Write(bytes, first) && Flush(false);
+        if (ok)
+            ok = Write(bytes + first, length - first);
+        syncFlag = sync;
+        return ok;
+    }
+    if (!pieceBuffer)
+        return false;   // no save open
+    std::memcpy(pieceBuffer.get() + position, bytes, static_cast<size_t>(length));
+    position += static_cast<uint32_t>(length);
     return true;
 }
 
-// INTERIM: the save stream's read; reading past the end fails and leaves the destination unwritten.
 bool CSerialStream::Read(void* dest, int32_t length)
 {
     if (failed)
@@ -26,51 +40,125 @@ bool CSerialStream::Read(void* dest, int32_t length)
         ReadSyncCounter();
     if (length <= 0)
         return true;
-    if (buffer.size() - readPosition < static_cast<size_t>(length)) {
-        failed = true;
-        return false;
+    auto* bytes = static_cast<uint8_t*>(dest);
+    if (position + static_cast<uint32_t>(length) > pieceLength) {
+        // The rest of this piece, then the start of the next. The rest is counted from the piece's own length, so
+        // that a short last piece ends the read instead of asking for bytes it does not hold.
+        const bool sync = syncFlag;
+        syncFlag = false;
+        const int32_t first = position < pieceLength ? static_cast<int32_t>(pieceLength - position) : 0;
+        bool ok = Read(bytes, first) && ReadPiece();
+        if (ok)
+            ok = Read(bytes + first, length - first);
+        syncFlag = sync;
+        return ok;
     }
-    std::memcpy(dest, buffer.data() + readPosition, static_cast<size_t>(length));
-    readPosition += static_cast<size_t>(length);
+    if (!pieceBuffer)
+        return false;   // no load open
+    std::memcpy(bytes, pieceBuffer.get() + position, static_cast<size_t>(length));
+    position += static_cast<uint32_t>(length);
     return true;
 }
 
-// INTERIM: the save stream's sync counter.
 void CSerialStream::WriteSyncCounter()
 {
-    const bool flag = syncFlag;
+    const bool sync = syncFlag;
     syncFlag = false;
     const uint16_t value = static_cast<uint16_t>(kFirstSyncCounter + syncCounter);
     const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xff), static_cast<uint8_t>(value >> 8)};
     Write(bytes, 2);
     ++syncCounter;
-    syncFlag = flag;
+    syncFlag = sync;
 }
 
-// INTERIM: the save stream's sync counter; its value is not compared.
 void CSerialStream::ReadSyncCounter()
 {
-    const bool flag = syncFlag;
+    const bool sync = syncFlag;
     syncFlag = false;
     uint8_t bytes[2];
     Read(bytes, 2);
-    syncFlag = flag;
+    syncFlag = sync;
 }
 
-// INTERIM: the start of a save or a load.
-void CSerialStream::Reset()
+bool CSerialStream::Flush(bool appendSum)
 {
-    buffer.clear();
-    readPosition = 0;
-    failed = false;
-    syncCounter = 0;
+    if (failed)
+        return false;
+    if (position == 0 && !appendSum)
+        return true;
+    if (!pieceBuffer)
+        return false;
+    uint8_t* piece = pieceBuffer.get();
+    for (uint32_t i = 0; i < position; ++i)
+        byteSum += piece[i];
+    if (appendSum) {
+        const uint8_t sum[kSumSize] = {static_cast<uint8_t>(byteSum), static_cast<uint8_t>(byteSum >> 8),
+                                       static_cast<uint8_t>(byteSum >> 16), static_cast<uint8_t>(byteSum >> 24)};
+        std::memcpy(piece + position, sum, kSumSize);
+        position += kSumSize;
+    }
+    const int32_t length = static_cast<int32_t>(position);
+    if (file && CFileAccess::WriteBytes(file, piece, length) == length) {
+        filePosition += position;
+        position = 0;
+        return true;
+    }
+    Abandon(kErrorWrite);
+    return false;
 }
 
-// INTERIM: the type-mismatch diagnostic; formatted and dropped.
+bool CSerialStream::ReadPiece()
+{
+    if (failed)
+        return false;
+    const uint32_t left = fileSize > filePosition ? fileSize - filePosition : 0;
+    const uint32_t n = left < static_cast<uint32_t>(kPieceSize) ? left : static_cast<uint32_t>(kPieceSize);
+    if (n == 0 || n % 4 != 0)
+        return false;
+    const int32_t length = static_cast<int32_t>(n);
+    if (file && pieceBuffer && CFileAccess::ReadBytes(file, pieceBuffer.get(), length) == length) {
+        filePosition += n;
+        pieceLength = n;
+        position = 0;
+        return true;
+    }
+    Abandon(kErrorRead);
+    return false;
+}
+
+void CSerialStream::AllocateBuffer()
+{
+    if (pieceBuffer)
+        return;
+    pieceBuffer = std::make_unique<uint8_t[]>(kBufferCapacity);
+    bufferCapacity = kBufferCapacity;
+}
+
+void CSerialStream::FreeBuffer()
+{
+    pieceBuffer.reset();
+    bufferCapacity = 0;
+}
+
+bool CSerialStream::CloseFile()
+{
+    if (!file)
+        return true;
+    OsFile* open = file;
+    file = nullptr;
+    return CFileAccess::Close(open) == 0;
+}
+
+void CSerialStream::Abandon(int32_t errorCode)
+{
+    saveErrorCode = errorCode;
+    FreeBuffer();
+    if (!CloseFile())
+        saveErrorCode = kErrorClose;
+    failed = true;
+}
+
 void SerializeTypeMismatch(int32_t expectedType, int32_t actualType)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "ERROR - class %d is not type %d serialize is not this class expected", actualType,
-                  expectedType);
-    (void)text;
+    OsLogFormat("ERROR - class %d is not type %d serialize is not this class expected", actualType, expectedType);
 }

@@ -97,7 +97,11 @@ bool CTaskSaveRecord::ReadValue(uint8_t* bytes, int32_t length)
 {
     if (CSerialStream::syncFlag)
         CSerialStream::ReadSyncCounter();
-    return CSerialStream::Read(bytes, length);
+    if (CSerialStream::Read(bytes, length))
+        return true;
+    // A record that ends early fails the block it belongs to.
+    CSerialStream::failed = true;
+    return false;
 }
 
 int32_t CTaskSaveRecord::ReadI32()

@@ -19,6 +19,7 @@
 #include "testkit/TaskTestWorld.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TextTableWriter.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ protected:
     {
         for (CPedSquad& s : CPedSquad::squadTable)
             CPedSquad::squadInUse[CPedSquad::IndexOf(&s)] = 0, s.scriptOwned = 0, s.orders.decisionTable = -1;
-        CSerialStream::syncFlag = false;
-        CSerialStream::Reset();
+        testkit::savestream::Finish();
         store.Init();
     }
     void WriteDecisions(const std::string& name, const std::vector<DecisionLine>& lines)
@@ -479,17 +479,16 @@ TEST_F(DecisionTablesTest, SavedBlocksRoundTripAndBadBlocksChangeNothing)
     store.slotGeneration[16] = 9;
 
     for (const bool sync : {false, true}) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         CDecisionTableStore::WriteSave();
-        const std::vector<uint8_t> saved = CSerialStream::buffer;
+        const std::vector<uint8_t> saved = testkit::savestream::Bytes();
         EXPECT_EQ(saved.size(), 20u + 40u + 20u + 61888u + (sync ? 8u : 0u));
 
         static CDecisionTableStore before;
         std::memcpy(static_cast<void*>(&before), &store, sizeof store);
         store.Init();
-        CSerialStream::Reset();
-        CSerialStream::buffer = saved;
+        testkit::savestream::StartReading(saved);
         CMissionCleanupList::Init();
         ASSERT_TRUE(CDecisionTableStore::ReadSave());
         EXPECT_EQ(CMissionCleanupList::count, 2);
@@ -502,9 +501,9 @@ TEST_F(DecisionTablesTest, SavedBlocksRoundTripAndBadBlocksChangeNothing)
     CSerialStream::syncFlag = false;
 
     // Bad blocks, each at a byte of the saved layout: nothing is taken over.
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     CDecisionTableStore::WriteSave();
-    const std::vector<uint8_t> good = CSerialStream::buffer;
+    const std::vector<uint8_t> good = testkit::savestream::Bytes();
     constexpr size_t kRecord = 80;
     constexpr size_t kRowOfEvent = kRecord + 4 + 20 * 41 * 60;
     struct Bad {
@@ -527,8 +526,7 @@ TEST_F(DecisionTablesTest, SavedBlocksRoundTripAndBadBlocksChangeNothing)
         std::vector<uint8_t> bytes = good;
         bytes[b.at] = b.value;
         bytes.resize(b.size);
-        CSerialStream::Reset();
-        CSerialStream::buffer = bytes;
+        testkit::savestream::StartReading(bytes);
         EXPECT_FALSE(CDecisionTableStore::ReadSave()) << b.what;
         EXPECT_EQ(std::memcmp(&store, &before, sizeof store), 0) << b.what;
     }

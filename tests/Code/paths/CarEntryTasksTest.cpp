@@ -16,6 +16,7 @@
 #include "Code/tasks/TaskFactory.h"
 #include "Code/vehicles/CarEntity.h"
 #include "tests/Code/paths/CarDoorFixture.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -338,12 +339,13 @@ TEST_F(CarEntryTasksTest, SaveRecordsOfEachTypeReloadThroughTheFactory)
         {std::make_unique<CTaskComplexCarEntry728>(car, DOOR_RIGHT_FRONT), 12},
     };
     for (Case& c : cases) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         c.task->WriteSave();
-        EXPECT_EQ(CSerialStream::buffer.size(), c.bytes) << c.task->GetTypeId();
+        EXPECT_EQ(testkit::savestream::Bytes().size(), c.bytes) << c.task->GetTypeId();
         int32_t head[2];
-        std::memcpy(head, CSerialStream::buffer.data(), sizeof head);
+        std::memcpy(head, testkit::savestream::Bytes().data(), sizeof head);
         EXPECT_EQ(head[0], c.task->GetTypeId());
+        testkit::savestream::ReadBack();
         std::unique_ptr<CTask> back{CTaskFactory::CreateFromSave()};
         ASSERT_NE(back, nullptr);
         ASSERT_EQ(back->GetTypeId(), c.task->GetTypeId());

@@ -21,6 +21,7 @@
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "tests/Code/paths/CarDoorFixture.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -436,17 +437,18 @@ TEST_F(CarExitTasksTest, SaveRecordsOfEachTypeReloadThroughTheFactory)
         {std::make_unique<CTaskComplexPassengerLeaveCar>(car), 8},
     };
     for (const auto& [task, bytes] : cases) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         task->WriteSave();
-        EXPECT_EQ(CSerialStream::buffer.size(), bytes) << task->GetTypeId();
+        EXPECT_EQ(testkit::savestream::Bytes().size(), bytes) << task->GetTypeId();
+        testkit::savestream::ReadBack();
         std::unique_ptr<CTask> back{CTaskFactory::CreateFromSave()};
         ASSERT_NE(back, nullptr) << task->GetTypeId();
         EXPECT_EQ(back->GetTypeId(), task->GetTypeId());
         // Written again, the reloaded task gives the same bytes.
-        const std::vector<uint8_t> first = CSerialStream::buffer;
-        CSerialStream::Reset();
+        const std::vector<uint8_t> first = testkit::savestream::Bytes();
+        testkit::savestream::StartWriting();
         back->WriteSave();
-        EXPECT_EQ(CSerialStream::buffer, first) << task->GetTypeId();
+        EXPECT_EQ(testkit::savestream::Bytes(), first) << task->GetTypeId();
     }
     delete car;
 }

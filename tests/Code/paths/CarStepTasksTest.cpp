@@ -13,6 +13,7 @@
 #include "Code/tasks/TaskFactory.h"
 #include "tests/Code/paths/CarDoorFixture.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -173,17 +174,18 @@ TEST_F(CarStepTasksTest, RouteRoundTheCarIsReplannedWhenTheDoorMovesAndDroppedWh
 TEST_F(CarStepTasksTest, SavedWalkIsItsConstructorValuesAndReloadsWithTheEntryDistance)
 {
     PartsVehicle* v = MakeVehicle();
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     CTaskComplexGoToCarDoor walk(v, 6, true, DOOR_RIGHT_REAR, 30000, 0.5f, 4.0f, 50.0f);
     walk.WriteSave();
-    ASSERT_EQ(CSerialStream::buffer.size(), 4u * 7 + 1);
+    ASSERT_EQ(testkit::savestream::Bytes().size(), 4u * 7 + 1);
     int32_t head[3];
-    std::memcpy(head, CSerialStream::buffer.data(), sizeof head);
+    std::memcpy(head, testkit::savestream::Bytes().data(), sizeof head);
     EXPECT_EQ(head[0], 800);
     EXPECT_EQ(head[1], CEntityPools::VehicleHandle(v));
     EXPECT_EQ(head[2], 6);
-    EXPECT_EQ(CSerialStream::buffer[12], 1);
+    EXPECT_EQ(testkit::savestream::Bytes()[12], 1);
 
+    testkit::savestream::ReadBack();
     std::unique_ptr<CTask, void (*)(CTask*)> back{CTaskFactory::CreateFromSave(), [](CTask* t) { delete t; }};
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->GetTypeId(), 800);
@@ -198,10 +200,10 @@ TEST_F(CarStepTasksTest, SavedWalkIsItsConstructorValuesAndReloadsWithTheEntryDi
     EXPECT_EQ(again->maxDistance, 50.0f);   // not the saved time limit: the reloaded walk can still give up
 
     // The other steps save their type id alone.
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     CTaskSimpleCarWaitForDoorFree wait(v, 8, 10);
     wait.WriteSave();
-    EXPECT_EQ(CSerialStream::buffer.size(), 4u);
+    EXPECT_EQ(testkit::savestream::Bytes().size(), 4u);
 }
 
 // A step of the animation frame with a fixed anim; counts its extra finish work.

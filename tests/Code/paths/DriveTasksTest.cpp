@@ -19,6 +19,7 @@
 #include "Code/tasks/TaskFactory.h"
 #include "Code/tasks/TaskLists.h"
 #include "tests/Code/paths/CarDoorFixture.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -430,27 +431,30 @@ TEST_F(DriveTasksTest, SaveRecordsReloadThroughTheFactoryAndWriteTheSameBytesAga
         {std::make_unique<CTaskComplexShuffleSeats>(car), 8},
     };
     for (Case& c : cases) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         c.task->WriteSave();
-        const std::vector<uint8_t> written = CSerialStream::buffer;
+        const std::vector<uint8_t> written = testkit::savestream::Bytes();
         EXPECT_EQ(written.size(), c.bytes) << c.task->GetTypeId();
+        testkit::savestream::ReadBack();
         std::unique_ptr<CTask> back{CTaskFactory::CreateFromSave()};
         ASSERT_NE(back, nullptr) << c.task->GetTypeId();
         EXPECT_EQ(back->GetTypeId(), c.task->GetTypeId());
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         back->WriteSave();
-        EXPECT_EQ(CSerialStream::buffer, written) << c.task->GetTypeId();
+        EXPECT_EQ(testkit::savestream::Bytes(), written) << c.task->GetTypeId();
     }
 
     // A route record holds 1 to 8 points; any other count is refused.
     for (int32_t count : {0, 9, -1}) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         cases[7].task->WriteSave();
-        std::memcpy(CSerialStream::buffer.data() + 8, &count, 4);
+        std::vector<uint8_t> bytes = testkit::savestream::Bytes();
+        std::memcpy(bytes.data() + 8, &count, 4);
+        testkit::savestream::StartReading(bytes);
         std::unique_ptr<CTask> back{CTaskFactory::CreateFromSave()};
         EXPECT_EQ(back, nullptr) << count;
     }
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     for (Case& c : cases)
         c.task.reset();
     delete target;

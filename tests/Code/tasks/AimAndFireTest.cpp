@@ -19,6 +19,7 @@
 #include "TaskTestTasks.h"
 #include "testkit/TaskTestWorld.h"
 #include "TaskTestNames.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CWeaponData& w = Weapon();
         w.fireType = WEAPON_FIRE_INSTANT_HIT;
         w.flags = 0;
@@ -70,7 +71,7 @@ protected:
     void TearDown() override
     {
         CGlobalEventQueue::Flush();
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
 
     CWeaponData& Weapon() { return CWeaponData::ms_records[kGunType]; }
@@ -332,13 +333,14 @@ TEST_F(AimAndFireTest, ASavedTaskComesBackAsOneBurstWithoutLimit)
     // Plain and with sync counters: each value read back as it was written.
     for (const bool sync : {false, true}) {
         SCOPED_TRACE(sync ? "sync" : "plain");
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         Aim saved(target, &point, &offset, 3, 9, 5000);
         saved.WriteSave();
         if (!sync) {
-            EXPECT_EQ(CSerialStream::buffer.size(), 4u * 9u);
+            EXPECT_EQ(testkit::savestream::Bytes().size(), 4u * 9u);
         }
+        testkit::savestream::ReadBack();
         std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
         CSerialStream::syncFlag = false;
         ASSERT_NE(back, nullptr);

@@ -17,6 +17,7 @@
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/TaskFactory.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -39,11 +40,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         ped = world.AddPed();
         ped->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
     }
-    void TearDown() override { CSerialStream::Reset(); }
+    void TearDown() override { testkit::savestream::StartWriting(); }
 
     TaskTestWorld world;
     CPedEntity* ped = nullptr;
@@ -143,10 +144,11 @@ TEST_F(AnimRouteTest, RecordRoundTripKeepsAtMostEightTerminatedEntries)
     EXPECT_EQ(std::strlen(bad.route->entries[0].blockName), 15u);
 
     for (const bool sync : {false, true}) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         route.WriteSave();
         bad.WriteSave();
+        testkit::savestream::ReadBack();
         std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
         ASSERT_TRUE(back);
         ASSERT_EQ(back->GetTypeId(), 931);
@@ -164,8 +166,7 @@ TEST_F(AnimRouteTest, RecordRoundTripKeepsAtMostEightTerminatedEntries)
         EXPECT_EQ(static_cast<const AnimRoute*>(back2.get())->PointCount(), 8);
         EXPECT_EQ(std::strlen(static_cast<const AnimRoute*>(back2.get())->route->entries[0].animName), 23u);
     }
-    CSerialStream::syncFlag = false;
-    CSerialStream::Reset();
+    testkit::savestream::Finish();
 }
 
 // ---- Entry-exit door ----

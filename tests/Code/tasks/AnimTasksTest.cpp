@@ -25,6 +25,7 @@
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -54,12 +55,11 @@ protected:
     {
         ASSERT_TRUE(world.Ok());
         ped = world.AddPed();
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
     void TearDown() override
     {
-        CSerialStream::syncFlag = false;
-        CSerialStream::Reset();
+        testkit::savestream::Finish();
     }
 
     CPedTaskManager& Tasks() { return ped->mind->taskManager; }
@@ -455,11 +455,11 @@ TEST_F(AnimTasksTest, RecordsOfTheAnimTasksWithSyncOffAndOn)
     for (const bool sync : {false, true}) {
         for (const Case& c : cases) {
             TaskPtr task(c.make());
-            CSerialStream::Reset();
+            testkit::savestream::StartWriting();
             CSerialStream::syncFlag = sync;
             task->WriteSave();
             CSerialStream::syncFlag = false;
-            const std::vector<uint8_t>& b = CSerialStream::buffer;
+            const std::vector<uint8_t>& b = testkit::savestream::Bytes();
             ASSERT_EQ(b.size(), c.bytes + (sync ? 4 * c.values : 0)) << c.what << " sync " << sync;
             int32_t type = 0;
             std::memcpy(&type, b.data() + (sync ? 4 : 0), 4);
@@ -473,13 +473,13 @@ TEST_F(AnimTasksTest, RecordsOfTheAnimTasksWithSyncOffAndOn)
     }
 
     // The named anim's text fields are written whole, terminated.
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     const CTaskSimplePlayNamedAnim named("handsCOWER", "ped", 0x8, 900, false, true, false, 4.0f, false);
     named.WriteSave();
-    EXPECT_STREQ(reinterpret_cast<const char*>(CSerialStream::buffer.data() + 4), "handsCOWER");
-    EXPECT_STREQ(reinterpret_cast<const char*>(CSerialStream::buffer.data() + 28), "ped");
+    EXPECT_STREQ(reinterpret_cast<const char*>(testkit::savestream::Bytes().data() + 4), "handsCOWER");
+    EXPECT_STREQ(reinterpret_cast<const char*>(testkit::savestream::Bytes().data() + 28), "ped");
     int32_t limit = 0;
-    std::memcpy(&limit, CSerialStream::buffer.data() + 52, 4);
+    std::memcpy(&limit, testkit::savestream::Bytes().data() + 52, 4);
     EXPECT_EQ(limit, 900);
 }
 

@@ -21,6 +21,7 @@
 #include "AttackTestSetup.h"
 #include "TaskTestTasks.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         SetUpTestGun(kGunType);
         CModelDefStore::ms_models[kCarModel] = &model;
         ped = world.AddPed();
@@ -72,7 +73,7 @@ protected:
         CModelDefStore::ms_models[kCarModel] = nullptr;
         CCarDoorAccess::ms_probes = savedProbes;
         target->playerData = nullptr;
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
     void Drive(CPedEntity* p) { SeatDriver(p, car); }
     void Arm(int32_t slot, int32_t ammo)
@@ -328,16 +329,17 @@ TEST_F(AttackPedTest, SavesKeepTheTargetForTheAttackOnly)
 {
     Attack saved(target, 3000, 4, 100, 50, 2);
     saved.WriteSave();
+    testkit::savestream::ReadBack();
     std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
     ASSERT_EQ(TypeOf(back.get()), 1000);
     const auto* a = static_cast<const Attack*>(back.get());
     EXPECT_EQ(a->target, target);
     EXPECT_EQ(a->duration, -1);
     EXPECT_EQ(a->coverMode, 1);
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     SeekAttack seek(target);
     seek.WriteSave();
-    EXPECT_EQ(CSerialStream::buffer.size(), 4u) << "the type id alone";
+    EXPECT_EQ(testkit::savestream::Bytes().size(), 4u) << "the type id alone";
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "AttackTestSetup.h"
 #include "TaskTestTasks.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         SetUpTestGun(kGunType);
         shape.sphere.Set(CVec3(0.0f, 0.0f, 0.0f), kCarRadius);
         shape.box.Set(CVec3(-1.0f, -2.0f, -0.5f), CVec3(1.0f, 2.0f, 1.0f));
@@ -66,7 +67,7 @@ protected:
         delete car;
         model.colShape = nullptr;
         CModelDefStore::ms_models[kCarModel] = nullptr;
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
     void Arm(CPedEntity* p, int32_t slot, int32_t ammo)
     {
@@ -389,6 +390,7 @@ TEST_F(AttackVehicleTest, SaveRecordsComeBack)
     {
         Attack saved(car, 4, 5, 6);
         saved.WriteSave();
+        testkit::savestream::ReadBack();
         std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
         ASSERT_EQ(TypeOf(back.get()), 1003);
         const auto* a = static_cast<const Attack*>(back.get());
@@ -399,11 +401,12 @@ TEST_F(AttackVehicleTest, SaveRecordsComeBack)
     // The drive-by's record, plain and with sync counters.
     for (const bool sync : {false, true}) {
         SCOPED_TRACE(sync ? "sync" : "plain");
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         const CVec3 point(1.0f, 2.0f, 3.0f);
         DriveBy saved(target, &point, 40, 7, 1, 12.5f);
         saved.WriteSave();
+        testkit::savestream::ReadBack();
         std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
         CSerialStream::syncFlag = false;
         ASSERT_EQ(TypeOf(back.get()), 1022);

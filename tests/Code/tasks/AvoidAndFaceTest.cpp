@@ -14,6 +14,7 @@
 #include "Code/tasks/TaskFactory.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         ped = world.AddPed();
         other = world.AddPed();
         for (CPedEntity*& p : crowd)
@@ -42,7 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         testkit::ResetPedSquads();
     }
 
@@ -240,11 +241,12 @@ TEST_F(AvoidAndFaceTest, SaveRecords)
     const CTaskComplexFaceTarget facePed(other, 1.0f, 0.1f);
     const CTaskComplexFaceTarget facePoint(CVec3(4.0f, 5.0f, 6.0f), 1.0f, 0.1f);
     for (const bool sync : {false, true}) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         avoid.WriteSave();
         facePed.WriteSave();
         facePoint.WriteSave();
+        testkit::savestream::ReadBack();
         std::unique_ptr<CTask> a(CTaskFactory::CreateFromSave());
         std::unique_ptr<CTask> b(CTaskFactory::CreateFromSave());
         std::unique_ptr<CTask> c(CTaskFactory::CreateFromSave());

@@ -17,6 +17,7 @@
 #include "Code/tasks/ClimbTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -298,9 +299,10 @@ TEST_F(ClimbTest, SaveRecordKeepsAVehicleByHandleAndDropsABuilding)
     auto* train = new CVehicleEntity;
     ASSERT_TRUE(train);
     CBuildingEntity* wall = Wall(0.6f, 3.0f, 1.2f);
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     CTaskSimpleClimb(train, CVec3(1.0f, 2.0f, 3.0f), 7, 2, true, 0.25f).WriteSave();
     CTaskSimpleClimb(wall, CVec3(4.0f, 5.0f, 6.0f), 3, 1, false, -1.0f).WriteSave();
+    testkit::savestream::ReadBack();
     std::unique_ptr<CTask> a(CTaskFactory::CreateFromSave());
     std::unique_ptr<CTask> b(CTaskFactory::CreateFromSave());
     ASSERT_TRUE(a && b);
@@ -318,7 +320,7 @@ TEST_F(ClimbTest, SaveRecordKeepsAVehicleByHandleAndDropsABuilding)
     EXPECT_FLOAT_EQ(onWall->grabPoint.z, 6.0f);
     EXPECT_FALSE(onWall->forced);
     a.reset();
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     delete train;
 }
 

@@ -10,6 +10,7 @@
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/TaskFactory.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -23,11 +24,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         ped = world.AddPed();
         ped->heading = 0.0f;
     }
-    void TearDown() override { CSerialStream::Reset(); }
+    void TearDown() override { testkit::savestream::StartWriting(); }
 
     CTask* Slot() const { return ped->mind->taskManager.GetPrimary(3); }
     // The leaf under the crossing task.
@@ -147,11 +148,12 @@ TEST_F(CrossingTasksTest, LookBeforeCrossingTurnsLooksOnceAndEnds)
 TEST_F(CrossingTasksTest, SaveRecords)
 {
     for (const bool sync : {false, true}) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         CTaskComplexWaitForLights().WriteSave();
         CTaskComplexFaceAndWaitForLights(2000, 1.25f).WriteSave();
         CTaskComplexLookBeforeCrossing(1500, -2.0f).WriteSave();
+        testkit::savestream::ReadBack();
         std::unique_ptr<CTask> wait(CTaskFactory::CreateFromSave());
         std::unique_ptr<CTask> face(CTaskFactory::CreateFromSave());
         std::unique_ptr<CTask> look(CTaskFactory::CreateFromSave());

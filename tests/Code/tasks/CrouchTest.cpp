@@ -13,6 +13,7 @@
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/TaskFactory.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -26,12 +27,11 @@ protected:
         ASSERT_TRUE(world.Ok());
         ped = world.AddPed();
         shooter = world.AddPed();
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
     void TearDown() override
     {
-        CSerialStream::syncFlag = false;
-        CSerialStream::Reset();
+        testkit::savestream::Finish();
     }
 
     CPedTaskManager& Tasks() { return ped->mind->taskManager; }
@@ -250,14 +250,15 @@ TEST_F(CrouchTest, AskedToStopWithNoAnimToWaitForItEndsAtItsNextStep)
 TEST_F(CrouchTest, SavedCrouchKeepsModeDurationAndLimit)
 {
     for (const bool sync : {false, true}) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         const Crouch saved(Crouch::MODE_NEEDS_INPUT, 6000, -7);
         saved.WriteSave();
         const CTaskSimpleDuckFromShots duck(2500);
         duck.WriteSave();
-        EXPECT_EQ(CSerialStream::buffer.size(), sync ? 39u : 15u);
+        EXPECT_EQ(testkit::savestream::Bytes().size(), sync ? 39u : 15u);
 
+        testkit::savestream::ReadBack();
         std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
         ASSERT_NE(back, nullptr);
         ASSERT_EQ(back->GetTypeId(), 415);
@@ -271,7 +272,7 @@ TEST_F(CrouchTest, SavedCrouchKeepsModeDurationAndLimit)
         ASSERT_EQ(duckBack->GetTypeId(), 311);
         EXPECT_EQ(static_cast<const Crouch*>(duckBack.get())->duration, 2500);
         EXPECT_EQ(static_cast<const Crouch*>(duckBack.get())->mode, Crouch::MODE_COWER);
-        EXPECT_EQ(CSerialStream::readPosition, CSerialStream::buffer.size()) << sync;
+        EXPECT_EQ(testkit::savestream::Consumed(), testkit::savestream::Bytes().size()) << sync;
         EXPECT_FALSE(CSerialStream::failed);
     }
 }

@@ -32,6 +32,7 @@
 #include "Code/tasks/TaskFactory.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ protected:
     {
         ASSERT_TRUE(world.Ok());
         TaskTestWorld::SetTimeStep(1.0f);
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CGlobalEventQueue::Flush();
         keptBits = CSurfaceTable::ms_table.records[0].bits;
         CSurfaceTable::ms_table.records[0].bits |= kClimbable;
@@ -69,7 +70,7 @@ protected:
         CStatTracker::WriteValue(21, 0.0f);
         CStatTracker::WriteValue(23, 50.0f);
         CGlobalEventQueue::Flush();
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CTaskSimpleClimb::Shutdown();
         if (sphereModelSet)
             CModelDefStore::ms_models[kPedSphereModel] = nullptr;
@@ -417,6 +418,7 @@ TEST_F(FallAndLeapTest, SaveRecordsComeBackThroughTheFactory)
     CTaskSimpleJumpLaunch(true).WriteSave();
     CTaskComplexLeap(-1).WriteSave();
     std::unique_ptr<CTask> tasks[6];
+    testkit::savestream::ReadBack();
     for (auto& t : tasks) {
         t.reset(CTaskFactory::CreateFromSave());
         ASSERT_TRUE(t);
@@ -438,8 +440,9 @@ TEST_F(FallAndLeapTest, SaveRecordsComeBackThroughTheFactory)
     EXPECT_EQ(static_cast<CTaskComplexLeap*>(tasks[5].get())->mode, -1);
 
     // A landing anim outside the standard group would never end: the landing comes back without one.
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     CTaskSimpleLand(5000).WriteSave();
+    testkit::savestream::ReadBack();
     std::unique_ptr<CTask> odd(CTaskFactory::CreateFromSave());
     ASSERT_TRUE(odd);
     EXPECT_EQ(static_cast<CTaskSimpleLand*>(odd.get())->animId, -1);

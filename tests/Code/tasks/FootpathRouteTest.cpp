@@ -19,6 +19,7 @@
 #include "TaskTestTasks.h"
 #include "testkit/RoadAreaWriter.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ protected:
         ped->mind->taskManager.AssignPrimary(nullptr, 3);
         ped->SetPedFlag(PED_FLAG2_SKIP_WALK_TEST, false);
         CRoadNetwork::Init();
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
 
     // Footpath nodes at height 0, each linked to the one before.
@@ -374,9 +375,10 @@ TEST_F(FootpathRouteTest, SaveRecord)
 {
     const Warp task(6, CVec3(1, 2, 3), 1, 4000, 1, 0.75f, 2.5f, 1.5f);
     for (const bool sync : {false, true}) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         task.WriteSave();
+        testkit::savestream::ReadBack();
         std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
         ASSERT_TRUE(back);
         ASSERT_EQ(back->GetTypeId(), 906);

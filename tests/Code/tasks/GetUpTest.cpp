@@ -15,6 +15,7 @@
 #include "Code/tasks/TaskFactory.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -35,14 +36,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         ped = world.AddPed();
         player = world.AddPed(0);
         TaskTestWorld::SetTimeStep(1.0f);
     }
     void TearDown() override
     {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CControlPad::ForPlayer(0)->disableFlags = 0;
     }
     static CTask* Slot(const CPedEntity* p) { return p->mind->taskManager.GetPrimary(3); }
@@ -326,13 +327,14 @@ TEST_F(GetUpTest, SetDownTimeReachesTheLyingStep)
 TEST_F(GetUpTest, SaveRecords)
 {
     for (const bool sync : {false, true}) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         CTaskSimpleStandUp().WriteSave();
         CTaskComplexStandUp().WriteSave();
         CTaskSimpleKnockedDown(27, 0, 4500).WriteSave();
         CTaskComplexKnockedDown(27, 0, 4500).WriteSave();
         CTaskComplexLieDown(25, 0).WriteSave();
+        testkit::savestream::ReadBack();
         std::unique_ptr<CTask> a(CTaskFactory::CreateFromSave());
         std::unique_ptr<CTask> none(CTaskFactory::CreateFromSave());
         std::unique_ptr<CTask> b(CTaskFactory::CreateFromSave());

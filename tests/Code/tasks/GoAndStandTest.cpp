@@ -13,6 +13,7 @@
 #include "Code/tasks/TaskFactory.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         ped = world.AddPed();
         // Facing +y from the origin.
         ped->GetFullMatrix().SetHeadingRotation(0.0f);
@@ -42,7 +43,7 @@ protected:
         ped->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
         TaskTestWorld::SetTimeStep(1.0f);
     }
-    void TearDown() override { CSerialStream::Reset(); }
+    void TearDown() override { testkit::savestream::StartWriting(); }
 
     CTask* Slot() const { return ped->mind->taskManager.GetPrimary(3); }
     CTask* Child() const { return Slot() ? Slot()->GetChild() : nullptr; }
@@ -268,10 +269,11 @@ TEST_F(GoAndStandTest, SaveRecords)
     const CTaskComplexReachPointAndWaitTimed timed(7, CVec3(1.0f, 2.0f, 3.0f), 5000, 0.75f, 2.5f);
     const CTaskComplexReachPointAndTurn turn(6, CVec3(4.0f, 5.0f, 6.0f), -1.5f, 2.0f, 1.0f, 0.1f);
     for (const bool sync : {false, true}) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         timed.WriteSave();
         turn.WriteSave();
+        testkit::savestream::ReadBack();
         std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
         ASSERT_TRUE(back);
         ASSERT_EQ(back->GetTypeId(), 903);

@@ -9,6 +9,7 @@
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/TaskFactory.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ protected:
     {
         ASSERT_TRUE(world.Ok());
         ped = world.AddPed();
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
-    void TearDown() override { CSerialStream::Reset(); }
+    void TearDown() override { testkit::savestream::StartWriting(); }
 
     void Place(const CVec3& p, const CVec3& speed = CVec3(0.0f, 0.0f, 0.0f))
     {
@@ -197,6 +198,7 @@ TEST_F(GoToStepsTest, HeadingStepSaveRoundTrip)
 {
     CTaskSimpleAchvHeading turn(1.25f, 0.5f, 0.2f);
     turn.WriteSave();
+    testkit::savestream::ReadBack();
     std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
     ASSERT_TRUE(back);
     ASSERT_EQ(back->GetTypeId(), 902);
@@ -205,9 +207,10 @@ TEST_F(GoToStepsTest, HeadingStepSaveRoundTrip)
     EXPECT_FLOAT_EQ(t->rateFactor, 0.5f);
     EXPECT_FLOAT_EQ(t->tolerance, 0.2f);
 
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     CTaskSimpleReachPoint walk(4, CVec3(0.0f, 0.0f, 0.0f), 0.5f);
     walk.WriteSave();
+    testkit::savestream::ReadBack();
     EXPECT_EQ(CTaskFactory::CreateFromSave(), nullptr) << "a saved go-to builds nothing";
 }
 

@@ -31,6 +31,7 @@
 #include "testkit/TaskTestWorld.h"
 #include "testkit/ShadowLog.h"
 #include "testkit/WaterFileWriter.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -43,13 +44,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         TaskTestWorld::SetTimeStep(1.0f);
         testkit::ClearWater();
     }
     void TearDown() override
     {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         testkit::ClearWater();
         CGlobalEventQueue::Flush();
         for (CVehicleEntity* v : vehicles) {
@@ -373,7 +374,7 @@ TEST_F(HitReactionTest, DyingTaskAbortsAndSaveRecords)
     EXPECT_TRUE(dying.RequestAbort(ped, ABORT_URGENCY_URGENT, &death));
 
     for (const bool sync : {false, true}) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         CTaskComplexDying(54, 3, 17, 1, 1, 3, 1, 8.0f, 1.5f).WriteSave();
         CTaskSimpleDead(123456, true).WriteSave();
@@ -385,6 +386,7 @@ TEST_F(HitReactionTest, DyingTaskAbortsAndSaveRecords)
         CTaskComplexHitByGunResponse(1).WriteSave();
         CTaskSimpleDie(0, 15, 4.0f, 0.0f).WriteSave();
         std::unique_ptr<CTask> read[9];
+        testkit::savestream::ReadBack();
         for (auto& t : read)
             t.reset(CTaskFactory::CreateFromSave());
         ASSERT_TRUE(read[0] && read[0]->GetTypeId() == 217);

@@ -17,6 +17,7 @@
 #include "Code/tasks/ReachPointTasks.h"
 #include "testkit/TaskTestWorld.h"
 #include "testkit/TouchFakes.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -119,12 +120,12 @@ TEST_F(HoldObjectTest, FetchTurnsALongBoxToThePedAndWalksToItsNearerSide)
     EXPECT_EQ(none.MakeFirstChild(ped), nullptr);
     const bool sync = CSerialStream::syncFlag;
     CSerialStream::syncFlag = false;
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     none.WriteSave();
     const int32_t expected[] = {310, 0, -1, 81};
-    ASSERT_EQ(CSerialStream::buffer.size(), sizeof(expected));
-    EXPECT_EQ(std::memcmp(CSerialStream::buffer.data(), expected, sizeof(expected)), 0);
-    CSerialStream::Reset();
+    ASSERT_EQ(testkit::savestream::Bytes().size(), sizeof(expected));
+    EXPECT_EQ(std::memcmp(testkit::savestream::Bytes().data(), expected, sizeof(expected)), 0);
+    testkit::savestream::StartWriting();
     CSerialStream::syncFlag = sync;
 }
 

@@ -12,6 +12,7 @@
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/TaskFactory.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ protected:
     {
         ASSERT_TRUE(world.Ok());
         ped = world.AddPed();
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
-    void TearDown() override { CSerialStream::Reset(); }
+    void TearDown() override { testkit::savestream::StartWriting(); }
 
     CPedTaskManager& Tasks() { return ped->mind->taskManager; }
     // Frames until the default slot is empty, at most the limit.
@@ -46,8 +47,9 @@ protected:
     // The task written and read back through the factory.
     static std::unique_ptr<CTask, void (*)(CTask*)> RoundTrip(const CTask& task)
     {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         task.WriteSave();
+        testkit::savestream::ReadBack();
         return {CTaskFactory::CreateFromSave(), [](CTask* t) { delete t; }};
     }
 
@@ -172,7 +174,7 @@ TEST_F(HoldStillTest, SavedHoldComesBackAsA20SecondHold)
     for (const CTaskSimpleHoldStill& saved : {CTaskSimpleHoldStill(0, 1, 0, 8.0f), CTaskSimpleHoldStill(-1, 0, 1, 4.0f),
                                               CTaskSimpleHoldStill(999999, 1, 0, 8.0f)}) {
         auto back = RoundTrip(saved);
-        EXPECT_EQ(CSerialStream::buffer.size(), 4u) << "the type id alone";
+        EXPECT_EQ(testkit::savestream::Bytes().size(), 4u) << "the type id alone";
         ASSERT_NE(back, nullptr);
         ASSERT_EQ(back->GetTypeId(), 203);
         const auto* hold = static_cast<const CTaskSimpleHoldStill*>(back.get());
@@ -251,7 +253,7 @@ TEST_F(HoldStillTest, FlagStepsSetTheirFlagAndEndAtOnce)
     for (const Case& c : cases) {
         const int32_t type = c.task->GetTypeId();
         auto back = RoundTrip(*c.task);
-        EXPECT_EQ(CSerialStream::buffer.size(), 5u) << type << ": type id and value byte";
+        EXPECT_EQ(testkit::savestream::Bytes().size(), 5u) << type << ": type id and value byte";
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->GetTypeId(), type);
         ped->SetPedFlag(c.flag, !c.on);

@@ -8,6 +8,7 @@
 #include "Code/frontend/SerialStream.h"
 #include "Code/tasks/NamedAnimTasks.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -20,19 +21,18 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
     void TearDown() override
     {
-        CSerialStream::syncFlag = false;
-        CSerialStream::Reset();
+        testkit::savestream::Finish();
     }
     static std::vector<int32_t> Record(const CTask& task)
     {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         task.WriteSave();
-        std::vector<int32_t> values(CSerialStream::buffer.size() / 4);
-        std::memcpy(values.data(), CSerialStream::buffer.data(), values.size() * 4);
+        std::vector<int32_t> values(testkit::savestream::Bytes().size() / 4);
+        std::memcpy(values.data(), testkit::savestream::Bytes().data(), values.size() * 4);
         return values;
     }
 
@@ -124,18 +124,18 @@ TEST_F(NamedAnimTasksTest, RecordsAreTheTypeIdAndForTheTimedOnesTheDuration)
     for (const bool sync : {false, true}) {
         for (const Member& m : kMembers) {
             TaskPtr task(m.make());
-            CSerialStream::Reset();
+            testkit::savestream::StartWriting();
             CSerialStream::syncFlag = sync;
             task->WriteSave();
             CSerialStream::syncFlag = false;
             const size_t values = m.timed ? 2 : 1;
-            ASSERT_EQ(CSerialStream::buffer.size(), values * (sync ? 8 : 4)) << m.type << " sync " << sync;
+            ASSERT_EQ(testkit::savestream::Bytes().size(), values * (sync ? 8 : 4)) << m.type << " sync " << sync;
             int32_t type = 0;
-            std::memcpy(&type, CSerialStream::buffer.data() + (sync ? 4 : 0), 4);
+            std::memcpy(&type, testkit::savestream::Bytes().data() + (sync ? 4 : 0), 4);
             EXPECT_EQ(type, m.type);
             if (m.timed) {
                 int32_t duration = 0;
-                std::memcpy(&duration, CSerialStream::buffer.data() + (sync ? 12 : 4), 4);
+                std::memcpy(&duration, testkit::savestream::Bytes().data() + (sync ? 12 : 4), 4);
                 EXPECT_EQ(duration, 700) << m.type;
             }
         }

@@ -20,6 +20,7 @@
 #include "Code/tasks/TaskFactory.h"
 #include "Code/vehicles/Buoyancy.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -243,10 +244,11 @@ TEST_F(OnFireTest, TheResponderAndTheTaskFactoryBuildTheFireTasks)
     EXPECT_EQ(forPlayer.partialAnimTask, nullptr);
     player->mind->taskManager.DeleteAll();
 
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     CTaskComplexOnFire().WriteSave();
     CTaskSimplePlayerOnFire().WriteSave();
-    EXPECT_EQ(CSerialStream::buffer.size(), 8u);
+    EXPECT_EQ(testkit::savestream::Bytes().size(), 8u);
+    testkit::savestream::ReadBack();
     TaskPtr a(CTaskFactory::CreateFromSave());
     TaskPtr b(CTaskFactory::CreateFromSave());
     ASSERT_NE(a, nullptr);
@@ -255,7 +257,7 @@ TEST_F(OnFireTest, TheResponderAndTheTaskFactoryBuildTheFireTasks)
     EXPECT_EQ(b->GetTypeId(), 255);
     EXPECT_EQ(TaskPtr(a->Duplicate())->GetTypeId(), 250);
     EXPECT_EQ(TaskPtr(b->Duplicate())->GetTypeId(), 255);
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "Code/tasks/TaskFactory.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         ped = world.AddPed();
         ped->heading = 0.0f;
         ped->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
@@ -51,7 +52,7 @@ protected:
     void TearDown() override
     {
         ped->mind->taskManager.AssignPrimary(nullptr, 3);
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
 
     Route* Slot() const { return static_cast<Route*>(ped->mind->taskManager.GetPrimary(3)); }
@@ -342,10 +343,11 @@ TEST_F(PointRouteTest, SaveRecord)
     abc.count = 12;
     const Route bad(4, &abc, 1, false, false, true, 0.5f, 3.0f);
     for (const bool sync : {false, true}) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         route.WriteSave();
         bad.WriteSave();
+        testkit::savestream::ReadBack();
         std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
         ASSERT_TRUE(back);
         ASSERT_EQ(back->GetTypeId(), 905);

@@ -16,6 +16,7 @@
 #include "Code/tasks/UseGunTask.h"
 #include "testkit/TaskTestWorld.h"
 #include "TaskTestNames.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CGlobalEventQueue::Flush();
         ped = world.AddPed();
         target = world.AddPed();
@@ -46,7 +47,7 @@ protected:
     {
         ped->mind->taskManager.DeleteAll();
         CGlobalEventQueue::Flush();
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = false;
     }
 
@@ -235,10 +236,11 @@ TEST_F(ReachPointAimingTest, CopiesAndSaveRecords)
         EXPECT_EQ(c.slowDownDistance, 6.0f);
     }
     for (const bool sync : {false, true}) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         aiming.WriteSave();
         shooting.WriteSave();
+        testkit::savestream::ReadBack();
         TaskPtr a(CTaskFactory::CreateFromSave());
         TaskPtr s(CTaskFactory::CreateFromSave());
         ASSERT_NE(a, nullptr);
@@ -259,7 +261,7 @@ TEST_F(ReachPointAimingTest, CopiesAndSaveRecords)
         }
         EXPECT_EQ(ra.moveMode, 4);
         EXPECT_EQ(rs.moveMode, 7);
-        EXPECT_EQ(CSerialStream::readPosition, CSerialStream::buffer.size());
+        EXPECT_EQ(testkit::savestream::Consumed(), testkit::savestream::Bytes().size());
     }
 }
 

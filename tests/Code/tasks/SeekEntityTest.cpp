@@ -20,6 +20,7 @@
 #include "Code/tasks/TaskLists.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         ped = world.AddPed();
         other = world.AddPed();
         ped->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
@@ -39,7 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         testkit::ResetPedSquads();
     }
 
@@ -216,13 +217,14 @@ TEST_F(SeekEntityTest, SavedRecordIsTypeSubTypeAndEntityAndRebuildsWithFactoryVa
                                         9.0f, 9.0f, 4, 0x0C);
     offset.WriteSave();
     int32_t values[4] = {};
-    ASSERT_EQ(CSerialStream::buffer.size(), sizeof values);
-    std::memcpy(values, CSerialStream::buffer.data(), sizeof values);
+    ASSERT_EQ(testkit::savestream::Bytes().size(), sizeof values);
+    std::memcpy(values, testkit::savestream::Bytes().data(), sizeof values);
     EXPECT_EQ(values[0], 907);
     EXPECT_EQ(values[1], 3);
     EXPECT_EQ(values[2], 3);
     EXPECT_EQ(values[3], CEntityPools::PedHandle(other));
 
+    testkit::savestream::ReadBack();
     std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
     ASSERT_NE(back, nullptr);
     const auto* seek = static_cast<const Seek*>(back.get());
@@ -241,10 +243,11 @@ TEST_F(SeekEntityTest, SavedRecordIsTypeSubTypeAndEntityAndRebuildsWithFactoryVa
 
     // A fixed point comes back as the origin; no entity comes back as none; every sub-type is rebuilt as itself.
     for (int32_t sub = 0; sub < 8; ++sub) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         std::unique_ptr<Seek, void (*)(CTask*)> made{Seek::CreateOfSubType(sub, nullptr), [](CTask* t) { delete t; }};
         ASSERT_NE(made, nullptr);
         made->WriteSave();
+        testkit::savestream::ReadBack();
         std::unique_ptr<CTask> again(CTaskFactory::CreateFromSave());
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(static_cast<const Seek*>(again.get())->SubType(), sub);

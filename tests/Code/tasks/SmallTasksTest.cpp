@@ -10,6 +10,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/SmallTasks.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -23,19 +24,18 @@ protected:
     {
         ASSERT_TRUE(world.Ok());
         ped = world.AddPed();
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
     void TearDown() override
     {
-        CSerialStream::syncFlag = false;
-        CSerialStream::Reset();
+        testkit::savestream::Finish();
     }
     static std::vector<int32_t> Record(const CTask& task)
     {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         task.WriteSave();
-        std::vector<int32_t> values(CSerialStream::buffer.size() / 4);
-        std::memcpy(values.data(), CSerialStream::buffer.data(), values.size() * 4);
+        std::vector<int32_t> values(testkit::savestream::Bytes().size() / 4);
+        std::memcpy(values.data(), testkit::savestream::Bytes().data(), values.size() * 4);
         return values;
     }
     // Steps the leaf by hand until it finishes, at most the limit; the clock advances a frame after each step.
@@ -168,11 +168,11 @@ TEST_F(SmallTasksTest, RecordsWithSyncOffAndOn)
     for (const bool sync : {false, true}) {
         for (const Case& c : cases) {
             TaskPtr task(c.make());
-            CSerialStream::Reset();
+            testkit::savestream::StartWriting();
             CSerialStream::syncFlag = sync;
             task->WriteSave();
             CSerialStream::syncFlag = false;
-            const std::vector<uint8_t>& bytes = CSerialStream::buffer;
+            const std::vector<uint8_t>& bytes = testkit::savestream::Bytes();
             ASSERT_EQ(bytes.size(), c.values.size() * (sync ? 8 : 4)) << c.what << " sync " << sync;
             for (size_t i = 0; i < c.values.size(); ++i) {
                 int32_t v = 0;

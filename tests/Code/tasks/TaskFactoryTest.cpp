@@ -68,6 +68,7 @@
 #include "Code/tasks/WeaponReactionTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -85,13 +86,13 @@ void ExpectSentinel(const std::string& what)
     ASSERT_NE(next, nullptr) << what;
     ASSERT_EQ(next->GetTypeId(), 202) << what;
     EXPECT_EQ(static_cast<const CTaskSimpleTimedWait*>(next.get())->duration, kSentinelMs) << what;
-    EXPECT_EQ(CSerialStream::readPosition, CSerialStream::buffer.size()) << what;
+    EXPECT_EQ(testkit::savestream::Consumed(), testkit::savestream::Bytes().size()) << what;
     EXPECT_FALSE(CSerialStream::failed) << what;
 }
 
 void StartStream(bool sync)
 {
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     CSerialStream::syncFlag = sync;
 }
 
@@ -170,13 +171,12 @@ protected:
         ped = world.AddPed();
         other = world.AddPed();
         car = new CVehicleEntity;
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
     void TearDown() override
     {
         delete car;
-        CSerialStream::syncFlag = false;
-        CSerialStream::Reset();
+        testkit::savestream::Finish();
     }
 
     testkit::TaskTestWorld world;
@@ -192,15 +192,16 @@ TEST_F(TaskFactoryTest, EveryRestoredRecordIsReadWholeInBothModes)
             const std::string what = std::to_string(shape.type) + (sync ? " sync" : " plain");
             StartStream(sync);
             WriteZeroRecord(shape);
-            const size_t written = CSerialStream::buffer.size();
+            const size_t written = testkit::savestream::Bytes().size();
             int32_t expected = 4;
             for (const char* f = shape.fields; *f; ++f)
                 expected += FieldBytes(*f);
             const int32_t values = 1 + static_cast<int32_t>(std::strlen(shape.fields));
             ASSERT_EQ(written, static_cast<size_t>(expected + (sync ? 4 * values : 0))) << what;
             WriteSentinel();
+            testkit::savestream::ReadBack();
             TaskPtr task(CTaskFactory::CreateFromSave());
-            EXPECT_EQ(CSerialStream::readPosition, written) << what;
+            EXPECT_EQ(testkit::savestream::Consumed(), written) << what;
             ExpectSentinel(what);
         }
     }
@@ -220,9 +221,10 @@ TEST_F(TaskFactoryTest, AnyOtherIdIsReadAloneAndGivesNoTask)
             StartStream(sync);
             R::WriteI32(id);
             WriteSentinel();
+            testkit::savestream::ReadBack();
             TaskPtr task(CTaskFactory::CreateFromSave());
             EXPECT_EQ(task, nullptr) << id;
-            EXPECT_EQ(CSerialStream::readPosition, sync ? 8u : 4u) << id;
+            EXPECT_EQ(testkit::savestream::Consumed(), sync ? 8u : 4u) << id;
             ExpectSentinel(std::to_string(id));
         }
     }
@@ -992,10 +994,11 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
             SCOPED_TRACE(what);
             StartStream(sync);
             c.write();
-            const size_t written = CSerialStream::buffer.size();
+            const size_t written = testkit::savestream::Bytes().size();
             WriteSentinel();
+            testkit::savestream::ReadBack();
             TaskPtr back(CTaskFactory::CreateFromSave());
-            EXPECT_EQ(CSerialStream::readPosition, written) << "bytes written equal bytes consumed";
+            EXPECT_EQ(testkit::savestream::Consumed(), written) << "bytes written equal bytes consumed";
             if (c.rebuiltType < 0) {
                 EXPECT_EQ(back, nullptr);
             } else {
@@ -1014,7 +1017,7 @@ TEST_F(TaskFactoryTest, TypeIdAndFieldsTakeTheirSyncCounters)
     for (const bool sync : {false, true}) {
         StartStream(sync);
         CTaskSimpleTimedWait(500).WriteSave();
-        EXPECT_EQ(CSerialStream::buffer.size(), sync ? 16u : 8u);
+        EXPECT_EQ(testkit::savestream::Bytes().size(), sync ? 16u : 8u);
     }
 }
 
@@ -1041,8 +1044,9 @@ TEST_F(TaskFactoryTest, SubclassesOnAnotherWriterSaveTheirIdAlone)
         Flee928().WriteSave();
         Named934().WriteSave();
         Attack1028(other).WriteSave();
-        EXPECT_EQ(CSerialStream::buffer.size(), sync ? 24u : 12u);
+        EXPECT_EQ(testkit::savestream::Bytes().size(), sync ? 24u : 12u);
         WriteSentinel();
+        testkit::savestream::ReadBack();
         for (int32_t i = 0; i < 3; ++i)
             EXPECT_EQ(TaskPtr(CTaskFactory::CreateFromSave()), nullptr);
         ExpectSentinel(sync ? "sync" : "plain");
@@ -1311,10 +1315,11 @@ TEST_F(TaskFactoryTest, HostileRecordsGiveNoTaskOrNullEntitiesAndKeepTheStreamIn
             SCOPED_TRACE(what);
             StartStream(sync);
             c.write();
-            const size_t written = CSerialStream::buffer.size();
+            const size_t written = testkit::savestream::Bytes().size();
             WriteSentinel();
+            testkit::savestream::ReadBack();
             TaskPtr back(CTaskFactory::CreateFromSave());
-            EXPECT_EQ(CSerialStream::readPosition, written) << "the record is read whole";
+            EXPECT_EQ(testkit::savestream::Consumed(), written) << "the record is read whole";
             c.check(back.get());
             back.reset();
             ExpectSentinel(what);
@@ -1331,6 +1336,7 @@ TEST_F(TaskFactoryTest, ATimedCarEntryIsGivenToThePedBeingLoaded)
     R::WriteI32(713);
     R::WriteI32(-1);
     CSaveGame::currentLoadPed = ped;
+    testkit::savestream::ReadBack();
     TaskPtr task(CTaskFactory::CreateFromSave());
     CSaveGame::currentLoadPed = nullptr;
     EXPECT_EQ(task, nullptr);
@@ -1350,7 +1356,9 @@ TEST_F(TaskFactoryTest, ATruncatedRecordGivesNoTask)
             StartStream(sync);
             WriteSentinel();
             WriteZeroRecord(shape);
-            CSerialStream::buffer.pop_back();
+            std::vector<uint8_t> bytes = testkit::savestream::Bytes();
+            bytes.pop_back();
+            testkit::savestream::StartReading(bytes);
             {
                 TaskPtr first(CTaskFactory::CreateFromSave());
                 ASSERT_NE(first, nullptr) << what;
@@ -1370,11 +1378,11 @@ TEST_F(TaskFactoryTest, TextFieldsAreWrittenZeroPadded)
     StartStream(false);
     R::WriteText(stale, 24);
     R::WriteText("a name longer than the sixteen bytes", 16);
-    ASSERT_EQ(CSerialStream::buffer.size(), 40u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(CSerialStream::buffer.data()), "walk");
+    ASSERT_EQ(testkit::savestream::Bytes().size(), 40u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(testkit::savestream::Bytes().data()), "walk");
     for (size_t i = 5; i < 24; ++i)
-        EXPECT_EQ(CSerialStream::buffer[i], 0) << i;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(CSerialStream::buffer.data() + 24)),
+        EXPECT_EQ(testkit::savestream::Bytes()[i], 0) << i;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(testkit::savestream::Bytes().data() + 24)),
               std::string("a name longer t"));
 }
 

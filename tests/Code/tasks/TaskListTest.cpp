@@ -18,6 +18,7 @@
 #include "Code/tasks/TaskLists.h"
 #include "TaskTestTasks.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -48,12 +49,11 @@ protected:
         ped = world.AddPed();
         g_ran.clear();
         TaskLog::Reset();
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
     void TearDown() override
     {
-        CSerialStream::syncFlag = false;
-        CSerialStream::Reset();
+        testkit::savestream::Finish();
     }
     CPedTaskManager& Tasks() { return ped->mind->taskManager; }
     static int32_t InUse() { return CEntityPools::ms_taskPool->CountInUse(); }
@@ -318,12 +318,13 @@ TEST_F(TaskListTest, AnImmediateAbortGivesTheOrdersBack)
     EXPECT_EQ(follow->currentOrder, nullptr);
 
     // Saved: the ped handle, the squad index and the leader flag; the handle is not used on loading.
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     follow->WriteSave();
-    EXPECT_EQ(CSerialStream::buffer.size(), 4u + 4 + 4 + 1);
+    EXPECT_EQ(testkit::savestream::Bytes().size(), 4u + 4 + 4 + 1);
     int32_t handle = 0;
-    std::memcpy(&handle, CSerialStream::buffer.data() + 4, 4);
+    std::memcpy(&handle, testkit::savestream::Bytes().data() + 4, 4);
     EXPECT_EQ(handle, CSaveGame::GetPedHandle(ped));
+    testkit::savestream::ReadBack();
     std::unique_ptr<CTask> back(CTaskFactory::CreateFromSave());
     ASSERT_NE(back, nullptr);
     const auto* copy = static_cast<const CTaskComplexFollowGroupOrders*>(back.get());
@@ -346,7 +347,10 @@ protected:
     }
     static void Append(const std::vector<uint8_t>& bytes)
     {
-        CSerialStream::buffer.insert(CSerialStream::buffer.end(), bytes.begin(), bytes.end());
+        const bool sync = CSerialStream::syncFlag;
+        CSerialStream::syncFlag = false;
+        CSerialStream::Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+        CSerialStream::syncFlag = sync;
     }
 };
 
@@ -368,21 +372,22 @@ TEST_F(TaskListSaveTest, TheTableRoundTripsThroughTheFactory)
         Table::entries[41].AddStep(new CTaskSimpleShortPause);
         Table::entries[3].repeatMode = 2;
 
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
         Table::Save();
         // Records after their place's type id: the hold, the stay-in-place, the crouch, the user, the unknown step
         // and the pause; in sync mode every value of a record has its two counters.
         const size_t records = sync ? 8 + 13 + 25 + 32 + 8 + 8 : 4 + 5 + 9 + 16 + 4 + 4;
-        EXPECT_EQ(CSerialStream::buffer.size(), 256u + 64 + 64 * 8 * 4 + records) << sync;
+        EXPECT_EQ(testkit::savestream::Bytes().size(), 256u + 64 + 64 * 8 * 4 + records) << sync;
 
         Table::Reset();
         for (auto& r : CScriptEngine::taskSequenceSlots)
             r = {};
         Table::entries[41].AddStep(new NoteStep(77));   // a place the factory cannot fill keeps its step
+        testkit::savestream::ReadBack();
         Table::Load();
         EXPECT_FALSE(CSerialStream::failed) << sync;
-        EXPECT_EQ(CSerialStream::readPosition, CSerialStream::buffer.size()) << sync;
+        EXPECT_EQ(testkit::savestream::Consumed(), testkit::savestream::Bytes().size()) << sync;
 
         EXPECT_EQ(CScriptEngine::taskSequenceSlots[7].inUse, 1);
         EXPECT_EQ(CScriptEngine::taskSequenceSlots[7].generation, 1007);
@@ -413,7 +418,7 @@ TEST_F(TaskListSaveTest, SavedUsersOutsideTheTableComeBackAsNoTask)
         {5, 8, -1, false},  {5, -1, -1, false}, {5, 0, 8, false},   {5, 0, -2, false},
     };
     std::vector<uint8_t> bytes(256 + 64, 0);
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     Append(bytes);
     int32_t place = 0;
     for (const Case& c : cases) {
@@ -426,9 +431,10 @@ TEST_F(TaskListSaveTest, SavedUsersOutsideTheTableComeBackAsNoTask)
     }
     for (; place < Table::kEntries * CTaskComplexTaskList::kSteps; ++place)
         Append(I32(-1));
+    testkit::savestream::ReadBack();
     Table::Load();
     EXPECT_FALSE(CSerialStream::failed);
-    EXPECT_EQ(CSerialStream::readPosition, CSerialStream::buffer.size()) << "every record read in full";
+    EXPECT_EQ(testkit::savestream::Consumed(), testkit::savestream::Bytes().size()) << "every record read in full";
     for (int32_t i = 0; i < 8; ++i) {
         const CTask* step = Table::entries[0].steps[i];
         EXPECT_EQ(step != nullptr, cases[i].rebuilt) << i;

@@ -16,6 +16,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/objects/ObjectEntity.h"
 #include "TaskTestTasks.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -298,16 +299,15 @@ protected:
     void SetUp() override
     {
         TaskTest::SetUp();
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CSerialStream::syncFlag = false;
     }
     void TearDown() override
     {
-        CSerialStream::syncFlag = false;
-        CSerialStream::Reset();
+        testkit::savestream::Finish();
         TaskTest::TearDown();
     }
-    static std::vector<uint8_t> Bytes() { return CSerialStream::buffer; }
+    static std::vector<uint8_t> Bytes() { return testkit::savestream::Bytes(); }
     static std::vector<uint8_t> I32(int32_t v)
     {
         std::vector<uint8_t> b(4);
@@ -330,7 +330,7 @@ TEST_F(TaskRecordTest, DefaultRecordIsTheTypeIdWithSyncCountersInSyncMode)
     leaf.WriteSave();
     EXPECT_EQ(Bytes(), I32(203));
 
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     CSerialStream::syncFlag = true;
     leaf.WriteSave();
     CTaskSaveRecord::WriteI32(20000);
@@ -369,11 +369,11 @@ TEST_F(TaskRecordTest, EntityReferencesByKind)
         {"object not accepted: kind alone", crate, CTaskSaveRecord::KINDS_VEHICLE_PED, I32(4)},
     };
     for (const Case& c : cases) {
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CTaskSaveRecord::WriteEntityRef(c.entity, c.accepted);
         EXPECT_EQ(Bytes(), c.bytes) << c.what;
     }
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     CTaskSaveRecord::WritePedHandle(nullptr);
     EXPECT_EQ(Bytes(), I32(-1));
     delete crate;

@@ -14,6 +14,7 @@
 #include "Code/tasks/TaskFactory.h"
 #include "Code/tasks/WeaponReactionTasks.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         for (int32_t type : {kGrenade, kSatchel}) {
             CWeaponData& w = CWeaponData::ms_records[type];
             w.flags = 0x100;
@@ -50,7 +51,7 @@ protected:
         ped->pedType = 4;
         other->playerData = nullptr;
         other->pedType = 4;
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
     void Arm(int32_t type)
     {
@@ -165,6 +166,7 @@ TEST_F(WeaponReactionTest, ASavedChokeKeepsItsSourceAndTearGas)
 {
     CTaskSimpleChoke saved(other, 1);
     saved.WriteSave();
+    testkit::savestream::ReadBack();
     std::unique_ptr<CTask, void (*)(CTask*)> back{CTaskFactory::CreateFromSave(), [](CTask* t) { delete t; }};
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->GetTypeId(), 263);

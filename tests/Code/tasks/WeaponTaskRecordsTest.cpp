@@ -17,6 +17,7 @@
 #include "Code/tasks/WeaponReactionTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -45,13 +46,13 @@ protected:
         ped = world.AddPed();
         car = new CVehicleEntity;
         crate = new CObjectEntity;
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
     void TearDown() override
     {
         delete car;
         delete crate;
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
     // The reference as written: the kind, then the handle for the kinds the record takes.
     void PutRef(Bytes& b, CWorldEntity* e, bool objects) const
@@ -83,16 +84,16 @@ TEST_F(WeaponTaskRecordsTest, RecordLayoutsByteByByteForEveryReferenceKind)
     for (CWorldEntity* target : {static_cast<CWorldEntity*>(nullptr), static_cast<CWorldEntity*>(car),
                                  static_cast<CWorldEntity*>(ped), static_cast<CWorldEntity*>(crate)}) {
         SCOPED_TRACE(target ? target->GetType() : 0);
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CTaskSimpleAimAndFire(target, &point, &offset, 3, 9, 5000).WriteSave();
         Bytes want;
         Put<int32_t>(want, 1020);
         PutRef(want, target, false);
         PutVec(want, point);
         PutVec(want, offset);
-        EXPECT_EQ(CSerialStream::buffer, want);
+        EXPECT_EQ(testkit::savestream::Bytes(), want);
 
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CTaskSimpleShootFromVehicle(target, &point, 40, 2, uint8_t{1}, 25.0f).WriteSave();
         want.clear();
         Put<int32_t>(want, 1022);
@@ -102,9 +103,9 @@ TEST_F(WeaponTaskRecordsTest, RecordLayoutsByteByByteForEveryReferenceKind)
         Put<int8_t>(want, 40);
         Put<int8_t>(want, 2);
         Put<uint8_t>(want, 1);
-        EXPECT_EQ(CSerialStream::buffer, want);
+        EXPECT_EQ(testkit::savestream::Bytes(), want);
 
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CTaskSimpleUseGun gun(target, USEGUN_BURST, 7, true, point.x, point.y, point.z);
         gun.state = USEGUN_BURST;
         gun.WriteSave();
@@ -115,7 +116,7 @@ TEST_F(WeaponTaskRecordsTest, RecordLayoutsByteByByteForEveryReferenceKind)
         Put<int8_t>(want, 3);
         Put<int16_t>(want, 7);
         Put<uint8_t>(want, 1);
-        EXPECT_EQ(CSerialStream::buffer, want);
+        EXPECT_EQ(testkit::savestream::Bytes(), want);
     }
 }
 
@@ -129,7 +130,7 @@ TEST_F(WeaponTaskRecordsTest, AWriterOnAnObjectOfAnotherTypeWritesTheIdAlone)
     Other1020().WriteSave();
     Bytes want;
     Put<int32_t>(want, 1030);
-    EXPECT_EQ(CSerialStream::buffer, want);
+    EXPECT_EQ(testkit::savestream::Bytes(), want);
 }
 
 TEST_F(WeaponTaskRecordsTest, RecordsComeBackAsTheFactoryRebuildsThem)
@@ -148,6 +149,7 @@ TEST_F(WeaponTaskRecordsTest, RecordsComeBackAsTheFactoryRebuildsThem)
     }
     CTaskSimpleShootFromVehicle(crate, &point, 40, 2, uint8_t{1}, 25.0f).WriteSave();
 
+    testkit::savestream::ReadBack();
     TaskPtr attack(CTaskFactory::CreateFromSave());
     ASSERT_NE(attack, nullptr);
     const auto& a = static_cast<const CTaskComplexAttackPed&>(*attack);
@@ -180,7 +182,7 @@ TEST_F(WeaponTaskRecordsTest, RecordsComeBackAsTheFactoryRebuildsThem)
     EXPECT_EQ(s.targetEntity, nullptr);
     EXPECT_EQ(s.giveUpDistance, 25.0f);
     EXPECT_EQ(s.frequency, 40);
-    EXPECT_EQ(CSerialStream::readPosition, CSerialStream::buffer.size());
+    EXPECT_EQ(testkit::savestream::Consumed(), testkit::savestream::Bytes().size());
 }
 
 TEST_F(WeaponTaskRecordsTest, CopiesTrackTheirTargetAndKeepWhatTheTableSays)

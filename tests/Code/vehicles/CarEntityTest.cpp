@@ -6,6 +6,7 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/frontend/SerialStream.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -275,16 +276,16 @@ TEST_F(CarEntityTest, SaveRecordRoundTripsAndABadRecordIsRefused)
     car->damageState.SetLightState(2, 1);
     car->damageState.SetPanelState(6, 2);
 
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
     car->SaveState();
-    ASSERT_EQ(CSerialStream::buffer.size(), 4u + 128u + 24u);
+    ASSERT_EQ(testkit::savestream::Bytes().size(), 4u + 128u + 24u);
     uint32_t size;
-    std::memcpy(&size, CSerialStream::buffer.data(), 4);
+    std::memcpy(&size, testkit::savestream::Bytes().data(), 4);
     EXPECT_EQ(size, 128u);
-    const std::vector<uint8_t> saved = CSerialStream::buffer;
+    const std::vector<uint8_t> saved = testkit::savestream::Bytes();
 
     CCarEntity* loaded = NewCar(400);
-    CSerialStream::readPosition = 0;
+    testkit::savestream::ReadBack();
     loaded->LoadState();
     EXPECT_FALSE(CSerialStream::failed);
     EXPECT_EQ(loaded->GetPosition(), CVec3(10, 20, 30));
@@ -306,16 +307,16 @@ TEST_F(CarEntityTest, SaveRecordRoundTripsAndABadRecordIsRefused)
                {"damage state cut short", 128, saved.size() - 1}, {"base record cut short", 128, 60}};
     for (const Bad& b : bad) {
         CCarEntity* fresh = NewCar(400);
-        CSerialStream::Reset();
-        CSerialStream::buffer.assign(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(b.length));
-        std::memcpy(CSerialStream::buffer.data(), &b.sizeWord, 4);
+        std::vector<uint8_t> bytes(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(b.length));
+        std::memcpy(bytes.data(), &b.sizeWord, 4);
+        testkit::savestream::StartReading(bytes);
         fresh->LoadState();
         EXPECT_TRUE(CSerialStream::failed) << b.what;
         EXPECT_EQ(fresh->health, 1000.0f) << b.what;
         EXPECT_EQ(fresh->damageState.EngineDamage(), 0) << b.what;
         EXPECT_EQ(fresh->damageState.DoorState(5), 0) << b.what;
     }
-    CSerialStream::Reset();
+    testkit::savestream::StartWriting();
 }
 
 TEST_F(CarEntityTest, FlightTargetsSetTheMissionAndKeepTheFirstHeading)

@@ -32,6 +32,7 @@
 #include "testkit/TempFolders.h"
 #include "testkit/TrackFileWriter.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
+#include "testkit/SaveStream.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ protected:
         Handling().value21to27[4] = 0.5f;
         CameraAt(CVec3(5000.0f, 5000.0f, 0.0f));
         ResetService();
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
     }
     void TearDown() override
     {
@@ -103,7 +104,7 @@ protected:
             CModelDefStore::ms_models[model]->colShape = nullptr;
         }
         ResetService();
-        CSerialStream::Reset();
+        testkit::savestream::StartWriting();
         CTrainTracks::Shutdown();
         CameraAt(CVec3(0.0f, 0.0f, 0.0f));
         OsHostSetFolders(m_saved);
@@ -664,6 +665,7 @@ TEST_F(TrainTest, SavedCarriagesKeepTheirFlagsAndMissionCarriagesTheServiceSwitc
     lead->trainFlags = 0;
     CTrainService::trainsDisabled = 0;
     lead->creationSource = 2;
+    testkit::savestream::ReadBack();
     lead->LoadState();
     EXPECT_EQ(lead->trainFlags, 0x0555);
     EXPECT_EQ(CTrainService::trainsDisabled, 1);
