@@ -50,6 +50,7 @@
 #include "OS/QXAppDelegate.h"
 #include "OS/ui/UiOverlay.h"
 #include "OS/ui/UiRunLoop.h"
+#include "online/Kinhall.h"
 #include "testkit/SampleActors.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
@@ -405,6 +406,10 @@ public:
         // "Play offline", in the middle of the sign-in screen, clicked as a person does.
         if (m_clickDue && Clock::now() >= m_clickAt) {
             m_clickDue = false;
+            // The sign-in screen's texts come from the sample's string table, not their keys.
+            if (Kinhall* root = kinhallViewController ? kinhallViewController->getView() : nullptr)
+                if (SignInScreen* signIn = root->signInScreen())
+                    Report("sign-in texts " + signIn->mOfflineBtn()->text() + " | " + signIn->mEmail()->placeholder());
             PushClick(kScreenWidth * 0.5f, kScreenHeight * 0.55f + 24.0f);
             Report("clicked");
         }
@@ -762,6 +767,7 @@ TEST_F(PlayTest, RunsStopsAndMeetsAWallTheSameWayEveryRun)
         seen += "\n  " + r;
     ASSERT_TRUE(run.ended && run.status == 0) << "the game did not end cleanly; reports:" << seen;
     ASSERT_TRUE(Reported(run, "clicked")) << seen;
+    EXPECT_TRUE(Reported(run, "sign-in texts Play offline | Enter your e-mail")) << seen;
     EXPECT_TRUE(Reported(run, "timeouts 0")) << "keys missed their frames" << seen;
     ASSERT_GE(run.frames.size(), static_cast<size_t>(kEndAt)) << seen;
     auto at = [&](int frame) -> const Frame& { return run.frames.at(frame); };

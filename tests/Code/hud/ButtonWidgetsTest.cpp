@@ -256,7 +256,7 @@ TEST_F(ButtonWidgetsTest, CancelButtonFollowsTheActivityScript)
     for (const Case& c : {Case{"main", "hud_x", 300.0f}, Case{"bball", "hud_drop_jetpack", 300.0f},
                           Case{"shrange", "hud_drop_jetpack", 600.0f}, Case{"bbchal", "hud_drop_jetpack", 300.0f}}) {
         std::memset(thread.name, 0, sizeof thread.name);
-        std::strncpy(thread.name, c.script, sizeof thread.name);
+        std::strncpy(thread.name, c.script, sizeof thread.name - 1);
         CTouchControls::IsWidgetTouched(71, nullptr, 2);
         b->Update();
         EXPECT_STREQ(TextureName(b->sprite), c.texture) << c.script;

@@ -203,7 +203,7 @@ TEST_F(PanelWidgetsTest, TimersMoveForTheGymAndHideUnderTheGangPanel)
     CScriptEngine::activeList = &thread;
     for (const char* name : {"gymls", "gymbike", "gymdumb", "gymx"}) {
         std::memset(thread.name, 0, sizeof thread.name);
-        std::strncpy(thread.name, name, sizeof thread.name);
+        std::strncpy(thread.name, name, sizeof thread.name - 1);
         panel->Update();
         const bool gym = std::strcmp(name, "gymx") != 0;
         EXPECT_FLOAT_EQ(panel->layoutRect.x, gym ? 70.0f : 500.0f) << name;

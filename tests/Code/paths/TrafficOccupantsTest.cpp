@@ -305,9 +305,11 @@ TEST_F(OccupantsTest, AStagedChaseOrdersThePoliceDriverAfterTheCriminal)
     EXPECT_TRUE(criminal->HasVehicleFlag(VehicleFlag::recklessDriver));
     ASSERT_NE(criminal->driver, nullptr);
     EXPECT_TRUE(criminal->driver->HasPedFlag(PED_FLAG2_RECKLESS_DRIVER)) << "the police may tackle the criminals";
-    for (const CPedEntity* p : criminal->passengers)
-        if (p)
+    for (const CPedEntity* p : criminal->passengers) {
+        if (p) {
             EXPECT_TRUE(p->HasPedFlag(PED_FLAG2_RECKLESS_DRIVER));
+        }
+    }
 
     CVehicleEntity* cop = nullptr;
     std::vector<CVehicleEntity*> all;
