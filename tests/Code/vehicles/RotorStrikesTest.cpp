@@ -121,10 +121,11 @@ TEST_F(RotorStrikesTest, ASpinningRotorHittingACarSlowsToFifteenHundredthsAndRec
 {
     CVehicleEntity* car = CarAt(CVec3(4.5f, 0.0f, 2.0f));
     heli->rotorSpeed = 0.2f;
-    const int32_t sparks = CFxSystem::sparksEmitted;
+    LoadEffects({}, true);
     Sweep();
     EXPECT_FLOAT_EQ(heli->rotorSpeed, 0.15f);
-    EXPECT_GT(CFxSystem::sparksEmitted, sparks);
+    EXPECT_EQ(testkit::FxTestEffects::ParticlesOf(CFxSystem::PreCreated(CFxSystem::FX_SPARK_2)).size(), 8u)
+        << "eight sparks of the second kind";
     EXPECT_EQ(heli->m_damageEntity, car);
     EXPECT_GE(heli->m_damageImpulse, heli->m_mass * 100.0f / 3000.0f);
     EXPECT_FLOAT_EQ(car->m_elasticity, 0.0f) << "the elasticity is put back";
