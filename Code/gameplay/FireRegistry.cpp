@@ -586,8 +586,10 @@ bool CFireRegistry::DouseInSphere(float x, float y, float z, float radius, float
                 const float dy = (GameRandomUnit() - 0.5f) * 0.5f;
                 const float dz = GameRandomUnit() * 0.5f;
                 const CVec3 offset(dx, dy, dz);
-                CFxSystem::EmitParticle(CFxSystem::PARTICLE_STEAM, f.position + offset, CVec3(0.0f, 0.0f, 0.05f),
-                                        1.0f);
+                if (CFxEffectInstance* steam = CFxSystem::PreCreated(CFxSystem::FX_SMOKE_EXPAND))
+                    steam->EmitParticle(f.position + offset, CVec3(0.0f, 0.0f, 0.05f),
+                                        CFxParticleParams(1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f), 0, 0.0f, -1.0f,
+                                        1.2f, 0.6f);
             }
             f.fireFlags |= CFireInstance::FIRE_DOUSED;
         }

@@ -202,7 +202,7 @@ void SplashOnCrossing(const CVec3& start, const CVec3& end)
     CVec3 crossing;
     if (!CWaterSurface::FindSeaCrossing(&crossing, start, end))
         return;
-    CFxSystem::CreateBigWaterSplash(crossing);
+    CFxSystem::AddWaterSplash(crossing);
     CAudioSystem::PlayBulletImpact(nullptr, 39, crossing, 0.0f);
 }
 
@@ -559,7 +559,7 @@ bool CWeaponInstance::ShootInstantHit(CWorldEntity* owner, const CVec3& firePoin
     if (showEffects) {
         CDynamicLights::QueueLight(0, 0, 0, nullptr, muzzle, CVec3(0.0f, 0.0f, 0.0f), kMuzzleLightRadius, 0.25f,
                                    0.22f, 0.0f);
-        CFxSystem::AddGunFlashAt(owner, muzzle, direction, !ped || !ped->muzzleFlashFrame);
+        CFxSystem::AddMuzzleEffect(owner, muzzle, direction, !ped || !ped->muzzleFlashFrame);
         EjectShell(owner, muzzle - direction * muzzleRow.shellBack, owner->GetFullMatrix().right,
                    muzzleRow.shellSize);
     }

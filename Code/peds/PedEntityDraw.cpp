@@ -31,6 +31,7 @@
 #include "Code/tasks/JetpackTasks.h"
 #include "Code/tasks/SwimTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/PostProcessing.h"
 #include "Code/worldfx/RealTimeShadows.h"
@@ -40,6 +41,14 @@
 #include "Code/worldfx/WorldRenderer.h"
 
 namespace {
+
+// One white drip of water through the small-splash particles, at the given alpha.
+void EmitPedDrip(const CVec3& position, const CVec3& velocity, float alpha)
+{
+    if (CFxEffectInstance* splash = CFxSystem::PreCreated(CFxSystem::FX_SPLASH))
+        splash->EmitParticle(position, velocity, CFxParticleParams(1.0f, 1.0f, 1.0f, alpha, 1.0f, 1.0f, 1.0f), 0, 0.0f,
+                             -1.0f, 1.2f, 0.6f);
+}
 
 constexpr uint32_t kPoseFollowSlope = 0x8;
 constexpr uint64_t kEntityMarkedForRemoval = 1ull << 11;
@@ -355,7 +364,7 @@ void CPedEntity::PreDraw()
                         continue;
                     const CVec3 p = s.centre + CVec3((Uniform() * 2.0f - 1.0f) * 0.08f, (Uniform() * 2.0f - 1.0f) * 0.08f,
                                                      0.75f * s.radius);
-                    CFxSystem::EmitParticle(CFxSystem::PARTICLE_DRIP, p, v * 50.0f, 0.35f);
+                    EmitPedDrip(p, v * 50.0f, 0.35f);
                 }
             }
         }
@@ -364,8 +373,7 @@ void CPedEntity::PreDraw()
     if (playerData && playerData->wetness > 0 && playerData->submersion <= 29) {
         const CVec3 p = pos + CVec3((Uniform() * 2.0f - 1.0f) * 0.3f, (Uniform() * 2.0f - 1.0f) * 0.3f,
                                     Uniform() * 1.0f - 0.8f);
-        CFxSystem::EmitParticle(CFxSystem::PARTICLE_DRIP, p, CVec3(0.0f, 0.0f, 0.0f),
-                                static_cast<float>(playerData->wetness) / 100.0f);
+        EmitPedDrip(p, CVec3(0.0f, 0.0f, 0.0f), static_cast<float>(playerData->wetness) / 100.0f);
     }
 
     if (IsInVehicle() && vehicle)

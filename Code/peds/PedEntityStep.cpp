@@ -500,15 +500,20 @@ void CPedEntity::DoFootEffects(bool rightFoot, bool bob)
         !CAttributeZones::PlayerInNoWeatherZone() && currentArea == 0 && near) {
         for (int32_t i = 0; i < 4; ++i) {
             const CVec3 p = foot + CVec3(RandomSpread(0.1f), RandomSpread(0.1f), 0.0f);
-            CFxSystem::EmitParticle(CFxSystem::PARTICLE_RAIN_SPLASH, p, CVec3(0.0f, 0.0f, 0.0f), 0.1f);
-            CFxSystem::EmitParticle(CFxSystem::PARTICLE_RAIN_SPLASH, p, m.forward * 1.5f, 0.1f);
+            if (CFxEffectInstance* splash = CFxSystem::PreCreated(CFxSystem::FX_SPLASH)) {
+                const CFxParticleParams white(1.0f, 1.0f, 1.0f, 0.1f, 1.0f, 1.0f, 1.0f);
+                splash->EmitParticle(p, CVec3(0.0f, 0.0f, 0.0f), white, 0, 0.0f, -1.0f, 1.2f, 0.6f);
+                splash->EmitParticle(p, m.forward * 1.5f, white, 0, 0.0f, -1.0f, 1.2f, 0.6f);
+            }
         }
     }
-    if (near && CSurfaceTable::ms_table.GetFlagBit30(m_spareByte) && !CFxSystem::dustSwitch) {
+    CFxEffectInstance* dust = CFxSystem::PreCreated(CFxSystem::FX_SAND);
+    if (near && CSurfaceTable::ms_table.GetFlagBit30(m_spareByte) && dust) {
         for (int32_t i = 0; i < 4; ++i) {
             const CVec3 p = foot + CVec3(RandomSpread(0.1f), RandomSpread(0.1f), 0.0f);
-            CFxSystem::EmitParticle(CFxSystem::PARTICLE_DUST, p, CVec3(RandomSpread(0.15f), RandomSpread(0.15f), 0.0f),
-                                    1.0f);
+            dust->EmitParticle(p, CVec3(RandomSpread(0.15f), RandomSpread(0.15f), 0.0f),
+                               CFxParticleParams(0.81f, 0.67f, 0.57f, 1.0f, 1.0f, 1.0f, 1.0f), 0, 0.0f, -1.0f, 1.2f,
+                               0.6f);
         }
     }
 

@@ -211,7 +211,7 @@ int8_t CScriptThread::HandleOpcodeBlock14(int32_t op)
         direction.MakeUnit();
         CDynamicLights::QueueLight(DYNAMIC_LIGHT_POINT, 0, 0, nullptr, from, CVec3(0.0f, 0.0f, 0.0f), 5.0f, 1.0f, 0.8f,
                                    0.0f);
-        CFxSystem::AddGunFlashAt(nullptr, from, direction, true);
+        CFxSystem::AddMuzzleEffect(nullptr, from, direction, true);
         return 0;
     }
     case 1420:

@@ -951,7 +951,7 @@ void CTaskSimpleFight::HitVehicle(CPedEntity* attacker, CVehicleEntity* vehicle,
         CVehicleEntity::Track(vehicle->lastDamageEntity, static_cast<CWorldEntity*>(attacker));
     }
     PlayMoveSound(attacker, false, 0.0f);
-    CFxSystem::EmitImpactDust(point, normal);
+    CFxSystem::EmitSmallSmokePuff(point, normal);
 }
 
 void CTaskSimpleFight::HitObject(CPedEntity* attacker, CObjectEntity* object, const CVec3& point, const CVec3& normal)
@@ -973,7 +973,7 @@ void CTaskSimpleFight::HitObject(CPedEntity* attacker, CObjectEntity* object, co
     if (weapon == kWeaponChainsaw)
         attacker->weaponSoundEmitter.OnPedWeaponEvent(155);
     PlayMoveSound(attacker, false, 0.0f);
-    CFxSystem::EmitImpactDust(point, normal);
+    CFxSystem::EmitSmallSmokePuff(point, normal);
 }
 
 void CTaskSimpleFight::UpdateShuffle(CPedEntity* ped)

@@ -695,7 +695,10 @@ void CTaskSimpleSwim::UpdateEffects(CPedEntity* ped)
                 angle -= 360.0f;
             while (angle < -180.0f)
                 angle += 360.0f;
-            CFxSystem::EmitWake(point, angle + 180.0f);
+            if (CFxEffectInstance* wake = CFxSystem::PreCreated(CFxSystem::FX_WAKE))
+                wake->EmitParticle(point, CVec3(0.0f, 0.0f, 0.0f),
+                                   CFxParticleParams(1.0f, 1.0f, 1.0f, 1.0f, 0.4f, 0.0f, 0.5f), 0, 0.0f,
+                                   angle + 180.0f, 1.2f, 0.6f);
         }
         ped->soundEmitter.OnEvent(76, 0.0f, 1.0f);
         if (state == SWIM_CRAWL) {
@@ -722,7 +725,10 @@ void CTaskSimpleSwim::UpdateEffects(CPedEntity* ped)
             if (GameRandomUnit() * 100.0f < chance) {
                 CVec3 head(0.0f, 0.0f, 0.0f);
                 ped->BoneWorldPosition(head, kHeadBone, false);
-                CFxSystem::EmitParticle(CFxSystem::PARTICLE_BUBBLE, head, CVec3(0.0f, 0.0f, 0.0f), 0.3f);
+                if (CFxEffectInstance* bubble = CFxSystem::PreCreated(CFxSystem::FX_BUBBLE))
+                    bubble->EmitParticle(head, CVec3(0.0f, 0.0f, 0.0f),
+                                         CFxParticleParams(1.0f, 1.0f, 1.0f, 1.0f, 0.3f, 0.0f, 0.5f), 0, 0.0f, -1.0f,
+                                         1.2f, 0.6f);
             }
         }
         break;

@@ -11,6 +11,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/WaterSurface.h"
 
@@ -295,13 +296,23 @@ void CBuoyancy::SpawnSplashes(CPhysicalEntity* entity, bool isPed, const CVec3& 
         }
         p += dir * (GameRandomUnit() * 0.5f);
         const CVec3 velocity(dir.x * s * 60.0f, dir.y * s * 60.0f, -speed.z * 120.0f);
-        CFxSystem::EmitWaterSplash(p, velocity, 1.2f * size, 0.6f * size);
+        if (CFxEffectInstance* splash = CFxSystem::PreCreated(CFxSystem::FX_WATERSPLASH))
+            splash->EmitParticle(p, velocity, CFxParticleParams(1.0f, 1.0f, 1.0f, 1.0f, size, size, 1.0f), 0, 0.0f,
+                                 -1.0f, 1.2f, 0.6f);
     }
     if (isPed) {
         CPedEntity* ped = static_cast<CPedEntity*>(entity);
         if (!(ped->mind && ped->mind->SwimTask())) {
             const CVec3 ahead = start + ped->GetFullMatrix().forward * 0.4f;
-            CFxSystem::EmitWake(ahead, ped->GetHeading() + 3.1415927f);
+            // The heading turned by half a circle, in degrees from 0 to 360.
+            float angle = ped->GetHeading() * (180.0f / 3.1415927f) + 180.0f;
+            angle = std::fmod(angle, 360.0f);
+            if (angle < 0.0f)
+                angle += 360.0f;
+            if (CFxEffectInstance* wake = CFxSystem::PreCreated(CFxSystem::FX_WAKE))
+                wake->EmitParticle(ahead, CVec3(0.0f, 0.0f, 0.0f),
+                                   CFxParticleParams(1.0f, 1.0f, 1.0f, 1.0f, 0.4f, 0.0f, 0.5f), 0, 0.0f, angle, 1.2f,
+                                   0.6f);
             ped->soundEmitter.OnEvent(76, 0.0f, 1.0f);
         }
     }

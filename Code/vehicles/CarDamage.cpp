@@ -328,7 +328,7 @@ void CCarEntity::EmitImpactDebris(float amount, const CVec3& point, int32_t weap
         direction = direction * (1.0f / speed);
     if (weaponType != 0 && weaponType != 14) {
         const int32_t count = (static_cast<int32_t>(amount / 10.0f) + 4) & 63;
-        CFxSystem::EmitSparks(point, direction, count, 0, -10.0f * speed, moveSpeed, 0.3f, 0.0f);
+        CFxSystem::EmitSparks(point, direction, count, 0, -10.0f * speed, moveSpeed, 0.3f, 1.0f);
     }
     CFxEffectInstance* debris = CFxSystem::PreCreated(CFxSystem::FX_CARDEBRIS);
     if (!debris)

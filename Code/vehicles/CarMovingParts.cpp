@@ -621,7 +621,7 @@ void CCarEntity::ProcessTurret()
         end = hit.point + (muzzle - hit.point) * 0.04f;
     CExplosionManager::StartExplosion(nullptr, CPlayerRecord::GetPed(-1), kTankShellExplosion, end);
     if ((CGameCamera::GetPosition() - muzzle).LengthSquared() < 25.0f * 25.0f)
-        CFxSystem::PlayTankFire(muzzle, end - muzzle);
+        CFxSystem::CreateTankFire(muzzle, end - muzzle);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

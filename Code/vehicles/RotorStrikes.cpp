@@ -85,7 +85,7 @@ void StrikeContact(CVehicleEntity* aircraft, CWorldEntity* entity, CCollisionCon
     contact.point -= axisV * along;
     const CVec3 arm = contact.point - centre;
     const CVec3 blade = CVec3::Cross(axisV * kRotorTurn, arm) + aircraft->moveSpeed;
-    CFxSystem::EmitSparks(contact.point, blade, 8, 0, blade.Length() * 15.0f, CVec3(0.0f, 0.0f, 0.0f), 0.0f, 0.0f);
+    CFxSystem::EmitSparks(contact.point, blade, 8, 0, blade.Length() * 15.0f, CVec3(0.0f, 0.0f, 0.0f), 0.0f, 1.0f);
 
     CCarEntity* car = dynamic_cast<CCarEntity*>(aircraft);
     if (!car)

@@ -1,15 +1,23 @@
 #include "Code/worldfx/FxSystem.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/PlacementMatrix.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/scene/SgAtomic.h"
+#include "Code/scene/SgClump.h"
+#include "Code/scene/SgFrame.h"
 #include "Code/scene/SgMatrix.h"
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxInstance.h"
 #include "Code/worldfx/ShadowStore.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "OS/OsLog.h"
 
@@ -265,10 +273,215 @@ void CFxSystem::DetachEffectsOfEntity(CWorldEntity* entity)
 }
 
 
-// INTERIM: reported only; the effects are not made yet.
-void CFxSystem::AddGunFlashAt(const CWorldEntity*, const CVec3& point, const CVec3& direction, bool withFlash)
+void CFxSystem::AddWaterSplash(const CVec3& position) { OneShot("water_splash", position); }
+
+void CFxSystem::EmitSparks(const CVec3& position, const CVec3& direction, int32_t count, int32_t firstKind,
+                           float speed, const CVec3& motion, float spread, float life)
 {
-    if ((point - CGameCamera::GetPosition()).LengthSquared() > 25.0f * 25.0f)
+    const float d2 = (position - CGameCamera::GetPosition()).LengthSquared();
+    if (d2 > 22500.0f || (d2 > 225.0f && (CFrameClock::frameCounter & 1u)))
         return;
-    Report(Call{"gunflash", nullptr, point, direction, withFlash ? 1.0f : 0.0f});
+    CFxEffectInstance* effect = preCreatedEffects[firstKind ? FX_SPARK : FX_SPARK_2];
+    if (!effect)
+        return;
+    const CFxParticleParams params(1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, life * 0.8f);
+    for (int32_t i = 0; i < count; ++i) {
+        const float f = 1.0f - static_cast<float>(i) / static_cast<float>(count);
+        const CVec3 at = position - motion * (CFrameClock::timeStep * f);
+        const CVec3 velocity =
+            (direction + CVec3(spread * FxRandomSigned(), spread * FxRandomSigned(), spread * FxRandomSigned())) *
+            speed;
+        effect->EmitParticle(at, velocity, params, 0, f * 0.05f, -1.0f, 1.2f, 0.6f);
+    }
+}
+
+namespace {
+
+// A one-shot effect parented to a placement matrix along a direction: the matrix is a scratch one, so each effect
+// keeps a copy of its own.
+void OneShotAlong(const char* name, const CVec3& position, const CVec3& direction)
+{
+    SgMatrix* placement = gFxCore.PushMatrix();
+    if (!placement)
+        return;
+    CFxSystem::BuildEffectMatrix(placement, position, direction);
+    if (CFxEffectInstance* effect = gFxCore.CreateEffectByName(name, CVec3(0.0f, 0.0f, 0.0f), placement, false)) {
+        effect->OwnParentMatrix();
+        effect->StartAndAutoDestroy();
+    }
+    gFxCore.PopMatrix(placement);
+}
+
+SgMatrix* MuzzleParentMatrix(CWorldEntity* entity)
+{
+    SgObject* object = entity->m_renderObject;
+    if (!object)
+        return nullptr;
+    // Object type 2 is a clump, the others atomics.
+    SgFrame* frame = *reinterpret_cast<const uint8_t*>(object) == 2
+                         ? SgClumpGetFrame(reinterpret_cast<SgClump*>(object))
+                         : SgAtomicGetFrame(reinterpret_cast<SgAtomic*>(object));
+    return frame ? SgFrameGetMatrix(frame) : nullptr;
+}
+
+} // namespace
+
+void CFxSystem::CreateTankFire(const CVec3& position, const CVec3& direction)
+{
+    if (Within(position, 25.0f))
+        OneShotAlong("tank_fire", position, direction);
+}
+
+void CFxSystem::AddMuzzleEffect(CWorldEntity* entity, const CVec3& position, const CVec3& direction, bool withFlash)
+{
+    if (!Within(position, 25.0f))
+        return;
+    if (!entity) {
+        if (withFlash)
+            OneShotAlong("gunflash", position, direction);
+        OneShotAlong("gunsmoke", position, direction);
+        return;
+    }
+    const CVec3 offset = MultiplyDirectionTransposed(position - entity->GetPosition(), entity->GetFullMatrix());
+    SgMatrix* parent = MuzzleParentMatrix(entity);
+    if (!parent)
+        return;
+    for (int32_t i = withFlash ? 0 : 1; i < 2; ++i)
+        if (CFxEffectInstance* effect = gFxCore.CreateEffectByName(i == 0 ? "gunflash" : "gunsmoke", offset, parent,
+                                                                   false))
+            effect->StartAndAutoDestroy();
+}
+
+namespace {
+
+// The thinning of the vehicles' particles by the squared camera distance and h = frame counter + the vehicle's
+// random value; near is within 8 units while the player sits in a vehicle.
+struct VehiclePacing {
+    float d2;
+    bool near;
+    uint32_t h;
+
+    explicit VehiclePacing(const CVehicleEntity* vehicle)
+        : d2((vehicle->GetPosition() - CGameCamera::GetPosition()).LengthSquared()),
+          near(d2 <= 64.0f && CPlayerRecord::GetVehicle(-1, false) != nullptr),
+          h(CFrameClock::frameCounter + vehicle->m_random)
+    {
+    }
+    bool InRange() const { return d2 <= 625.0f; }
+    // Boat splash and wheel dirt.
+    bool Splash() const
+    {
+        if (d2 > 400.0f)
+            return h % 4 == 0;
+        return near || h % 2 == 0;
+    }
+    // Wheel sand and dust, by the effects quality.
+    bool Sand() const
+    {
+        if (CFxSystem::effectsQuality > 0)
+            return h % 2 == 0 && (near || h % 4 == 0);
+        return h % 4 == 0 && (near || h % 8 == 0);
+    }
+};
+
+void EmitWheelDirt(const CVehicleEntity* vehicle, float x, float y, float z, float light, float red, float green,
+                   float blue)
+{
+    CFxEffectInstance* effect = CFxSystem::preCreatedEffects[CFxSystem::FX_WHEELDIRT];
+    const VehiclePacing pacing(vehicle);
+    if (!effect || !pacing.InRange() || !pacing.Splash())
+        return;
+    if (!vehicle->driver || (vehicle->driver != CPlayerRecord::GetPed(0) && vehicle->driver != CPlayerRecord::GetPed(1)))
+        return;
+    const CVec3& v = vehicle->moveSpeed;
+    for (int32_t i = 0; i < 3; ++i) {
+        const CFxParticleParams params(red, green, blue, 1.0f, 0.03f * (1.0f + FxRandomUnit()), 1.0f, 0.05f);
+        const CVec3 at(x + 0.4f * FxRandomUnit() - 0.2f, y + 0.4f * FxRandomUnit() - 0.2f, z);
+        const CVec3 velocity(-1.5f * FxRandomUnit() * v.x, -1.5f * FxRandomUnit() * v.y, 1.5f * FxRandomUnit() + 2.0f);
+        effect->EmitParticle(at, velocity, params, 0, 0.0f, -1.0f, light, 0.6f);
+    }
+}
+
+void EmitWheelGrit(const CVehicleEntity* vehicle, bool moving, const CVec3& point, float light, bool sand)
+{
+    CFxEffectInstance* effect = CFxSystem::preCreatedEffects[CFxSystem::FX_SAND];
+    const VehiclePacing pacing(vehicle);
+    if (!effect || !pacing.InRange() || !pacing.Sand())
+        return;
+    const CVec3& v = vehicle->moveSpeed;
+    const float k = moving ? 1.0f : std::min(2.0f * v.Length(), 1.0f);
+    float t = 1.5f, o = 0.7f;
+    if (vehicle->vehicleKind == 2 || vehicle->vehicleKind == 9) {
+        t = 2.0f;
+        o = 0.5f;
+    } else if (vehicle->vehicleKind == 10) {
+        t = 2.0f;
+        o = 0.25f;
+    }
+    const float dt = CFrameClock::timeStep;
+    const int32_t n = std::max(1, static_cast<int32_t>(t * v.Length() * dt));
+    const float w = std::fabs(vehicle->gasPedal);
+    const CFxParticleParams params(sand ? 0.81f : 0.51f, sand ? 0.67f : 0.44f, sand ? 0.57f : 0.31f, 0.5f,
+                                   (0.9f * k + 0.1f) * o, 1.0f, sand ? 0.1f + 0.1f * k : 0.1f + 0.05f * k);
+    for (int32_t i = 1; i <= n; ++i) {
+        const CVec3 at = point - v * (dt * (1.0f - static_cast<float>(i - 1) / static_cast<float>(n)));
+        const CVec3 velocity(-40.0f * FxRandomUnit() * w * v.x, -40.0f * FxRandomUnit() * w * v.y,
+                             (k + 0.6f) * FxRandomUnit() + 0.2f);
+        effect->EmitParticle(at, velocity, params, 0, 0.0f, -1.0f, light, 0.7f);
+    }
+}
+
+} // namespace
+
+void CFxSystem::EmitWheelGrass(const CVehicleEntity* vehicle, float x, float y, float z, float light)
+{
+    EmitWheelDirt(vehicle, x, y, z, light, 0.03f, 0.09f, 0.03f);
+}
+
+void CFxSystem::EmitWheelGravel(const CVehicleEntity* vehicle, float x, float y, float z, float light)
+{
+    EmitWheelDirt(vehicle, x, y, z, light, 0.25f, 0.25f, 0.25f);
+}
+
+void CFxSystem::EmitWheelMud(const CVehicleEntity* vehicle, float x, float y, float z, float light)
+{
+    EmitWheelDirt(vehicle, x, y, z, light, 0.25f, 0.12f, 0.06f);
+}
+
+void CFxSystem::EmitWheelSand(const CVehicleEntity* vehicle, int32_t, bool moving, float x, float y, float z,
+                              float light)
+{
+    EmitWheelGrit(vehicle, moving, CVec3(x, y, z), light, true);
+}
+
+void CFxSystem::EmitWheelDust(const CVehicleEntity* vehicle, int32_t, bool moving, float x, float y, float z,
+                              float light)
+{
+    EmitWheelGrit(vehicle, moving, CVec3(x, y, z), light, false);
+}
+
+void CFxSystem::EmitBoatSplash(const CVehicleEntity* vehicle, bool moving, bool big, float x, float y, float z,
+                               float light)
+{
+    CFxEffectInstance* effect = preCreatedEffects[FX_BOATSPLASH];
+    const VehiclePacing pacing(vehicle);
+    if (!effect || !pacing.InRange() || !pacing.Splash())
+        return;
+    const CVec3& v = vehicle->moveSpeed;
+    const float speed = v.Length();
+    if (!moving && speed <= 0.01f)
+        return;
+    const float k = moving ? 1.0f : std::min(2.0f * speed, 1.0f);
+    const float size = 0.2f + 0.2f * k;
+    const CFxParticleParams params(1.0f, 1.0f, 1.0f, big ? size : 0.15f + 0.15f * k, size, 1.0f, 0.08f);
+    const float dt = CFrameClock::timeStep;
+    const int32_t n = std::max(1, static_cast<int32_t>(speed * dt));
+    for (int32_t i = 1; i <= n; ++i) {
+        const CVec3 back = v * (dt * static_cast<float>(i - 1) / static_cast<float>(n));
+        const CVec3 at(x - back.x, y - back.y, z - back.z + 0.25f);
+        const float s = (20.0f - 10.0f * k) + FxRandomUnit() * (20.0f + 20.0f * k);
+        CVec3 velocity = v * s;
+        velocity.z += k * (1.0f + FxRandomUnit());
+        effect->EmitParticle(at, velocity, params, 0, 0.0f, -1.0f, light, 0.6f);
+    }
 }

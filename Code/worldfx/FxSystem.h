@@ -19,10 +19,6 @@ public:
     static void AttachEffectToEntity(CWorldEntity* entity, const char* name, const CVec3& position, SgMatrix* parent);
     // Marks every effect of the entity for destruction and drops their entries.
     static void DetachEffectsOfEntity(CWorldEntity* entity);
-    // INTERIM: particles of the water-splash and wake systems; none are drawn, the emissions are counted.
-    inline static int32_t splashParticles = 0, wakeParticles = 0;
-    static void EmitWaterSplash(const CVec3&, const CVec3&, float, float) { ++splashParticles; }
-    static void EmitWake(const CVec3&, float) { ++wakeParticles; }
     // One frame of the core at the frame clock's step, seen from the scene camera.
     static void Update();
     static void Render();
@@ -54,36 +50,16 @@ public:
     static void EmitCarDebris(const CVec3& position, const uint8_t colour[4], int32_t count, float size);
     static void EmitGlassShards(const CVec3& position, const uint8_t colour[4], int32_t count, float size);
     inline static int32_t debrisEmitter = 0;
-    // INTERIM: single particles of the named particle systems (drips, rain splashes, dust, bubbles, steam); only
-    // counted by kind.
-    enum {
-        PARTICLE_DRIP = 0, PARTICLE_RAIN_SPLASH = 1, PARTICLE_DUST = 2, PARTICLE_BUBBLE = 3, PARTICLE_STEAM = 4,
-        PARTICLE_KINDS = 5
-    };
-    inline static int32_t particlesEmitted[PARTICLE_KINDS] = {};
-    static void EmitParticle(int32_t kind, const CVec3&, const CVec3&, float)
-    {
-        if (kind >= 0 && kind < PARTICLE_KINDS)
-            ++particlesEmitted[kind];
-    }
     // One-shot named effects within 25 units of the camera, started to destroy themselves when done: the fire
     // hydrant's water, the big water splash and the small one at a foot.
     static void CreateWaterHydrant(const CVec3& position);
     static void CreateBigWaterSplash(const CVec3& position);
     static void CreateSmallWaterSplash(const CVec3& position);
-    // INTERIM: the effects system's switch that stops dust at the feet; off.
-    inline static uint8_t dustSwitch = 0;
-    // INTERIM: sparks; only counted.
-    inline static int32_t sparksEmitted = 0;
-    // INTERIM: two puffs of impact dust at a point; only counted.
-    inline static int32_t impactDust = 0;
-    static void EmitImpactDust(const CVec3&, const CVec3&) { ++impactDust; }
-    static void EmitSparks(const CVec3& position, const CVec3& direction, int32_t count, int32_t, float, const CVec3&,
-                           float, float)
-    {
-        ++sparksEmitted;
-        Report(Call{"sparks", nullptr, position, direction, static_cast<float>(count)});
-    }
+    // Sparks of "prt_spark" (first kind) or "prt_spark_2" within 150 units (beyond 15 only on even frames): count
+    // particles strung back along the motion over one time step, flying along the direction spread by up to the spread
+    // per axis at the speed, living life x 0.8.
+    static void EmitSparks(const CVec3& position, const CVec3& direction, int32_t count, int32_t firstKind, float speed,
+                           const CVec3& motion, float spread, float life);
 
     // The seventeen effects made at start-up that single particles are sprayed through, by index.
     enum {
@@ -107,52 +83,23 @@ public:
         return index >= 0 && index < FX_PRECREATED_COUNT ? preCreatedEffects[index] : nullptr;
     }
 
-    // INTERIM: the vehicles' wheel dirt, sand, dust and boat splashes (and the sparks above); nothing is drawn yet,
-    // each call is handed to the observer when one is set with its operation, vehicle, point, velocity or direction
-    // and a flag or count (bit 0 the moving flag, bit 1 the big flag).
-    struct Call {
-        const char* op;
-        const CVehicleEntity* vehicle;
-        CVec3 position, direction;
-        float value;
-    };
-    inline static void (*ms_observer)(const Call& call) = nullptr;
-    static void Report(const Call& call)
-    {
-        if (ms_observer)
-            ms_observer(call);
-    }
-    // INTERIM: the turret's muzzle blast "tank_fire" at a point along a direction; nothing plays, the call is reported.
-    static void PlayTankFire(const CVec3& position, const CVec3& direction)
-    {
-        Report(Call{"tank_fire", nullptr, position, direction, 0.0f});
-    }
-    static void EmitWheelGrass(const CVehicleEntity* vehicle, float x, float y, float z, float)
-    {
-        Report(Call{"wheelgrass", vehicle, CVec3(x, y, z), CVec3(0.0f, 0.0f, 0.0f), 0.0f});
-    }
-    static void EmitWheelGravel(const CVehicleEntity* vehicle, float x, float y, float z, float)
-    {
-        Report(Call{"wheelgravel", vehicle, CVec3(x, y, z), CVec3(0.0f, 0.0f, 0.0f), 0.0f});
-    }
-    static void EmitWheelMud(const CVehicleEntity* vehicle, float x, float y, float z, float)
-    {
-        Report(Call{"wheelmud", vehicle, CVec3(x, y, z), CVec3(0.0f, 0.0f, 0.0f), 0.0f});
-    }
-    static void EmitWheelSand(const CVehicleEntity* vehicle, int32_t, bool moving, float x, float y, float z, float)
-    {
-        Report(Call{"wheelsand", vehicle, CVec3(x, y, z), CVec3(0.0f, 0.0f, 0.0f), moving ? 1.0f : 0.0f});
-    }
-    static void EmitWheelDust(const CVehicleEntity* vehicle, int32_t, bool moving, float x, float y, float z, float)
-    {
-        Report(Call{"wheeldust", vehicle, CVec3(x, y, z), CVec3(0.0f, 0.0f, 0.0f), moving ? 1.0f : 0.0f});
-    }
-    // INTERIM: the "gunflash" and "gunsmoke" effects of a shot at a point along a unit direction; nothing plays, a
-    // point within 25 units of the camera is reported as "gunflash" with the flash flag as its value.
-    static void AddGunFlashAt(const CWorldEntity* entity, const CVec3& point, const CVec3& direction, bool withFlash);
-    static void EmitBoatSplash(const CVehicleEntity* vehicle, bool moving, bool big, float x, float y, float z, float)
-    {
-        Report(Call{"boatsplash", vehicle, CVec3(x, y, z), CVec3(0.0f, 0.0f, 0.0f),
-                    (moving ? 1.0f : 0.0f) + (big ? 2.0f : 0.0f)});
-    }
+    // Named effects within 25 units: the "water_splash" one-shot; the turret's "tank_fire" and a shot's "gunflash"
+    // (with the flash flag) and "gunsmoke" placed along a direction. A muzzle effect of an entity follows the frame of
+    // its scene object (nothing without one), at the point's offset in the entity's axes.
+    static void AddWaterSplash(const CVec3& position);
+    static void CreateTankFire(const CVec3& position, const CVec3& direction);
+    static void AddMuzzleEffect(CWorldEntity* entity, const CVec3& position, const CVec3& direction, bool withFlash);
+
+    // The vehicles' surface particles at a wheel or hull point (x, y, z) within 25 units, thinned by distance and by
+    // the frame counter plus the vehicle's random value: wheel dirt (only for the players' own cars), sand and dust
+    // by the effects quality, and the splash of a moving hull or wheel in water (big: stronger spray).
+    static void EmitWheelGrass(const CVehicleEntity* vehicle, float x, float y, float z, float light);
+    static void EmitWheelGravel(const CVehicleEntity* vehicle, float x, float y, float z, float light);
+    static void EmitWheelMud(const CVehicleEntity* vehicle, float x, float y, float z, float light);
+    static void EmitWheelSand(const CVehicleEntity* vehicle, int32_t wheel, bool moving, float x, float y, float z,
+                              float light);
+    static void EmitWheelDust(const CVehicleEntity* vehicle, int32_t wheel, bool moving, float x, float y, float z,
+                              float light);
+    static void EmitBoatSplash(const CVehicleEntity* vehicle, bool moving, bool big, float x, float y, float z,
+                               float light);
 };

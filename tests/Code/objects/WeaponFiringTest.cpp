@@ -27,9 +27,13 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/BulletTracers.h"
 #include "Code/worldfx/DynamicLights.h"
+#include "Code/scene/SgClump.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Sky.h"
 #include "Code/worldfx/WaterSurface.h"
+#include "testkit/FxTestEffects.h"
 #include "testkit/ShotEvents.h"
 #include "testkit/TaskTestWorld.h"
 
@@ -41,8 +45,14 @@ constexpr int32_t kPistol = 22;
 constexpr int32_t kShotgun = 25;
 constexpr uint32_t kLoopMs = 360;   // (0.6 - 0.2) x 900
 
-std::vector<std::string> g_fxCalls;
-void RecordFx(const CFxSystem::Call& call) { g_fxCalls.emplace_back(call.op); }
+// The live effects of a loaded blueprint.
+int32_t EffectsNamed(const char* name)
+{
+    int32_t n = 0;
+    for (CIntrusiveListNode* node = gFxCore.effects.head; node; node = node->next)
+        n += reinterpret_cast<const CFxEffectInstance*>(node)->blueprint == gFxCore.HasBlueprint(name);
+    return n;
+}
 
 class WeaponFiringTest : public ::testing::Test {
 protected:
@@ -93,7 +103,6 @@ protected:
         crosshairPosition[1] = savedCrosshair[1];
         CGameCamera::weaponViewMode = 0;
         CCheatCodes::infiniteAmmo = 0;
-        CFxSystem::ms_observer = nullptr;
         CGlobalEventQueue::Flush();
         for (CVehicleEntity* v : vehicles)
             delete v;
@@ -406,23 +415,41 @@ TEST_F(WeaponFiringTest, TheCrosshairShotSwaysAndDropsHitsBeyondItsReach)
     }
 }
 
-// Muzzle effects: the light and flash for the guns of the table, none with effects off or for other types, and for
-// fast guns only every second shot across all shooters.
+// Muzzle effects: the light, flash and smoke for the guns of the table, none with effects off or for other types, and
+// for fast guns only every second shot across all shooters.
 TEST_F(WeaponFiringTest, MuzzleEffectsShowByTypeAndOnEverySecondFastShot)
 {
     LookAlong(CVec3(0.0f, -3.0f, 1.0f), CVec3(0.0f, 1.0f, 0.0f), 4);
-    CFxSystem::ms_observer = RecordFx;
+    testkit::FxTestEffects fx(std::vector<std::string>{"gunflash", "gunsmoke"});
+    ASSERT_TRUE(fx.Ok());
+    // The shooter's scene object: the effects follow its frame.
+    SgClump* clump = SgClumpCreate();
+    SgFrame* frame = SgFrameCreate();
+    SgClumpSetFrame(clump, frame);
+    ped->m_renderObject = reinterpret_cast<SgObject*>(clump);
     const CVec3 start(0.0f, 0.0f, 1.0f);
     auto lightsFor = [&](int32_t type, bool effects, CPedEntity* shooter) {
         CDynamicLights::lightCount = 0;
-        g_fxCalls.clear();
+        gFxCore.DestroyAllEffects();
         CWeaponInstance w = Slot(type, 5, 10);
         w.ShootInstantHit(shooter, start, start, nullptr, nullptr, nullptr, false, effects);
         CGlobalEventQueue::Flush();
         return CDynamicLights::lightCount;
     };
     EXPECT_EQ(lightsFor(kPistol, true, ped), 1);
-    EXPECT_EQ(g_fxCalls, std::vector<std::string>{"gunflash"});
+    EXPECT_EQ(EffectsNamed("gunflash"), 1);
+    EXPECT_EQ(EffectsNamed("gunsmoke"), 1);
+    for (CIntrusiveListNode* node = gFxCore.effects.head; node; node = node->next) {
+        const CFxEffectInstance* e = reinterpret_cast<const CFxEffectInstance*>(node);
+        EXPECT_EQ(e->parent, SgFrameGetMatrix(frame));
+        EXPECT_EQ(e->killState, 1) << "gone when done";
+    }
+    // The flash of a ped holding a flash object is its own: smoke only.
+    ped->muzzleFlashFrame = frame;
+    lightsFor(kPistol, true, ped);
+    EXPECT_EQ(EffectsNamed("gunflash"), 0);
+    EXPECT_EQ(EffectsNamed("gunsmoke"), 1);
+    ped->muzzleFlashFrame = nullptr;
     EXPECT_EQ(lightsFor(kPistol, false, ped), 0);
     for (int32_t type : {33, 35, 36, 37})
         EXPECT_EQ(lightsFor(type, true, ped), 0) << type;
@@ -439,6 +466,9 @@ TEST_F(WeaponFiringTest, MuzzleEffectsShowByTypeAndOnEverySecondFastShot)
     CWeaponData::ms_records[30].animLoopEnd = 0.6f;
     EXPECT_EQ(lightsFor(30, true, ped), 1);
     EXPECT_EQ(lightsFor(30, true, ped), 1);
+    gFxCore.DestroyAllEffects();
+    ped->m_renderObject = nullptr;
+    SgClumpDestroy(clump);
 }
 
 // A player's downward shot splashes where it crosses the water, unless it hits something above the water first; an

@@ -17,7 +17,9 @@
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptCardShoe.h"
 #include "Code/worldfx/DynamicLights.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
+#include "testkit/FxTestEffects.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
 
@@ -35,7 +37,6 @@ constexpr uint16_t kSc14Z = 24;
 constexpr uint16_t kSc14Label = 32;   // 8 bytes
 constexpr uint16_t kSc14Word = 48;    // a plain variable and the one after it
 
-std::vector<CFxSystem::Call> g_sc14Effects;
 
 // The commands of opcodes 1400 to 1464 over flat ground; the switches they change are put back around each test.
 class Sc14MiscTest : public scripttest::ScriptFixture, public PedTestWorld {
@@ -56,7 +57,6 @@ protected:
         CHudDisplay::radarHidden = 0;
         CGameCamera::scriptTestedState = 0;
         CDynamicLights::lightCount = 0;
-        CFxSystem::ms_observer = nullptr;
         CMissionCleanupList::Init();
         ScriptFixture::TearDown();
         TearDownWorld();
@@ -402,8 +402,8 @@ TEST_F(Sc14MiscTest, CollisionWaitSwitches)
 TEST_F(Sc14MiscTest, GunFlash)
 {
     CDynamicLights::lightCount = 0;
-    g_sc14Effects.clear();
-    CFxSystem::ms_observer = [](const CFxSystem::Call& c) { g_sc14Effects.push_back(c); };
+    testkit::FxTestEffects fx(std::vector<std::string>{"gunflash", "gunsmoke"}, &folders);
+    ASSERT_TRUE(fx.Ok());
     const CVec3 savedCamera = CGameCamera::cameraMatrix.position;
     CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
 
@@ -420,10 +420,19 @@ TEST_F(Sc14MiscTest, GunFlash)
     EXPECT_FLOAT_EQ(light.red, 1.0f);
     EXPECT_FLOAT_EQ(light.green, 0.8f);
     EXPECT_FLOAT_EQ(light.blue, 0.0f);
-    ASSERT_EQ(g_sc14Effects.size(), 1u) << "30 units from the camera: no flash";
-    EXPECT_STREQ(g_sc14Effects[0].op, "gunflash");
-    ExpectVecNear(g_sc14Effects[0].position, CVec3(1.0f, 2.0f, 3.0f), "flash");
-    ExpectVecNear(g_sc14Effects[0].direction, CVec3(0.0f, 0.8f, 0.6f), "flash direction");
+    // 30 units from the camera: no flash; the near one's flash and smoke sit on their own copy of the placement.
+    ASSERT_EQ(gFxCore.effects.GetCount(), 2);
+    for (CIntrusiveListNode* node = gFxCore.effects.head; node; node = node->next) {
+        const CFxEffectInstance* e = reinterpret_cast<const CFxEffectInstance*>(node);
+        ASSERT_TRUE(e->parent && (e->flags & CFxEffectInstance::kOwnsParent));
+        ExpectVecNear(CVec3(e->parent->pos.x, e->parent->pos.y, e->parent->pos.z), CVec3(1.0f, 2.0f, 3.0f), "flash");
+        ExpectVecNear(CVec3(e->parent->up.x, e->parent->up.y, e->parent->up.z), CVec3(0.0f, 0.8f, 0.6f),
+                      "flash direction");
+    }
+    EXPECT_NE(gFxCore.effects.head->next, nullptr);
+    const CFxEffectInstance* first = reinterpret_cast<const CFxEffectInstance*>(gFxCore.effects.head);
+    const CFxEffectInstance* second = reinterpret_cast<const CFxEffectInstance*>(gFxCore.effects.head->next);
+    EXPECT_NE(first->blueprint, second->blueprint) << "one flash and one smoke";
 }
 
 // 1411 finds the player (or the vehicle he sits in) in a zone by its 8-character name; a name no zone has is false.

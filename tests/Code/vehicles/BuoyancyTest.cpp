@@ -31,6 +31,17 @@ struct FakeSea {
     }
 };
 
+// The particles the water-splash effect gained since the last clear.
+struct SplashCount {
+    size_t base = 0;
+    static size_t Now()
+    {
+        return testkit::FxTestEffects::ParticlesOf(CFxSystem::PreCreated(CFxSystem::FX_WATERSPLASH)).size();
+    }
+    void clear() { base = Now(); }
+    int32_t operator()() const { return static_cast<int32_t>(Now() - base); }
+};
+
 class BuoyancyTest : public VehicleTestWorld {
 protected:
     void SetUp() override
@@ -44,6 +55,7 @@ protected:
         box.box.Set(CVec3(-1.0f, -2.0f, -0.5f), CVec3(1.0f, 2.0f, 0.5f));
         model.SetCollision(&box, false);
         CModelDefStore::ms_models[400] = &model;
+        LoadEffects({}, true);
     }
     void TearDown() override
     {
@@ -51,6 +63,7 @@ protected:
         CBuoyancy::ms_water = CBuoyancyWater::Defaults();
         VehicleTestWorld::TearDown();
     }
+    SplashCount splashes;
     CVehicleEntity* Hull(float z, int32_t physicsClass = 0)
     {
         CVehicleEntity* v = Car(400);
@@ -122,7 +135,7 @@ TEST_F(BuoyancyTest, PedsFloatByTheirHeightAboveTheWater)
     for (const Case& c : cases) {
         ped->SetPosition(CVec3(0.0f, 0.0f, c.z));
         ped->moveSpeed = CVec3(0.1f, 0.0f, 0.0f);
-        CFxSystem::splashParticles = 0;
+        splashes.clear();
         CVec3 point, impulse(0, 0, -1);
         FakeSea::queries = 0;
         EXPECT_EQ(CBuoyancy::Process(ped, point, impulse, 1.0f), c.floats) << c.z;
@@ -130,7 +143,7 @@ TEST_F(BuoyancyTest, PedsFloatByTheirHeightAboveTheWater)
         EXPECT_NEAR(CBuoyancy::ms_buoyancy.submersion, c.submersion, 1e-6f) << c.z;
         EXPECT_NEAR(impulse.z, c.floats ? c.submersion : -1.0f, 1e-6f) << c.z;
         // Splashes only while partly under.
-        EXPECT_EQ(CFxSystem::splashParticles > 0, c.submersion > 0.0f && c.submersion < 1.0f) << c.z;
+        EXPECT_EQ(splashes() > 0, c.submersion > 0.0f && c.submersion < 1.0f) << c.z;
     }
     delete ped;
 }
@@ -202,15 +215,15 @@ TEST_F(BuoyancyTest, SplashesAlongWetEdgesOfAMovingHull)
     // Water just below the top of the box: every edge depth lies between the middle and the top.
     FakeSea::level = 0.3f;
     CVehicleEntity* v = Hull(0.0f);
-    CFxSystem::splashParticles = 0;
+    splashes.clear();
     CAudioSystem::splashCalls = 0;
     CVec3 point, impulse;
     CBuoyancy::Process(v, point, impulse, 10.0f);
-    EXPECT_EQ(CFxSystem::splashParticles, 0);   // still: no splash
+    EXPECT_EQ(splashes(), 0);   // still: no splash
     v->moveSpeed = CVec3(0.2f, 0.0f, 0.0f);
     CBuoyancy::Process(v, point, impulse, 10.0f);
     // Eight edges: four 1 long (2 particles), four 2 long (4 particles).
-    EXPECT_EQ(CFxSystem::splashParticles, 4 * 2 + 4 * 4);
+    EXPECT_EQ(splashes(), 4 * 2 + 4 * 4);
     EXPECT_EQ(CAudioSystem::splashCalls, 8);
     delete v;
 }

@@ -17,6 +17,7 @@
 #include "Code/objects/WeaponInstance.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "testkit/InputFakes.h"
 #include "testkit/TouchFakes.h"
@@ -29,7 +30,6 @@ constexpr uint32_t kNitroBit = 1u << 19;
 constexpr uint32_t kHydraulicsBit = 1u << 17;
 
 std::vector<int32_t> movingPartSounds;
-std::vector<std::string> movingPartFx;
 
 class CarMovingPartsTest : public CarTestWorld {
 protected:
@@ -57,18 +57,15 @@ protected:
         m_shape.sphere.Set(CVec3(0.0f, 0.0f, 0.0f), 3.0f);
         m_shape.flags |= COLSHAPE_NOT_EMPTY;
         movingPartSounds.clear();
-        movingPartFx.clear();
         CVehicleSoundEmitter::ms_observer.event = [](CVehicleSoundEmitter*, int32_t e, float) {
             movingPartSounds.push_back(e);
         };
-        CFxSystem::ms_observer = [](const CFxSystem::Call& c) { movingPartFx.emplace_back(c.op); };
         m_savedMode = CGameCamera::ActiveView().mode;
         m_savedCamera = CGameCamera::cameraMatrix;
     }
     void TearDown() override
     {
         CVehicleSoundEmitter::ms_observer = {};
-        CFxSystem::ms_observer = nullptr;
         CGameCamera::ActiveView().mode = m_savedMode;
         CGameCamera::cameraMatrix = m_savedCamera;
         for (CTouchWidget*& w : CTouchControls::widgets)
@@ -353,6 +350,7 @@ TEST_F(CarMovingPartsTest, TankTurretFollowsTheCameraWithinItsPitchLimits)
 
 TEST_F(CarMovingPartsTest, TankShellEvery800Milliseconds)
 {
+    LoadEffects({"tank_fire"});
     CCarEntity* tank = Car(432, 1, VEHICLE_STATUS_PLAYER);
     PlayerDrives(tank);
     CGameCamera::ActiveView().mode = 4;
@@ -381,7 +379,17 @@ TEST_F(CarMovingPartsTest, TankShellEvery800Milliseconds)
     EXPECT_NEAR(g_lastTankShellFrom.z, 1.97f, 1e-4f);
     EXPECT_NEAR(CExplosionManager::lastPosition.y, 62.95f, 1e-3f);
     EXPECT_LT(tank->moveSpeed.y, 0.0f);   // recoil
-    EXPECT_EQ(std::count(movingPartFx.begin(), movingPartFx.end(), "tank_fire"), 2);
+    // Each shot's blast at the muzzle, pointed along the shell's line.
+    ASSERT_EQ(gFxCore.effects.GetCount(), 2);
+    for (CIntrusiveListNode* node = gFxCore.effects.head; node; node = node->next) {
+        const CFxEffectInstance* e = reinterpret_cast<const CFxEffectInstance*>(node);
+        EXPECT_EQ(e->blueprint, gFxCore.HasBlueprint("tank_fire"));
+        ASSERT_NE(e->parent, nullptr);
+        EXPECT_NEAR(e->parent->pos.y, 2.95f, 1e-4f);
+        EXPECT_NEAR(e->parent->up.y, 1.0f, 1e-4f);
+    }
+    // Their own placements go back to the scene library while it runs.
+    gFxCore.DestroyAllEffects();
 }
 
 TEST_F(CarMovingPartsTest, RemoteMinigunFiresAfterMoreThan60Milliseconds)

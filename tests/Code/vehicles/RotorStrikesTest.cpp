@@ -10,6 +10,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/RotorStrikes.h"
+#include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
@@ -121,10 +122,14 @@ TEST_F(RotorStrikesTest, ASpinningRotorHittingACarSlowsToFifteenHundredthsAndRec
 {
     CVehicleEntity* car = CarAt(CVec3(4.5f, 0.0f, 2.0f));
     heli->rotorSpeed = 0.2f;
-    const int32_t sparks = CFxSystem::sparksEmitted;
+    LoadEffects({}, true);
     Sweep();
     EXPECT_FLOAT_EQ(heli->rotorSpeed, 0.15f);
-    EXPECT_GT(CFxSystem::sparksEmitted, sparks);
+    const std::vector<const CFxParticle*> sparks =
+        testkit::FxTestEffects::ParticlesOf(CFxSystem::PreCreated(CFxSystem::FX_SPARK_2));
+    EXPECT_EQ(sparks.size(), 8u) << "eight sparks of the second kind";
+    for (const CFxParticle* p : sparks)
+        EXPECT_GT(p->life, 0.0f) << "that live to be seen";
     EXPECT_EQ(heli->m_damageEntity, car);
     EXPECT_GE(heli->m_damageImpulse, heli->m_mass * 100.0f / 3000.0f);
     EXPECT_FLOAT_EQ(car->m_elasticity, 0.0f) << "the elasticity is put back";

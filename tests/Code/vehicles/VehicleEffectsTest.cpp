@@ -77,7 +77,6 @@ private:
 };
 
 ParticleLog g_particles;
-std::vector<CFxSystem::Call> g_calls;
 std::vector<CSkidMarks::Point> g_marks;
 
 int32_t ParticlesOf(const char* effect)
@@ -87,12 +86,22 @@ int32_t ParticlesOf(const char* effect)
         n += std::strcmp(p.effect->name, effect) == 0;
     return n;
 }
-std::string CallsMade()
+// The pre-created effects other than the tyre smoke that gained particles since the last clear, in their order.
+std::string EffectsFed()
 {
     std::string s;
-    for (const CFxSystem::Call& c : g_calls)
-        s += std::string(s.empty() ? "" : " ") + c.op;
+    for (const char* name : CFxSystem::kPreCreatedNames)
+        if (std::strcmp(name, "prt_smokeII_3_expand") != 0 && ParticlesOf(name) > 0)
+            s += std::string(s.empty() ? "" : " ") + name;
     return s;
+}
+std::vector<Seen> ParticlesNamed(const char* effect)
+{
+    std::vector<Seen> out;
+    for (const Seen& p : g_particles.Now())
+        if (std::strcmp(p.effect->name, effect) == 0)
+            out.push_back(p);
+    return out;
 }
 
 class VehicleEffectsTest : public CarTestWorld {
@@ -142,15 +151,13 @@ protected:
         CAttributeZones::cameraZoneFlags = 0;
         testkit::ClearWater();
         LoadEffects({}, true);
+        car->m_random = 7;   // h = 8 on frame 1: the front end's thinning lets it emit too
         g_particles.clear();
-        g_calls.clear();
         g_marks.clear();
-        CFxSystem::ms_observer = [](const CFxSystem::Call& c) { g_calls.push_back(c); };
         CSkidMarks::ms_observer = [](const CSkidMarks::Point& p) { g_marks.push_back(p); };
     }
     void TearDown() override
     {
-        CFxSystem::ms_observer = nullptr;
         CSkidMarks::ms_observer = nullptr;
         CWeatherSystem::rain = 0.0f;
         CAttributeZones::cameraZoneFlags = 0;
@@ -225,6 +232,9 @@ TEST_F(VehicleEffectsTest, WheelEffectsFollowTheSkidState)
 {
     car->moveSpeed = CVec3(0.0f, 0.3f, 0.0f);
     car->gasPedal = 1.0f;
+    // Wheel dirt flies for the players' own cars only.
+    CPedEntity* player = Player();
+    car->driver = player;
     struct Case {
         const char* what;
         int32_t state;
@@ -245,31 +255,29 @@ TEST_F(VehicleEffectsTest, WheelEffectsFollowTheSkidState)
         {"sliding front", 2, kPlain, 0.3f, 4, false, 0.5f, 0, 0, false, false, "", 5.0f},
         {"locked, barely slipping", 3, kPlain, 0.02f, 0, false, 0.5f, 0, 0, true, false, "", 5.0f},
         {"spinning", 1, kPlain, 0.3f, 0, false, 0.5f, 0, 1, true, false, "", 5.0f},
-        {"spinning on grass", 1, kGrass, 0.3f, 0, false, 0.5f, 0, 0, true, false, "wheelgrass", 5.0f},
-        {"spinning on gravel", 1, kGravel, 0.3f, 0, false, 0.5f, 0, 1, true, false, "wheelgravel", 5.0f},
+        {"spinning on grass", 1, kGrass, 0.3f, 0, false, 0.5f, 0, 0, true, false, "prt_wheeldirt", 5.0f},
+        {"spinning on gravel", 1, kGravel, 0.3f, 0, false, 0.5f, 0, 1, true, false, "prt_wheeldirt", 5.0f},
         {"gripping", 0, kTarmac, 0.3f, 0, false, 0.5f, 0, 0, false, false, "", 5.0f},
-        {"gripping on grass", 0, kGrass, 0.3f, 0, false, 0.5f, 0, 0, false, false, "wheelgrass", 5.0f},
+        {"gripping on grass", 0, kGrass, 0.3f, 0, false, 0.5f, 0, 0, false, false, "prt_wheeldirt", 5.0f},
         {"gripping with a blood trail", 0, kTarmac, 0.3f, 0, false, 0.5f, 1, 0, true, false, "", 5.0f},
         {"gripping on soft ground", 0, kPlain, 0.3f, 2, false, 0.5f, 0, 0, true, false, "", 5.0f},
         {"soft ground on the rim", 0, kPlain, 0.3f, 2, true, 0.5f, 0, 0, false, false, "", 5.0f},
-        {"burst rim sliding on hard ground", 2, kTarmac, 0.3f, 0, true, 0.5f, 0, 1, false, true, "sparks", 5.0f},
+        {"burst rim sliding on hard ground", 2, kTarmac, 0.3f, 0, true, 0.5f, 0, 1, false, true, "prt_spark", 5.0f},
         {"burst rim sliding on dust", 2, kDusty, 0.3f, 0, true, 0.5f, 0, 1, false, false, "", 5.003f},
-        {"locked in water", 3, kWater, 0.3f, 0, false, 0.5f, 0, 0, false, false, "boatsplash", 4.99f},
+        {"locked in water", 3, kWater, 0.3f, 0, false, 0.5f, 0, 0, false, false, "prt_boatsplash", 4.99f},
         {"dusty drive", 0, kDusty, 0.3f, 0, false, 0.5f, 0, 0, false, false, "", 5.003f},
     };
     for (const Case& c : cases) {
         g_particles.clear();
-        g_calls.clear();
         g_marks.clear();
         car->dirtLevel = 5.0f;
         const int32_t scrapes = CAudioSystem::ms_collisionReports;
         uint8_t blood = c.blood;
         Wheel(c.state, c.surface, c.slip, c.options, c.rim, c.compression, &blood);
         EXPECT_EQ(ParticlesOf("prt_smokeII_3_expand"), c.smoke) << c.what;
-        EXPECT_EQ(static_cast<int32_t>(g_particles.size()), c.smoke) << c.what;
         EXPECT_EQ(g_marks.size(), c.mark ? 1u : 0u) << c.what;
         EXPECT_EQ(CAudioSystem::ms_collisionReports - scrapes, c.sparks ? 1 : 0) << c.what;
-        EXPECT_EQ(CallsMade(), c.calls) << c.what;
+        EXPECT_EQ(EffectsFed(), c.calls) << c.what;
         EXPECT_NEAR(car->dirtLevel, c.dirt, 1e-5f) << c.what;
     }
 
@@ -293,19 +301,23 @@ TEST_F(VehicleEffectsTest, WheelEffectsFollowTheSkidState)
     EXPECT_GE(g_particles[0].velocity.y, -30.0f * 0.3f);
     EXPECT_NEAR(g_particles[0].params.alpha, 0.5f, kByte);
     EXPECT_EQ(g_particles[0].params.sizeFactor, 1.0f);   // faster than 0.15
-    g_calls.clear();
+    // Sparks: slip x 32 of them along -50 x the motion + 2.5 up, spread by up to 0.1 per axis.
+    auto sparksFly = [](size_t count, const CVec3& along) {
+        const std::vector<Seen> sparks = ParticlesNamed("prt_spark");
+        ASSERT_EQ(sparks.size(), count);
+        for (const Seen& p : sparks)
+            EXPECT_LE((p.velocity - along).Length(), 0.18f);
+    };
+    g_particles.clear();
     Wheel(2, kTarmac, 0.5f, 0, true);
-    ASSERT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(g_calls[0].direction.x, 0.0f);
-    EXPECT_NEAR(g_calls[0].direction.y, -15.0f, 1e-5f);
-    EXPECT_EQ(g_calls[0].direction.z, 2.5f);
-    EXPECT_EQ(g_calls[0].value, 16.0f);
-    // A spinning rim barely slipping throws them back from the gas.
-    g_calls.clear();
+    sparksFly(16, CVec3(0.0f, -15.0f, 2.5f));
+    // A spinning rim barely slipping throws ten back from the gas.
+    g_particles.clear();
     Wheel(1, kTarmac, 0.1f, 0, true);
-    ASSERT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(g_calls[0].direction, CVec3(0.0f, -12.0f, 0.0f));
-    EXPECT_EQ(g_calls[0].value, 10.0f);
+    sparksFly(10, CVec3(0.0f, -12.0f, 0.0f));
+    car->driver = nullptr;
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete player;
 }
 
 TEST_F(VehicleEffectsTest, SurfaceParticlesByClassRainAndWater)
@@ -320,37 +332,88 @@ TEST_F(VehicleEffectsTest, SurfaceParticlesByClassRainAndWater)
         bool smoke;
     } cases[] = {
         {"no particle column", kPlain, false, false, 0.0f, 0, "", true},
-        {"grass", kGrass, false, false, 0.0f, 0, "wheelgrass", false},
-        {"gravel", kGravel, false, false, 0.0f, 0, "wheelgravel", true},
-        {"mud", kMud, false, false, 0.0f, 0, "wheelmud", false},
-        {"sand", kSand, false, false, 0.0f, 0, "wheelsand", false},
+        {"grass", kGrass, false, false, 0.0f, 0, "prt_wheeldirt", false},
+        {"gravel", kGravel, false, false, 0.0f, 0, "prt_wheeldirt", true},
+        {"mud", kMud, false, false, 0.0f, 0, "prt_wheeldirt", false},
+        {"sand", kSand, false, false, 0.0f, 0, "prt_sand", false},
         {"sand kept down by heavy rain", kSand, false, false, 1.0f, 0, "", false},
-        {"dust", kSand2, true, false, 0.0f, 0, "wheeldust", false},
+        {"dust", kSand2, true, false, 0.0f, 0, "prt_sand", false},
         {"puddles, dry", kPuddles, false, false, 0.3f, 0, "", true},
-        {"puddles in rain", kPuddles, false, false, 0.5f, 0, "boatsplash", false},
+        {"puddles in rain", kPuddles, false, false, 0.5f, 0, "prt_boatsplash", false},
         {"puddles in rain under a roof", kPuddles, false, false, 0.5f, 8, "", true},
-        {"in water", kGrass, false, true, 0.0f, 0, "boatsplash", false},
+        {"in water", kGrass, false, true, 0.0f, 0, "prt_boatsplash", false},
     };
+    // Moving slowly (speed 0.1); the player drives, so the wheel dirt flies.
+    car->moveSpeed = CVec3(0.0f, 0.1f, 0.0f);
+    CPedEntity* player = Player();
+    car->driver = player;
     for (const Case& c : cases) {
-        g_calls.clear();
+        g_particles.clear();
         CWeatherSystem::rain = c.rain;
         CAttributeZones::cameraZoneFlags = c.zone;
         const CVec3 at(1.0f, 2.0f, 3.0f);
         EXPECT_EQ(car->WheelSurfaceParticles(Ground(c.surface), c.forced, at, c.water), c.smoke) << c.what;
-        EXPECT_EQ(CallsMade(), c.calls) << c.what;
-        if (!g_calls.empty()) {
-            EXPECT_EQ(g_calls[0].position, at) << c.what;
-        }
+        EXPECT_EQ(EffectsFed(), c.calls) << c.what;
+        for (const Seen& p : g_particles.Now())
+            EXPECT_LE((p.position - at).Length(), 0.5f) << c.what;
     }
-    // The splash of a wheel in water carries its spray; the rain's does not; a spinning wheel counts as moving.
-    g_calls.clear();
+    // The splash of a wheel in water carries its spray; the rain's does not; a spinning wheel counts as moving:
+    // k = 1 gives alpha and size 0.4, the rain's k = 2 x 0.1 alpha 0.18 and size 0.24.
     CWeatherSystem::rain = 0.5f;
     CAttributeZones::cameraZoneFlags = 0;
-    car->WheelSurfaceParticles(Ground(kPlain), true, CVec3(0.0f, 0.0f, 0.0f), true);
+    for (const bool spray : {true, false}) {
+        g_particles.clear();
+        if (spray)
+            car->WheelSurfaceParticles(Ground(kPlain), true, CVec3(0.0f, 0.0f, 0.0f), true);
+        else
+            car->WheelSurfaceParticles(Ground(kPuddles), false, CVec3(0.0f, 0.0f, 0.0f), false);
+        const std::vector<Seen> splash = ParticlesNamed("prt_boatsplash");
+        ASSERT_EQ(splash.size(), 1u) << spray;
+        EXPECT_NEAR(splash[0].params.alpha, spray ? 0.4f : 0.18f, kByte) << spray;
+        EXPECT_NEAR(splash[0].params.sizeFactor, spray ? 0.4f : 0.24f, kByte) << spray;
+        EXPECT_NEAR(splash[0].position.z, 0.25f, 1e-5f) << "raised by a quarter";
+    }
+    // Standing still and not spinning: no splash.
+    car->moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
+    g_particles.clear();
     car->WheelSurfaceParticles(Ground(kPuddles), false, CVec3(0.0f, 0.0f, 0.0f), false);
-    ASSERT_EQ(g_calls.size(), 2u);
-    EXPECT_EQ(g_calls[0].value, 3.0f);
-    EXPECT_EQ(g_calls[1].value, 0.0f);
+    EXPECT_EQ(EffectsFed(), "");
+    car->driver = nullptr;
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete player;
+}
+
+// Wheel sand over sixteen frames (h = frame + the car's random value 0): at quality 0 on one frame in four near the
+// player's vehicle and one in eight elsewhere, above 0 on every second and every fourth frame.
+TEST_F(VehicleEffectsTest, WheelSandThinsOutByTheEffectsQuality)
+{
+    car->moveSpeed = CVec3(0.0f, 20.0f, 0.0f);   // thirty grains a frame: never all dropped at a low quality
+    car->m_random = 0;
+    CPedEntity* player = Player();
+    const int32_t savedQuality = CFxSystem::effectsQuality;
+    struct Case {
+        int32_t quality;
+        bool near;
+        int32_t frames;
+    } cases[] = {{0, true, 4}, {0, false, 2}, {2, true, 8}, {2, false, 4}};
+    for (const Case& c : cases) {
+        CFxSystem::effectsQuality = c.quality;
+        player->vehicle = c.near ? car : nullptr;
+        player->SetPedFlag(PED_FLAG_IN_VEHICLE, c.near);
+        int32_t frames = 0;
+        for (uint32_t frame = 0; frame < 16; ++frame) {
+            CFrameClock::frameCounter = frame;
+            g_particles.clear();
+            car->WheelSurfaceParticles(Ground(kSand), false, CVec3(0.0f, 0.0f, 0.0f), false);
+            frames += ParticlesOf("prt_sand") > 0;
+        }
+        EXPECT_EQ(frames, c.frames) << c.quality << (c.near ? " near" : " elsewhere");
+    }
+    CFxSystem::effectsQuality = savedQuality;
+    player->vehicle = nullptr;
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete player;
 }
 
 TEST_F(VehicleEffectsTest, WheelParticlesThinOutWithDistanceAndFrame)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Code/Core/FileAccess.h"
+#include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/SineTable.h"
@@ -830,14 +831,18 @@ TEST_F(FxSystemTest, BulletImpactsBySurfaceClassAndDebrisThroughItsFourEmitters)
     FxSystemDef debris = System("prt_cardebris", 1, 1.0f, 0.0f, 1.0f);
     debris.emitters.assign(4, debris.emitters[0]);
     WriteDefinitions({System("prt_blood", 1, 1.0f, 0.0f, 1.0f), System("prt_sand", 1, 1.0f, 0.0f, 1.0f),
-                      System("prt_smokeII_3_expand", 1, 1.0f, 0.0f, 1.0f), debris});
+                      System("prt_smokeII_3_expand", 1, 1.0f, 0.0f, 1.0f), System("prt_spark", 1, 1.0f, 0.0f, 1.0f),
+                      debris});
     ASSERT_EQ(CFxSystem::Init(), 1);
     const CVec3 savedCamera = CGameCamera::cameraMatrix.position;
     CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
+    const uint32_t savedFrame = CFrameClock::frameCounter;
+    CFrameClock::frameCounter = 2;   // even: sparks beyond 15 units show
     CFxEffectInstance* mud = CFxSystem::preCreatedEffects[CFxSystem::FX_BLOOD];
     CFxEffectInstance* sand = CFxSystem::preCreatedEffects[CFxSystem::FX_SAND];
     CFxEffectInstance* smoke = CFxSystem::preCreatedEffects[CFxSystem::FX_SMOKE_EXPAND];
-    ASSERT_TRUE(mud && sand && smoke);
+    CFxEffectInstance* spark = CFxSystem::preCreatedEffects[CFxSystem::FX_SPARK];
+    ASSERT_TRUE(mud && sand && smoke && spark);
     CSurfaceTable::Record saved[5];
     for (int32_t s = 1; s <= 5; ++s) {
         saved[s - 1] = CSurfaceTable::ms_table.records[s];
@@ -849,15 +854,14 @@ TEST_F(FxSystemTest, BulletImpactsBySurfaceClassAndDebrisThroughItsFourEmitters)
         int32_t alpha, red;   // of the newest puff
     };
     const Case cases[] = {
-        {0, 4, 0, 0, 0, 0, -1, -1},  {1, 4, 1, 2, 0, 0, 38, 255}, {1, 8, 1, 1, 0, 0, 76, 255},
+        {0, 4, 0, 0, 0, 0, -1, -1},  {1, 4, 4, 2, 0, 0, 38, 255}, {1, 8, 8, 1, 0, 0, 76, 255},
         {2, 4, 0, 0, 4, 0, 38, 206}, {2, 8, 0, 0, 2, 0, 76, 206}, {4, 4, 0, 0, 4, 0, 38, 153},
         {3, 8, 0, 0, 0, 4, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bulletClass) + " x" + std::to_string(c.count));
-        const int32_t sparks = CFxSystem::sparksEmitted;
         CFxSystem::AddBulletImpact(CVec3(100, 0, 0), CVec3(0, 0, 1), c.bulletClass + 1, c.count, 1.0f);
-        EXPECT_EQ(CFxSystem::sparksEmitted - sparks, c.sparks);
+        EXPECT_EQ(ParticlesOf(spark), c.sparks);
         EXPECT_EQ(ParticlesOf(smoke), c.smokePuffs);
         EXPECT_EQ(ParticlesOf(sand), c.sandPuffs);
         EXPECT_EQ(ParticlesOf(mud), 0) << "mud is only within 25 units";
@@ -869,7 +873,7 @@ TEST_F(FxSystemTest, BulletImpactsBySurfaceClassAndDebrisThroughItsFourEmitters)
         }
         CFxSystem::AddBulletImpact(CVec3(10, 0, 0), CVec3(0, 0, 1), c.bulletClass + 1, c.count, 1.0f);
         EXPECT_EQ(ParticlesOf(mud), c.mudParticles);
-        for (CFxEffectInstance* e : {mud, sand, smoke}) {
+        for (CFxEffectInstance* e : {mud, sand, smoke, spark}) {
             while (e->blueprint->emitters[0]->FreeParticleOf(e)) {
             }
         }
@@ -892,6 +896,7 @@ TEST_F(FxSystemTest, BulletImpactsBySurfaceClassAndDebrisThroughItsFourEmitters)
     CFxSystem::EmitCarDebris(CVec3(30, 0, 0), colour, 6, 0.5f);
     EXPECT_EQ(CFxSystem::debrisEmitter, 2) << "beyond 25 units nothing happens";
     CGameCamera::cameraMatrix.position = savedCamera;
+    CFrameClock::frameCounter = savedFrame;
 }
 
 TEST_F(FxSystemTest, OneShotsActWithinTwentyFiveUnitsAndGoWhenDone)
@@ -912,6 +917,104 @@ TEST_F(FxSystemTest, OneShotsActWithinTwentyFiveUnitsAndGoWhenDone)
         EXPECT_EQ(e->ReadPlayState(), 0);
         EXPECT_EQ(e->killState, 1);
     }
+    for (int i = 0; i < 30; ++i)
+        gFxCore.Update(nullptr, 0.1f);
+    EXPECT_EQ(gFxCore.effects.GetCount(), 0);
+    ExpectAllAccounted();
+    CGameCamera::cameraMatrix.position = savedCamera;
+}
+
+TEST_F(FxSystemTest, SparksKeepTheirRangesAndTrailAlongTheMotion)
+{
+    WriteDefinitions({System("prt_spark", 1, 1.0f, 0.0f, 1.0f), System("prt_spark_2", 1, 1.0f, 0.0f, 1.0f)});
+    ASSERT_EQ(CFxSystem::Init(), 1);
+    const CVec3 savedCamera = CGameCamera::cameraMatrix.position;
+    const uint32_t savedFrame = CFrameClock::frameCounter;
+    const float savedStep = CFrameClock::timeStep;
+    CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
+    CFrameClock::timeStep = 1.0f;
+    CFxEffectInstance* first = CFxSystem::preCreatedEffects[CFxSystem::FX_SPARK];
+    CFxEffectInstance* second = CFxSystem::preCreatedEffects[CFxSystem::FX_SPARK_2];
+    ASSERT_TRUE(first && second);
+    struct Case {
+        float x;
+        uint32_t frame;
+        int32_t made;
+    } cases[] = {{10.0f, 1, 4}, {14.9f, 3, 4}, {20.0f, 1, 0}, {20.0f, 2, 4}, {149.0f, 4, 4}, {151.0f, 4, 0}};
+    for (const Case& c : cases) {
+        CFrameClock::frameCounter = c.frame;
+        CFxSystem::EmitSparks(CVec3(c.x, 0, 0), CVec3(0, 0, 1), 4, 1, 2.0f, CVec3(0, 0, 0), 0.0f, 1.0f);
+        EXPECT_EQ(ParticlesOf(first), c.made) << c.x << " on frame " << c.frame;
+        while (first->blueprint->emitters[0]->FreeParticleOf(first)) {
+        }
+    }
+    // The second kind; no spread: every spark flies along the direction at the speed, back along the motion by the
+    // step x f for f = 1, 0.75, 0.5, 0.25, living 0.8 of the life.
+    CFrameClock::frameCounter = 0;
+    CFxSystem::EmitSparks(CVec3(5, 0, 0), CVec3(0, 0, 1), 4, 0, 2.0f, CVec3(0, 1, 0), 0.0f, 0.5f);
+    EXPECT_EQ(ParticlesOf(first), 0);
+    ASSERT_EQ(ParticlesOf(second), 4);
+    std::vector<float> trail;
+    for (CIntrusiveListNode* n = second->blueprint->emitters[0]->particles.head; n; n = n->next) {
+        const CFxParticle* p = reinterpret_cast<const CFxParticle*>(n);
+        EXPECT_EQ(p->velocity, CVec3(0, 0, 2));
+        EXPECT_NEAR(p->life, 0.4f, 1e-5f);
+        EXPECT_NEAR(p->position.x, 5.0f, 1e-5f);
+        trail.push_back(p->position.y);
+    }
+    std::sort(trail.begin(), trail.end());
+    const float expected[4] = {-1.0f, -0.75f, -0.5f, -0.25f};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(trail[i], expected[i], 1e-5f) << i;
+    CGameCamera::cameraMatrix.position = savedCamera;
+    CFrameClock::frameCounter = savedFrame;
+    CFrameClock::timeStep = savedStep;
+}
+
+TEST_F(FxSystemTest, PlacedOneShotsPointAlongTheirDirectionAndOwnTheirPlacement)
+{
+    WriteDefinitions({System("tank_fire", 0, 0.5f, 10.0f, 0.2f), System("gunflash", 0, 0.1f, 10.0f, 0.1f),
+                      System("gunsmoke", 0, 0.5f, 10.0f, 0.3f), System("water_splash", 0, 0.5f, 10.0f, 0.2f)});
+    ASSERT_EQ(CFxSystem::Init(), 1);
+    const CVec3 savedCamera = CGameCamera::cameraMatrix.position;
+    CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
+    auto named = [](const char* name) {
+        std::vector<const CFxEffectInstance*> out;
+        for (CIntrusiveListNode* n = gFxCore.effects.head; n; n = n->next) {
+            const CFxEffectInstance* e = reinterpret_cast<const CFxEffectInstance*>(n);
+            if (e->blueprint == gFxCore.HasBlueprint(name))
+                out.push_back(e);
+        }
+        return out;
+    };
+
+    CFxSystem::CreateTankFire(CVec3(26, 0, 0), CVec3(1, 0, 0));
+    CFxSystem::AddMuzzleEffect(nullptr, CVec3(0, 26, 0), CVec3(1, 0, 0), true);
+    CFxSystem::AddWaterSplash(CVec3(0, 0, 26));
+    EXPECT_EQ(gFxCore.effects.GetCount(), 0) << "beyond 25 units";
+
+    CFxSystem::CreateTankFire(CVec3(5, 0, 0), CVec3(0, 2, 0));
+    const std::vector<const CFxEffectInstance*> tank = named("tank_fire");
+    ASSERT_EQ(tank.size(), 1u);
+    EXPECT_EQ(tank[0]->ReadPlayState(), 0);
+    EXPECT_EQ(tank[0]->killState, 1) << "goes when done";
+    ASSERT_TRUE(tank[0]->flags & CFxEffectInstance::kOwnsParent) << "a copy of the scratch placement";
+    EXPECT_NEAR(tank[0]->parent->up.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(tank[0]->parent->pos.x, 5.0f, 1e-6f);
+    EXPECT_EQ(gFxCore.matrixIndex, 0) << "the scratch matrix is given back";
+
+    // The flash only with its flag; the smoke always.
+    CFxSystem::AddMuzzleEffect(nullptr, CVec3(1, 0, 0), CVec3(0, 0, 1), false);
+    EXPECT_EQ(named("gunflash").size(), 0u);
+    EXPECT_EQ(named("gunsmoke").size(), 1u);
+    CFxSystem::AddMuzzleEffect(nullptr, CVec3(1, 0, 0), CVec3(0, 0, 1), true);
+    EXPECT_EQ(named("gunflash").size(), 1u);
+    EXPECT_EQ(named("gunsmoke").size(), 2u);
+    for (const CFxEffectInstance* e : named("gunsmoke"))
+        EXPECT_NEAR(e->parent->up.z, 1.0f, 1e-6f);
+    CFxSystem::AddWaterSplash(CVec3(0, 3, 0));
+    EXPECT_EQ(named("water_splash").size(), 1u);
+    EXPECT_EQ(gFxCore.matrixIndex, 0);
     for (int i = 0; i < 30; ++i)
         gFxCore.Update(nullptr, 0.1f);
     EXPECT_EQ(gFxCore.effects.GetCount(), 0);
