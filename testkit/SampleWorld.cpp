@@ -242,12 +242,72 @@ std::string SampleEffectsFile()
         s.playMode = 1;
         s.length = 1.0f;
         FxEmitterDef e;
+        e.textures[0] = kSampleParticleTexture;
         e.modifiers.push_back(FxConstantModifier("FX_INFO_EMRATE_DATA:", 1, 0.0f));
         e.modifiers.push_back(FxConstantModifier("FX_INFO_EMLIFE_DATA:", 2, 1.0f));
         s.emitters = {e};
         systems.push_back(s);
     }
+    // The fires of the three strengths: flames rising from a patch that grows with the strength.
+    const float kFireSizes[3] = {0.4f, 0.8f, 1.4f};
+    const char* const kFireNames[3] = {"fire", "fire_med", "fire_large"};
+    for (int i = 0; i < 3; i++) {
+        const float size = kFireSizes[i];
+        FxSystemDef s;
+        s.name = kFireNames[i];
+        s.playMode = 0;
+        s.length = 1.0f;
+        s.cullDistance = 150.0f;
+        FxEmitterDef e;
+        e.textures[0] = kSampleParticleTexture;
+        e.fadeStart = 120.0f;
+        e.fadeEnd = 150.0f;
+        e.modifiers.push_back(FxConstantModifier("FX_INFO_EMRATE_DATA:", 1, 25.0f * size / 0.4f));
+        FxModifierDef area = FxConstantModifier("FX_INFO_EMSIZE_DATA:", 7, 0.0f);
+        for (int k = 1; k <= 4; k++)
+            area.channels[static_cast<size_t>(k)].keys[0].second = k % 2 ? -size : size;
+        e.modifiers.push_back(area);
+        FxModifierDef speed = FxConstantModifier("FX_INFO_EMSPEED_DATA:", 2, 1.5f);
+        speed.channels[1].keys[0].second = 0.4f;
+        e.modifiers.push_back(speed);
+        FxModifierDef up = FxConstantModifier("FX_INFO_EMDIR_DATA:", 3, 0.0f);
+        up.channels[2].keys[0].second = 1.0f;
+        e.modifiers.push_back(up);
+        FxModifierDef cone = FxConstantModifier("FX_INFO_EMANGLE_DATA:", 2, 0.0f);
+        cone.channels[1].keys[0].second = 15.0f;
+        e.modifiers.push_back(cone);
+        FxModifierDef life = FxConstantModifier("FX_INFO_EMLIFE_DATA:", 2, 0.9f);
+        life.channels[1].keys[0].second = 0.2f;
+        e.modifiers.push_back(life);
+        // Yellow-orange at birth, dark red and clear at death.
+        FxModifierDef colour = FxConstantModifier("FX_INFO_COLOUR_DATA:", 4, 0.0f);
+        const float born[4] = {255, 190, 60, 230}, dying[4] = {180, 30, 10, 0};
+        for (size_t k = 0; k < 4; k++)
+            colour.channels[k].keys = {{0.0f, born[k]}, {1.0f, dying[k]}};
+        e.modifiers.push_back(colour);
+        FxModifierDef flame = FxConstantModifier("FX_INFO_SIZE_DATA:", 4, size + 0.3f);
+        flame.channels[2].keys[0].second = 0.2f;
+        flame.channels[3].keys[0].second = 0.2f;
+        e.modifiers.push_back(flame);
+        s.emitters = {e};
+        systems.push_back(s);
+    }
     return WriteEffectsFile(systems);
+}
+
+// The particles' texture: a soft white disc, clear at its edge.
+std::vector<uint8_t> ParticlePixels()
+{
+    constexpr int kSize = 32;
+    std::vector<uint8_t> pixels(kSize * kSize * 4, 255);
+    for (int y = 0; y < kSize; y++)
+        for (int x = 0; x < kSize; x++) {
+            const float dx = (static_cast<float>(x) + 0.5f) / (kSize / 2) - 1.0f;
+            const float dy = (static_cast<float>(y) + 0.5f) / (kSize / 2) - 1.0f;
+            const float fall = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            pixels[(y * kSize + x) * 4 + 3] = static_cast<uint8_t>(255.0f * fall);
+        }
+    return pixels;
 }
 
 std::vector<uint8_t> EmptyTexDictionary()
@@ -1118,7 +1178,8 @@ std::vector<std::string> SampleWorldFiles()
                                       kSampleScriptFile, kSampleStreamedArchiveFile, "data/PEDSTATS.DAT", "data/PEDGRP.DAT",
                                       "data/CARGRP.DAT", "data/HANDLING.CFG", "data/CARCOLS.DAT",
                                       "data/AR_STATS.DAT", "data/STATDISP.DAT",
-                                      "texdb/PLAYER.IMG", "data/CLOTHES.DAT", "data/water.dat", "models/effects.fxp", "data/PED.DAT",
+                                      "texdb/PLAYER.IMG", "data/CLOTHES.DAT", "data/water.dat", "models/effects.fxp", "models/effectsPC.txd",
+                                      "data/PED.DAT",
                                       "data/decision/PedEvent.txt", kSampleIconFile, "data/TouchDefaultTablet4x3.cfg",
                                       "data/TouchDefaultTabletWidescreen.cfg", "data/TouchDefaultPhone3x2.cfg",
                                       "data/TouchDefaultPhoneWidescreen.cfg", kSampleShellTable,
@@ -1374,7 +1435,10 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     water.Rectangle(kSampleWater[0], kSampleWater[1], kSampleWater[2], kSampleWater[3], kSampleWater[4]);
     if (!text("data/water.dat", water.Text()))
         return fail("water");
-    if (!text("models/effects.fxp", SampleEffectsFile()))
+    // The effects and their dictionary (empty: the particle texture is in the world database).
+    const std::vector<uint8_t> effectsDictionary = EmptyTexDictionary();
+    if (!text("models/effects.fxp", SampleEffectsFile()) ||
+        WriteFile(Join(dataFolder, "models/effectsPC.txd"), effectsDictionary.data(), effectsDictionary.size()).empty())
         return fail("effects");
     // The ped animation file.
     const std::vector<uint8_t> pedAnimations = SamplePedAnimationFile();
@@ -1436,6 +1500,9 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                 const std::vector<uint8_t> arrow = ArrowPixels(i);
                 w.Texture(arrows[i], "cat=0 width=32 height=32", ImageOf(arrow, 32), ImageOf(arrow, 32));
             }
+            const std::vector<uint8_t> particle = ParticlePixels();
+            w.Texture(kSampleParticleTexture, "cat=0 alphamode=2 width=32 height=32", ImageOf(particle, 32),
+                      ImageOf(particle, 32));
             // The HUD's icon of the bare fist, the radar's sprites and the blips' icons.
             for (const std::string& name : SampleHudSprites()) {
                 const std::vector<uint8_t> sprite = HudSpritePixels(name);

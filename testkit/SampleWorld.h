@@ -34,6 +34,8 @@ constexpr float kSampleCarAt[2] = {-6.0f, -61.0f};
 // Where the main script starts its fire (kept by the script, spreading to nothing): a few metres right of the start,
 // on the ground.
 constexpr float kSampleFireAt[3] = {6.0f, -57.0f, 0.0f};
+// The texture of every sample effect's particles, in the world texture database.
+constexpr const char* kSampleParticleTexture = "smp_particle";
 // The water: one visible rectangle (x0, y0, x1, y1, height) a little above the ground, ahead and right of the start.
 constexpr float kSampleWater[5] = {4.0f, -50.0f, 10.0f, -44.0f, 0.3f};
 constexpr float kSampleTileSize = 100.0f;

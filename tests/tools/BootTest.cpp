@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Code/worldfx/FxCore.h"
+#include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/GameFlow.h"
@@ -70,6 +72,7 @@
 #include "testkit/Headless.h"
 #include "testkit/ShoppingFileWriter.h"
 #include "testkit/SampleActors.h"
+#include "testkit/FxTestEffects.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
 
@@ -278,6 +281,11 @@ struct FrameProbe {
     bool fireOut = true;
     CVec3 firePosition;
     int32_t scriptedFires = 0;
+    // The effects: how many of the pre-created ones exist, whether the fire burns with an effect whose particles find
+    // their texture, and the most flame particles seen.
+    int32_t preCreated = 0;
+    bool fireEffect = false, fireTextured = false;
+    size_t fireParticles = 0;
     // A vehicle the parked-car spot of the placements made, and where it stands.
     bool parkedCarMade = false;
     CVec3 parkedCarPosition;
@@ -511,6 +519,17 @@ int32_t FrameRecorder(int32_t code, void* argument)
             g_probe->scriptedFires = 0;
             for (const CFireInstance& f : CFireRegistry::fires)
                 g_probe->scriptedFires += f.IsActive() && f.IsScripted() ? 1 : 0;
+            g_probe->preCreated = 0;
+            for (int32_t k = 0; k < CFxSystem::FX_PRECREATED_COUNT; k++)
+                g_probe->preCreated += CFxSystem::PreCreated(k) ? 1 : 0;
+            if (g_probe->fireIndex >= 0)
+                if (const CFxEffectInstance* fx = CFireRegistry::fires[g_probe->fireIndex].effect) {
+                    g_probe->fireEffect = true;
+                    g_probe->fireTextured = fx->blueprint && fx->blueprint->primitiveCount > 0 &&
+                                            fx->blueprint->emitters[0]->textures[0] != nullptr;
+                    g_probe->fireParticles =
+                        std::max(g_probe->fireParticles, testkit::FxTestEffects::ParticlesOf(fx).size());
+                }
             g_probe->runningFrames++;
             static const uint16_t frameVar = testkit::SampleMainScript().frameVar;
             g_probe->scriptFrameCount = CScriptEngine::ReadGlobalInt(frameVar);
@@ -995,6 +1014,10 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_FALSE(probe.fireOut) << "opcode 720 answers that the fire is out";
     const CVec3 fireAt(testkit::kSampleFireAt[0], testkit::kSampleFireAt[1], testkit::kSampleFireAt[2]);
     EXPECT_EQ(probe.firePosition, fireAt);
+    EXPECT_EQ(probe.preCreated, CFxSystem::FX_PRECREATED_COUNT) << "the effects made ahead";
+    ASSERT_TRUE(probe.fireEffect) << "the fire burns without an effect";
+    EXPECT_TRUE(probe.fireTextured) << "the flames did not find the particle texture";
+    EXPECT_GT(probe.fireParticles, 5u) << "the fire shows no flames";
     {
         const SgMatrix& w = probe.view.world;
         const float dx = w.pos.x - probe.playerPosition.x, dy = w.pos.y - probe.playerPosition.y;
