@@ -505,8 +505,126 @@ void CVehicleSoundEmitter::StopAllSounds()
     roadNoiseId = flatTyreId = reverseId = -1;
 }
 
-// INTERIM: the tyre, skid, flat-tyre, engine-damage, nitro, movable-part and rain sounds; none plays yet.
-static void UpdateTyreAndBodySounds(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
+// ---- engine damage, nitro and moving parts ----
+
+namespace {
+
+constexpr uint32_t kHandlingNitro = 1u << 19;
+
+float SpeedRatioOf(const VehicleFrameInfo& in)
+{
+    const auto* t = static_cast<const CTransmission*>(in.transmission);
+    return t ? std::min(Ratio(std::fabs(in.speed), t->topSpeed), 1.0f) : 0.0f;
+}
+
+void UpdateEngineDamage(CVehicleSoundEmitter& e, const VehicleFrameInfo& in)
+{
+    const CVehicleEntity* v = e.vehicle;
+    const float r = SpeedRatioOf(in);
+    const bool fault = (v->vehicleFlags & kEngineFault) != 0;
+    const bool wrecked = v->GetStatus() == VEHICLE_STATUS_WRECKED;
+    if (v->health < 650.0f && !fault && !wrecked)
+        e.PlaySlotSound(9, 5, 143, 28, r * 0.20000005f + 0.9f, r * 3.0f - 24.0f, 1.0f);
+    else
+        e.StopSlot(9, false);
+    if ((v->health < 390.0f || fault) && !wrecked && e.settings.audioType == AUDIO_CAR &&
+        (v->vehicleFlags & VehicleFlag::engineOn)) {
+        float speed = r * 0.30000007f + 0.9f;
+        float volume = r * 6.0f - 24.0f;
+        if (fault) {
+            speed *= 0.7f;
+            volume -= 6.0f;
+        }
+        e.PlaySlotSound(10, 19, 138, 2, speed, volume, 2.5f);
+    } else {
+        e.StopSlot(10, false);
+    }
+}
+
+void UpdateNitro(CVehicleSoundEmitter& e, const VehicleFrameInfo& in)
+{
+    CVehicleEntity* v = e.vehicle;
+    const auto* car = dynamic_cast<const CCarEntity*>(v);
+    const bool active = car && (v->handlingFlags & kHandlingNitro) && car->nitroTimer < 0.0f &&
+                        (v->vehicleFlags & VehicleFlag::engineOn) && !(v->vehicleFlags & kEngineFault);
+    if (!active) {
+        if (e.nitroActive) {
+            e.StopSlot(7, false);
+            e.StopSlot(8, false);
+        }
+        e.nitroActive = false;
+        e.nitroLevel = -1.0f;
+        return;
+    }
+    if (!e.nitroActive)
+        e.OnEvent(102, 0.0f);
+    const float target = static_cast<float>(in.accelerate) / 255.0f;
+    if (e.nitroLevel < 0.0f)
+        e.nitroLevel = target;
+    else
+        e.nitroLevel = target > e.nitroLevel ? std::min(e.nitroLevel + 0.075f, target)
+                                             : std::max(e.nitroLevel - 0.085f, target);
+    e.PlaySlotSound(7, 5, 143, 10, e.nitroLevel * 0.089999974f + 0.75f, e.nitroLevel * 8.0f - 6.0f, 3.0f);
+    e.PlaySlotSound(8, 19, 138, 26, e.nitroLevel * 0.19999999f + 0.8f, e.nitroLevel * 27.0f - 36.0f, 3.0f);
+    e.nitroActive = true;
+}
+
+void UpdatePartMotor(CVehicleSoundEmitter& e)
+{
+    CVehicleEntity* v = e.vehicle;
+    struct PartSound {
+        int32_t model;
+        float upVolume, upSpeed, downVolume, downSpeed;
+    };
+    static constexpr PartSound kParts[] = {{406, 20.0f, 1.1f, 14.0f, 0.9f},
+                                           {443, 9.0f, 1.0f, 3.0f, 0.8f},
+                                           {486, 6.0f, 1.1f, 2.0f, 0.9f},
+                                           {530, -6.0f, 1.0f, -18.0f, 0.8f},
+                                           {592, 24.0f, 1.0f, 21.0f, 0.8f}};
+    const PartSound* part = nullptr;
+    for (const PartSound& p : kParts)
+        if (p.model == v->m_modelIndex)
+            part = &p;
+    const auto* car = dynamic_cast<const CCarEntity*>(v);
+    if (!part || !car)
+        return;
+    const float c = static_cast<float>(static_cast<int32_t>(car->partAngle) - static_cast<int32_t>(car->prevPartAngle)) /
+                    30.0f;
+    const float m = std::min(std::fabs(c), 1.0f);
+    e.partMotion = m > e.partMotion ? std::min(e.partMotion + 0.2f, m) : std::max(e.partMotion - 0.2f, m);
+    const float level = 20.0f * AudioLog10(e.partMotion);
+    const bool rising = c > 0.0f;
+    const float volume = level + (rising ? part->upVolume : part->downVolume);
+    const float speed = rising ? part->upSpeed : part->downSpeed;
+    if (volume <= -100.0f) {
+        e.StopSlot(11, false);
+        return;
+    }
+    // Model 530's motor is in its engine bank, the others' in bank 138.
+    if (part->model == 530)
+        e.PlaySlotSound(11, e.engineBankSlot, e.engineBank, 2, speed, volume, 1.5f);
+    else
+        e.PlaySlotSound(11, 19, 138, 15, speed, volume, 1.5f);
+}
+
+void UpdateModel532(CVehicleSoundEmitter& e, const VehicleFrameInfo& in)
+{
+    if (e.vehicle->m_modelIndex != 532 || !CAudioDevice::IsBankLoaded(69, kExtraBankSlot))
+        return;
+    if (e.vehicle->vehicleFlags & VehicleFlag::engineOn) {
+        const float x = std::clamp(in.speed / 0.2f, 0.0f, 1.0f);
+        e.PlaySlotSound(11, kExtraBankSlot, 69, 3, 1.0f, 20.0f * AudioLog10(x) - 12.0f, 2.0f);
+    } else {
+        e.StopSlot(11, false);
+    }
+}
+
+} // namespace
+
+// INTERIM: the road noise, skids and flat tyre; none plays yet.
+static void UpdateTyreSounds(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
+// INTERIM: the rain drumming on the roof; none plays yet.
+static void PlayRainOnRoof(CVehicleSoundEmitter&) {}
 // INTERIM: the helicopter, plane and jet sounds; none plays yet.
 static void UpdateAircraft(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
 // INTERIM: the boat, train, bicycle and special-model sounds; none plays yet.
@@ -531,20 +649,30 @@ void CVehicleSoundEmitter::UpdateByType()
         SmoothThrottle();
         if (wreckSeen)
             break;
+        UpdateTyreSounds(*this, info);
         if (playerDriving && settings.audioType == AUDIO_CAR)
             UpdateReverseWhine(info);
-        UpdateTyreAndBodySounds(*this, info);
         UpdateHornAndSiren();
         if (playerDriving)
             UpdatePlayerEngine(info);
         else
             UpdateTrafficEngine(info);
+        if (vehicle->GetStatus() != VEHICLE_STATUS_TRAFFIC)
+            UpdateEngineDamage(*this, info);
+        PlayRainOnRoof(*this);
+        if (settings.audioType == AUDIO_CAR) {
+            if (vehicle->physicsClass == 0)
+                UpdateNitro(*this, info);
+            UpdatePartMotor(*this);
+            UpdateModel532(*this, info);
+        }
         vehicle->audioPreviousSpeed = info.speed;
         break;
     case AUDIO_BICYCLE:
         SmoothThrottle();
         if (wreckSeen)
             break;
+        UpdateTyreSounds(*this, info);
         UpdateHornAndSiren();
         UpdateOtherVehicleKinds(*this, info);
         vehicle->audioPreviousSpeed = info.speed;
@@ -560,6 +688,7 @@ void CVehicleSoundEmitter::UpdateByType()
             UpdateOtherVehicleKinds(*this, info);
         else
             UpdateAircraft(*this, info);
+        PlayRainOnRoof(*this);
         {
             // The wind over a moving boat.
             const float w = std::min(std::fabs(info.speed), 0.75f) / 0.75f;

@@ -18,6 +18,7 @@
 #include "Code/input/InputDevices.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/InputFakes.h"
@@ -537,6 +538,117 @@ TEST_F(VehicleSoundTest, ADetachedPartSoundFollowsThePartWithItsTurnSpeed)
     v->soundEmitter.PlayDetachedPartSound(92, part);
     EXPECT_TRUE(SoundsOf(&v->soundEmitter).empty());
     delete part;
+}
+
+TEST_F(VehicleSoundTest, EngineDamageLoopsByHealthAndFault)
+{
+    PlaceEventBanks();
+    PlaceBank(5, 143, 40);
+    const float base = kEv77 - 1.5f;
+    const struct {
+        float health;
+        bool fault;
+        bool slot9, slot10;
+    } cases[] = {
+        {1000.0f, false, false, false},
+        {640.0f, false, true, false},
+        {380.0f, false, true, true},
+        {900.0f, true, false, true},
+    };
+    for (const auto& c : cases) {
+        CVehicleEntity* v = Vehicle(400);
+        CVehicleSoundEmitter& e = v->soundEmitter;
+        v->vehicleFlags |= VehicleFlag::engineOn;
+        if (c.fault)
+            v->vehicleFlags |= 1ull << 30;
+        v->health = c.health;
+        Drive(v, 0.5f);
+        e.Update();
+        CSoundInstance* hiss = e.LiveSlot(9);
+        CSoundInstance* knock = e.LiveSlot(10);
+        EXPECT_EQ(hiss != nullptr, c.slot9) << c.health;
+        EXPECT_EQ(knock != nullptr, c.slot10) << c.health;
+        if (hiss) {
+            EXPECT_EQ(hiss->bankSlot, 5);
+            EXPECT_EQ(hiss->soundIndex, 28);
+            EXPECT_FLOAT_EQ(hiss->speed, 0.5f * 0.20000005f + 0.9f);
+            EXPECT_FLOAT_EQ(hiss->volume, base + 0.5f * 3.0f - 24.0f);
+        }
+        if (knock) {
+            EXPECT_EQ(knock->bankSlot, 19);
+            EXPECT_EQ(knock->soundIndex, 2);
+            const float k = c.fault ? 0.7f : 1.0f;
+            EXPECT_FLOAT_EQ(knock->speed, (0.5f * 0.30000007f + 0.9f) * k);
+            EXPECT_FLOAT_EQ(knock->volume, base + 0.5f * 6.0f - 24.0f - (c.fault ? 6.0f : 0.0f));
+        }
+        // Engine off: the knock stops, the hiss stays.
+        v->vehicleFlags &= ~VehicleFlag::engineOn;
+        e.Update();
+        EXPECT_EQ(e.LiveSlot(10), nullptr);
+        EXPECT_EQ(e.LiveSlot(9) != nullptr, c.slot9);
+        Destroy(v);
+        List().StopAll();
+        Frame();
+    }
+}
+
+TEST_F(VehicleSoundTest, NitroAndTheMovingPartMotor)
+{
+    PlaceEventBanks();
+    PlaceBank(5, 143, 90);
+    CCarEntity* car = new CCarEntity(406, 1, false);
+    m_vehicles.push_back(car);
+    car->handling = &m_handling;
+    car->SetStatus(VEHICLE_STATUS_PHYSICS);
+    car->vehicleFlags = VehicleFlag::engineOn;
+    CVehicleSoundEmitter& e = car->soundEmitter;
+    ASSERT_TRUE(e.initialised);
+    const float base = e.baseVolume;
+
+    // Nitro firing on a traffic car (no pedal): one start sound, the two loops at level 0.
+    car->handlingFlags |= 1u << 19;
+    car->nitroTimer = -1.0f;
+    e.Update();
+    EXPECT_TRUE(e.nitroActive);
+    EXPECT_EQ(e.nitroLevel, 0.0f);
+    ASSERT_NE(e.LiveSlot(7), nullptr);
+    ASSERT_NE(e.LiveSlot(8), nullptr);
+    EXPECT_FLOAT_EQ(e.LiveSlot(7)->volume, base - 6.0f);
+    EXPECT_FLOAT_EQ(e.LiveSlot(8)->volume, base - 36.0f);
+    EXPECT_FLOAT_EQ(e.LiveSlot(8)->speed, 0.8f);
+    e.Update();
+    int32_t starts = 0;
+    for (CSoundInstance* s : SoundsOf(&e))
+        starts += s->eventId == 102;
+    EXPECT_EQ(starts, 1);
+    car->nitroTimer = 1.0f;
+    e.Update();
+    EXPECT_FALSE(e.nitroActive);
+    EXPECT_EQ(e.nitroLevel, -1.0f);
+    EXPECT_EQ(e.LiveSlot(7), nullptr);
+    EXPECT_EQ(e.LiveSlot(8), nullptr);
+
+    // The part motor: rising at full speed reaches L = 0 in five frames; falling uses the other column.
+    car->prevPartAngle = 100;
+    car->partAngle = 160;
+    for (int i = 1; i <= 5; ++i) {
+        e.Update();
+        EXPECT_FLOAT_EQ(e.partMotion, std::min(0.2f * static_cast<float>(i), 1.0f));
+    }
+    ASSERT_NE(e.LiveSlot(11), nullptr);
+    EXPECT_EQ(e.LiveSlot(11)->soundIndex, 15);
+    EXPECT_FLOAT_EQ(e.LiveSlot(11)->volume, base + 20.0f);
+    EXPECT_FLOAT_EQ(e.LiveSlot(11)->speed, 1.1f);
+    car->partAngle = 85;   // c = -0.5
+    e.Update();
+    EXPECT_FLOAT_EQ(e.partMotion, 0.8f);
+    EXPECT_NEAR(e.LiveSlot(11)->volume, base + 20.0f * std::log10(0.8f) + 14.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(e.LiveSlot(11)->speed, 0.9f);
+    car->partAngle = car->prevPartAngle;
+    for (int i = 0; i < 5; ++i)
+        e.Update();
+    ASSERT_NE(e.LiveSlot(11), nullptr);
+    EXPECT_FLOAT_EQ(e.LiveSlot(11)->volume, base - 100.0f + 14.0f) << "a still part's motor idles silently";
 }
 
 // The traffic engine, one frame at a time.
