@@ -77,7 +77,7 @@ class CEntityPools {
 public:
     // Slot sizes of the pools whose element classes live in other subsystems; each class static_asserts that it fits.
     static constexpr int32_t kPedSlotSize = 2504;
-    static constexpr int32_t kVehicleSlotSize = 3072;
+    static constexpr int32_t kVehicleSlotSize = 3200;
     static constexpr int32_t kObjectSlotSize = 768;
     static constexpr int32_t kCollisionShapeSlotSize = 64;
     static constexpr int32_t kTaskSlotSize = 168;

@@ -2,6 +2,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/audio/EventVolumeTable.h"
+#include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "OS/OsLifecycle.h"
 #include "OS/OsLog.h"
@@ -112,6 +113,7 @@ bool CAudioSystem::Initialise()
     CAudioDevice::RequestSound(82, 2 * t, 2);
     CAudioDevice::RequestSound(82, 2 * t + 1, 5);
     SetEffectsFade(0.0f);
+    CVehicleSoundEmitter::ResetClassState();
     const BankInSlot shared[] = {{0, 41}, {128, 32}, {138, 19}, {13, 18}, {74, 17},
                                  {52, 4}, {105, 6},  {51, 31},  {52, 4}};
     for (const BankInSlot& b : shared)
@@ -219,7 +221,7 @@ void CAudioSystem::Shutdown()
         return;
     CSoundList& list = CSoundList::Get();
     if (RadioIsBusy()) {
-        StopRadio();
+        ::StopRadio();
     } else if (AmbientTrackIsBusy()) {
         StopAmbientTrack();
         WaitUntilIdle(&AmbientTrackIsBusy);

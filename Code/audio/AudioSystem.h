@@ -9,6 +9,7 @@
 class CWorldEntity;
 class CPedEntity;
 struct CCollisionContact;
+struct CVehicleAudioSettings;
 
 class CAudioSystem {
 public:
@@ -61,6 +62,22 @@ public:
     static float SetEffectsVolume(int32_t level);
     static void SuspendBankLoading() { CAudioDevice::SuspendBankLoading(); }
     static void ResumeBankLoading() { CAudioDevice::ResumeBankLoading(); }
+    // INTERIM: starts the radio of a vehicle the player gets into and stops it (mode 0); no radio plays yet, the
+    // calls are counted and the last settings kept.
+    inline static int32_t vehicleRadioStarts = 0;
+    inline static int32_t vehicleRadioStops = 0;
+    inline static const CVehicleAudioSettings* lastRadioSettings = nullptr;
+    static void StartVehicleRadio(const CVehicleAudioSettings* settings)
+    {
+        ++vehicleRadioStarts;
+        lastRadioSettings = settings;
+    }
+    static void StopRadio(const CVehicleAudioSettings* settings, int32_t mode)
+    {
+        (void)mode;
+        ++vehicleRadioStops;
+        lastRadioSettings = settings;
+    }
     // The radio is held for `ms` of real time.
     static void HoldRadio(int32_t ms);
     static bool IsRadioHeld();

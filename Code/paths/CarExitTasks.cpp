@@ -191,7 +191,7 @@ CTask* CTaskComplexGetOutOfCar::MakeFirstChild(CPedEntity* ped)
                 squad->TakeEvent(&wrapper);
             }
         if (ped->IsPlayerType())
-            vehicle->soundEmitter.PlayerLeft();
+            vehicle->soundEmitter.OnPlayerExiting();
         else
             ped->ChooseRadioStation();
     }

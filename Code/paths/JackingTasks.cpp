@@ -340,7 +340,7 @@ CTask* CTaskComplexCarBeJacked::MakeFirstChild(CPedEntity* ped)
 {
     if (vehicle) {
         if (ped == CPlayerRecord::GetPed(CPlayerRecord::currentPlayer))
-            vehicle->soundEmitter.PlayerLeft();
+            vehicle->soundEmitter.OnPlayerExiting();
         if (vehicle->driver == ped && !ped->IsPlayerType())
             ped->ChooseRadioStation();
     }
@@ -425,7 +425,7 @@ bool CTaskSimpleCarKnockedOffBike::Perform(CPedEntity* ped)
     if (vehicle->driver == ped && !ped->IsPlayerType())
         ped->ChooseRadioStation();
     if (ped->IsPlayerType())
-        vehicle->soundEmitter.PlayerLeft();
+        vehicle->soundEmitter.OnPlayerExiting();
 
     if (!anim) {
         auto* jackerPed = jacker && jacker->GetType() == ENTITY_TYPE_PED ? static_cast<CPedEntity*>(jacker) : nullptr;

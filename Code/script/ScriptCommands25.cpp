@@ -771,9 +771,9 @@ int8_t CScriptThread::HandleOpcodeBlock25(int32_t op)
         if (CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i))
         {
             if (ScriptParams[1].i != 0)
-                vehicle->soundEmitter.ClearScriptFlag();
+                vehicle->soundEmitter.ClearScriptSilenced();
             else
-                vehicle->soundEmitter.SetScriptFlag();
+                vehicle->soundEmitter.SetScriptSilenced();
         }
         return 0;
     }

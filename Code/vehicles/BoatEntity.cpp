@@ -160,7 +160,7 @@ CBoatEntity::CBoatEntity(int32_t model, uint8_t source) : CVehicleEntity(source)
         hatch.closedAngle = -0.6283185f;
         hatch.doorFlags = 3;   // lever -x
     }
-    soundEmitter.Init(this);
+    soundEmitter.Initialise(this);
 }
 
 CBoatEntity::~CBoatEntity()
@@ -175,7 +175,7 @@ CBoatEntity::~CBoatEntity()
             fx = nullptr;
         }
     }
-    soundEmitter.Shutdown();
+    soundEmitter.Terminate();
     for (CBoatEntity*& slot : visibleWakes)
         if (slot == this)
             slot = nullptr;

@@ -482,7 +482,7 @@ void CCarEntity::ShowDoorDamage(int32_t door, uint32_t quiet)
         if (!(quiet & 1u)) {
             if (door == 0) {
                 if (CObjectEntity* bonnet = DetachPart(partId, 3))
-                    soundEmitter.OnObjectEvent(93, bonnet);
+                    soundEmitter.PlayDetachedPartSound(93, bonnet);
             } else {
                 DetachPart(partId, door == 1 ? 4 : 2);
             }
@@ -509,7 +509,7 @@ CObjectEntity* CCarEntity::DetachFrontPanel()
     damageState.SetDoorState(0, 4);
     CObjectEntity* bonnet = DetachPart(partId, 3);
     if (bonnet)
-        soundEmitter.OnObjectEvent(93, bonnet);
+        soundEmitter.PlayDetachedPartSound(93, bonnet);
     ShowPartState(frame, 0);
     return bonnet;
 }

@@ -191,7 +191,7 @@ CCarEntity::CCarEntity(int32_t modelIndex, uint8_t creationSource, bool buildPro
 
     nitroFlameLeft = nullptr;
     nitroFlameRight = nullptr;
-    soundEmitter.Init(this);
+    soundEmitter.Initialise(this);
     rotorDustLevel = 0.0f;
     fireKind = 0;
 }
@@ -225,7 +225,7 @@ CCarEntity::~CCarEntity()
             *fx = nullptr;
         }
     }
-    soundEmitter.Shutdown();
+    soundEmitter.Terminate();
     for (CWorldEntity*& e : wheelGroundEntity)
         Track(e, static_cast<CWorldEntity*>(nullptr));
     Track(fireCulprit, static_cast<CWorldEntity*>(nullptr));

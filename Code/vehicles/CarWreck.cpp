@@ -313,7 +313,7 @@ void CCarEntity::PopDoor(int32_t partId, int32_t door, bool makeLoose)
     if (makeLoose && HasPart(partId)) {
         if (door == 0) {
             if (CObjectEntity* bonnet = DetachPart(partId, 3))
-                soundEmitter.OnObjectEvent(93, bonnet);
+                soundEmitter.PlayDetachedPartSound(93, bonnet);
         } else {
             DetachPart(partId, door == 1 ? 4 : 2);
         }

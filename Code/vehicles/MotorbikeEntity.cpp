@@ -156,7 +156,7 @@ CMotorbikeEntity::CMotorbikeEntity(int32_t modelIndex, uint8_t source) : CVehicl
     leanApplied = 0;
     leanMatrix = GetFullMatrix();
     prevMoveSpeed = CVec3(0.0f, 0.0f, 0.0f);
-    soundEmitter.Init(this);
+    soundEmitter.Initialise(this);
 }
 
 CMotorbikeEntity::~CMotorbikeEntity()
@@ -165,7 +165,7 @@ CMotorbikeEntity::~CMotorbikeEntity()
         gFxCore.DestroyEffect(fireFx);
         fireFx = nullptr;
     }
-    soundEmitter.Shutdown();
+    soundEmitter.Terminate();
     for (CWorldEntity*& e : wheelGroundEntity)
         Track(e, static_cast<CWorldEntity*>(nullptr));
     Track(fireCulprit, static_cast<CWorldEntity*>(nullptr));

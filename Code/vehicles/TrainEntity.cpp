@@ -178,13 +178,13 @@ CTrainEntity::CTrainEntity(int32_t model, uint8_t source) : CVehicleEntity(sourc
     m_physicalFlags |= PHYS_FIXED | PHYS_NO_COLLISION_STEP;
     m_physicalFlags &= ~static_cast<uint32_t>(PHYS_COLLIDES_AS_FIXED);
     m_flags |= ENTITY_FLAG_USES_COLLISION | kEntityFlagBit31;
-    soundEmitter.Init(this);
+    soundEmitter.Initialise(this);
     SetStatus(VEHICLE_STATUS_RAILS);
 }
 
 CTrainEntity::~CTrainEntity()
 {
-    soundEmitter.Shutdown();
+    soundEmitter.Terminate();
     Track(passengerPed, static_cast<CPedEntity*>(nullptr));
     Track(carriageInFront, static_cast<CTrainEntity*>(nullptr));
     Track(carriageBehind, static_cast<CTrainEntity*>(nullptr));

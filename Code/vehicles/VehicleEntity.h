@@ -157,6 +157,12 @@ public:
     float rearSteerAngle = 0.0f;
     float gasPedal = 0.0f;
     float brakePedal = 0.0f;
+    // The forward speed of the previous frame and the smoothed throttle (0..1), written by the vehicle audio.
+    float audioPreviousSpeed = 0.0f;
+    float smoothedThrottle = 0.0f;
+    // INTERIM: the smoothed spin of the driven wheels that the engine sound reads; no wheel model keeps it yet, so it
+    // stays 0 unless set.
+    float drivenWheelSpin = 0.0f;
     uint8_t creationSource = 0;
     uint16_t cullDistance = 0;
     uint8_t bombState = 0;
@@ -191,6 +197,8 @@ public:
     CWorldEntity* lastDamageEntity = nullptr;    // tracked
     uint8_t builtInWeapon = 0;
     int32_t hornLevel = 0;
+    // The horn pattern a traffic vehicle's horn follows, chosen by its sound emitter.
+    uint8_t hornPattern = 0;
     uint8_t hornCooldown = 0;
     uint8_t steerWobbleState = 0;
     uint8_t pedSpotBits = 0;

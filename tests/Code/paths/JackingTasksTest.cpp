@@ -81,7 +81,11 @@ TEST_F(JackingTasksTest, TheLinesOfBothSidesFollowTheDrawAndFallBackWhenRefused)
         CVehicleEntity* v = r.step == 820 ? static_cast<CVehicleEntity*>(MakeVehicle())
                                           : new CMotorbikeEntity(kCarModel, 1);
         v->handling = &m_handling;
-        v->soundEmitter.soundClass = r.soundClass;
+        // Speech classes 0, 25 and 255 give the vehicle sound classes 0, 1 and 2.
+        constexpr uint8_t kSpeechClass[] = {0, 25, 255};
+        v->soundEmitter.vehicle = v;
+        v->soundEmitter.initialised = true;
+        v->soundEmitter.settings.speechClass = kSpeechClass[r.soundClass];
         CPedEntity* victim = Ped();
         CPedEntity* jacker = Ped();
         SeatDriver(v, victim);

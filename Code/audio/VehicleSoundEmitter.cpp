@@ -1,0 +1,1692 @@
+#include "Code/audio/VehicleSoundEmitter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Code/Core/EntityPools.h"
+#include "Code/Core/AttributeZones.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/audio/AudioDevice.h"
+#include "Code/audio/AudioSystem.h"
+#include "Code/audio/EventVolumeTable.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/input/ControlPad.h"
+#include "Code/vehicles/BoatEntity.h"
+#include "Code/vehicles/CarEntity.h"
+#include "Code/vehicles/MotorbikeEntity.h"
+#include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/VehicleEntity.h"
+
+namespace {
+
+// Vehicle flag-word bits the audio reads and sets.
+constexpr uint64_t kGearChangeMark = 1ull << 29;
+constexpr uint64_t kEngineFault = 1ull << 30;
+
+constexpr int16_t kExtraBankSlot = 40;
+
+float Ev(int32_t event) { return CEventVolumeTable::Get(event); }
+int32_t Now() { return static_cast<int32_t>(CFrameClock::gameTimeMs); }
+
+bool CameraUnderWater() { return cameraUnderwaterFactor >= 0.5f; }
+
+// a / b, or 0 when the divisor (from handling data) is 0.
+float Ratio(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
+
+const CTransmission* TransmissionOf(const CVehicleEntity* v) { return v->handling ? &v->handling->transmission : nullptr; }
+
+CVec3 ForwardOf(const CVehicleEntity* v)
+{
+    if (v->m_matrix)
+        return v->m_matrix->forward;
+    const float h = v->GetHeading();
+    return CVec3(-std::sin(h), std::cos(h), 0.0f);
+}
+
+// The traffic engine's curves.
+constexpr float kIdleFadeOut[] = {0.0f, 1.0f, 0.3f, 1.0f, 0.5f, 1.0f, 0.7f, 0.707f, 1.0001f, 0.0f};
+constexpr float kDriveFadeIn[] = {0.0f, 0.0f, 0.3f, 0.0f, 0.5f, 0.707f, 0.7f, 1.0f, 1.0001f, 1.0f};
+constexpr float kIdlePitchDrop[] = {0.0f, 1.0f, 0.3f, 1.0f, 0.5f, 0.85f, 0.7f, 0.85f, 1.0001f, 0.85f};
+constexpr float kDrivePitchBump[] = {0.0f, 1.0f, 0.5f, 1.0f, 0.7f, 1.2f, 0.85f, 1.0f, 1.0001f, 1.0f};
+
+float IdleSpeed(float r)
+{
+    const float e = r / 0.2f;
+    return e < 0.0f ? 0.85f : e < 1.0f ? 0.85f + 0.35f * e : 1.2f;
+}
+float IdleLevel(float r)
+{
+    const float e = r / 0.2f;
+    return e < 0.0f ? -3.0f : e < 1.0f ? 3.0f * e - 3.0f : 0.0f;
+}
+float DriveSpeed(float r)
+{
+    const float b = (r - 0.15f) / 0.85f;
+    return b < 0.0f ? 0.9f : b < 1.0f ? 0.9f + 0.6f * b : 1.5f;
+}
+float DriveLevel(float r)
+{
+    const float b = (r - 0.15f) / 0.85f;
+    return b < 0.0f ? -4.5f : b < 1.0f ? 4.5f * b - 4.5f : 0.0f;
+}
+
+} // namespace
+
+CVehicleSoundEmitter::CVehicleSoundEmitter()
+{
+    scratch.DropEntity();
+    if (ms_observer.constructed)
+        ms_observer.constructed(this);
+}
+
+CVehicleSoundEmitter::~CVehicleSoundEmitter()
+{
+    if (ms_observer.destroyed)
+        ms_observer.destroyed(this);
+    // Sounds that outlive the vehicle (its one-shot events, a detached part's sound) play on without it.
+    for (CSoundInstance& s : CSoundList::Get().entries)
+        if (s.emitter == this) {
+            s.emitter = nullptr;
+            s.flags = static_cast<uint16_t>(s.flags & ~SOUND_EMITTER_UPDATES);
+        }
+}
+
+void CVehicleSoundEmitter::ResetClassState()
+{
+    for (CEngineBankSlotEntry& e : EngineBankSlotTable)
+        e = CEngineBankSlotEntry{};
+    EngineBankSlotNext = 0;
+    PlayerVehicleDriver = nullptr;
+    RadioVehicleDriver = nullptr;
+    RadioVehicleSettings = nullptr;
+    HelicoptersSilenced = false;
+}
+
+bool CVehicleSoundEmitter::IsNoGearChangesModel(int32_t model)
+{
+    static constexpr int32_t kModels[] = {448, 457, 462, 485, 530, 539, 571, 572, 574, 583};
+    return std::find(std::begin(kModels), std::end(kModels), model) != std::end(kModels);
+}
+
+// ---- binding ----
+
+void CVehicleSoundEmitter::Initialise(CVehicleEntity* newVehicle)
+{
+    vehicle = newVehicle;
+    for (int32_t i = 0; i < kSlots; ++i)
+        slots[i] = Slot{static_cast<int16_t>(i), nullptr};
+    roadNoiseSound = flatTyreSound = reverseSound = nullptr;
+    hornSoundPtr = sirenSound = sirenHornSound = nullptr;
+    skidId = roadNoiseId = flatTyreId = reverseId = -1;
+    engineBankSlot = -1;
+    hornVolume = -100.0f;
+    smoothedLevel = -1.0f;
+    smoothedVolume = -100.0f;
+    boatSmoothedSpeed = -1.0f;
+    partMotion = 0.0f;
+    trafficBlendA = 1.0f;
+    trafficBlendB = 0.0f;
+    nitroLevel = -1.0f;
+    revPlayPosition = prevRevPlayPosition = -1;
+    engineTrouble = 0;
+    playerDriving = playerPassenger = radioStopped = wreckSeen = false;
+    engineState = 0;
+    gear = 0;
+    revCounter = 0.0f;
+    misfireCounter = 0;
+    misfireToggleTime = 0;
+    misfireOn = false;
+    scriptSilenced = false;
+    hornWasOn = sirenWasOn = sirenHornWasOn = false;
+    lastCrashSoundTime = 0;
+    riseWindowEnd = upshiftWindowEnd = 0;
+    revRestartCounter = 0;
+    revPercentAtStop = 0;
+    revStopTime = 0;
+    revPositionAtStop = 0;
+    nitroActive = false;
+    rainDropCounter = 0;
+
+    const int32_t model = vehicle->m_modelIndex;
+    const int32_t index = std::clamp(model - kVehicleAudioFirstModel, 0, kVehicleAudioRecords - 1);
+    settings = VehicleAudioSettingsTable[static_cast<size_t>(index)];
+    hasSiren = vehicle->HasSiren();
+    if (settings.radioType == 2)
+        settings.radioStation = 13;
+    else if (settings.radioType == 0)
+        settings.radioStation = static_cast<uint8_t>(AudioRandomInt(1, 11));
+    baseVolume = Ev(77);
+    noGearChanges = IsNoGearChangesModel(model);
+
+    const auto takeSlot = [this] {
+        engineBank = settings.engineBank;
+        extraBank = settings.extraBank;
+        if (!initialised && engineBank != -1)
+            engineBankSlot = AcquireEngineBankSlot(engineBank);
+    };
+    switch (settings.audioType) {
+    case AUDIO_CAR:
+        baseVolume -= 1.5f;
+        [[fallthrough]];
+    case AUDIO_BOAT:
+    case AUDIO_TRAIN:
+        engineBank = settings.engineBank;
+        extraBank = settings.extraBank;
+        if (!initialised && engineBank != 129 && engineBank != -1)
+            engineBankSlot = AcquireEngineBankSlot(engineBank);
+        break;
+    case AUDIO_MOTORBIKE:
+    case AUDIO_SPECIAL:
+        baseVolume -= 1.5f;
+        takeSlot();
+        break;
+    case AUDIO_BICYCLE:
+    case AUDIO_PLANE:
+        takeSlot();
+        break;
+    case AUDIO_HELI:
+    case AUDIO_LIGHT_AIRCRAFT:
+        engineBank = settings.engineBank;
+        extraBank = settings.extraBank;
+        break;
+    default:
+        return;
+    }
+    initialised = true;
+}
+
+void CVehicleSoundEmitter::Terminate()
+{
+    if (!initialised)
+        return;
+    for (Slot& s : slots)
+        if (s.sound) {
+            s.sound->StopAndDetach();
+            s.sound = nullptr;
+        }
+    if (skidId != -1 || loopPair.active)
+        loopPair.Stop();
+    skidId = -1;
+    for (CSoundInstance** p : {&roadNoiseSound, &flatTyreSound, &reverseSound, &hornSoundPtr, &sirenSound,
+                               &sirenHornSound})
+        if (*p) {
+            (*p)->StopAndDetach();
+            *p = nullptr;
+        }
+    roadNoiseId = flatTyreId = reverseId = -1;
+    if (playerDriving && (settings.radioType == 0 || settings.radioType == 2 || settings.radioType == 3))
+        CAudioSystem::StopRadio(&settings, 0);
+    ReleaseEngineBankSlot();
+    vehicle = nullptr;
+    engineBank = extraBank = -1;
+    engineState = 0;
+    if (playerDriving) {
+        playerDriving = false;
+        PlayerVehicleDriver = nullptr;
+        RadioVehicleDriver = nullptr;
+        RadioVehicleSettings = nullptr;
+    } else if (playerPassenger) {
+        playerPassenger = false;
+        RadioVehicleDriver = nullptr;
+        RadioVehicleSettings = nullptr;
+    }
+    radioStopped = false;
+    initialised = false;
+}
+
+int32_t CVehicleSoundEmitter::GetSoundClass() const
+{
+    if (!initialised || !vehicle)
+        return 2;
+    switch (settings.speechClass) {
+    case 0: case 1: case 2: case 4: case 5: case 9: case 10: case 14: case 22: case 23: case 31: case 38:
+        return 0;
+    case 25: case 29: case 30:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+void CVehicleSoundEmitter::OnPlayerExiting()
+{
+    if (ms_observer.playerLeft)
+        ms_observer.playerLeft(this);
+    radioStopped = true;
+    if (playerDriving)
+        StopRadioOfVehicle();
+}
+
+void CVehicleSoundEmitter::StopRadioOfVehicle()
+{
+    if (settings.radioType == 0 || settings.radioType == 2 || settings.radioType == 3)
+        CAudioSystem::StopRadio(&settings, 0);
+    RadioVehicleDriver = nullptr;
+    RadioVehicleSettings = nullptr;
+}
+
+// ---- engine bank slots ----
+
+int16_t CVehicleSoundEmitter::AcquireEngineBankSlot(int16_t bank)
+{
+    for (CEngineBankSlotEntry& e : EngineBankSlotTable)
+        if (e.bank == bank) {
+            ++e.users;
+            return static_cast<int16_t>(kFirstEngineBankSlot + (&e - EngineBankSlotTable));
+        }
+    int32_t found = -1;
+    for (int32_t n = 0; n < kEngineBankSlots; ++n) {
+        const int32_t i = (EngineBankSlotNext + n) % kEngineBankSlots;
+        if (EngineBankSlotTable[i].users <= 0) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0)
+        return -1;
+    EngineBankSlotNext = static_cast<int16_t>((found + 1) % kEngineBankSlots);
+    const int32_t slot = kFirstEngineBankSlot + found;
+    CSoundList::Get().StopBankSlot(slot, true);
+    // The stopped sounds tell their emitters nothing: every emitter lets go of them here.
+    if (CEntityPools::ms_vehiclePool)
+        for (int32_t i = 0; i < CEntityPools::ms_vehiclePool->m_count; ++i)
+            if (CEntityPools::ms_vehiclePool->IsInUse(i))
+                static_cast<CVehicleEntity*>(CEntityPools::ms_vehiclePool->Slot(i))->soundEmitter.DropSoundsOfBankSlot(slot);
+    DropSoundsOfBankSlot(slot);
+    CAudioDevice::RequestBank(bank, slot);
+    EngineBankSlotTable[found] = CEngineBankSlotEntry{bank, 1};
+    return static_cast<int16_t>(slot);
+}
+
+void CVehicleSoundEmitter::ReleaseEngineBankSlot()
+{
+    if (engineBankSlot >= kFirstEngineBankSlot && engineBankSlot < kFirstEngineBankSlot + kEngineBankSlots) {
+        CEngineBankSlotEntry& e = EngineBankSlotTable[engineBankSlot - kFirstEngineBankSlot];
+        if (e.bank == engineBank && e.users > 0)
+            --e.users;
+    }
+    engineBankSlot = -1;
+}
+
+void CVehicleSoundEmitter::DropSoundsOfBankSlot(int32_t bankSlot)
+{
+    const auto drop = [bankSlot](CSoundInstance*& p) {
+        if (p && p->bankSlot == bankSlot)
+            p = nullptr;
+    };
+    for (Slot& s : slots)
+        drop(s.sound);
+    drop(roadNoiseSound);
+    drop(flatTyreSound);
+    drop(reverseSound);
+    drop(hornSoundPtr);
+    drop(sirenSound);
+    drop(sirenHornSound);
+}
+
+void CVehicleSoundEmitter::HoldEngineBankSlot()
+{
+    if (engineBankSlot != -1 || engineBank == -1)
+        return;
+    engineBankSlot = AcquireEngineBankSlot(engineBank);
+    if (engineBankSlot != -1)
+        return;
+    // The player's vehicle takes a slot from the vehicles that use the fewest.
+    int32_t victim = 0;
+    for (int32_t i = 1; i < kEngineBankSlots; ++i)
+        if (EngineBankSlotTable[i].users < EngineBankSlotTable[0].users) {
+            victim = i;
+            break;
+        }
+    EngineBankSlotTable[victim].users = 0;
+    engineBankSlot = AcquireEngineBankSlot(engineBank);
+}
+
+// ---- per frame ----
+
+void CVehicleSoundEmitter::Update()
+{
+    if (!initialised || !vehicle)
+        return;
+    if (playerDriving && PlayerVehicleDriver && !radioStopped &&
+        (PlayerVehicleDriver->pedState == PED_ARRESTED || !PlayerVehicleDriver->IsLiving())) {
+        radioStopped = true;
+        StopRadioOfVehicle();
+    }
+    const bool wrecked = vehicle->GetStatus() == VEHICLE_STATUS_WRECKED;
+    if (wrecked && !wreckSeen)
+        StopAllSounds();
+    wreckSeen = wrecked;
+
+    const bool driverIsPlayer = vehicle->driver && vehicle->driver->IsPlayerType();
+    const CVehicleEntity* playerVehicle = GetPlayerVehicleForAudio();
+    if (driverIsPlayer && !playerDriving)
+        OnPlayerEnter();
+    else if (!driverIsPlayer && playerDriving)
+        OnPlayerLeave();
+    const bool isPassengerView = playerVehicle == vehicle && !driverIsPlayer;
+    if ((driverIsPlayer || isPassengerView) && !playerDriving && !playerPassenger) {
+        RadioVehicleDriver = vehicle->driver;
+        RadioVehicleSettings = &settings;
+        if (settings.radioType == 0 || settings.radioType == 2 || settings.radioType == 3)
+            CAudioSystem::StartVehicleRadio(&settings);
+    }
+    if (!driverIsPlayer && playerVehicle != vehicle && (playerDriving || playerPassenger))
+        StopRadioOfVehicle();
+    playerDriving = driverIsPlayer;
+    playerPassenger = isPassengerView;
+    UpdateByType();
+}
+
+void CVehicleSoundEmitter::StopBankSlot40() { CSoundList::Get().StopBankSlot(kExtraBankSlot, false); }
+
+void CVehicleSoundEmitter::OnPlayerEnter()
+{
+    radioStopped = false;
+    PlayerVehicleDriver = vehicle->driver;
+    switch (settings.audioType) {
+    case AUDIO_CAR:
+    case AUDIO_MOTORBIKE:
+        gear = 0;
+        revCounter = 0.0f;
+        revPlayPosition = -1;
+        baseVolume = Ev(77);
+        StopBankSlot40();
+        if (engineBank != -1 && extraBank != -1) {
+            HoldEngineBankSlot();
+            if (!CAudioDevice::IsBankLoaded(extraBank, kExtraBankSlot))
+                CAudioDevice::RequestBank(extraBank, kExtraBankSlot);
+        }
+        if (engineState == 1 && engineBankSlot != -1) {
+            StopAllSlots(true, 2);
+            engineState = 6;
+        } else {
+            StopAllSlots(true);
+            engineState = 0;
+        }
+        break;
+    case AUDIO_BICYCLE:
+    case AUDIO_TRAIN:
+    case AUDIO_SPECIAL:
+        baseVolume = Ev(77);
+        StopBankSlot40();
+        if (settings.audioType != AUDIO_TRAIN)
+            StopAllSlots(true);
+        HoldEngineBankSlot();
+        if (extraBank != -1 && !CAudioDevice::IsBankLoaded(extraBank, kExtraBankSlot))
+            CAudioDevice::RequestBank(extraBank, kExtraBankSlot);
+        break;
+    case AUDIO_BOAT:
+        baseVolume = Ev(77);
+        HoldEngineBankSlot();
+        break;
+    case AUDIO_HELI:
+    case AUDIO_PLANE:
+    case AUDIO_LIGHT_AIRCRAFT:
+        StopAllSlots(true);
+        if (extraBank != -1 && !CAudioDevice::IsBankLoaded(extraBank, kExtraBankSlot)) {
+            StopBankSlot40();
+            CAudioDevice::RequestBank(extraBank, kExtraBankSlot);
+        }
+        HoldEngineBankSlot();
+        smoothedLevel = -1.0f;
+        smoothedVolume = -100.0f;
+        break;
+    default:
+        break;
+    }
+}
+
+void CVehicleSoundEmitter::OnPlayerLeave()
+{
+    radioStopped = false;
+    switch (settings.audioType) {
+    case AUDIO_CAR:
+    case AUDIO_MOTORBIKE:
+        baseVolume = Ev(77) - 1.5f;
+        trafficBlendA = trafficBlendB = 1.0f;
+        if (engineState == 6) {
+            StopAllSlots(true, 2);
+            engineState = 1;
+        } else {
+            StopAllSlots(true);
+            if (engineState != 0)
+                engineState = 10;
+        }
+        if (reverseSound)
+            reverseSound->StopAndDetach();
+        reverseSound = nullptr;
+        reverseId = -1;
+        gear = 0;
+        break;
+    case AUDIO_HELI:
+    case AUDIO_PLANE:
+    case AUDIO_LIGHT_AIRCRAFT:
+        StopAllSlots(true);
+        smoothedLevel = -1.0f;
+        smoothedVolume = -100.0f;
+        break;
+    case AUDIO_TRAIN:
+        // The train's brake loop stops with the player.
+        if (skidId != -1) {
+            loopPair.Stop();
+            skidId = -1;
+        }
+        break;
+    case AUDIO_SPECIAL:
+        baseVolume = Ev(77) - 1.5f;
+        break;
+    default:
+        break;
+    }
+    PlayerVehicleDriver = nullptr;
+}
+
+void CVehicleSoundEmitter::StopAllSounds()
+{
+    if (playerDriving)
+        StopRadioOfVehicle();
+    if (settings.audioType <= AUDIO_LIGHT_AIRCRAFT || settings.audioType == AUDIO_TRAIN ||
+        settings.audioType == AUDIO_SPECIAL)
+        StopAllSlots(true);
+    if (skidId != -1) {
+        loopPair.Stop();
+        skidId = -1;
+    }
+    for (CSoundInstance** p : {&roadNoiseSound, &flatTyreSound, &reverseSound, &hornSoundPtr, &sirenSound,
+                               &sirenHornSound})
+        if (*p) {
+            (*p)->SetFlags(SOUND_EMITTER_UPDATES, false);
+            (*p)->Stop();
+            *p = nullptr;
+        }
+    roadNoiseId = flatTyreId = reverseId = -1;
+}
+
+// ---- engine damage, nitro and moving parts ----
+
+namespace {
+
+constexpr uint32_t kHandlingNitro = 1u << 19;
+
+float SpeedRatioOf(const VehicleFrameInfo& in)
+{
+    const auto* t = static_cast<const CTransmission*>(in.transmission);
+    return t ? std::min(Ratio(std::fabs(in.speed), t->topSpeed), 1.0f) : 0.0f;
+}
+
+void UpdateEngineDamage(CVehicleSoundEmitter& e, const VehicleFrameInfo& in)
+{
+    const CVehicleEntity* v = e.vehicle;
+    const float r = SpeedRatioOf(in);
+    const bool fault = (v->vehicleFlags & kEngineFault) != 0;
+    const bool wrecked = v->GetStatus() == VEHICLE_STATUS_WRECKED;
+    if (v->health < 650.0f && !fault && !wrecked)
+        e.PlaySlotSound(9, 5, 143, 28, r * 0.20000005f + 0.9f, r * 3.0f - 24.0f, 1.0f);
+    else
+        e.StopSlot(9, false);
+    if ((v->health < 390.0f || fault) && !wrecked && e.settings.audioType == AUDIO_CAR &&
+        (v->vehicleFlags & VehicleFlag::engineOn)) {
+        float speed = r * 0.30000007f + 0.9f;
+        float volume = r * 6.0f - 24.0f;
+        if (fault) {
+            speed *= 0.7f;
+            volume -= 6.0f;
+        }
+        e.PlaySlotSound(10, 19, 138, 2, speed, volume, 2.5f);
+    } else {
+        e.StopSlot(10, false);
+    }
+}
+
+void UpdateNitro(CVehicleSoundEmitter& e, const VehicleFrameInfo& in)
+{
+    CVehicleEntity* v = e.vehicle;
+    const auto* car = dynamic_cast<const CCarEntity*>(v);
+    const bool active = car && (v->handlingFlags & kHandlingNitro) && car->nitroTimer < 0.0f &&
+                        (v->vehicleFlags & VehicleFlag::engineOn) && !(v->vehicleFlags & kEngineFault);
+    if (!active) {
+        if (e.nitroActive) {
+            e.StopSlot(7, false);
+            e.StopSlot(8, false);
+        }
+        e.nitroActive = false;
+        e.nitroLevel = -1.0f;
+        return;
+    }
+    if (!e.nitroActive)
+        e.OnEvent(102, 0.0f);
+    const float target = static_cast<float>(in.accelerate) / 255.0f;
+    if (e.nitroLevel < 0.0f)
+        e.nitroLevel = target;
+    else
+        e.nitroLevel = target > e.nitroLevel ? std::min(e.nitroLevel + 0.075f, target)
+                                             : std::max(e.nitroLevel - 0.085f, target);
+    e.PlaySlotSound(7, 5, 143, 10, e.nitroLevel * 0.089999974f + 0.75f, e.nitroLevel * 8.0f - 6.0f, 3.0f);
+    e.PlaySlotSound(8, 19, 138, 26, e.nitroLevel * 0.19999999f + 0.8f, e.nitroLevel * 27.0f - 36.0f, 3.0f);
+    e.nitroActive = true;
+}
+
+void UpdatePartMotor(CVehicleSoundEmitter& e)
+{
+    CVehicleEntity* v = e.vehicle;
+    struct PartSound {
+        int32_t model;
+        float upVolume, upSpeed, downVolume, downSpeed;
+    };
+    static constexpr PartSound kParts[] = {{406, 20.0f, 1.1f, 14.0f, 0.9f},
+                                           {443, 9.0f, 1.0f, 3.0f, 0.8f},
+                                           {486, 6.0f, 1.1f, 2.0f, 0.9f},
+                                           {530, -6.0f, 1.0f, -18.0f, 0.8f},
+                                           {592, 24.0f, 1.0f, 21.0f, 0.8f}};
+    const PartSound* part = nullptr;
+    for (const PartSound& p : kParts)
+        if (p.model == v->m_modelIndex)
+            part = &p;
+    const auto* car = dynamic_cast<const CCarEntity*>(v);
+    if (!part || !car)
+        return;
+    const float c = static_cast<float>(static_cast<int32_t>(car->partAngle) - static_cast<int32_t>(car->prevPartAngle)) /
+                    30.0f;
+    const float m = std::min(std::fabs(c), 1.0f);
+    e.partMotion = m > e.partMotion ? std::min(e.partMotion + 0.2f, m) : std::max(e.partMotion - 0.2f, m);
+    const float level = 20.0f * AudioLog10(e.partMotion);
+    const bool rising = c > 0.0f;
+    const float volume = level + (rising ? part->upVolume : part->downVolume);
+    const float speed = rising ? part->upSpeed : part->downSpeed;
+    if (volume <= -100.0f) {
+        e.StopSlot(11, false);
+        return;
+    }
+    // Model 530's motor is in its engine bank, the others' in bank 138.
+    if (part->model == 530)
+        e.PlaySlotSound(11, e.engineBankSlot, e.engineBank, 2, speed, volume, 1.5f);
+    else
+        e.PlaySlotSound(11, 19, 138, 15, speed, volume, 1.5f);
+}
+
+void UpdateModel532(CVehicleSoundEmitter& e, const VehicleFrameInfo& in)
+{
+    if (e.vehicle->m_modelIndex != 532 || !CAudioDevice::IsBankLoaded(69, kExtraBankSlot))
+        return;
+    if (e.vehicle->vehicleFlags & VehicleFlag::engineOn) {
+        const float x = std::clamp(in.speed / 0.2f, 0.0f, 1.0f);
+        e.PlaySlotSound(11, kExtraBankSlot, 69, 3, 1.0f, 20.0f * AudioLog10(x) - 12.0f, 2.0f);
+    } else {
+        e.StopSlot(11, false);
+    }
+}
+
+} // namespace
+
+// INTERIM: the road noise, skids and flat tyre; none plays yet.
+static void UpdateTyreSounds(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
+// INTERIM: the rain drumming on the roof; none plays yet.
+static void PlayRainOnRoof(CVehicleSoundEmitter&) {}
+// INTERIM: the helicopter, plane and jet sounds; none plays yet.
+static void UpdateAircraft(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
+// INTERIM: the boat, train, bicycle and special-model sounds; none plays yet.
+static void UpdateOtherVehicleKinds(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
+
+void CVehicleSoundEmitter::UpdateByType()
+{
+    VehicleFrameInfo info;
+    info.kind = vehicle->vehicleKind;
+    info.physicsClass = vehicle->physicsClass;
+    info.vehicle = vehicle;
+    info.transmission = TransmissionOf(vehicle);
+    info.modelOffset = vehicle->m_modelIndex - kVehicleAudioFirstModel;
+    if (vehicle->GetStatus() == VEHICLE_STATUS_TRAFFIC)
+        info.speed = static_cast<float>(vehicle->driveState.cruiseSpeed) / 50.0f;
+    else
+        info.speed = CVec3::Dot(vehicle->moveSpeed, ForwardOf(vehicle));
+
+    switch (settings.audioType) {
+    case AUDIO_CAR:
+    case AUDIO_MOTORBIKE:
+        SmoothThrottle();
+        if (wreckSeen)
+            break;
+        UpdateTyreSounds(*this, info);
+        if (playerDriving && settings.audioType == AUDIO_CAR)
+            UpdateReverseWhine(info);
+        UpdateHornAndSiren();
+        if (playerDriving)
+            UpdatePlayerEngine(info);
+        else
+            UpdateTrafficEngine(info);
+        if (vehicle->GetStatus() != VEHICLE_STATUS_TRAFFIC)
+            UpdateEngineDamage(*this, info);
+        PlayRainOnRoof(*this);
+        if (settings.audioType == AUDIO_CAR) {
+            if (vehicle->physicsClass == 0)
+                UpdateNitro(*this, info);
+            UpdatePartMotor(*this);
+            UpdateModel532(*this, info);
+        }
+        vehicle->audioPreviousSpeed = info.speed;
+        break;
+    case AUDIO_BICYCLE:
+        SmoothThrottle();
+        if (wreckSeen)
+            break;
+        UpdateTyreSounds(*this, info);
+        UpdateHornAndSiren();
+        UpdateOtherVehicleKinds(*this, info);
+        vehicle->audioPreviousSpeed = info.speed;
+        break;
+    case AUDIO_HELI:
+    case AUDIO_PLANE:
+        SmoothThrottle();
+        UpdateAircraft(*this, info);
+        break;
+    case AUDIO_LIGHT_AIRCRAFT:
+    case AUDIO_BOAT:
+        if (settings.audioType == AUDIO_BOAT)
+            UpdateOtherVehicleKinds(*this, info);
+        else
+            UpdateAircraft(*this, info);
+        PlayRainOnRoof(*this);
+        {
+            // The wind over a moving boat.
+            const float w = std::min(std::fabs(info.speed), 0.75f) / 0.75f;
+            const bool windOn = vehicle->vehicleKind == 5 && (static_cast<CBoatEntity*>(vehicle)->boatFlags & 1u);
+            const float level = windOn ? w : 0.0f;
+            float volume = level >= 1e-5f ? 20.0f * std::log10(level) + (settings.audioType == AUDIO_BOAT ? 3.0f : 12.0f)
+                                          : -100.0f;
+            float speed = w * 0.19999999f + 0.8f;
+            if (CameraUnderWater()) {
+                speed *= 0.185f;
+                volume += 6.0f;
+            }
+            PlayBoatSlotSound(6, 2, 3, speed, volume);
+        }
+        break;
+    case AUDIO_TRAIN:
+    case AUDIO_SPECIAL:
+        UpdateOtherVehicleKinds(*this, info);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- slot sounds ----
+
+CSoundInstance* CVehicleSoundEmitter::LiveSlot(int32_t slot)
+{
+    CSoundInstance*& p = slots[slot].sound;
+    if (p && (!p->active || p->emitter != this))
+        p = nullptr;
+    return p;
+}
+
+void CVehicleSoundEmitter::StartSlot(int32_t slot, int16_t bankSlot, int16_t sound, float speed, float volume,
+                                     float distanceScale, uint16_t flags, int16_t playPosition)
+{
+    const CVec3& p = vehicle->GetPosition();
+    scratch.Init(bankSlot, sound, this, 0, flags, playPosition, p.x, p.y, p.z, volume, distanceScale, speed, 1.0f,
+                 0.0f);
+    scratch.eventId = -1;
+    slots[slot].sound = CSoundList::Get().AddSound(scratch);
+}
+
+void CVehicleSoundEmitter::StopSlot(int32_t slot, bool record)
+{
+    CSoundInstance* s = LiveSlot(slot);
+    if (!s)
+        return;
+    s->SetFlags(SOUND_EMITTER_UPDATES, false);
+    s->Stop();
+    slots[slot].sound = nullptr;
+    if (slot == 4 && record) {
+        revPositionAtStop = revPlayPosition;
+        revStopTime = Now();
+        revPlayPosition = prevRevPlayPosition = -1;
+        if (s->length < 1)
+            revPercentAtStop = 0;
+        else {
+            const float f = std::min(static_cast<float>(revPositionAtStop) / static_cast<float>(s->length), 1.0f);
+            revPercentAtStop = static_cast<int16_t>(std::max(f * 100.0f, 0.0f));
+        }
+    }
+}
+
+void CVehicleSoundEmitter::StopAllSlots(bool record, int32_t except)
+{
+    for (int32_t i = 0; i < kSlots; ++i)
+        if (i != except)
+            StopSlot(i, record);
+}
+
+void CVehicleSoundEmitter::PlaySlotSound(int32_t slot, int16_t bankSlot, int16_t bank, int16_t sound, float speed,
+                                         float volume, float distanceScale)
+{
+    if (CSoundInstance* s = LiveSlot(slot)) {
+        s->volume = baseVolume + volume;
+        s->speed = speed;
+    } else if (CAudioDevice::IsBankLoaded(bank, bankSlot)) {
+        StartSlot(slot, bankSlot, sound, speed, baseVolume + volume, distanceScale);
+    }
+}
+
+void CVehicleSoundEmitter::PlayBoatSlotSound(int32_t slot, int16_t bankSlot, int16_t sound, float speed, float volume)
+{
+    if (slot != 6 && settings.audioType != AUDIO_LIGHT_AIRCRAFT && engineBankSlot == -1)
+        return;
+    if (CSoundInstance* s = LiveSlot(slot)) {
+        s->volume = baseVolume + volume;
+        s->speed = speed;
+        return;
+    }
+    if (slot == 6) {
+        if (CAudioDevice::IsBankLoaded(39, 2))
+            StartSlot(6, bankSlot, sound, speed, baseVolume + volume, 2.5f);
+    } else if (slot == 3) {
+        if (CAudioDevice::IsBankLoaded(138, 19))
+            StartSlot(3, bankSlot, sound, speed, baseVolume + volume, 5.0f);
+    } else if (slot == 2) {
+        if (engineBankSlot != -1 && CAudioDevice::IsBankLoaded(engineBank, engineBankSlot))
+            StartSlot(2, bankSlot, sound, speed, baseVolume + volume, 3.5f);
+    }
+}
+
+void CVehicleSoundEmitter::SetTrafficEngineSound(int32_t slot, float speed, float volume)
+{
+    if (slot != 1 && slot != 2)
+        return;
+    if (CSoundInstance* s = LiveSlot(slot)) {
+        s->volume = baseVolume + volume;
+        s->speed = speed;
+    } else if (engineBankSlot != -1) {
+        StartSlot(slot, engineBankSlot, static_cast<int16_t>(slot == 1 ? 0 : 1), speed, baseVolume + volume, 2.0f);
+    }
+}
+
+// ---- traffic engine ----
+
+void CVehicleSoundEmitter::UpdateTrafficEngine(const VehicleFrameInfo& info)
+{
+    if (settings.audioType != AUDIO_CAR && settings.audioType != AUDIO_MOTORBIKE)
+        return;
+    if (engineBankSlot == -1) {
+        engineBankSlot = AcquireEngineBankSlot(engineBank);
+        if (engineBankSlot == -1)
+            return;
+    }
+    if (!CAudioDevice::IsBankLoaded(engineBank, engineBankSlot)) {
+        if (EngineBankSlotTable[engineBankSlot - kFirstEngineBankSlot].bank != engineBank) {
+            engineBankSlot = AcquireEngineBankSlot(engineBank);
+            engineState = 0;
+        }
+        return;
+    }
+    CVehicleEntity* v = vehicle;
+    const bool model457 = v->m_modelIndex == 457;
+    float r = 0.0f;
+    int32_t kind = 0;
+    if (v->vehicleFlags & VehicleFlag::engineOn) {
+        const auto* t = static_cast<const CTransmission*>(info.transmission);
+        r = t ? std::min(Ratio(std::fabs(info.speed), t->topSpeed), 1.0f) : 0.0f;
+        if (v->GetStatus() == VEHICLE_STATUS_ABANDONED)
+            r = 0.0f;
+        if (engineState == 0 || engineState == 1 || engineState == 10)
+            kind = r < 0.2f ? 1 : 2;
+        else if (engineState == 2)
+            kind = r < 0.15f ? 1 : 2;
+    }
+    const bool fault = (v->vehicleFlags & kEngineFault) != 0;
+    const float pitchScale = fault ? 0.7f : 1.0f;
+    const float adj = settings.engineVolumeOffset + (fault ? -6.0f : 0.0f) + (v->towed ? 6.0f : 0.0f);
+    const auto idleSpeed = [&] { return (model457 ? 1.0f : IdleSpeed(r)) * pitchScale; };
+    // The fades follow the state the row leads to.
+    const auto idleVolume = [&](float blend, int32_t state) {
+        if (model457)
+            return -33.0f;
+        const float fade = state == 2 ? 20.0f * AudioLog10(AudioCurveLookup(5, kIdleFadeOut, blend))
+                           : blend > 0.99f ? 0.0f
+                                           : 10.0f * AudioLog10(blend);
+        return adj + fade + IdleLevel(r);
+    };
+    const auto driveVolume = [&](float blend, int32_t state) {
+        float fade;
+        if (state == 2)
+            fade = blend > 0.99f ? 0.0f : 20.0f * AudioLog10(AudioCurveLookup(5, kDriveFadeIn, blend));
+        else
+            fade = 10.0f * AudioLog10(1.0f - blend);
+        return adj + fade + DriveLevel(r);
+    };
+    const auto update = [this](int32_t slot, float speed, float volume) {
+        if (CSoundInstance* s = LiveSlot(slot)) {
+            s->volume = baseVolume + volume;
+            s->speed = speed;
+        }
+    };
+
+    switch (engineState) {
+    case 0:
+    case 10:
+        if (kind == 0) {
+            engineState = 0;
+            break;
+        }
+        if (engineState == 0)
+            OnEvent(103, 0.0f);
+        trafficBlendA = trafficBlendB = 1.0f;
+        if (kind == 2) {
+            SetTrafficEngineSound(1, DriveSpeed(r) * pitchScale, adj + DriveLevel(r));
+            engineState = 2;
+        } else {
+            SetTrafficEngineSound(2, idleSpeed(), model457 ? -33.0f : adj + IdleLevel(r));
+            engineState = 1;
+        }
+        break;
+    case 1:
+        if (kind == 1) {
+            trafficBlendA = std::min(trafficBlendA + 0.1f, 1.0f);
+            update(2, idleSpeed(), idleVolume(trafficBlendA, 1));
+            trafficBlendB = std::min(trafficBlendB + 0.1f, 1.0f);
+            if (trafficBlendB < 0.99f)
+                update(1, DriveSpeed(r) * pitchScale, driveVolume(trafficBlendB, 1));
+            else
+                StopSlot(1, false);
+        } else if (kind == 2) {
+            trafficBlendB = 0.0f;
+            update(2, idleSpeed() * AudioCurveLookup(5, kIdlePitchDrop, 0.0f), idleVolume(0.0f, 2));
+            trafficBlendA = 0.0f;
+            SetTrafficEngineSound(1, DriveSpeed(r) * pitchScale * AudioCurveLookup(5, kDrivePitchBump, 0.0f),
+                                  driveVolume(0.0f, 2));
+            engineState = 2;
+        } else {
+            StopSlot(2, false);
+            StopSlot(1, false);
+            engineState = 0;
+        }
+        break;
+    case 2:
+        if (kind == 2) {
+            trafficBlendA = std::min(trafficBlendA + 0.05f, 1.0f);
+            const float bump = trafficBlendA > 0.99f ? 1.0f : AudioCurveLookup(5, kDrivePitchBump, trafficBlendA);
+            update(1, DriveSpeed(r) * pitchScale * bump, driveVolume(trafficBlendA, 2));
+            trafficBlendB = std::min(trafficBlendB + 0.05f, 1.0f);
+            if (trafficBlendB < 0.99f) {
+                if (trafficBlendB > 0.65f && trafficBlendB < 0.75f)
+                    v->vehicleFlags |= kGearChangeMark;
+                update(2, idleSpeed() * AudioCurveLookup(5, kIdlePitchDrop, trafficBlendB),
+                       idleVolume(trafficBlendB, 2));
+            } else {
+                StopSlot(2, false);
+            }
+        } else if (kind == 1) {
+            trafficBlendB = 0.0f;
+            update(1, DriveSpeed(r) * pitchScale, adj + DriveLevel(r));
+            trafficBlendA = 0.0f;
+            SetTrafficEngineSound(2, idleSpeed(), idleVolume(0.0f, 1));
+            engineState = 1;
+        } else {
+            StopSlot(1, false);
+            StopSlot(2, false);
+            engineState = 0;
+        }
+        break;
+    default:
+        engineState = 0;
+        break;
+    }
+}
+
+// ---- the player's engine ----
+
+namespace {
+
+// The driven wheels on the ground: the car's or the two-wheeler's count, every wheel for other vehicles.
+int32_t DrivenWheelsOnGround(CVehicleEntity* v)
+{
+    if (auto* car = dynamic_cast<CCarEntity*>(v))
+        return car->drivenWheelsOnGround;
+    if (auto* bike = dynamic_cast<CMotorbikeEntity*>(v))
+        return bike->drivenWheelsOnGround;
+    return v->WheelsOnGround();
+}
+bool DrivenWheelsJustLeftGround(CVehicleEntity* v)
+{
+    if (auto* car = dynamic_cast<CCarEntity*>(v))
+        return car->prevDrivenWheelsOnGround > 0 && car->drivenWheelsOnGround == 0;
+    if (auto* bike = dynamic_cast<CMotorbikeEntity*>(v))
+        return bike->prevDrivenWheelsOnGround > 0 && bike->drivenWheelsOnGround == 0;
+    return false;
+}
+
+void GatherPlayerInputs(const CVehicleSoundEmitter& e, VehicleFrameInfo& info)
+{
+    CVehicleEntity* v = info.vehicle;
+    const CPedEntity* driver = CVehicleSoundEmitter::PlayerVehicleDriver;
+    info.accelerate = info.brake = 0;
+    if (driver && !e.radioStopped && driver->pedState != PED_ARRESTED && driver->IsLiving())
+        if (CControlPad* pad = driver->GetControlPad()) {
+            info.accelerate = std::clamp(pad->GetAccelerateValue(), 0, 255);
+            info.brake = std::clamp(pad->GetBrakeValue(), 0, 255);
+        }
+    const auto* t = static_cast<const CTransmission*>(info.transmission);
+    info.absSpeed = std::fabs(info.speed);
+    info.speedRatio = t ? std::clamp(Ratio(info.absSpeed, t->topSpeed), 0.0f, 1.0f) : 0.0f;
+    info.vehicleGear = v->gear;
+    info.numGears = t ? t->gearCount : 0;
+    if (e.noGearChanges) {
+        info.vehicleGear = v->gear != 0 ? 1 : 0;
+        info.numGears = 1;
+    }
+    info.gearFraction = 0.0f;
+    if (info.vehicleGear != 0 && t) {
+        const CTransmissionGear& g = t->gears[std::min(info.vehicleGear, 5)];
+        info.gearFraction =
+            std::clamp(Ratio(info.absSpeed - g.downShiftSpeed, g.maxSpeed - g.downShiftSpeed), 0.0f, 1.0f);
+    }
+    info.wheelSpin = v->drivenWheelSpin;
+    info.climb = info.speed != 0.0f ? v->moveSpeed.z / info.speed : 0.0f;
+    info.handbrake = (v->vehicleFlags & VehicleFlag::handbrake) != 0;
+    info.drivenOnGround = DrivenWheelsOnGround(v);
+    info.previousSpeed = v->audioPreviousSpeed;
+    info.gear1ChangeUpSpeed = t ? t->gears[1].upShiftSpeed : 0.0f;
+}
+
+constexpr float kIdleCurve[] = {0.0f, 0.0f, 0.075f, 0.7f, 0.15f, 1.1f, 0.25f, 1.25f, 1.0001f, 1.7f};
+constexpr float kGearOffsets[] = {0.4f, 0.22f, 0.13f, 0.075f, 0.0f, -0.075f};
+
+} // namespace
+
+void CVehicleSoundEmitter::SmoothThrottle()
+{
+    if (vehicle->physicsClass != 0 && vehicle->physicsClass != 9)
+        return;
+    const float target = std::fabs(vehicle->gasPedal);
+    float& t = vehicle->smoothedThrottle;
+    t = target > t ? std::min(t + 0.09f, target) : std::max(t - 0.07f, target);
+}
+
+void CVehicleSoundEmitter::PlayReverseSound(int16_t id, float speed, float volume)
+{
+    if (reverseSound && (!reverseSound->active || reverseSound->emitter != this))
+        reverseSound = nullptr;
+    if (id != reverseId) {
+        if (reverseSound) {
+            reverseSound->SetFlags(SOUND_EMITTER_UPDATES, false);
+            reverseSound->Stop();
+            reverseSound = nullptr;
+        }
+        reverseId = id;
+        if (id != -1 && CAudioDevice::IsBankLoaded(138, 19)) {
+            const CVec3& p = vehicle->GetPosition();
+            scratch.Init(19, id, this, 0, SOUND_EMITTER_UPDATES, 0, p.x, p.y, p.z, baseVolume + volume, 1.0f, speed,
+                         1.0f, 0.0f);
+            scratch.eventId = -1;
+            reverseSound = CSoundList::Get().AddSound(scratch);
+        }
+    } else if (id != -1 && reverseSound) {
+        reverseSound->volume = baseVolume + volume;
+        reverseSound->speed = speed;
+    }
+}
+
+void CVehicleSoundEmitter::UpdateReverseWhine(VehicleFrameInfo& info)
+{
+    CVehicleEntity* v = vehicle;
+    const auto* t = static_cast<const CTransmission*>(info.transmission);
+    if ((v->vehicleFlags & VehicleFlag::engineOn) && (v->gasPedal < 0.0f || v->gear == 0)) {
+        const int16_t sound = v->gasPedal < 0.0f ? 19 : 20;
+        if (DrivenWheelsJustLeftGround(v))
+            v->smoothedThrottle *= 0.4f;
+        const float level = DrivenWheelsOnGround(v) > 0 ? (t ? Ratio(info.speed, t->reverseTopSpeed) : 0.0f)
+                                                        : v->smoothedThrottle;
+        const float a = std::fabs(level);
+        PlayReverseSound(sound, a * 0.2f + 0.75f, a > 0.0f ? 20.0f * std::log10(a) - 6.0f : -100.0f);
+    } else {
+        PlayReverseSound(-1, 1.0f, -100.0f);
+    }
+}
+
+void CVehicleSoundEmitter::SetEngineSound(int32_t kind, float pitch, float volume)
+{
+    if (engineBankSlot == -1 || kind < 1 || kind > 5)
+        return;
+    const bool extra = kind >= 3;
+    if (extra ? !CAudioDevice::IsBankLoaded(extraBank, kExtraBankSlot)
+              : !CAudioDevice::IsBankLoaded(engineBank, engineBankSlot))
+        return;
+    // A live sound of the kind is stopped first (kind 5 too, so that no loop is left without its slot).
+    StopSlot(kind, true);
+    static constexpr int16_t kSounds[] = {0, 0, 1, 1, 0, 2};
+    const int16_t bankSlot = extra ? kExtraBankSlot : engineBankSlot;
+    if (kind != 4) {
+        StartSlot(kind, bankSlot, kSounds[kind], pitch, baseVolume + volume, 2.0f);
+        return;
+    }
+    revRestartCounter = 0;
+    int16_t start = 0;
+    const int32_t elapsed = Now() - revStopTime;
+    if (elapsed >= 0 && elapsed <= 1000) {
+        const float f = (1.0f - static_cast<float>(elapsed) / 1000.0f) * static_cast<float>(revPercentAtStop);
+        if (f >= 80.0f) {
+            start = 80;
+            revRestartCounter = 11;
+        } else if (f > 0.0f) {
+            start = static_cast<int16_t>(f);
+            if (f > 10.0f)
+                revRestartCounter = 11;
+        }
+    }
+    StartSlot(4, bankSlot, 0, pitch, baseVolume + volume, 2.0f, SOUND_EMITTER_UPDATES | SOUND_START_PERCENT, start);
+}
+
+void CVehicleSoundEmitter::UpdatePlayerEngine(VehicleFrameInfo& info)
+{
+    CVehicleEntity* v = vehicle;
+    if (v->physicsClass != 0 && v->physicsClass != 9)
+        return;
+    if (engineBankSlot == -1 || !CAudioDevice::IsBankLoaded(engineBank, engineBankSlot))
+        return;
+    GatherPlayerInputs(*this, info);
+    const VehicleFrameInfo& in = info;
+    const int32_t now = Now();
+    const bool fault = (v->vehicleFlags & kEngineFault) != 0;
+    const bool nitro = nitroActive && nitroLevel >= 0.0f && nitroLevel <= 1.0f;
+    const bool reversing = in.speed < -0.001f;
+    const bool canPull = CAudioDevice::IsBankLoaded(extraBank, kExtraBankSlot) && in.brake == 0 && !in.handbrake &&
+                         in.wheelSpin <= 5.0f && in.drivenOnGround > 0;
+    const bool moving = noGearChanges || in.speed >= 0.1f;
+    const bool full = in.accelerate > 150;
+    const bool notAccelerating = in.speed < in.previousSpeed + 0.001f;
+    const bool zone = CAttributeZones::PlayerInHighDragZone();
+    const bool shift = in.vehicleGear < in.numGears && notAccelerating && in.climb > 0.2f;
+    const auto stallGear = [&] {
+        if (noGearChanges)
+            return 1;
+        return std::max(std::min({static_cast<int32_t>(gear), std::max(in.vehicleGear, 1), in.numGears - 1}), 0);
+    };
+    const auto adj = [&](float x) {
+        return x + (fault ? -6.0f : 0.0f) + settings.engineVolumeOffset + (v->towed ? 6.0f : 0.0f) +
+               (nitro ? 3.0f * nitroLevel : 0.0f);
+    };
+    const bool model457 = v->m_modelIndex == 457;
+    const auto idleVol = [&] { return adj(model457 ? -33.0f : in.speedRatio * 1.5f - 3.0f); };
+    const auto gearVol = [&] { return adj(noGearChanges ? -2.0f : static_cast<float>(gear) * 0.4f - 2.0f); };
+    const auto riseVol = [&] { return adj(noGearChanges ? -2.0f : revCounter * 0.013333334f); };
+    const auto freeVol = [&] { return adj(in.gearFraction * 4.0f - 4.0f); };
+    const auto pitch = [&](int32_t kind) {
+        float base = 1.0f;
+        bool plain = false;
+        switch (kind) {
+        case 1:
+            base = in.wheelSpin <= 5.0f ? 1.0f + in.wheelSpin / 5.0f * 0.2f : 1.2f + (in.wheelSpin - 5.0f) / 5.0f * 0.2f;
+            break;
+        case 2:
+            if (model457) {
+                plain = true;
+                base = 1.0f;
+            } else {
+                const float c = AudioCurveLookup(5, kIdleCurve, in.speedRatio);
+                base = in.speedRatio < 0.0f ? 0.85f : in.speedRatio > 1.0f ? 1.955f : c * 0.65f + 0.85f;
+            }
+            break;
+        case 3:
+            base = revCounter * 0.0021666666f + (noGearChanges ? 1.0f : 0.925f) + in.wheelSpin / 5.0f * 0.25f;
+            break;
+        case 4:
+            base = 1.0f + (noGearChanges ? 0.0f : kGearOffsets[std::min<int32_t>(gear, 5)]) + in.wheelSpin / 5.0f * 0.25f;
+            break;
+        default:
+            base = in.speedRatio * 0.5f + 0.75f;
+            break;
+        }
+        float p = base;
+        if (!plain) {
+            const float c = std::clamp(in.climb, -0.2f, 0.2f);
+            float slope = c > 0.0f ? -0.15f * c / 0.2f : 0.15f * std::fabs(c) / 0.2f;
+            if (reversing)
+                slope = -slope;
+            const float low = std::min(Ratio(in.absSpeed, in.gear1ChangeUpSpeed), 1.0f);
+            float lean = 1.0f;
+            if (settings.audioType == AUDIO_MOTORBIKE)
+                if (auto* bike = dynamic_cast<CMotorbikeEntity*>(v)) {
+                    float sv = std::fabs(std::sin(bike->riderState.leanAngle)) * 0.12f;
+                    if (bike->bikeFlags & (1u << 5))
+                        sv += 0.1f;
+                    lean = low * sv + 1.0f;
+                }
+            p = lean * (slope * low + 1.0f) * base;
+        }
+        if (fault)
+            p *= 0.7f;
+        if (nitro)
+            p *= nitroLevel * 0.12f + 1.0f;
+        return p;
+    };
+    const auto update = [&](int32_t slot, float speed, float volume) {
+        if (CSoundInstance* s = LiveSlot(slot)) {
+            s->speed = speed;
+            s->volume = baseVolume + volume;
+        }
+    };
+    const auto stop = [&](std::initializer_list<int32_t> list) {
+        for (int32_t i : list)
+            StopSlot(i, true);
+    };
+    const auto mark = [&] { v->vehicleFlags |= kGearChangeMark; };
+    const auto leaveForIdle = [&](std::initializer_list<int32_t> list) {
+        stop(list);
+        SetEngineSound(5, pitch(5), idleVol());
+        SetEngineSound(2, pitch(2), idleVol());
+        engineState = 6;
+    };
+    const auto leaveForFreeRevs = [&](std::initializer_list<int32_t> list) {
+        stop(list);
+        SetEngineSound(1, pitch(1), freeVol());
+        engineState = 4;
+    };
+    const auto leaveForPulling = [&] {
+        gear = static_cast<uint8_t>(stallGear());
+        SetEngineSound(4, pitch(4), gearVol());
+        engineState = 3;
+    };
+    const auto leaveForRising = [&](std::initializer_list<int32_t> list) {
+        mark();
+        stop(list);
+        SetEngineSound(3, pitch(3), riseVol());
+        engineState = 5;
+    };
+    const auto pull = [&] {
+        if (LiveSlot(4))
+            update(4, pitch(4), gearVol());
+        else
+            SetEngineSound(4, pitch(4), gearVol());
+        engineState = 3;
+    };
+
+    const bool engineOn = (v->vehicleFlags & VehicleFlag::engineOn) != 0;
+    if (engineState != 0 && !engineOn) {
+        StopAllSlots(true);
+        engineState = 0;
+        return;
+    }
+    switch (engineState) {
+    case 0:
+        if (!engineOn) {
+            StopAllSlots(true, 9);
+            break;
+        }
+        OnEvent(103, 0.0f);
+        if (!reversing && in.accelerate == 0) {
+            SetEngineSound(2, 1.0f, -100.0f);
+            engineState = 6;
+        } else if (!reversing && canPull && moving) {
+            if (!full) {
+                SetEngineSound(2, 1.0f, -100.0f);
+                engineState = 6;
+            } else if (shift) {
+                leaveForRising({});
+            } else {
+                StopSlot(5, true);
+                SetEngineSound(4, pitch(4), gearVol());
+                engineState = 3;
+            }
+        } else if (!full) {
+            SetEngineSound(2, pitch(2), idleVol());
+            engineState = 6;
+        } else {
+            leaveForFreeRevs({5});
+        }
+        break;
+    case 3:
+        if (reversing || !canPull) {
+            StopSlot(4, true);
+            if (!full)
+                leaveForIdle({});
+            else
+                leaveForFreeRevs({});
+        } else if (in.accelerate == 0) {
+            leaveForIdle({4});
+        } else if (moving && full) {
+            const bool upshift = in.vehicleGear < in.numGears && notAccelerating && (in.climb > 0.2f || zone);
+            CSoundInstance* rev = LiveSlot(4);
+            if (upshift && now <= upshiftWindowEnd) {
+                mark();
+                StopSlot(4, true);
+                SetEngineSound(3, pitch(3), riseVol());
+                riseWindowEnd = now + 2000;
+                engineState = 5;
+            } else if (revRestartCounter < 10) {
+                ++revRestartCounter;
+                pull();
+            } else if (revPlayPosition >= 0 && prevRevPlayPosition >= 0 && rev &&
+                       revPlayPosition > static_cast<int32_t>(rev->length) - 120) {
+                revRestartCounter = 0;
+                if (gear + 2 > in.numGears && (in.vehicleGear >= in.numGears || zone)) {
+                    gear = static_cast<uint8_t>(std::min(gear + 1, 5));
+                    if (!noGearChanges)
+                        mark();
+                    StopSlot(4, true);
+                    SetEngineSound(3, pitch(3), riseVol());
+                    engineState = 5;
+                } else {
+                    gear = static_cast<uint8_t>(std::min(gear + 1, 5));
+                    mark();
+                    pull();
+                }
+            } else {
+                pull();
+            }
+        } else {
+            leaveForIdle({4});
+        }
+        break;
+    case 4:
+        if (reversing) {
+            if (!full)
+                leaveForIdle({1});
+            else
+                update(1, pitch(1), freeVol());
+        } else if (in.accelerate == 0) {
+            leaveForIdle({1});
+        } else if (canPull && moving && full) {
+            if (shift) {
+                leaveForRising({1});
+            } else {
+                StopSlot(1, true);
+                leaveForPulling();
+            }
+        } else if (full) {
+            update(1, pitch(1), freeVol());
+        } else {
+            leaveForIdle({1});
+        }
+        break;
+    case 5:
+        if (reversing) {
+            StopSlot(3, true);
+            revCounter = 0.0f;
+            if (full)
+                leaveForFreeRevs({});
+            else
+                leaveForIdle({});
+        } else if (in.accelerate == 0 || (!full && canPull && moving)) {
+            revCounter = 0.0f;
+            leaveForIdle({3});
+        } else if (!canPull || !moving) {
+            revCounter = 0.0f;
+            StopSlot(3, true);
+            if (!full)
+                leaveForIdle({});
+            else
+                leaveForFreeRevs({});
+        } else if (in.speed > in.previousSpeed + 0.0015f && in.vehicleGear < in.numGears && now <= riseWindowEnd &&
+                   !zone) {
+            revCounter = 0.0f;
+            StopSlot(3, true);
+            gear = static_cast<uint8_t>(stallGear());
+            SetEngineSound(4, pitch(4), gearVol());
+            upshiftWindowEnd = now + 2000;
+            engineState = 3;
+        } else {
+            revCounter = in.speed <= in.previousSpeed - 0.05f ? std::max(revCounter - 0.25f, 0.0f)
+                                                              : std::min(revCounter + 1.0f, 150.0f);
+            update(3, pitch(3), riseVol());
+        }
+        break;
+    case 6:
+        if (reversing) {
+            if (!full)
+                update(2, pitch(2), idleVol());
+            else
+                leaveForFreeRevs({2, 5});
+        } else if (in.accelerate == 0) {
+            update(2, pitch(2), idleVol());
+        } else if (!canPull || !moving) {
+            if (full)
+                leaveForFreeRevs({2, 5});
+            else
+                update(2, pitch(2), idleVol());
+        } else if (full) {
+            if (shift) {
+                leaveForRising({5, 2});
+            } else {
+                stop({5, 2});
+                leaveForPulling();
+            }
+        } else {
+            update(2, pitch(2), idleVol());
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- horn, alarm and siren ----
+
+namespace {
+
+// The eight 44-frame horn patterns: the frames with the horn on, as inclusive ranges.
+struct HornRange {
+    uint8_t first, last;
+};
+constexpr HornRange kPattern0[] = {{23, 36}};
+constexpr HornRange kPattern1[] = {{2, 4}, {9, 12}, {17, 20}, {31, 41}};
+constexpr HornRange kPattern2[] = {{2, 11}, {16, 20}, {25, 41}};
+constexpr HornRange kPattern3[] = {{2, 6}, {11, 14}, {19, 27}, {37, 41}};
+constexpr HornRange kPattern4[] = {{2, 5}, {10, 14}};
+constexpr HornRange kPattern5[] = {{10, 11}, {16, 17}, {22, 24}, {29, 32}};
+constexpr HornRange kPattern6[] = {{2, 5}, {10, 14}, {19, 21}, {26, 28}, {34, 41}};
+constexpr HornRange kPattern7[] = {{2, 5}, {10, 14}, {19, 24}, {38, 41}};
+struct HornPattern {
+    const HornRange* ranges;
+    int32_t count;
+};
+constexpr HornPattern kHornPatterns[8] = {{kPattern0, 1}, {kPattern1, 4}, {kPattern2, 3}, {kPattern3, 4},
+                                          {kPattern4, 2}, {kPattern5, 4}, {kPattern6, 5}, {kPattern7, 4}};
+
+bool HornPatternOn(int32_t pattern, int32_t frame)
+{
+    const HornPattern& p = kHornPatterns[pattern & 7];
+    for (int32_t i = 0; i < p.count; ++i)
+        if (frame >= p.ranges[i].first && frame <= p.ranges[i].last)
+            return true;
+    return false;
+}
+
+// The sound if it is still this emitter's, else null.
+CSoundInstance* Own(CSoundInstance*& p, const CSoundEmitter* e)
+{
+    if (p && (!p->active || p->emitter != e))
+        p = nullptr;
+    return p;
+}
+void StopOwn(CSoundInstance*& p, const CSoundEmitter* e)
+{
+    if (Own(p, e))
+        p->StopAndDetach();
+    p = nullptr;
+}
+
+} // namespace
+
+void CVehicleSoundEmitter::UpdateHornAndSiren()
+{
+    CVehicleEntity* v = vehicle;
+    const int32_t now = Now();
+    const uint8_t status = v->GetStatus();
+    bool horn = false, siren = false, sirenHorn = false;
+    if (!wreckSeen && hasSiren && (v->vehicleFlags & VehicleFlag::sirenOn) && status != VEHICLE_STATUS_ABANDONED) {
+        siren = true;
+        sirenHorn = v->hornLevel != 0 && v->m_modelIndex != 423;
+    } else if (v->hornTimer != 0 && v->hornTimer != 0xFFFF && status != VEHICLE_STATUS_WRECKED) {
+        // The alarm hoots in 375 ms halves of a 750 ms cycle.
+        if (v->hornLevel < now)
+            v->hornLevel = now + 750;
+        horn = v->hornLevel < now + 375;
+    } else if (!wreckSeen && v->hornLevel != 0) {
+        if (status == VEHICLE_STATUS_PLAYER) {
+            horn = true;
+        } else {
+            if (v->hornLevel > 44)
+                v->hornLevel = 44;
+            if (v->hornLevel == 44)
+                v->hornPattern = static_cast<uint8_t>(AudioRandomInt(0, 7));
+            horn = HornPatternOn(v->hornPattern, 44 - v->hornLevel);
+        }
+    }
+
+    const bool first = horn && !hornWasOn;
+    const bool banks = CAudioDevice::IsBankLoaded(74, 17) || CAudioDevice::IsBankLoaded(138, 19);
+    const auto startHorn = [&](int16_t sound, float speed) {
+        const CVec3& p = v->GetPosition();
+        scratch.Init(17, sound, this, 0, SOUND_EMITTER_UPDATES, 0, p.x, p.y, p.z, hornVolume, 2.5f, speed, 0.17f, 0.0f);
+        scratch.eventId = -1;
+        hornSoundPtr = CSoundList::Get().AddSound(scratch);
+    };
+    bool skipSiren = false;
+    if (settings.hornSound == 0) {
+        if (first) {
+            if (banks) {
+                StopOwn(hornSoundPtr, this);
+                hornVolume = Ev(96);
+                startHorn(0, 1.0f);
+            } else {
+                skipSiren = true;
+            }
+        } else {
+            hornVolume = std::max(hornVolume - 1.5f, -100.0f);
+            if (Own(hornSoundPtr, this)) {
+                hornSoundPtr->volume = hornVolume;
+                if (hornVolume <= -100.0f)
+                    StopOwn(hornSoundPtr, this);
+            }
+        }
+    } else if (settings.hornSound <= 9) {
+        if (!horn) {
+            if (hornWasOn)
+                StopOwn(hornSoundPtr, this);
+        } else if (first) {
+            if (!banks) {
+                skipSiren = true;
+            } else {
+                hornVolume = settings.engineVolumeOffset + Ev(95);
+                if (Own(hornSoundPtr, this))
+                    skipSiren = true;
+                else
+                    startHorn(settings.hornSound, settings.hornSpeed);
+            }
+        }
+    } else if (first) {
+        skipSiren = true;
+    }
+
+    if (!skipSiren) {
+        const bool sirenBank = CAudioDevice::IsBankLoaded(74, 17);
+        const auto startSiren = [&](int16_t bankSlot, int16_t sound) {
+            const CVec3& p = v->GetPosition();
+            scratch.Init(bankSlot, sound, this, 0, SOUND_EMITTER_UPDATES, 0, p.x, p.y, p.z, Ev(97), 3.0f, 1.0f, 0.25f,
+                         0.0f);
+            scratch.eventId = -1;
+            return CSoundList::Get().AddSound(scratch);
+        };
+        const bool wasMain = sirenWasOn && !sirenHornWasOn;
+        const bool leaveMain = !siren || sirenHorn;
+        if (leaveMain && wasMain)
+            StopOwn(sirenSound, this);
+        if (sirenHorn) {
+            if (!sirenHornWasOn && !Own(sirenHornSound, this) && sirenBank)
+                sirenHornSound = startSiren(17, 11);
+        } else {
+            if (siren && !wasMain && !Own(sirenSound, this) && sirenBank) {
+                if (v->m_modelIndex == 423) {
+                    if (CAudioDevice::IsBankLoaded(79, kExtraBankSlot))
+                        sirenSound = startSiren(kExtraBankSlot, 3);
+                } else {
+                    sirenSound = startSiren(17, 10);
+                }
+            }
+            if (sirenHornWasOn && Own(sirenHornSound, this))
+                StopOwn(sirenHornSound, this);
+        }
+    }
+    hornWasOn = horn;
+    sirenWasOn = siren;
+    sirenHornWasOn = sirenHorn;
+}
+
+// ---- events ----
+
+void CVehicleSoundEmitter::PlayEventSound(int16_t bankSlot, int16_t sound, float volume, float speedVariance,
+                                          float distanceScale, float speed, uint16_t flags, int16_t startPercent,
+                                          int32_t eventId, bool attach)
+{
+    const CVec3& p = vehicle->GetPosition();
+    scratch.Init(bankSlot, sound, this, 0, flags, startPercent, p.x, p.y, p.z, volume, distanceScale, speed, 1.0f,
+                 speedVariance);
+    scratch.eventId = eventId;
+    if (attach) {
+        scratch.AttachEntity(vehicle);
+        scratch.SetFlags(SOUND_FOLLOWS_ENTITY, true);
+    }
+    CSoundList::Get().AddSound(scratch);
+    scratch.DropEntity();
+}
+
+void CVehicleSoundEmitter::OnEvent(int32_t event, float value)
+{
+    if (ms_observer.event)
+        ms_observer.event(this, event, value);
+    if (!vehicle || !CAudioDevice::IsBankLoaded(138, 19) || !CAudioDevice::IsBankLoaded(39, 2) ||
+        !CAudioDevice::IsBankLoaded(27, 3))
+        return;
+    CSoundList& list = CSoundList::Get();
+    const float typeOffset = settings.audioType == AUDIO_MOTORBIKE ? -3.0f
+                             : settings.audioType == AUDIO_BICYCLE ? -6.0f
+                                                                   : 0.0f;
+    if (event >= 78 && event <= 83) {
+        static constexpr int16_t kOpen[] = {39, 41, 40, 43, 42};
+        const int16_t s = settings.doorSoundClass < 5 ? kOpen[settings.doorSoundClass] : 40;
+        PlayEventSound(19, s, Ev(78), 0.02f, 1.0f, 1.0f, 0, 0, -1, false);
+        return;
+    }
+    if (event >= 84 && event <= 89) {
+        static constexpr int16_t kShut[] = {32, 34, 33, 36, 35};
+        const int16_t s = settings.doorSoundClass < 5 ? kShut[settings.doorSoundClass] : 33;
+        PlayEventSound(19, s, Ev(84), 0.02f, 1.0f, 1.0f, 0, 0, -1, false);
+        return;
+    }
+    const auto once = [&] { return list.IsEventPlaying(event, this) == 0; };
+    switch (event) {
+    case 90: PlayEventSound(3, 0, Ev(90), 0.0f, 1.0f, 1.0f, 0, 0, -1, false); break;
+    case 91: PlayEventSound(2, 68, Ev(91), 0.0f, 1.0f, 1.0f, 0, 0, -1, false); break;
+    case 92: PlayEventSound(2, 53, Ev(92), 0.0f, 1.0f, 1.0f, 0, 0, -1, false); break;
+    case 99: {
+        if (value < 450.0f || Now() < lastCrashSoundTime + 1500)
+            return;
+        const float level = std::clamp(value / 800.0f, 0.0f, 1.0f);
+        if (level > 1e-5f && !CameraUnderWater()) {
+            PlayEventSound(2, 66, 20.0f * AudioLog10(level) + Ev(99), 0.0f, 1.0f, 1.0f, 0, 0, -1, false);
+            lastCrashSoundTime = Now();
+        }
+        break;
+    }
+    case 100:
+        if (engineBankSlot != -1 && CAudioDevice::IsBankLoaded(engineBank, engineBankSlot))
+            PlayEventSound(engineBankSlot, static_cast<int16_t>(AudioRandomInt(3, 5)), Ev(100), 0.1f, 2.0f, 1.0f, 0,
+                           0, -1, false);
+        break;
+    case 102:
+        if (once() && CAudioDevice::IsBankLoaded(143, 5))
+            PlayEventSound(5, 83, Ev(102), 0.03f, 2.0f, 0.89f, 0, 0, 102, true);
+        break;
+    case 103: PlayEventSound(19, 37, Ev(103), 0.05f, 2.0f, 1.0f, 0, 0, -1, false); break;
+    case 107:
+        if (once())
+            PlayEventSound(19, 38, Ev(107) - 6.0f, 0.05f, 2.0f, 1.0f, 0, 0, 107, false);
+        break;
+    case 108:
+        if (once())
+            PlayEventSound(19, 31, Ev(108) - 3.0f, 0.05f, 2.0f, 1.0f, 0, 0, 108, false);
+        break;
+    case 109:
+    case 110:
+        if (once())
+            PlayEventSound(19, 44, Ev(event), 0.05f, 2.0f, 1.0f, SOUND_START_PERCENT, 0, event, false);
+        break;
+    case 111:
+        if (once())
+            PlayEventSound(19, 38, Ev(111) - 6.0f, 0.05f, 2.0f, 1.0f, 0, 0, 111, false);
+        break;
+    case 113:
+    case 114:
+        if (list.IsEventPlaying(113, this) == 0 && list.IsEventPlaying(114, this) == 0 &&
+            CAudioDevice::IsBankLoaded(143, 5))
+            PlayEventSound(5, 70, Ev(event), 0.05f, 2.0f, event == 113 ? 0.56f : 0.5f, 0, 0, event, true);
+        break;
+    case 115:
+        if (once() && CAudioDevice::IsBankLoaded(69, kExtraBankSlot))
+            PlayEventSound(kExtraBankSlot, 4, Ev(115), 0.05f, 2.0f, 1.0f, 0, 0, 115, true);
+        break;
+    case 119: {
+        const bool again = list.IsEventPlaying(119, this) != 0;
+        PlayEventSound(2, 29, Ev(119) + typeOffset, 0.06f, 1.5f, again ? 0.8f : 0.94f, SOUND_START_PERCENT,
+                       static_cast<int16_t>(again ? 40 : 0), 119, false);
+        break;
+    }
+    case 120:
+        PlayEventSound(2, static_cast<int16_t>(AudioRandomInt(47, 49)), Ev(120) + typeOffset, 0.06f, 1.5f, 1.0f,
+                       SOUND_START_PERCENT, 0, -1, false);
+        break;
+    case 121:
+    case 122: {
+        const float volume = Ev(event) + typeOffset;
+        PlayEventSound(2, static_cast<int16_t>(event == 121 ? 33 : 31), volume - 2.0f, 0.06f, 1.5f, 1.0f,
+                       SOUND_START_PERCENT, 0, -1, false);
+        PlayEventSound(2, static_cast<int16_t>(AudioRandomInt(20, 28)), volume, 0.06f, 1.5f, 1.0f,
+                       SOUND_START_PERCENT, static_cast<int16_t>(event == 121 ? 55 : 25), -1, false);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+static float DetachedPartVolume(const CPhysicalEntity* part)
+{
+    const float turn = part->turnSpeed.Length();
+    const float level = std::min(turn * turn, 0.5625f) / 0.5625f;
+    return (level < 1e-10f ? -100.0f : 10.0f * std::log10(level)) + Ev(93);
+}
+
+void CVehicleSoundEmitter::PlayDetachedPartSound(int32_t event, CObjectEntity* part)
+{
+    if (ms_observer.objectEvent)
+        ms_observer.objectEvent(this, event, part);
+    if (event != 93 || !part || !CAudioDevice::IsBankLoaded(138, 19) || !CAudioDevice::IsBankLoaded(39, 2))
+        return;
+    const CVec3& p = part->GetPosition();
+    scratch.Init(19, 12, this, 0, SOUND_FOLLOWS_ENTITY | SOUND_EMITTER_UPDATES, 0, p.x, p.y, p.z,
+                 DetachedPartVolume(part), 0.85f, 1.0f, 1.0f, 0.0f);
+    scratch.eventId = 93;
+    scratch.AttachEntity(part);
+    CSoundList::Get().AddSound(scratch);
+    scratch.DropEntity();
+}
+
+// ---- the sound list's callback ----
+
+void CVehicleSoundEmitter::UpdateSound(CSoundInstance* sound, int16_t playPosition)
+{
+    if (!sound)
+        return;
+    if (sound->eventId == 93) {
+        if (sound->entity && playPosition != -1)
+            sound->volume = DetachedPartVolume(static_cast<const CPhysicalEntity*>(sound->entity));
+        return;
+    }
+    const bool isRev = slots[4].sound == sound;
+    if (playPosition == -1) {
+        for (CSoundInstance** p : {&roadNoiseSound, &flatTyreSound, &reverseSound, &hornSoundPtr, &sirenSound,
+                                   &sirenHornSound})
+            if (*p == sound)
+                *p = nullptr;
+        for (Slot& s : slots)
+            if (s.sound == sound)
+                s.sound = nullptr;
+    } else if (vehicle) {
+        const CVec3& p = vehicle->GetPosition();
+        sound->SetPosition(p.x, p.y, p.z);
+        // A helicopter's rotor layer sits at its rotor (planes keep the vehicle's position).
+        if (settings.audioType == AUDIO_HELI && slots[3].sound == sound) {
+            CVec3 rotor = p;
+            vehicle->PartPosition(14, rotor);
+            sound->SetPosition(rotor.x, rotor.y, rotor.z);
+        }
+    }
+    if (isRev && (settings.audioType == AUDIO_CAR || settings.audioType == AUDIO_MOTORBIKE)) {
+        prevRevPlayPosition = revPlayPosition;
+        revPlayPosition = playPosition;
+    }
+}

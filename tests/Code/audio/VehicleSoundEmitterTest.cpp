@@ -1,0 +1,1200 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "AudioEmitterFixture.h"
+#include "Code/Core/EntityPools.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/Core/PositionedObject.h"
+#include "Code/audio/AudioSystem.h"
+#include "Code/audio/VehicleSoundEmitter.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/input/ControlPad.h"
+#include "Code/input/InputDevice.h"
+#include "Code/input/InputDevices.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/vehicles/CarEntity.h"
+#include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "testkit/InputFakes.h"
+
+namespace {
+
+constexpr float kEv77 = -2.0f;
+
+// The audio device on loopback with the vehicle pool, the player records and a vehicle model's emitter bound by
+// hand (the base vehicle's constructor leaves that to the vehicle classes).
+class VehicleSoundTest : public AudioEmitterTest {
+protected:
+    void SetUp() override
+    {
+        AudioEmitterTest::SetUp();
+        CEntityPools::Create();
+        CMatrixLinkPool::Init();
+        for (CPlayerRecord& r : CPlayerRecord::ms_players)
+            r.Clear();
+        CPlayerRecord::currentPlayer = 0;
+        CControlPad::ResetAll();
+        CVehicleSoundEmitter::ResetClassState();
+        CAudioSystem::vehicleRadioStarts = CAudioSystem::vehicleRadioStops = 0;
+        cameraUnderwaterFactor = 0.0f;
+        LoadEventVolumes({{77, -2}, {78, -3}, {84, -4}, {90, 1}, {93, -5}, {99, 4}, {103, -6}, {113, 2}, {114, 3},
+                          {119, -1}, {121, -2}, {122, -7}});
+        std::memset(&m_handling, 0, sizeof m_handling);
+        m_handling.transmission.topSpeed = 1.0f;
+    }
+    void TearDown() override
+    {
+        for (CVehicleEntity* v : m_vehicles) {
+            v->soundEmitter.Terminate();
+            delete v;
+        }
+        m_vehicles.clear();
+        for (CPlayerRecord& r : CPlayerRecord::ms_players)
+            r.Clear();
+        CMatrixLinkPool::Shutdown();
+        CEntityPools::Destroy();
+        AudioEmitterTest::TearDown();
+    }
+
+    CVehicleEntity* Vehicle(int32_t model, bool initialise = true)
+    {
+        CVehicleEntity* v = new CVehicleEntity(1);
+        v->SetModelIndexOnly(model);
+        v->handling = &m_handling;
+        v->SetStatus(VEHICLE_STATUS_PHYSICS);
+        // Engine off and handbrake released; the tests switch what they need.
+        v->vehicleFlags &= ~(VehicleFlag::engineOn | VehicleFlag::handbrake);
+        if (initialise)
+            v->soundEmitter.Initialise(v);
+        m_vehicles.push_back(v);
+        return v;
+    }
+    void Destroy(CVehicleEntity* v)
+    {
+        v->soundEmitter.Terminate();
+        std::erase(m_vehicles, v);
+        delete v;
+    }
+    static CPedEntity* Ped(int32_t type)
+    {
+        CPedEntity* p = new CPedEntity(type);
+        p->pedType = type;
+        return p;
+    }
+    // The banks the vehicle events need.
+    static void PlaceEventBanks()
+    {
+        PlaceBank(19, 138, 50);
+        PlaceBank(2, 39, 70);
+        PlaceBank(3, 27, 4);
+    }
+    static CSoundInstance* FindSound(const CSoundEmitter* e, int16_t bankSlot, int16_t sound)
+    {
+        for (CSoundInstance* s : SoundsOf(e))
+            if (s->bankSlot == bankSlot && s->soundIndex == sound)
+                return s;
+        return nullptr;
+    }
+    // A vehicle moving forward at a speed (the heading is 0, so forward is +y).
+    static void Drive(CVehicleEntity* v, float speed) { v->moveSpeed = CVec3(0.0f, speed, 0.0f); }
+
+    CCarHandling m_handling;
+    std::vector<CVehicleEntity*> m_vehicles;
+};
+
+TEST(VehicleAudioSettingsTableTest, RecordsKeepTheirLayoutTypesAndQuotedValues)
+{
+    static_assert(offsetof(CVehicleAudioSettings, extraBank) == 2);
+    static_assert(offsetof(CVehicleAudioSettings, radioLevel) == 8);
+    static_assert(offsetof(CVehicleAudioSettings, hornSound) == 16);
+    static_assert(offsetof(CVehicleAudioSettings, hornSpeed) == 20);
+    static_assert(offsetof(CVehicleAudioSettings, doorSoundClass) == 24);
+    static_assert(offsetof(CVehicleAudioSettings, radioStation) == 26);
+    static_assert(offsetof(CVehicleAudioSettings, speechClass) == 28);
+    static_assert(offsetof(CVehicleAudioSettings, engineVolumeOffset) == 32);
+    ASSERT_EQ(VehicleAudioSettingsTable.size(), 231u);
+
+    int32_t perType[11] = {};
+    for (const CVehicleAudioSettings& s : VehicleAudioSettingsTable) {
+        ASSERT_LE(s.audioType, 10);
+        ++perType[s.audioType];
+        const float h = s.hornSpeed;
+        EXPECT_GT(h, 0.0f);
+        EXPECT_TRUE(s.engineVolumeOffset == 0.0f || s.engineVolumeOffset == 3.0f || s.engineVolumeOffset == 5.0f ||
+                    s.engineVolumeOffset == 6.0f);
+        EXPECT_TRUE(s.hornSound <= 9 || s.hornSound == 255);
+        EXPECT_TRUE(s.doorSoundClass <= 4 || s.doorSoundClass == 255);
+        EXPECT_NE(s.engineBank, 129);
+        EXPECT_EQ(s.pad1, 0);
+    }
+    EXPECT_EQ(perType[AUDIO_CAR], 146);
+    EXPECT_EQ(perType[AUDIO_MOTORBIKE], 10);
+    EXPECT_EQ(perType[AUDIO_BICYCLE], 3);
+    EXPECT_EQ(perType[AUDIO_BOAT], 10);
+    EXPECT_EQ(perType[AUDIO_HELI], 9);
+    EXPECT_EQ(perType[AUDIO_PLANE], 11);
+    EXPECT_EQ(perType[AUDIO_TRAIN], 6);
+    EXPECT_EQ(perType[AUDIO_SPECIAL], 11);
+    EXPECT_EQ(perType[AUDIO_SILENT], 25);
+
+    struct Quoted {
+        int32_t model;
+        uint8_t type;
+        int16_t extra, engine;
+        uint8_t horn;
+        float hornSpeed;
+        uint8_t door, station;
+        int8_t radioType;
+        uint8_t speech;
+        float offset;
+    } quoted[] = {
+        {400, 0, 99, 98, 7, 1.0f, 2, 8, 0, 0, 0.0f},        {407, 0, 84, 83, 4, 0.8909f, 3, 13, 3, 7, 5.0f},
+        {417, 4, 12, -1, 255, 1.0f, 0, 3, 0, 13, 0.0f},     {449, 8, 132, 133, 255, 1.0f, 255, 13, -1, 26, 0.0f},
+        {481, 2, 19, 18, 0, 1.0f, 255, 13, 1, 41, 0.0f},    {430, 3, 22, 21, 255, 1.0f, 255, 7, 0, 19, 0.0f},
+    };
+    for (const Quoted& q : quoted) {
+        const CVehicleAudioSettings& s = VehicleAudioSettingsTable[static_cast<size_t>(q.model - 400)];
+        EXPECT_EQ(s.audioType, q.type) << q.model;
+        EXPECT_EQ(s.extraBank, q.extra) << q.model;
+        EXPECT_EQ(s.engineBank, q.engine) << q.model;
+        EXPECT_EQ(s.hornSound, q.horn) << q.model;
+        EXPECT_EQ(s.hornSpeed, q.hornSpeed) << q.model;
+        EXPECT_EQ(s.doorSoundClass, q.door) << q.model;
+        EXPECT_EQ(s.radioStation, q.station) << q.model;
+        EXPECT_EQ(s.radioType, q.radioType) << q.model;
+        EXPECT_EQ(s.speechClass, q.speech) << q.model;
+        EXPECT_EQ(s.engineVolumeOffset, q.offset) << q.model;
+    }
+    const CVehicleAudioSettings& d = VehicleAudioSettingsTable[611 - 400];
+    EXPECT_EQ(d.audioType, AUDIO_SILENT);
+    EXPECT_EQ(d.engineBank, -1);
+    EXPECT_EQ(d.extraBank, -1);
+    EXPECT_EQ(d.radioType, -1);
+    EXPECT_EQ(d.radioStation, 13);
+    for (int32_t m = 612; m <= 630; ++m)
+        EXPECT_EQ(std::memcmp(&d, &VehicleAudioSettingsTable[static_cast<size_t>(m - 400)], sizeof d), 0) << m;
+}
+
+TEST_F(VehicleSoundTest, InitialiseByTypeAndTheSoundClass)
+{
+    struct Case {
+        int32_t model;
+        bool initialised;
+        bool engineSlot;
+        float baseVolume;
+    } cases[] = {
+        {400, true, true, kEv77 - 1.5f},   // car
+        {461, true, true, kEv77 - 1.5f},   // motorbike
+        {481, true, true, kEv77},          // bicycle
+        {430, true, true, kEv77},          // boat
+        {417, true, false, kEv77},         // helicopter: banks copied only
+        {460, true, true, kEv77},          // plane
+        {449, true, true, kEv77},          // train
+        {457, true, true, kEv77 - 1.5f},   // special
+        {594, false, false, kEv77},        // silent
+        {620, false, false, kEv77},
+    };
+    for (const Case& c : cases) {
+        CVehicleEntity* v = Vehicle(c.model);
+        CVehicleSoundEmitter& e = v->soundEmitter;
+        EXPECT_EQ(e.initialised, c.initialised) << c.model;
+        EXPECT_EQ(e.engineBankSlot != -1, c.engineSlot) << c.model;
+        EXPECT_EQ(e.baseVolume, c.baseVolume) << c.model;
+        if (!c.initialised) {
+            EXPECT_EQ(e.GetSoundClass(), 2) << c.model;
+        }
+        Destroy(v);
+    }
+    // A radio with a random station draws 1..11; the model list of fixed-gear engines.
+    CVehicleEntity* car = Vehicle(400);
+    EXPECT_GE(car->soundEmitter.settings.radioStation, 1);
+    EXPECT_LE(car->soundEmitter.settings.radioStation, 11);
+    EXPECT_FALSE(car->soundEmitter.noGearChanges);
+    EXPECT_TRUE(Vehicle(457)->soundEmitter.noGearChanges);
+    EXPECT_TRUE(Vehicle(407)->soundEmitter.hasSiren);
+
+    // The sound class by speech class.
+    const struct {
+        uint8_t speech;
+        int32_t soundClass;
+    } classes[] = {{0, 0}, {5, 0}, {14, 0}, {38, 0}, {25, 1}, {29, 1}, {30, 1}, {3, 2}, {13, 2}, {39, 2}, {255, 2}};
+    for (const auto& c : classes) {
+        car->soundEmitter.settings.speechClass = c.speech;
+        EXPECT_EQ(car->soundEmitter.GetSoundClass(), c.soundClass) << int(c.speech);
+    }
+}
+
+TEST_F(VehicleSoundTest, SilentModelsMakeNoFrameSoundsNorRadioButTheirEventsPlay)
+{
+    PlaceEventBanks();
+    CVehicleEntity* v = Vehicle(594);
+    CPedEntity* player = Ped(0);
+    CPlayerRecord::ms_players[0].ped = player;
+    v->SetDriver(player);
+    v->vehicleFlags |= VehicleFlag::engineOn;
+    for (int i = 0; i < 3; ++i) {
+        v->soundEmitter.Update();
+        Frame();
+    }
+    EXPECT_FALSE(v->soundEmitter.playerDriving);
+    EXPECT_EQ(CAudioSystem::vehicleRadioStarts, 0);
+    EXPECT_TRUE(SoundsOf(&v->soundEmitter).empty());
+    v->soundEmitter.OnEvent(90, 0.0f);
+    EXPECT_NE(FindSound(&v->soundEmitter, 3, 0), nullptr);
+    v->soundEmitter.Terminate();
+    EXPECT_EQ(v->soundEmitter.vehicle, v) << "Terminate does nothing for a silent model";
+    v->SetDriver(nullptr);
+    delete player;
+}
+
+TEST_F(VehicleSoundTest, EngineBanksAreSharedLimitedToTenAndEvictedForThePlayer)
+{
+    // Two cars of one bank share a slot.
+    CVehicleEntity* a = Vehicle(400);
+    CVehicleEntity* b = Vehicle(400);
+    const int16_t slot = a->soundEmitter.engineBankSlot;
+    ASSERT_GE(slot, 7);
+    EXPECT_EQ(b->soundEmitter.engineBankSlot, slot);
+    EXPECT_EQ(CVehicleSoundEmitter::EngineBankSlotTable[slot - 7].users, 2);
+    EXPECT_EQ(CVehicleSoundEmitter::EngineBankSlotTable[slot - 7].bank, 98);
+    Destroy(b);
+    EXPECT_EQ(CVehicleSoundEmitter::EngineBankSlotTable[slot - 7].users, 1);
+    EXPECT_EQ(CVehicleSoundEmitter::EngineBankSlotTable[slot - 7].bank, 98) << "the bank stays loaded";
+    Destroy(a);
+    EXPECT_EQ(CVehicleSoundEmitter::EngineBankSlotTable[slot - 7].users, 0);
+
+    // Ten different banks fill the table; the eleventh car gets no slot and stays silent.
+    std::vector<CVehicleEntity*> cars;
+    for (int32_t i = 0; i < 11; ++i)
+        cars.push_back(Vehicle(400));
+    CVehicleSoundEmitter::ResetClassState();
+    for (size_t i = 0; i < cars.size(); ++i) {
+        CVehicleSoundEmitter& e = cars[i]->soundEmitter;
+        e.engineBank = static_cast<int16_t>(200 + 2 * i);
+        e.extraBank = static_cast<int16_t>(e.engineBank + 1);
+        e.engineBankSlot = e.AcquireEngineBankSlot(e.engineBank);
+        EXPECT_EQ(e.engineBankSlot, i < 10 ? static_cast<int16_t>(7 + i) : -1) << i;
+    }
+    for (int32_t i = 0; i < 10; ++i)
+        PlaceBank(7 + i, 200 + 2 * i, 4);
+    CVehicleEntity* last = cars[10];
+    for (CVehicleEntity* v : cars)
+        v->vehicleFlags |= VehicleFlag::engineOn;
+    for (int f = 0; f < 3; ++f) {
+        for (CVehicleEntity* v : cars)
+            v->soundEmitter.Update();
+        Frame();
+    }
+    EXPECT_TRUE(SoundsOf(&last->soundEmitter).empty());
+    EXPECT_EQ(last->soundEmitter.engineBankSlot, -1);
+    CVehicleEntity* first = cars[0];
+    CSoundInstance* firstIdle = first->soundEmitter.LiveSlot(2);
+    ASSERT_NE(firstIdle, nullptr) << "the first car idles in its bank slot";
+    EXPECT_EQ(firstIdle->bankSlot, 7);
+
+    // The player takes the eleventh car: entry 0 is evicted (the others have no fewer users) and its bank
+    // requested; the first car's idle is stopped without its emitter hearing of it.
+    CPedEntity* player = Ped(0);
+    CPlayerRecord::ms_players[0].ped = player;
+    last->SetDriver(player);
+    last->soundEmitter.Update();
+    EXPECT_EQ(last->soundEmitter.engineBankSlot, 7);
+    EXPECT_EQ(CVehicleSoundEmitter::EngineBankSlotTable[0].bank, 220);
+    EXPECT_EQ(CVehicleSoundEmitter::EngineBankSlotTable[0].users, 1);
+    EXPECT_EQ(first->soundEmitter.slots[2].sound, nullptr) << "the evicted car lets go of its entry";
+    PlaceBank(7, 220, 4);   // the requested bank arrives
+    Frame();
+    Frame();
+
+    // Another sound takes the freed entry: the evicted car's frame leaves it alone and finds its bank gone.
+    PlaceEventBanks();
+    CVehicleEntity* other = Vehicle(594);
+    for (int i = 0; i < 20 && !firstIdle->active; ++i)
+        other->soundEmitter.OnEvent(90, 0.0f);
+    ASSERT_TRUE(firstIdle->active);
+    ASSERT_EQ(firstIdle->emitter, &other->soundEmitter);
+    const float volume = firstIdle->volume;
+    const float speed = firstIdle->speed;
+    first->soundEmitter.Update();
+    EXPECT_EQ(firstIdle->volume, volume);
+    EXPECT_EQ(firstIdle->speed, speed);
+    EXPECT_EQ(firstIdle->emitter, &other->soundEmitter);
+    EXPECT_EQ(first->soundEmitter.engineState, 0);
+    EXPECT_EQ(first->soundEmitter.engineBankSlot, -1) << "no slot is free for it now";
+    last->SetDriver(nullptr);
+    delete player;
+}
+
+TEST_F(VehicleSoundTest, TheRadioStartsAndStopsOnceForDriverAndPassenger)
+{
+    CVehicleEntity* v = Vehicle(400);
+    CPedEntity* player = Ped(0);
+    CPlayerRecord::ms_players[0].ped = player;
+
+    // Driver: starts once, stops once when the player is out.
+    v->SetDriver(player);
+    for (int i = 0; i < 3; ++i)
+        v->soundEmitter.Update();
+    EXPECT_EQ(CAudioSystem::vehicleRadioStarts, 1);
+    EXPECT_EQ(CVehicleSoundEmitter::RadioVehicleSettings, &v->soundEmitter.settings);
+    EXPECT_EQ(CVehicleSoundEmitter::PlayerVehicleDriver, player);
+    v->SetDriver(nullptr);
+    for (int i = 0; i < 3; ++i)
+        v->soundEmitter.Update();
+    EXPECT_EQ(CAudioSystem::vehicleRadioStops, 1);
+    EXPECT_EQ(CVehicleSoundEmitter::RadioVehicleSettings, nullptr);
+    EXPECT_EQ(CVehicleSoundEmitter::PlayerVehicleDriver, nullptr);
+
+    // Passenger: the player's vehicle without the player at the wheel.
+    player->vehicle = v;
+    for (int i = 0; i < 3; ++i)
+        v->soundEmitter.Update();
+    EXPECT_TRUE(v->soundEmitter.playerPassenger);
+    EXPECT_EQ(CAudioSystem::vehicleRadioStarts, 2);
+    player->vehicle = nullptr;
+    for (int i = 0; i < 3; ++i)
+        v->soundEmitter.Update();
+    EXPECT_EQ(CAudioSystem::vehicleRadioStops, 2);
+
+    // Arrest and death at the wheel stop it once each.
+    for (int32_t state : {int32_t{PED_ARRESTED}, int32_t{PED_DEAD}}) {
+        v->SetDriver(player);
+        v->soundEmitter.Update();
+        const int32_t stops = CAudioSystem::vehicleRadioStops;
+        player->pedState = state;
+        for (int i = 0; i < 3; ++i)
+            v->soundEmitter.Update();
+        EXPECT_EQ(CAudioSystem::vehicleRadioStops, stops + 1) << int(state);
+        EXPECT_TRUE(v->soundEmitter.radioStopped);
+        player->pedState = PED_IDLE;
+        v->SetDriver(nullptr);
+        v->soundEmitter.Update();
+    }
+    // Getting out stops it at once.
+    v->SetDriver(player);
+    v->soundEmitter.Update();
+    const int32_t stops = CAudioSystem::vehicleRadioStops;
+    v->soundEmitter.OnPlayerExiting();
+    EXPECT_EQ(CAudioSystem::vehicleRadioStops, stops + 1);
+    EXPECT_TRUE(v->soundEmitter.radioStopped);
+    v->SetDriver(nullptr);
+    delete player;
+}
+
+TEST_F(VehicleSoundTest, AWreckStopsItsSoundsOnceAndStillPlaysEvents)
+{
+    CVehicleEntity* v = Vehicle(400);
+    PlaceBank(v->soundEmitter.engineBankSlot, 98, 4);
+    v->vehicleFlags |= VehicleFlag::engineOn;
+    v->soundEmitter.Update();
+    Frame();
+    ASSERT_NE(v->soundEmitter.LiveSlot(2), nullptr);
+    v->SetStatus(VEHICLE_STATUS_WRECKED);
+    v->soundEmitter.Update();
+    EXPECT_TRUE(v->soundEmitter.wreckSeen);
+    EXPECT_EQ(v->soundEmitter.LiveSlot(2), nullptr);
+    Frame();
+    EXPECT_TRUE(SoundsOf(&v->soundEmitter).empty());
+    PlaceEventBanks();
+    v->soundEmitter.OnEvent(90, 0.0f);
+    // The wreck's frames neither stop the event again nor start engine sounds.
+    for (int i = 0; i < 3; ++i) {
+        v->soundEmitter.Update();
+        Frame();
+    }
+    const auto sounds = SoundsOf(&v->soundEmitter);
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0]->bankSlot, 3);
+}
+
+TEST_F(VehicleSoundTest, EventsNeedTheirBanksAndPickTheirSounds)
+{
+    CVehicleEntity* v = Vehicle(400);
+    CVehicleSoundEmitter& e = v->soundEmitter;
+    // Without the three shared banks nothing plays.
+    PlaceBank(19, 138, 50);
+    PlaceBank(2, 39, 70);
+    e.OnEvent(78, 0.0f);
+    EXPECT_TRUE(SoundsOf(&e).empty());
+    PlaceBank(3, 27, 4);
+
+    // Doors by door sound class.
+    const struct {
+        uint8_t doorClass;
+        int16_t open, shut;
+    } doors[] = {{0, 39, 32}, {1, 41, 34}, {2, 40, 33}, {3, 43, 36}, {4, 42, 35}, {255, 40, 33}};
+    for (const auto& d : doors) {
+        e.settings.doorSoundClass = d.doorClass;
+        e.OnEvent(80, 0.0f);
+        e.OnEvent(86, 0.0f);
+        CSoundInstance* open = FindSound(&e, 19, d.open);
+        CSoundInstance* shut = FindSound(&e, 19, d.shut);
+        ASSERT_NE(open, nullptr) << int(d.doorClass);
+        ASSERT_NE(shut, nullptr) << int(d.doorClass);
+        EXPECT_EQ(open->volume, -3.0f);
+        EXPECT_EQ(shut->volume, -4.0f);
+        EXPECT_FLOAT_EQ(open->speedVariance, 0.02f);
+        List().StopAll();
+        Frame();
+    }
+
+    // The crash thump: nothing below 450, full volume from 800, once within 1500 ms.
+    e.OnEvent(99, 449.0f);
+    EXPECT_EQ(FindSound(&e, 2, 66), nullptr);
+    e.OnEvent(99, 800.0f);
+    CSoundInstance* thump = FindSound(&e, 2, 66);
+    ASSERT_NE(thump, nullptr);
+    EXPECT_FLOAT_EQ(thump->volume, 4.0f);
+    thump->Stop();
+    Frame();
+    CFrameClock::gameTimeMs += 1000;
+    e.OnEvent(99, 2000.0f);
+    EXPECT_EQ(FindSound(&e, 2, 66), nullptr) << "a second impulse 1 s later";
+    CFrameClock::gameTimeMs += 500;
+    e.OnEvent(99, 600.0f);
+    thump = FindSound(&e, 2, 66);
+    ASSERT_NE(thump, nullptr);
+    EXPECT_NEAR(thump->volume, 20.0f * std::log10(0.75f) + 4.0f, 1e-4f);
+    List().StopAll();
+    Frame();
+
+    // A ped hit twice: the second sound starts slower from 40 %.
+    e.OnEvent(119, 0.0f);
+    e.OnEvent(119, 0.0f);
+    std::vector<CSoundInstance*> hits;
+    for (CSoundInstance* s : SoundsOf(&e))
+        if (s->eventId == 119)
+            hits.push_back(s);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_FLOAT_EQ(hits[0]->speed, 0.94f);
+    EXPECT_EQ(hits[0]->playPosition, 0);
+    EXPECT_FLOAT_EQ(hits[1]->speed, 0.8f);
+    EXPECT_EQ(hits[1]->playPosition, 40);
+    EXPECT_EQ(hits[1]->flags, SOUND_START_PERCENT);
+    EXPECT_EQ(hits[1]->volume, -1.0f);
+
+    // Trailer attach and detach exclude each other.
+    PlaceBank(5, 143, 90);
+    e.OnEvent(113, 0.0f);
+    e.OnEvent(114, 0.0f);
+    e.OnEvent(113, 0.0f);
+    int32_t towing = 0;
+    for (CSoundInstance* s : SoundsOf(&e))
+        if (s->eventId == 113 || s->eventId == 114) {
+            ++towing;
+            EXPECT_EQ(s->eventId, 113);
+            EXPECT_FLOAT_EQ(s->speed, 0.56f);
+            EXPECT_EQ(s->entity, v);
+            EXPECT_TRUE(s->flags & SOUND_FOLLOWS_ENTITY);
+        }
+    EXPECT_EQ(towing, 1);
+
+    // A motorbike's run-over sounds are 3 dB quieter: two sounds, the second from 25 %.
+    List().StopAll();
+    Frame();
+    CVehicleEntity* bike = Vehicle(461);
+    bike->soundEmitter.OnEvent(122, 0.0f);
+    const auto run = SoundsOf(&bike->soundEmitter);
+    ASSERT_EQ(run.size(), 2u);
+    EXPECT_EQ(run[0]->soundIndex, 31);
+    EXPECT_EQ(run[0]->volume, -7.0f - 3.0f - 2.0f);
+    EXPECT_GE(run[1]->soundIndex, 20);
+    EXPECT_LE(run[1]->soundIndex, 28);
+    EXPECT_EQ(run[1]->playPosition, 25);
+    EXPECT_EQ(run[1]->volume, -10.0f);
+}
+
+TEST_F(VehicleSoundTest, ADetachedPartSoundFollowsThePartWithItsTurnSpeed)
+{
+    PlaceEventBanks();
+    CVehicleEntity* v = Vehicle(400);
+    CObjectEntity* part = new CObjectEntity();
+    part->SetPosition(CVec3(3.0f, 4.0f, 0.0f));
+    part->turnSpeed = CVec3(0.0f, 0.0f, 0.375f);   // level 0.25
+    v->soundEmitter.PlayDetachedPartSound(93, part);
+    CSoundInstance* s = FindSound(&v->soundEmitter, 19, 12);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->eventId, 93);
+    EXPECT_EQ(s->entity, part);
+    EXPECT_EQ(s->flags, SOUND_FOLLOWS_ENTITY | SOUND_EMITTER_UPDATES);
+    EXPECT_FLOAT_EQ(s->distanceScale, 0.85f);
+    EXPECT_NEAR(s->volume, 10.0f * std::log10(0.25f) - 5.0f, 1e-4f);
+    part->turnSpeed = CVec3(0.0f, 0.0f, 2.0f);
+    Frame();
+    EXPECT_NEAR(s->volume, -5.0f, 1e-4f);
+    part->turnSpeed = CVec3(0.0f, 0.0f, 0.0f);
+    Frame();
+    EXPECT_NEAR(s->volume, -105.0f, 1e-4f);
+    // No part, or another event: nothing.
+    List().StopAll();
+    Frame();
+    v->soundEmitter.PlayDetachedPartSound(93, nullptr);
+    v->soundEmitter.PlayDetachedPartSound(92, part);
+    EXPECT_TRUE(SoundsOf(&v->soundEmitter).empty());
+    delete part;
+}
+
+TEST_F(VehicleSoundTest, EngineDamageLoopsByHealthAndFault)
+{
+    PlaceEventBanks();
+    PlaceBank(5, 143, 40);
+    const float base = kEv77 - 1.5f;
+    const struct {
+        float health;
+        bool fault;
+        bool slot9, slot10;
+    } cases[] = {
+        {1000.0f, false, false, false},
+        {640.0f, false, true, false},
+        {380.0f, false, true, true},
+        {900.0f, true, false, true},
+    };
+    for (const auto& c : cases) {
+        CVehicleEntity* v = Vehicle(400);
+        CVehicleSoundEmitter& e = v->soundEmitter;
+        v->vehicleFlags |= VehicleFlag::engineOn;
+        if (c.fault)
+            v->vehicleFlags |= 1ull << 30;
+        v->health = c.health;
+        Drive(v, 0.5f);
+        e.Update();
+        CSoundInstance* hiss = e.LiveSlot(9);
+        CSoundInstance* knock = e.LiveSlot(10);
+        EXPECT_EQ(hiss != nullptr, c.slot9) << c.health;
+        EXPECT_EQ(knock != nullptr, c.slot10) << c.health;
+        if (hiss) {
+            EXPECT_EQ(hiss->bankSlot, 5);
+            EXPECT_EQ(hiss->soundIndex, 28);
+            EXPECT_FLOAT_EQ(hiss->speed, 0.5f * 0.20000005f + 0.9f);
+            EXPECT_FLOAT_EQ(hiss->volume, base + 0.5f * 3.0f - 24.0f);
+        }
+        if (knock) {
+            EXPECT_EQ(knock->bankSlot, 19);
+            EXPECT_EQ(knock->soundIndex, 2);
+            const float k = c.fault ? 0.7f : 1.0f;
+            EXPECT_FLOAT_EQ(knock->speed, (0.5f * 0.30000007f + 0.9f) * k);
+            EXPECT_FLOAT_EQ(knock->volume, base + 0.5f * 6.0f - 24.0f - (c.fault ? 6.0f : 0.0f));
+        }
+        // Engine off: the knock stops, the hiss stays.
+        v->vehicleFlags &= ~VehicleFlag::engineOn;
+        e.Update();
+        EXPECT_EQ(e.LiveSlot(10), nullptr);
+        EXPECT_EQ(e.LiveSlot(9) != nullptr, c.slot9);
+        Destroy(v);
+        List().StopAll();
+        Frame();
+    }
+}
+
+TEST_F(VehicleSoundTest, NitroAndTheMovingPartMotor)
+{
+    PlaceEventBanks();
+    PlaceBank(5, 143, 90);
+    CCarEntity* car = new CCarEntity(406, 1, false);
+    m_vehicles.push_back(car);
+    car->handling = &m_handling;
+    car->SetStatus(VEHICLE_STATUS_PHYSICS);
+    car->vehicleFlags = VehicleFlag::engineOn;
+    CVehicleSoundEmitter& e = car->soundEmitter;
+    ASSERT_TRUE(e.initialised);
+    const float base = e.baseVolume;
+
+    // Nitro firing on a traffic car (no pedal): one start sound, the two loops at level 0.
+    car->handlingFlags |= 1u << 19;
+    car->nitroTimer = -1.0f;
+    e.Update();
+    EXPECT_TRUE(e.nitroActive);
+    EXPECT_EQ(e.nitroLevel, 0.0f);
+    ASSERT_NE(e.LiveSlot(7), nullptr);
+    ASSERT_NE(e.LiveSlot(8), nullptr);
+    EXPECT_FLOAT_EQ(e.LiveSlot(7)->volume, base - 6.0f);
+    EXPECT_FLOAT_EQ(e.LiveSlot(8)->volume, base - 36.0f);
+    EXPECT_FLOAT_EQ(e.LiveSlot(8)->speed, 0.8f);
+    e.Update();
+    int32_t starts = 0;
+    for (CSoundInstance* s : SoundsOf(&e))
+        starts += s->eventId == 102;
+    EXPECT_EQ(starts, 1);
+    car->nitroTimer = 1.0f;
+    e.Update();
+    EXPECT_FALSE(e.nitroActive);
+    EXPECT_EQ(e.nitroLevel, -1.0f);
+    EXPECT_EQ(e.LiveSlot(7), nullptr);
+    EXPECT_EQ(e.LiveSlot(8), nullptr);
+
+    // The part motor: rising at full speed reaches L = 0 in five frames; falling uses the other column.
+    car->prevPartAngle = 100;
+    car->partAngle = 160;
+    for (int i = 1; i <= 5; ++i) {
+        e.Update();
+        EXPECT_FLOAT_EQ(e.partMotion, std::min(0.2f * static_cast<float>(i), 1.0f));
+    }
+    ASSERT_NE(e.LiveSlot(11), nullptr);
+    EXPECT_EQ(e.LiveSlot(11)->soundIndex, 15);
+    EXPECT_FLOAT_EQ(e.LiveSlot(11)->volume, base + 20.0f);
+    EXPECT_FLOAT_EQ(e.LiveSlot(11)->speed, 1.1f);
+    car->partAngle = 85;   // c = -0.5
+    e.Update();
+    EXPECT_FLOAT_EQ(e.partMotion, 0.8f);
+    EXPECT_NEAR(e.LiveSlot(11)->volume, base + 20.0f * std::log10(0.8f) + 14.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(e.LiveSlot(11)->speed, 0.9f);
+    car->partAngle = car->prevPartAngle;
+    for (int i = 0; i < 5; ++i)
+        e.Update();
+    ASSERT_NE(e.LiveSlot(11), nullptr);
+    EXPECT_FLOAT_EQ(e.LiveSlot(11)->volume, base - 100.0f + 14.0f) << "a still part's motor idles silently";
+}
+
+// The traffic engine, one frame at a time.
+class TrafficEngineTest : public VehicleSoundTest {
+protected:
+    void SetUp() override
+    {
+        VehicleSoundTest::SetUp();
+        PlaceEventBanks();
+        car = Vehicle(400);
+        PlaceBank(car->soundEmitter.engineBankSlot, 98, 4);
+    }
+    void Step()
+    {
+        car->soundEmitter.Update();
+        Frame();
+    }
+    int32_t Starts() const
+    {
+        int32_t n = 0;
+        for (CSoundInstance* s : SoundsOf(&car->soundEmitter))
+            n += s->bankSlot == 19 && s->soundIndex == 37;
+        return n;
+    }
+    CSoundInstance* Slot(int32_t i) { return car->soundEmitter.LiveSlot(i); }
+    CVehicleEntity* car = nullptr;
+};
+
+TEST_F(TrafficEngineTest, StartIdleAndHysteresis)
+{
+    CVehicleSoundEmitter& e = car->soundEmitter;
+    const float base = kEv77 - 1.5f;
+    for (int i = 0; i < 3; ++i)
+        Step();
+    EXPECT_EQ(e.engineState, 0);
+    EXPECT_TRUE(SoundsOf(&e).empty());
+
+    // Engine on: one start sound and the idle at r = 0.
+    car->vehicleFlags |= VehicleFlag::engineOn;
+    Step();
+    Step();
+    EXPECT_EQ(e.engineState, 1);
+    EXPECT_EQ(Starts(), 1);
+    ASSERT_NE(Slot(2), nullptr);
+    EXPECT_EQ(Slot(2)->soundIndex, 1);
+    EXPECT_EQ(Slot(2)->bankSlot, e.engineBankSlot);
+    EXPECT_FLOAT_EQ(Slot(2)->speed, 0.85f);
+    EXPECT_FLOAT_EQ(Slot(2)->distanceScale, 2.0f);
+    EXPECT_EQ(Slot(1), nullptr);
+
+    // r = 0.17 does not move an idling car out of state 1.
+    Drive(car, 0.17f);
+    for (int i = 0; i < 12; ++i)
+        Step();
+    EXPECT_EQ(e.engineState, 1);
+    EXPECT_EQ(Starts(), 1) << "the start sound plays once";
+    EXPECT_FLOAT_EQ(Slot(2)->speed, 0.85f + 0.35f * 0.85f);
+    EXPECT_FLOAT_EQ(Slot(2)->volume, base + 3.0f * 0.85f - 3.0f);
+
+    // Pulling away: state 2 at once, the driving sound from -100 dB; 20 frames of crossfade.
+    Drive(car, 0.6f);
+    Step();
+    EXPECT_EQ(e.engineState, 2);
+    ASSERT_NE(Slot(1), nullptr);
+    EXPECT_LT(Slot(1)->volume, -90.0f);
+    EXPECT_EQ(e.trafficBlendA, 0.0f);
+    float topSpeed = 0.0f;
+    bool marked = false;
+    const float drive = 0.9f + 0.6f * (0.45f / 0.85f);
+    for (int i = 1; i <= 20; ++i) {
+        car->vehicleFlags &= ~(1ull << 29);
+        Step();
+        const bool mark = (car->vehicleFlags & (1ull << 29)) != 0;
+        EXPECT_EQ(mark, e.trafficBlendB > 0.65f && e.trafficBlendB < 0.75f) << i;
+        marked |= mark;
+        if (CSoundInstance* d = Slot(1))
+            topSpeed = std::max(topSpeed, d->speed);
+        if (i < 20) {
+            EXPECT_NE(Slot(2), nullptr) << i;
+        }
+    }
+    EXPECT_TRUE(marked);
+    EXPECT_NEAR(topSpeed, drive * 1.2f, 1e-4f) << "the pitch bump peaks at blend 0.7";
+    EXPECT_EQ(Slot(2), nullptr) << "the idle has faded out";
+    EXPECT_FLOAT_EQ(Slot(1)->speed, drive);
+    EXPECT_FLOAT_EQ(Slot(1)->volume, base + 4.5f * (0.45f / 0.85f) - 4.5f);
+
+    // r = 0.17 keeps a driving car in state 2.
+    Drive(car, 0.17f);
+    Step();
+    EXPECT_EQ(e.engineState, 2);
+
+    // Losing the driver: r = 0, back to the idle (its fade starts at -50 dB).
+    car->SetStatus(VEHICLE_STATUS_ABANDONED);
+    Step();
+    EXPECT_EQ(e.engineState, 1);
+    ASSERT_NE(Slot(2), nullptr);
+    EXPECT_FLOAT_EQ(Slot(2)->volume, base - 50.0f - 3.0f);
+    EXPECT_FLOAT_EQ(Slot(2)->speed, 0.85f);
+    for (int i = 0; i < 12; ++i)
+        Step();
+    EXPECT_EQ(Slot(1), nullptr);
+    EXPECT_FLOAT_EQ(Slot(2)->volume, base - 3.0f);
+
+    // Engine off: both stop.
+    car->vehicleFlags &= ~VehicleFlag::engineOn;
+    Step();
+    EXPECT_EQ(e.engineState, 0);
+    EXPECT_EQ(Slot(1), nullptr);
+    EXPECT_EQ(Slot(2), nullptr);
+}
+
+TEST_F(TrafficEngineTest, FaultTowingAndAZeroTopSpeed)
+{
+    CVehicleSoundEmitter& e = car->soundEmitter;
+    const float base = kEv77 - 1.5f;
+    car->vehicleFlags |= VehicleFlag::engineOn | (1ull << 30);
+    CVehicleEntity* trailer = Vehicle(594);
+    car->towed = trailer;
+    Step();
+    ASSERT_NE(Slot(2), nullptr);
+    EXPECT_FLOAT_EQ(Slot(2)->speed, 0.85f * 0.7f);
+    EXPECT_FLOAT_EQ(Slot(2)->volume, base - 3.0f - 6.0f + 6.0f);
+    car->towed = nullptr;
+
+    // A transmission without a top speed counts as r = 0.
+    m_handling.transmission.topSpeed = 0.0f;
+    Drive(car, 0.5f);
+    for (int i = 0; i < 3; ++i)
+        Step();
+    EXPECT_EQ(e.engineState, 1);
+    EXPECT_TRUE(std::isfinite(Slot(2)->volume));
+    EXPECT_FLOAT_EQ(Slot(2)->speed, 0.85f * 0.7f);
+
+    // Model 457's idle: speed 1.0 and -33 dB.
+    CVehicleEntity* cart = Vehicle(457);
+    cart->soundEmitter.settings.audioType = AUDIO_CAR;
+    PlaceBank(cart->soundEmitter.engineBankSlot, cart->soundEmitter.engineBank, 4);
+    cart->vehicleFlags |= VehicleFlag::engineOn;
+    cart->soundEmitter.Update();
+    CSoundInstance* idle = cart->soundEmitter.LiveSlot(2);
+    ASSERT_NE(idle, nullptr);
+    EXPECT_FLOAT_EQ(idle->speed, 1.0f);
+    EXPECT_FLOAT_EQ(idle->volume, cart->soundEmitter.baseVolume - 33.0f);
+}
+
+
+// The engine of the player's car, one frame at a time, with the pedals on a fake input device.
+class PlayerEngineTest : public VehicleSoundTest {
+protected:
+    void SetUp() override
+    {
+        VehicleSoundTest::SetUp();
+        CInputDevices::Shutdown();
+        pad = new testkit::FakeInputDevice(1);
+        CInputDevices::handler[0] = pad;
+        PlaceEventBanks();
+        m_handling.transmission.gearCount = 5;
+        m_handling.transmission.topSpeed = 1.0f;
+        m_handling.transmission.reverseTopSpeed = -0.2f;
+        m_handling.transmission.Setup();
+        player = Ped(0);
+        CPlayerRecord::ms_players[0].ped = player;
+    }
+    void TearDown() override
+    {
+        for (CVehicleEntity* v : m_vehicles)
+            v->SetDriver(nullptr);
+        delete player;
+        CInputDevices::Shutdown();
+        VehicleSoundTest::TearDown();
+    }
+    // A car of the model with the player at the wheel, its engine on and both banks in place.
+    CVehicleEntity* PlayerCar(int32_t model = 400)
+    {
+        CVehicleEntity* v = Vehicle(model);
+        PlaceBank(v->soundEmitter.engineBankSlot, v->soundEmitter.engineBank, 4);
+        PlaceBank(40, v->soundEmitter.extraBank, 4, ~1ull);   // the pulling sound (0) plays once
+        v->vehicleFlags |= VehicleFlag::engineOn;
+        v->SetDriver(player);
+        return v;
+    }
+    void Pedals(float accelerate, float brake = 0.0f)
+    {
+        pad->down.erase(MAPPING_ACCELERATE);
+        pad->down.erase(MAPPING_BRAKE);
+        if (accelerate > 0.0f)
+            pad->down[MAPPING_ACCELERATE] = accelerate;
+        if (brake > 0.0f)
+            pad->down[MAPPING_BRAKE] = brake;
+    }
+    void Step(CVehicleEntity* v, int32_t frames = 1)
+    {
+        for (int32_t i = 0; i < frames; ++i) {
+            v->soundEmitter.Update();
+            Frame();
+        }
+    }
+
+    testkit::FakeInputDevice* pad = nullptr;
+    CPedEntity* player = nullptr;
+};
+
+TEST_F(PlayerEngineTest, FullThrottleClimbsThroughTheGearsThenRisesAndReleaseIdles)
+{
+    CVehicleEntity* v = PlayerCar();
+    CVehicleSoundEmitter& e = v->soundEmitter;
+    v->gear = 5;
+    Drive(v, 0.2f);
+    Pedals(1.0f);
+    Step(v);
+    EXPECT_TRUE(e.playerDriving);
+    EXPECT_EQ(e.engineState, 3);
+    EXPECT_EQ(e.gear, 0);
+    ASSERT_NE(e.LiveSlot(4), nullptr);
+    EXPECT_EQ(e.LiveSlot(4)->bankSlot, 40);
+    EXPECT_EQ(e.LiveSlot(4)->flags, SOUND_EMITTER_UPDATES | SOUND_START_PERCENT);
+    EXPECT_FLOAT_EQ(e.LiveSlot(4)->speed, 1.4f);
+    EXPECT_FLOAT_EQ(e.LiveSlot(4)->volume, kEv77 - 2.0f);
+
+    // Each time the pulling sound nears its end the model takes the next gear; from the top gear it rises.
+    static constexpr float kOffsets[] = {0.4f, 0.22f, 0.13f, 0.075f, 0.0f};
+    std::vector<int32_t> gears{0};
+    int32_t frames = 0;
+    while (e.engineState == 3 && frames++ < 2000) {
+        v->vehicleFlags &= ~(1ull << 29);
+        Step(v);
+        if (e.engineState == 3 && e.gear != gears.back()) {
+            gears.push_back(e.gear);
+            EXPECT_TRUE(v->vehicleFlags & (1ull << 29)) << "the gear-change mark";
+            ASSERT_NE(e.LiveSlot(4), nullptr);
+            EXPECT_FLOAT_EQ(e.LiveSlot(4)->speed, 1.0f + kOffsets[e.gear]);
+            EXPECT_FLOAT_EQ(e.LiveSlot(4)->volume, kEv77 + 0.4f * e.gear - 2.0f);
+        }
+    }
+    EXPECT_EQ(gears, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(e.engineState, 5);
+    EXPECT_EQ(e.gear, 5);
+    EXPECT_EQ(e.LiveSlot(4), nullptr);
+    ASSERT_NE(e.LiveSlot(3), nullptr);
+    EXPECT_EQ(e.LiveSlot(3)->soundIndex, 1);
+    Step(v, 10);
+    EXPECT_EQ(e.engineState, 5);
+    EXPECT_FLOAT_EQ(e.revCounter, 10.0f);
+    EXPECT_FLOAT_EQ(e.LiveSlot(3)->volume, kEv77 + 10.0f * 0.013333334f);
+
+    // Releasing the pedal: state 6 with the cruise and idle sounds at the idle volume.
+    Pedals(0.0f);
+    Step(v);
+    EXPECT_EQ(e.engineState, 6);
+    EXPECT_EQ(e.LiveSlot(3), nullptr);
+    ASSERT_NE(e.LiveSlot(5), nullptr);
+    ASSERT_NE(e.LiveSlot(2), nullptr);
+    const float idle = kEv77 + 0.2f * 1.5f - 3.0f;
+    EXPECT_FLOAT_EQ(e.LiveSlot(5)->volume, idle);
+    EXPECT_FLOAT_EQ(e.LiveSlot(2)->volume, idle);
+    EXPECT_EQ(e.LiveSlot(5)->bankSlot, 40);
+    EXPECT_EQ(e.LiveSlot(2)->bankSlot, e.engineBankSlot);
+    EXPECT_FLOAT_EQ(e.LiveSlot(5)->speed, 0.2f * 0.5f + 0.75f);
+
+    // The player gets out at a crawl: the idle goes on as the traffic model's.
+    Drive(v, 0.1f);
+    v->SetDriver(nullptr);
+    Step(v);
+    EXPECT_FALSE(e.playerDriving);
+    EXPECT_EQ(e.engineState, 1);
+    EXPECT_NE(e.LiveSlot(2), nullptr);
+    EXPECT_EQ(e.LiveSlot(5), nullptr);
+}
+
+TEST_F(PlayerEngineTest, BrakesAndHandbrakeLeaveThePullingSound)
+{
+    const struct {
+        const char* what;
+        float accelerate, brake;
+        bool handbrake;
+        uint8_t state;
+        int32_t slot;
+    } cases[] = {
+        {"braking at full throttle revs freely", 1.0f, 1.0f, false, 4, 1},
+        {"the handbrake at full throttle revs freely", 1.0f, 0.0f, true, 4, 1},
+        {"the handbrake at part throttle idles", 0.4f, 0.0f, true, 6, 2},
+    };
+    for (const auto& c : cases) {
+        CVehicleEntity* v = PlayerCar();
+        CVehicleSoundEmitter& e = v->soundEmitter;
+        Drive(v, 0.2f);
+        Pedals(1.0f);
+        Step(v, 3);
+        ASSERT_EQ(e.engineState, 3) << c.what;
+        Pedals(c.accelerate, c.brake);
+        if (c.handbrake)
+            v->vehicleFlags |= VehicleFlag::handbrake;
+        Step(v);
+        EXPECT_EQ(e.engineState, c.state) << c.what;
+        EXPECT_EQ(e.LiveSlot(4), nullptr) << c.what;
+        EXPECT_NE(e.LiveSlot(c.slot), nullptr) << c.what;
+        v->SetDriver(nullptr);
+        Destroy(v);
+        List().StopAll();
+        Frame();
+    }
+}
+
+TEST_F(PlayerEngineTest, FixedGearModelsPullAtOnePitchAndTheRevSoundRestartsWhereItStopped)
+{
+    CVehicleEntity* v = PlayerCar(485);
+    CVehicleSoundEmitter& e = v->soundEmitter;
+    ASSERT_TRUE(e.noGearChanges);
+    Drive(v, 0.2f);
+    Pedals(1.0f);
+    Step(v, 3);
+    ASSERT_EQ(e.engineState, 3);
+    EXPECT_FLOAT_EQ(e.LiveSlot(4)->speed, 1.0f);
+    EXPECT_FLOAT_EQ(e.LiveSlot(4)->volume, kEv77 - 2.0f + e.settings.engineVolumeOffset);
+
+    // The start position of a restarted pulling sound, from how much had played and how long ago.
+    const struct {
+        int32_t elapsed, percentAtStop;
+        int16_t start, counter;
+    } restarts[] = {{500, 60, 30, 11}, {0, 90, 80, 11}, {900, 50, 5, 0}, {1500, 60, 0, 0}};
+    for (const auto& r : restarts) {
+        e.StopSlot(4, false);
+        e.revStopTime = static_cast<int32_t>(CFrameClock::gameTimeMs) - r.elapsed;
+        e.revPercentAtStop = static_cast<int16_t>(r.percentAtStop);
+        e.SetEngineSound(4, 1.0f, 0.0f);
+        ASSERT_NE(e.LiveSlot(4), nullptr);
+        EXPECT_EQ(e.LiveSlot(4)->playPosition, r.start) << r.elapsed << " " << r.percentAtStop;
+        EXPECT_EQ(e.revRestartCounter, r.counter) << r.elapsed << " " << r.percentAtStop;
+    }
+    // A stop records how far the sound had played.
+    e.revPlayPosition = 600;
+    e.LiveSlot(4)->length = 1000;
+    e.StopSlot(4, true);
+    EXPECT_EQ(e.revPercentAtStop, 60);
+    EXPECT_EQ(e.revPositionAtStop, 600);
+    EXPECT_EQ(e.revStopTime, static_cast<int32_t>(CFrameClock::gameTimeMs));
+}
+
+TEST_F(PlayerEngineTest, ReverseWhineAndThrottleSmoothing)
+{
+    CVehicleEntity* v = PlayerCar();
+    CVehicleSoundEmitter& e = v->soundEmitter;
+    // The smoothed throttle follows the pedal by +0.09 and -0.07 per frame.
+    v->gasPedal = 1.0f;
+    Step(v, 2);
+    EXPECT_FLOAT_EQ(v->smoothedThrottle, 0.18f);
+    v->gasPedal = 0.0f;
+    Step(v);
+    EXPECT_FLOAT_EQ(v->smoothedThrottle, 0.11f);
+
+    // Backing up at half the reverse top speed whines with sound 19; gear 0 without reverse pedal uses 20.
+    v->gasPedal = -0.5f;
+    Drive(v, -0.1f);
+    Step(v);
+    ASSERT_NE(e.reverseSound, nullptr);
+    EXPECT_EQ(e.reverseSound->soundIndex, 19);
+    EXPECT_EQ(e.reverseSound->bankSlot, 19);
+    EXPECT_FLOAT_EQ(e.reverseSound->speed, 0.5f * 0.2f + 0.75f);
+    EXPECT_NEAR(e.reverseSound->volume, kEv77 + 20.0f * std::log10(0.5f) - 6.0f, 1e-4f);
+    v->gasPedal = 0.0f;
+    v->gear = 0;
+    Step(v);
+    ASSERT_NE(e.reverseSound, nullptr);
+    EXPECT_EQ(e.reverseSound->soundIndex, 20);
+    v->gear = 1;
+    Step(v);
+    EXPECT_EQ(e.reverseSound, nullptr);
+    EXPECT_EQ(e.reverseId, -1);
+}
+
+
+// The horn, alarm and siren of a vehicle, one frame at a time; the vehicle's own steps that count the horn timer
+// down are played by the test.
+class HornAndSirenTest : public VehicleSoundTest {
+protected:
+    void SetUp() override
+    {
+        VehicleSoundTest::SetUp();
+        LoadEventVolumes({{77, -2}, {95, -4}, {96, -6}, {97, -1}});
+        PlaceBank(17, 74, 12);
+        PlaceBank(19, 138, 50);
+    }
+    void Step(CVehicleEntity* v)
+    {
+        v->soundEmitter.Update();
+        Frame();
+    }
+};
+
+TEST_F(HornAndSirenTest, TheHornSwapsTheSirenToneAndModel423KeepsItsOwn)
+{
+    CVehicleEntity* v = Vehicle(407);
+    CVehicleSoundEmitter& e = v->soundEmitter;
+    ASSERT_TRUE(e.hasSiren);
+    v->vehicleFlags |= VehicleFlag::sirenOn;
+    Step(v);
+    CSoundInstance* main = e.sirenSound;
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->bankSlot, 17);
+    EXPECT_EQ(main->soundIndex, 10);
+    EXPECT_EQ(main->volume, -1.0f);
+    EXPECT_FLOAT_EQ(main->distanceScale, 3.0f);
+    EXPECT_FLOAT_EQ(main->dopplerScale, 0.25f);
+    Step(v);
+    EXPECT_EQ(e.sirenSound, main) << "the main tone keeps playing";
+
+    // Horn pressed: the second tone instead; released: the main tone afresh.
+    v->hornLevel = 1;
+    Step(v);
+    EXPECT_EQ(e.sirenSound, nullptr);
+    ASSERT_NE(e.sirenHornSound, nullptr);
+    EXPECT_EQ(e.sirenHornSound->soundIndex, 11);
+    EXPECT_EQ(e.hornSoundPtr, nullptr) << "no horn with the siren";
+    EXPECT_EQ(FindSound(&e, 17, 10), nullptr);
+    v->hornLevel = 0;
+    Step(v);
+    EXPECT_EQ(e.sirenHornSound, nullptr);
+    EXPECT_EQ(FindSound(&e, 17, 11), nullptr);
+    ASSERT_NE(e.sirenSound, nullptr);
+    EXPECT_EQ(e.sirenSound->soundIndex, 10);
+    EXPECT_EQ(SoundsOf(&e).size(), 1u);
+
+    // Siren off: silence.
+    v->vehicleFlags &= ~VehicleFlag::sirenOn;
+    Step(v);
+    EXPECT_TRUE(SoundsOf(&e).empty());
+
+    // Model 423: bank 79's sound 3 in bank slot 40, never the second tone.
+    PlaceBank(40, 79, 4);
+    CVehicleEntity* van = Vehicle(423);
+    van->vehicleFlags |= VehicleFlag::sirenOn;
+    Step(van);
+    ASSERT_NE(van->soundEmitter.sirenSound, nullptr);
+    EXPECT_EQ(van->soundEmitter.sirenSound->bankSlot, 40);
+    EXPECT_EQ(van->soundEmitter.sirenSound->soundIndex, 3);
+    CSoundInstance* tone = van->soundEmitter.sirenSound;
+    van->hornLevel = 1;
+    Step(van);
+    Step(van);
+    EXPECT_EQ(van->soundEmitter.sirenSound, tone);
+    EXPECT_EQ(van->soundEmitter.sirenHornSound, nullptr);
+}
+
+TEST_F(HornAndSirenTest, ABellRingsOncePerPressAndFades)
+{
+    CVehicleEntity* bike = Vehicle(481);
+    CVehicleSoundEmitter& e = bike->soundEmitter;
+    bike->SetStatus(VEHICLE_STATUS_PLAYER);
+    for (int press = 0; press < 2; ++press) {
+        bike->hornLevel = 1;
+        Step(bike);
+        CSoundInstance* bell = e.hornSoundPtr;
+        ASSERT_NE(bell, nullptr) << press;
+        EXPECT_EQ(bell->soundIndex, 0);
+        EXPECT_EQ(bell->volume, -6.0f);
+        for (int i = 1; i <= 4; ++i) {
+            Step(bike);
+            EXPECT_EQ(e.hornSoundPtr, bell) << "one ring per press";
+            EXPECT_FLOAT_EQ(bell->volume, -6.0f - 1.5f * static_cast<float>(i));
+        }
+        int32_t bells = 0;
+        for (CSoundInstance* s : SoundsOf(&e))
+            bells += s->soundIndex == 0 && s->bankSlot == 17;
+        EXPECT_EQ(bells, 1);
+        bike->hornLevel = 0;
+        Step(bike);
+        EXPECT_FLOAT_EQ(bell->volume, -6.0f - 7.5f) << "the ring fades on after the release";
+    }
+    // A ring fades out to -100 dB and stops.
+    for (int i = 0; i < 70; ++i)
+        Step(bike);
+    EXPECT_EQ(e.hornSoundPtr, nullptr);
+    EXPECT_EQ(e.hornVolume, -100.0f);
+}
+
+TEST_F(HornAndSirenTest, AnAlarmHootsInHalvesOf750MsUntilWrecked)
+{
+    CVehicleEntity* v = Vehicle(400);
+    CVehicleSoundEmitter& e = v->soundEmitter;
+    v->hornTimer = 500;
+    std::vector<int32_t> runs;   // lengths of the on and off phases, in ms
+    bool on = false;
+    int32_t since = static_cast<int32_t>(CFrameClock::gameTimeMs);
+    for (int i = 0; i < 150; ++i) {
+        Step(v);
+        const bool now = e.hornSoundPtr != nullptr;
+        if (now != on) {
+            runs.push_back(static_cast<int32_t>(CFrameClock::gameTimeMs) - since);
+            since = static_cast<int32_t>(CFrameClock::gameTimeMs);
+            on = now;
+            if (now) {
+                EXPECT_EQ(e.hornSoundPtr->soundIndex, e.settings.hornSound);
+                EXPECT_FLOAT_EQ(e.hornSoundPtr->speed, e.settings.hornSpeed);
+                EXPECT_EQ(e.hornSoundPtr->volume, -4.0f + e.settings.engineVolumeOffset);
+            }
+        }
+    }
+    ASSERT_GE(runs.size(), 6u);
+    for (size_t i = 1; i < runs.size(); ++i)
+        EXPECT_NEAR(runs[i], 375, 20) << i;
+    v->SetStatus(VEHICLE_STATUS_WRECKED);
+    for (int i = 0; i < 60; ++i) {
+        Step(v);
+        ASSERT_EQ(e.hornSoundPtr, nullptr) << i;
+    }
+    EXPECT_TRUE(SoundsOf(&e).empty());
+}
+
+TEST_F(HornAndSirenTest, ATrafficHornFollowsAPatternChosenAtTheTimersTop)
+{
+    static const std::vector<std::pair<int, int>> kPatterns[8] = {
+        {{23, 36}},
+        {{2, 4}, {9, 12}, {17, 20}, {31, 41}},
+        {{2, 11}, {16, 20}, {25, 41}},
+        {{2, 6}, {11, 14}, {19, 27}, {37, 41}},
+        {{2, 5}, {10, 14}},
+        {{10, 11}, {16, 17}, {22, 24}, {29, 32}},
+        {{2, 5}, {10, 14}, {19, 21}, {26, 28}, {34, 41}},
+        {{2, 5}, {10, 14}, {19, 24}, {38, 41}},
+    };
+    CVehicleEntity* v = Vehicle(400);
+    CVehicleSoundEmitter& e = v->soundEmitter;
+    std::set<int> chosen;
+    for (int honk = 0; honk < 12; ++honk) {
+        v->hornLevel = 45;
+        std::vector<std::pair<int, int>> heard;
+        for (int frame = 0; v->hornLevel > 0; ++frame) {
+            Step(v);
+            if (frame == 0) {
+                EXPECT_EQ(v->hornLevel, 44) << "capped at 44";
+            }
+            const bool on = e.hornSoundPtr != nullptr;
+            if (on && (heard.empty() || heard.back().second != frame - 1))
+                heard.push_back({frame, frame});
+            else if (on)
+                heard.back().second = frame;
+            --v->hornLevel;
+        }
+        Step(v);
+        EXPECT_EQ(e.hornSoundPtr, nullptr);
+        ASSERT_LT(v->hornPattern, 8);
+        EXPECT_EQ(heard, kPatterns[v->hornPattern]) << honk;
+        chosen.insert(v->hornPattern);
+    }
+    EXPECT_GT(chosen.size(), 2u) << "a pattern is drawn anew for each honk";
+}
+
+} // namespace
