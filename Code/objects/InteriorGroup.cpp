@@ -13,7 +13,7 @@ bool CInteriorGroup::FindNearestFreePoint(int32_t type, CInteriorInfoPoint** poi
     float bestSq = radius * radius;
     for (int32_t i = 0; i < interiorCount; ++i) {
         CInterior* room = interiors[i];
-        if (!room || !room->Contains(at))
+        if (!room || !room->IsPointInside(at, 0.0f, 0.0f, 0.0f))
             continue;
         for (int32_t j = 0; j < room->pointCount; ++j) {
             CInteriorInfoPoint& p = room->points[j];

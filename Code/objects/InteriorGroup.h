@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+class CBuildingEntity;
 class CInterior;
 class CPedEntity;
 struct CInteriorInfoPoint;
@@ -12,6 +13,7 @@ public:
     static constexpr int32_t kMaxInteriors = 8;
     static constexpr int32_t kMaxPeds = 16;
 
+    CBuildingEntity* building = nullptr;   // the building the rooms belong to
     CInterior* interiors[kMaxInteriors] = {};
     int32_t interiorCount = 0;
     CPedEntity* peds[kMaxPeds] = {};
