@@ -431,14 +431,3 @@ void CInterior::Clear()
         CFurnitureManager::ms_freePlaced.AddToHead(record);
     }
 }
-
-// INTERIM: the shop layout; the room keeps its fixed tiles only.
-void CInterior::FurnishShop() { shopGroup = 0; }
-// INTERIM: the office layout; the room keeps its fixed tiles only.
-void CInterior::FurnishOffice() {}
-// INTERIM: the lounge layout; the room keeps its fixed tiles only.
-void CInterior::FurnishLounge() {}
-// INTERIM: the bedroom layout; the room keeps its fixed tiles only.
-void CInterior::FurnishBedroom() {}
-// INTERIM: the kitchen layout; the room keeps its fixed tiles only.
-void CInterior::FurnishKitchen() {}

@@ -213,6 +213,42 @@ public:
     void FurnishBedroom();
     void FurnishKitchen();
 
+    // Shop pieces: the checkout beside the door with its spots, shelf runs along the walls and down the aisles.
+    void PlaceShopCounter();
+    // The checkout and baskets on the side (1 left of the door, 0 right); the x of the shopkeeper's spot.
+    int32_t PlaceCheckout(int32_t side);
+    void PlaceShopWallUnits();
+    void PlaceShopAisles();
+    // A run of shelves of the unit type from the tile; how far the caller moves on.
+    int32_t PlaceShelfUnit(int32_t x, int32_t y, int32_t orientation, int32_t type);
+    void PlaceShelfRun(int32_t type, int32_t x, int32_t y, int32_t orientation, int32_t length);
+    // A browsing spot when the shared spacing allows and the draw wants one.
+    void AddBrowsingSpot(int32_t x, int32_t y, int32_t direction);
+
+    // Office pieces: the walkway ring, desk runs and wall items along the walls, clusters of four desks. Each answers
+    // how far its sweep moves on.
+    void PlaceOfficeWalls();
+    int32_t PlaceDeskRun(int32_t x, int32_t y, int32_t wall);
+    int32_t PlaceDesk(int32_t x, int32_t y, int32_t facing);
+    int32_t PlaceOfficeWallItem(int32_t x, int32_t y, int32_t facing);
+    int32_t PlaceDeskCluster(int32_t x, int32_t y);
+    void FinishOffice() {}
+
+    // Home pieces: the television corner, seat spots, units and appliances, clutter and the ceiling light.
+    void PlaceLoungeCornerSet(int32_t corner);
+    void AddSofaSpots(int32_t orientation, int32_t along, CWorldEntity* sofa);
+    void AddChairSpot(int32_t orientation, int32_t along, CWorldEntity* chair);
+    void PlaceKitchenUnits(int32_t setId);
+    void PlaceApplianceOnTable(int32_t subgroup);
+    // The chance in 100 of each clutter piece, higher in poorer rooms.
+    int32_t DrawClutterChance() const;
+    void PlaceClutter(int32_t subgroup, int32_t area, int32_t mark);
+    void PlaceCeilingLight();
+
+    // The browsing-spot spacing shared by every shop of the run, and whether any office drew its water cooler.
+    inline static int32_t ms_browseSpacing = 2;
+    inline static bool ms_waterCoolerDrawn = false;
+
 private:
     // A money or weapon pickup on a random free, walkway or route tile.
     void AddHousePickup();

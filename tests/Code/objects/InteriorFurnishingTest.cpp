@@ -324,8 +324,8 @@ TEST_F(InteriorFurnishingTest, FurnishingReseedsFromTheBuildingAndMarkerAndLists
     C2dEffect effect{};
     effect.position = CVec3(1.0f, 2.0f, 0.5f);
 
-    // An office (no drawing of its own yet) leaves the generator just after the reseed.
-    CInterior& office = Room(6, 4, 1);
+    // A room of a kind without a layout leaves the generator just after the reseed.
+    CInterior& office = Room(6, 4, 5);
     office.group = &group;
     office.roomId = 77;
     office.info.door = 3;
@@ -349,7 +349,7 @@ TEST_F(InteriorFurnishingTest, FurnishingReseedsFromTheBuildingAndMarkerAndLists
 
     // Without a marker the floating product is truncated, a negative one giving 0; kind 99 does not reseed.
     CInteriorManager::currentMarker = nullptr;
-    CInterior& again = Room(6, 4, 1);
+    CInterior& again = Room(6, 4, 5);
     again.group = &group;
     GameRandomSeed(1);
     again.Furnish(effect);
