@@ -2,7 +2,9 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/worldfx/IntrusiveList.h"
 
+struct C2dEffect;
 class CInterior;
 class CInteriorGroup;
 class CObjectEntity;
@@ -42,28 +44,29 @@ public:
     static CInterior* FindInteriorAt(const CVec3& point);
     // Whether an interior anim block is in memory: 0 "int_house", 1 "int_shop", 2 "int_office".
     static bool IsAnimBlockLoaded(int32_t index);
-    // INTERIM: the groups in play, made active and inactive by their builder (the group code does not exist yet).
+    // Puts the group on the active list (once); false when it was there already.
     static bool ActivateGroup(CInteriorGroup* group);
     static void DeactivateGroup(CInteriorGroup* group);
-    // INTERIM: the start of the procedural interiors at loading and restart; only the furniture definitions are read
-    // until the rooms, groups and their memory exist. Answers 1.
+    // The start of the procedural interiors at loading and restart: interior peds on, every room and group free, the
+    // furniture definitions read, no marker, the memory empty. Answers 1.
     static int32_t Init();
-    // Whether a room was furnished in this call.
+    // Furnishes the rooms of the buildings the viewer stands in (at most 8 rooms within 20 units), clears the groups
+    // no longer wanted and updates the rest; whether a room was furnished in this call.
     static bool Update();
-    // INTERIM: the marker the player passed; kept as the current marker.
-    static void SetEntryMarker(CInteriorLinkMarker* marker) { currentMarker = marker; }
+    // The marker the player passed: one leading into an interior becomes the current marker, and one whose entrance
+    // differs from the last one's empties the furnishing memory.
+    static void SetEntryMarker(CInteriorLinkMarker* marker);
     inline static CInteriorLinkMarker* currentMarker = nullptr;
     static void Shutdown();
-    // The script's switch of the manager, on at start-up.
+    // The interior peds switch (script), on at start-up.
     inline static uint8_t scriptSwitch = 1;
     static void SetScriptSwitch(bool on) { scriptSwitch = on ? 1 : 0; }
-    // INTERIM: whether an interior of this id is in the manager's list; no interior carries an id yet.
-    static bool HasInterior(int32_t id)
-    {
-        (void)id;
-        return false;
-    }
-
+    // Whether an active group has the kind (0 house, 1 shop, 2 office).
+    static bool IsKindActive(int32_t kind);
+    // Puts a room back on the free list.
+    static void ReleaseInterior(CInterior* room);
+    // Whether the camera or a player stands in the box of the building's collision model.
+    static bool IsViewerInBuilding(CWorldEntity* building);
 
     // The furnishing memory of the current marker: the rooms furnished and the objects remembered.
     static bool WasFurnished(int32_t roomId);
@@ -85,6 +88,29 @@ public:
     // Game time of the last furnishing of a group.
     inline static uint32_t ms_lastFurnishTime = static_cast<uint32_t>(-static_cast<int32_t>(kHousePickupDelayMs));
 
-private:
-    static CInteriorGroup* ms_activeGroups[kMaxActiveGroups];
+    // Cleared for an occupant slot whose house ped died on an earlier visit through the current marker.
+    inline static uint8_t ms_occupantAlive[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    // The entrance rectangle of the last marker passed (x1, y1, x2, y2).
+    inline static float ms_markerRect[4] = {1000000.0f, -1000000.0f, -1000000.0f, 1000000.0f};
+
+    static CInterior ms_rooms[kMaxActiveGroups];
+    inline static CIntrusiveList ms_freeRooms;
+    static CInteriorGroup ms_groups[kMaxActiveGroups];
+    inline static CIntrusiveList ms_activeList;
+    inline static CIntrusiveList ms_freeGroups;
+
+    // A building near the camera with interior effects of one effect group: up to 8 rooms.
+    struct Candidate {
+        CWorldEntity* building = nullptr;
+        int32_t roomCount = 0;
+        const C2dEffect* effects[8] = {};
+        int32_t effectIndices[8] = {};
+        float distanceSq = 0.0f;
+        bool skip = false;
+    };
+    static constexpr int32_t kMaxCandidates = 32;
+    // Up to `maximum` candidates among the buildings within 100 units that the viewer stands in.
+    static int32_t FindNearbyInteriors(Candidate* candidates, int32_t maximum);
+    // Skips the candidates beyond the nearest that hold `maxRooms` rooms together, and any farther than the radius.
+    static void LimitCandidates(Candidate* candidates, int32_t count, int32_t maxRooms, float radius);
 };
