@@ -3,13 +3,22 @@
 #include <vector>
 
 #include "Code/Core/BuildingEntity.h"
+#include "Code/Core/CurrentArea.h"
+#include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/objects/FurnitureManager.h"
 #include "Code/objects/Interior.h"
 #include "Code/objects/InteriorGroup.h"
 #include "Code/objects/InteriorManager.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "Code/scene/ModelDef.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgClump.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/tasks/CrouchTasks.h"
+#include "testkit/SceneDevice.h"
 #include "tests/Code/peds/PedTestWorld.h"
 
 namespace {
@@ -196,6 +205,90 @@ TEST_F(InteriorManagerTest, GroupsTakeTheirKindFromTheRoomsAndGiveThemBackWhenTh
         EXPECT_EQ(group->interiorCount, 0);
         EXPECT_FALSE(CInteriorManager::IsKindActive(c.kind)) << "cleared";
     }
+}
+
+// Two drawn buildings of five lounges each around the camera while the player stands in an interior area: only the
+// nearer one is furnished, a building without a render object is never a candidate, and leaving the area clears it.
+TEST_F(InteriorManagerTest, OnlyTheNearerOfTwoFiveRoomBuildingsIsFurnished)
+{
+    ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+    testkit::AttachSceneObjectModules();
+    int display = 0;
+    ASSERT_EQ(SgEngineOpen(&display), 1);
+    ASSERT_EQ(SgEngineStart(), 1);
+    const int32_t savedArea = currentArea;
+    currentArea = 1;
+    std::vector<SgClump*> clumps;
+    auto drawn = [&](CBuildingEntity* building, float effectX) {
+        building->m_area = 1;
+        CAtomicModelDef& model = boxModels[boxModelCount - 1];
+        for (int32_t i = 0; i < 5; ++i) {
+            C2dEffect* record = CModelDefStore::NewEffect();
+            *record = Effect(CVec3(effectX, static_cast<float>(i) * 6.0f, 0.0f), 4);
+            model.AddEffect(record);
+        }
+        SgClump* clump = SgClumpCreate();
+        SgClumpSetFrame(clump, SgFrameCreate());
+        clumps.push_back(clump);
+        building->m_renderObject = reinterpret_cast<SgObject*>(clump);
+        building->WritePlacementToRenderObject();
+        CWorldGrid::AddEntity(building);
+    };
+    CBuildingEntity* near = Building(CVec3(4, 0, 0));
+    drawn(near, -2.0f);
+    CBuildingEntity* far = Building(CVec3(-6, 0, 0));
+    drawn(far, 0.0f);
+    CBuildingEntity* undrawn = Building(CVec3(0, 1, 0));
+    undrawn->m_area = 1;
+    C2dEffect* lone = CModelDefStore::NewEffect();
+    *lone = Effect(CVec3(0, 0, 0), 0);
+    boxModels[boxModelCount - 1].AddEffect(lone);
+    CWorldGrid::AddEntity(undrawn);
+
+    CPlayerPedEntity* player = CPlayerPedEntity::CreatePlayer(0);
+    ASSERT_NE(player, nullptr);
+    player->m_area = 1;
+    player->mind->taskManager.AssignPrimary(new CTaskSimpleCrouch(CTaskSimpleCrouch::MODE_KEEP, 0, -1), 3);
+    CGameCamera::cameraMatrix.position = CVec3(0, 0, 1);
+
+    EXPECT_TRUE(CInteriorManager::Update());
+    ASSERT_EQ(Listed(CInteriorManager::ms_activeList), 1);
+    auto* group = static_cast<CInteriorGroup*>(CInteriorManager::ms_activeList.head);
+    EXPECT_EQ(group->building, near);
+    EXPECT_EQ(group->interiorCount, 5);
+    EXPECT_EQ(group->kind, CInteriorGroup::KIND_HOUSE);
+    EXPECT_EQ(group->effectGroup, 4);
+    ASSERT_NE(group->interiors[1], nullptr);
+    EXPECT_EQ(group->interiors[1]->info.width, 6);
+    EXPECT_EQ(group->interiors[1]->roomId, 1);   // the position's product is 0, plus the effect index
+    EXPECT_TRUE(CInteriorManager::WasFurnished(1));
+    // The room stands at the effect carried by the building's drawn matrix.
+    const CVec3 centre = group->interiors[1]->LocalToWorld(CVec3(0, 0, 0));
+    EXPECT_FLOAT_EQ(centre.x, 2.0f);
+    EXPECT_FLOAT_EQ(centre.y, 6.0f);
+    EXPECT_EQ(CInteriorManager::FindInteriorAt(CVec3(2, 6, 0)), group->interiors[1]);
+
+    // Nothing new on the next update; leaving the interior area clears the group.
+    EXPECT_FALSE(CInteriorManager::Update());
+    EXPECT_EQ(Listed(CInteriorManager::ms_activeList), 1);
+    player->m_area = 0;
+    EXPECT_FALSE(CInteriorManager::Update());
+    EXPECT_EQ(Listed(CInteriorManager::ms_activeList), 0);
+    EXPECT_EQ(Listed(CInteriorManager::ms_freeRooms), 8);
+
+    for (CBuildingEntity* b : {near, far, undrawn}) {
+        CWorldGrid::RemoveEntity(b);
+        b->m_renderObject = nullptr;
+    }
+    for (SgClump* clump : clumps)
+        SgClumpDestroy(clump);
+    SgEngineStop();
+    SgEngineClose();
+    SgEngineTerm();
+    CWorldGrid::RemoveEntity(player);
+    delete player;
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    currentArea = savedArea;
 }
 
 } // namespace
