@@ -259,7 +259,7 @@ void CPedGeometry::EntitySideDirections(const CWorldEntity* entity, CVec3 out[4]
 
 bool CPedGeometry::EntityOutlineCorners(const CWorldEntity* entity, CVec3 corners[4], float z)
 {
-    if (CInteriorManager::IsFurniture(entity) && CInteriorManager::FurnitureFootprint(entity, corners)) {
+    if (CInteriorManager::IsFurniture(entity) && CInteriorManager::GetFurnitureBlockCorners(entity, corners)) {
         for (int32_t i = 0; i < 4; ++i)
             corners[i].z = z;
         return true;

@@ -3,8 +3,19 @@
 #include <cmath>
 #include <cstring>
 
+#include "Code/Core/BuildingEntity.h"
+#include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/gameplay/InteriorLinkMarkers.h"
+#include "Code/gameplay/PickupManager.h"
+#include "Code/objects/FurnitureManager.h"
+#include "Code/objects/InteriorGroup.h"
+#include "Code/objects/InteriorManager.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/scene/ModelDef.h"
 
 namespace {
 
@@ -324,4 +335,99 @@ bool CInterior::AddAttractorSpot(uint8_t kind, int32_t direction, CWorldEntity* 
         spot.direction = CVec3(lx * m.right.x + ly * m.up.x, lx * m.right.y + ly * m.up.y, lx * m.right.z + ly * m.up.z);
     }
     return true;
+}
+
+int32_t CInterior::Furnish(const C2dEffect& effect)
+{
+    CBuildingEntity* building = group ? group->building : nullptr;
+
+    const float radians = info.angle * (3.14159265f / 180.0f);
+    SgMatrix local{{std::cos(radians), std::sin(radians), 0.0f}, 0u, {-std::sin(radians), std::cos(radians), 0.0f}, 0u,
+                   {0.0f, 0.0f, 1.0f}, 0u, {effect.position.x, effect.position.y, effect.position.z}, 0u};
+    SgMatrix outer{{1.0f, 0.0f, 0.0f}, 0u, {0.0f, 1.0f, 0.0f}, 0u, {0.0f, 0.0f, 1.0f}, 0u, {0.0f, 0.0f, 0.0f}, 0u};
+    if (building) {
+        if (const SgMatrix* drawn = building->DrawableFrameMatrix()) {
+            outer = *drawn;
+        } else {
+            const CPlacementMatrix& m = building->GetFullMatrix();
+            outer.right = {m.right.x, m.right.y, m.right.z};
+            outer.up = {m.forward.x, m.forward.y, m.forward.z};
+            outer.at = {m.up.x, m.up.y, m.up.z};
+            outer.pos = {m.position.x, m.position.y, m.position.z};
+        }
+    }
+    roomMatrix = InteriorCompose(outer, local);
+
+    MarkFixedTiles();
+
+    if (info.kind != 99) {
+        const CVec3 position = building ? building->GetFullMatrix().position : CVec3(0.0f, 0.0f, 0.0f);
+        GameRandomSeed(FurnishSeed(position, CInteriorManager::currentMarker, info.seedOffset));
+    }
+
+    routePointCount = 0;
+    pointCount = 0;
+
+    switch (info.kind) {
+    case 0: FurnishShop(); break;
+    case 1: FurnishOffice(); break;
+    case 2: FurnishLounge(); break;
+    case 3: FurnishBedroom(); break;
+    case 4: FurnishKitchen(); break;
+    default: break;
+    }
+
+    ComputeDoorPoints();
+    CInteriorManager::AddFurnishedRoom(roomId);
+    if (info.kind == 2 || info.kind == 3)
+        AddHousePickup();
+    return 1;
+}
+
+void CInterior::AddHousePickup()
+{
+    if (CFrameClock::gameTimeMs - CInteriorManager::ms_lastFurnishTime < CInteriorManager::kHousePickupDelayMs)
+        return;
+    for (int32_t i = 0; i < 100; ++i) {
+        const int32_t x = GameRandomBelow(info.width - 1);
+        const int32_t y = GameRandomBelow(info.depth - 1);
+        const uint8_t tile = GetTile(x, y);
+        if (!IsTileInside(x, y) || (tile != TILE_FREE && tile != TILE_WALKWAY && tile != TILE_ROUTE_POINT))
+            continue;
+        const CVec3 at = TileToWorld(static_cast<float>(x), static_cast<float>(y));
+        if (GameRandomBelow(100) > 74) {
+            const int32_t g = GameRandomBelow(100);
+            const int32_t weapon = g < 40 ? 5 : g < 80 ? 22 : g < 90 ? 4 : 25;
+            const uint32_t amount = static_cast<uint32_t>(GameRandomBelow(15) + 3);
+            CPickupManager::CreateWeaponPickup(weapon, 3, amount, 0, nullptr, at.x, at.y, at.z + 0.5f);
+        } else {
+            const uint32_t amount = static_cast<uint32_t>(GameRandomBelow(40) + 10);
+            CPickupManager::CreatePickup(CPickupManager::ms_models.money, 8, amount, 0, 0, nullptr, at.x, at.y, at.z);
+        }
+        return;
+    }
+}
+
+void CInterior::Clear()
+{
+    const SgV3d& at = roomMatrix.pos;
+    CPickupManager::RemoveInBox(at.x - 50.0f, at.x + 50.0f, at.y - 50.0f, at.y + 50.0f, at.z - 50.0f, at.z + 50.0f);
+    const CPedEntity* player = CPlayerRecord::GetPed(-1);
+    const CWorldEntity* carried = player ? player->GetCarriedObject() : nullptr;
+    while (auto* record = static_cast<CPlacedFurniture*>(placed.head)) {
+        CWorldEntity* entity = record->entity;
+        if (entity && entity == carried && entity->GetType() == ENTITY_TYPE_OBJECT &&
+            (static_cast<CObjectEntity*>(entity)->objectFlags & CObjectEntity::kRemembered)) {
+            auto* object = static_cast<CObjectEntity*>(entity);
+            object->ownerKind = OBJECT_OWNER_TEMPORARY;
+            object->savedWord = CFrameClock::gameTimeMs + 99999999u;
+            ++CObjectEntity::temporaryCount;
+        } else if (entity) {
+            CWorldGrid::RemoveEntity(entity);
+            delete entity;
+        }
+        record->entity = nullptr;
+        placed.Remove(record);
+        CFurnitureManager::ms_freePlaced.AddToHead(record);
+    }
 }

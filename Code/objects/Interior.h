@@ -3,10 +3,16 @@
 
 #include "Code/Core/Vec3.h"
 #include "Code/scene/SgMatrix.h"
+#include "Code/worldfx/IntrusiveList.h"
 
 class CInteriorGroup;
+class CObjectEntity;
+class CPlacementMatrix;
 class CWorldEntity;
+struct C2dEffect;
+struct CFurnitureItem;
 struct CInteriorLinkMarker;
+struct CPlacedFurniture;
 
 // The room description an interior effect carries. Ranges are first tile and end tile (exclusive), -1 none.
 struct CInteriorInfo {
@@ -30,6 +36,15 @@ struct CInteriorInfo {
     uint8_t rating = 0;   // chooses items by their rating ranges; 255 any item
     float angle = 0.0f;   // turn of the room about the vertical axis, degrees
 };
+
+// Entity flags of the building-class pieces a room places: the second marks interior furniture.
+constexpr uint64_t kFurniturePieceFlag = 1ull << 16;
+constexpr uint64_t kInteriorFurnitureFlag = 1ull << 22;
+
+// The transform that applies the inner one first, then the outer one (row vectors, as the scene library keeps them).
+SgMatrix InteriorCompose(const SgMatrix& outer, const SgMatrix& inner);
+// The same rows as an entity's placement matrix.
+CPlacementMatrix InteriorPlacementOf(const SgMatrix& m);
 
 // Values of a room's floor tiles.
 enum EInteriorTile : uint8_t {
@@ -56,16 +71,30 @@ struct CInteriorInfoPoint {
     CWorldEntity* furniture = nullptr;     // the object the point belongs to, or none
 };
 
-// INTERIM: a furnished room of a procedural interior: its entry node into the route network, its group and its box
-// are filled in by whoever builds it (the furnishing, group and manager code does not exist yet).
-class CInterior {
+// Where a piece placed against a wall or in a corner ended up: its orientation, its position along the wall, its
+// anchor tile and its footprint in tiles along x and y.
+struct CFurniturePlacement {
+    int32_t orientation = -1;
+    int32_t along = -1;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t footX = 0;
+    int32_t footY = 0;
+};
+
+// A furnished room of a procedural interior: its tiles, route points, door records, attractor spots and the furniture
+// it placed.
+class CInterior : public CIntrusiveListNode {
 public:
     static constexpr int32_t kMaxPoints = 16;
 
+    // Identifies the room across visits: the building position's product plus the effect's index.
+    int32_t roomId = 0;
     uint32_t entryNode = 0xFFFFFFFFu;   // a footpath node address; area 0xFFFF none
     CInteriorGroup* group = nullptr;
-    CVec3 boxMin{0.0f, 0.0f, 0.0f};
-    CVec3 boxMax{0.0f, 0.0f, 0.0f};
+    uint8_t area = 0;                    // the building's area, given to every entity placed
+    // The CPlacedFurniture records of every entity the room placed.
+    CIntrusiveList placed;
     CInteriorInfoPoint points[kMaxPoints];
     int32_t pointCount = 0;
 
@@ -96,6 +125,41 @@ public:
     RoutePoint routePoints[kMaxRoutePoints];
     uint8_t routePointCount = 0;
     DoorPoints doors[DOOR_COUNT];
+    uint8_t shopGroup = 0;                  // the furniture group of the shop units
+    uint8_t chosenItems[2] = {0, 0};        // item ids a layout keeps so that related pieces match
+
+    // Lays the room out in the world from the building's interior effect (the group holds the building): room
+    // matrix, fixed tiles, the reseed (not for kind 99), the layout of the kind, the door points, the furnished-room
+    // memory and, in lounges and bedrooms, a house pickup. Answers 1.
+    int32_t Furnish(const C2dEffect& effect);
+    // Removes the room's pickups and every entity it placed; furniture the player carries stays as a temporary
+    // object.
+    void Clear();
+    // The room's record of the entity, or null.
+    CPlacedFurniture* FindPlacedFurniture(const CWorldEntity* entity) const;
+
+    // Places the item as a building-class entity anchored at the tile, turned by orientation x 90 degrees: mode 1
+    // stands it on the floor and marks its footprint (refused, unless forced, when the footprint leaves the room or
+    // covers a used tile), mode 2 stands it without marking, mode 0 hangs it from the ceiling. The footprint goes to
+    // footX and footY (0 x 0 when refused); null when refused.
+    CWorldEntity* PlaceFurniture(const CFurnitureItem* item, int32_t x, int32_t y, int32_t mode, int32_t orientation,
+                                 float zOffset, bool force, int32_t* footX, int32_t* footY);
+    // An item of the group's subgroup (by id, or by the room's rating for -1) against a wall, at the distance from
+    // it: the orientation (-1 random) names the wall the piece has its back to, the position along it (-1 random)
+    // the first tile. Up to 100 attempts when either is random. Null when nothing fits.
+    CWorldEntity* PlaceAgainstWall(int32_t groupId, int32_t subgroupId, int32_t itemId, int32_t mode,
+                                   int32_t orientation, int32_t along, int32_t distance, float zOffset,
+                                   CFurniturePlacement* out);
+    // The same in a corner, the distance from the corner along the wall; up to 20 attempts for a random orientation.
+    CWorldEntity* PlaceInCorner(int32_t groupId, int32_t subgroupId, int32_t itemId, int32_t mode, int32_t orientation,
+                                int32_t distance, float zOffset, CFurniturePlacement* out);
+    // Places the item as an object at rest at the room point (x, y from the room's corner in tiles, z above the
+    // floor), turned by the angle in degrees. Remembered pieces keep their object across visits through one marker;
+    // one the player took away is not placed again (null).
+    CObjectEntity* PlaceObject(bool remember, const CFurnitureItem* item, float x, float y, float z, float angle);
+    // The world corners around the block of solid furniture holding the record's anchor tile, grown by the ped
+    // clearance radius; only shops and offices answer.
+    bool GetFurnitureBlockCorners(const CPlacedFurniture* record, CVec3 corners[4]) const;
 
     // A room-local point in the world.
     CVec3 LocalToWorld(const CVec3& local) const;
@@ -142,13 +206,52 @@ public:
     // Up to 100 random anchors of a rectangle inside the room whose tiles are all 0 or 9; false when none fits.
     bool FindRandomFreeArea(int32_t width, int32_t depth, int32_t* x, int32_t* y) const;
 
-    bool Contains(const CVec3& p) const
-    {
-        return p.x >= boxMin.x && p.x <= boxMax.x && p.y >= boxMin.y && p.y <= boxMax.y && p.z >= boxMin.z &&
-               p.z <= boxMax.z;
-    }
+    // The layouts of the room kinds.
+    void FurnishShop();
+    void FurnishOffice();
+    void FurnishLounge();
+    void FurnishBedroom();
+    void FurnishKitchen();
+
+    // Shop pieces: the checkout beside the door with its spots, shelf runs along the walls and down the aisles.
+    void PlaceShopCounter();
+    // The checkout and baskets on the side (1 left of the door, 0 right); the x of the shopkeeper's spot.
+    int32_t PlaceCheckout(int32_t side);
+    void PlaceShopWallUnits();
+    void PlaceShopAisles();
+    // A run of shelves of the unit type from the tile; how far the caller moves on.
+    int32_t PlaceShelfUnit(int32_t x, int32_t y, int32_t orientation, int32_t type);
+    void PlaceShelfRun(int32_t type, int32_t x, int32_t y, int32_t orientation, int32_t length);
+    // A browsing spot when the shared spacing allows and the draw wants one.
+    void AddBrowsingSpot(int32_t x, int32_t y, int32_t direction);
+
+    // Office pieces: the walkway ring, desk runs and wall items along the walls, clusters of four desks. Each answers
+    // how far its sweep moves on.
+    void PlaceOfficeWalls();
+    int32_t PlaceDeskRun(int32_t x, int32_t y, int32_t wall);
+    int32_t PlaceDesk(int32_t x, int32_t y, int32_t facing);
+    int32_t PlaceOfficeWallItem(int32_t x, int32_t y, int32_t facing);
+    int32_t PlaceDeskCluster(int32_t x, int32_t y);
+    void FinishOffice() {}
+
+    // Home pieces: the television corner, seat spots, units and appliances, clutter and the ceiling light.
+    void PlaceLoungeCornerSet(int32_t corner);
+    void AddSofaSpots(int32_t orientation, int32_t along, CWorldEntity* sofa);
+    void AddChairSpot(int32_t orientation, int32_t along, CWorldEntity* chair);
+    void PlaceKitchenUnits(int32_t setId);
+    void PlaceApplianceOnTable(int32_t subgroup);
+    // The chance in 100 of each clutter piece, higher in poorer rooms.
+    int32_t DrawClutterChance() const;
+    void PlaceClutter(int32_t subgroup, int32_t area, int32_t mark);
+    void PlaceCeilingLight();
+
+    // The browsing-spot spacing shared by every shop of the run, and whether any office drew its water cooler.
+    inline static int32_t ms_browseSpacing = 2;
+    inline static bool ms_waterCoolerDrawn = false;
 
 private:
+    // A money or weapon pickup on a random free, walkway or route tile.
+    void AddHousePickup();
     // One tile of a marking; false when the marking must end (a walkway written onto a walkway without force).
     bool MarkTile(int32_t x, int32_t y, uint8_t value, bool force);
 };

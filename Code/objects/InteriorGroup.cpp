@@ -1,7 +1,127 @@
 #include "Code/objects/InteriorGroup.h"
 
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/objects/Interior.h"
+#include "Code/objects/InteriorManager.h"
+#include "Code/paths/RoadNetwork.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/peds/PedSpawner.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/streaming/ResourceStreamer.h"
+
+namespace {
+
+// The animation blocks of the group kinds, streamed as resources from this id on.
+constexpr const char* kGroupAnimBlocks[3] = {"int_house", "int_shop", "int_office"};
+constexpr int32_t kAnimBlockResourceBase = 25575;
+
+} // namespace
+
+void CInteriorGroup::Init(CBuildingEntity* owner, uint8_t group)
+{
+    for (CInterior*& room : interiors)
+        room = nullptr;
+    for (CPedEntity*& ped : peds)
+        ped = nullptr;
+    interiorCount = 0;
+    pedCount = 0;
+    viewerInside = viewerInsideBefore = 0;
+    routeBuilt = pedsCreated = animBlockHeld = 0;
+    kind = KIND_NONE;
+    marker = nullptr;
+    building = owner;
+    effectGroup = group;
+}
+
+void CInteriorGroup::AddInterior(CInterior* room)
+{
+    for (CInterior*& free : interiors)
+        if (!free) {
+            free = room;
+            ++interiorCount;
+            return;
+        }
+}
+
+bool CInteriorGroup::HasRoomKind(uint8_t roomKind) const
+{
+    for (const CInterior* room : interiors)
+        if (room && room->info.kind == roomKind)
+            return true;
+    return false;
+}
+
+void CInteriorGroup::SetupKind()
+{
+    if (HasRoomKind(2))
+        kind = KIND_HOUSE;
+    else if (HasRoomKind(0) || HasRoomKind(6))
+        kind = KIND_SHOP;
+    else if (HasRoomKind(1))
+        kind = KIND_OFFICE;
+    else
+        kind = KIND_NONE;
+    RequestAnimBlock();
+}
+
+void CInteriorGroup::RequestAnimBlock()
+{
+    if (animBlockHeld || kind < 0 || kind > 2)
+        return;
+    const int32_t index = CAnimLibrary::GetBlockIndex(kGroupAnimBlocks[kind]);
+    const CAnimBlock* block = CAnimLibrary::GetBlock(index);
+    if (block && block->loaded) {
+        CAnimLibrary::AddBlockRef(index);
+        animBlockHeld = 1;
+    } else if (index >= 0) {
+        CResourceStreamer::RequestResource(kAnimBlockResourceBase + index, 0x08);
+    }
+}
+
+// INTERIM: the route network and the peds of the group are not built yet; the group only holds its animation block.
+void CInteriorGroup::Update() { RequestAnimBlock(); }
+
+void CInteriorGroup::Clear()
+{
+    for (CInterior*& room : interiors) {
+        if (!room)
+            continue;
+        room->Clear();
+        CInteriorManager::ReleaseInterior(room);
+        room = nullptr;
+    }
+    interiorCount = 0;
+    for (int32_t i = 0; i < kMaxPeds; ++i) {
+        CPedEntity* ped = peds[i];
+        if (!ped)
+            continue;
+        const CEntityPool* pool = CEntityPools::ms_pedPool;
+        if (pool && pool->IsInUse(pool->IndexOf(ped))) {
+            if (!ped->IsLiving())
+                CInteriorManager::ms_occupantAlive[i] = 0;
+            CPedSpawner::DestroyPed(ped);
+        } else {
+            CInteriorManager::ms_occupantAlive[i] = 0;
+        }
+        peds[i] = nullptr;
+    }
+    pedCount = 0;
+    CRoadNetwork::RemoveInteriorPaths(slot);
+    if (animBlockHeld) {
+        CAnimLibrary::RemoveBlockRef(CAnimLibrary::GetBlockIndex(kGroupAnimBlocks[kind]));
+        animBlockHeld = 0;
+    }
+}
+
+CInterior* CInteriorGroup::GetRandomInterior() const
+{
+    int32_t k = GameRandomBelow(interiorCount);
+    for (CInterior* room : interiors)
+        if (room && k-- == 0)
+            return room;
+    return nullptr;
+}
 
 // INTERIM: a plain search over the group's interiors.
 bool CInteriorGroup::FindNearestFreePoint(int32_t type, CInteriorInfoPoint** point, CInterior** interior,
@@ -13,7 +133,7 @@ bool CInteriorGroup::FindNearestFreePoint(int32_t type, CInteriorInfoPoint** poi
     float bestSq = radius * radius;
     for (int32_t i = 0; i < interiorCount; ++i) {
         CInterior* room = interiors[i];
-        if (!room || !room->Contains(at))
+        if (!room || !room->IsPointInside(at, 0.0f, 0.0f, 0.0f))
             continue;
         for (int32_t j = 0; j < room->pointCount; ++j) {
             CInteriorInfoPoint& p = room->points[j];

@@ -405,7 +405,7 @@ int8_t CScriptThread::HandleOpcodeBlock21(int32_t op)
     }
     case 2151:
         ReadParameters(1);
-        UpdateCompareFlag(CInteriorManager::HasInterior(ScriptParams[0].i));
+        UpdateCompareFlag(CInteriorManager::IsKindActive(ScriptParams[0].i));
         return 0;
     case 2152:
     case 2153:

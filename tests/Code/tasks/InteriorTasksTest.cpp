@@ -35,8 +35,8 @@ protected:
         GameRandomSeed(11);
         for (int32_t i = 0; i < 2; ++i) {
             rooms[i].group = &group;
-            rooms[i].boxMin = CVec3(10.0f * i, 0.0f, -5.0f);
-            rooms[i].boxMax = CVec3(10.0f * i + 10.0f, 10.0f, 5.0f);
+            rooms[i].info.width = rooms[i].info.depth = rooms[i].info.height = 10;
+            rooms[i].roomMatrix.pos = {10.0f * i + 5.0f, 5.0f, 0.0f};
             rooms[i].entryNode = static_cast<uint32_t>(40 + i) | (static_cast<uint32_t>(3 + i) << 16);
             group.interiors[i] = &rooms[i];
         }
