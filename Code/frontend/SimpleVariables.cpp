@@ -9,6 +9,7 @@
 #include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
+#include "Code/frontend/MenuManager.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/RestrictedAreas.h"
@@ -128,7 +129,7 @@ uint32_t CSaveGame::CollectSimpleVariables(CSimpleVariablesRecord* out)
     std::memcpy(r.bytes + Rec::kOptionCopies, copies, 7);
     Put<uint8_t>(r, Rec::kOptionCopy, copies[7]);
     std::memcpy(r.bytes + Rec::kMoreOptionCopies, copies + 8, 3);
-    Put<uint32_t>(r, Rec::kWaypointBlip, K::waypointBlip);
+    Put<uint32_t>(r, Rec::kWaypointBlip, static_cast<uint32_t>(MenuManager::waypointBlip));
     Put<uint8_t>(r, Rec::kJackHelpShown, CTaskComplexCarEntry::jackHelpShown ? 1 : 0);
     Put<uint8_t>(r, Rec::kCheat99, CCheatCodes::flags[99]);
     Put<uint8_t>(r, Rec::kCheat98, CCheatCodes::flags[98]);
@@ -191,7 +192,7 @@ void CSaveGame::ApplySimpleVariables(const CSimpleVariablesRecord* in, uint32_t*
     CContentOptions::restrictedEdition = Get<uint8_t>(r, Rec::kRestrictedContent);
     CContentOptions::goreAllowed = Get<uint8_t>(r, Rec::kGore);
     CGameCamera::cinematicHelpCount = static_cast<int8_t>(Get<uint8_t>(r, Rec::kCinematicHints));
-    K::waypointBlip = Get<uint32_t>(r, Rec::kWaypointBlip);
+    MenuManager::waypointBlip = static_cast<int32_t>(Get<uint32_t>(r, Rec::kWaypointBlip));
     CTaskComplexCarEntry::jackHelpShown = Get<uint8_t>(r, Rec::kJackHelpShown) != 0;
     // Cheats 99 then 98: a stored switch runs the cheat's routine, or toggles its flag when it has none.
     if (Get<uint8_t>(r, Rec::kCheat99))

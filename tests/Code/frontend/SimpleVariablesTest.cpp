@@ -10,6 +10,7 @@
 #include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
+#include "Code/frontend/MenuManager.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/frontend/SimpleVariables.h"
 #include "Code/gameplay/CheatCodes.h"
@@ -69,6 +70,7 @@ protected:
         CEnvironmentCycle::extraActive = 0;
         CEnvironmentCycle::extraBlend = 0.0f;
         CContentOptions::Init();
+        MenuManager::waypointBlip = 0;
     }
 };
 
@@ -123,6 +125,7 @@ TEST_F(SimpleVariablesTest, ARecordPutsTheGameBackAsItWasCollected)
     CContentOptions::thirdSwitch = 1;
     CContentOptions::restrictedEdition = 1;
     CContentOptions::goreAllowed = 0;
+    MenuManager::waypointBlip = 0x1234;
 
     Rec record;
     const uint32_t version = CSaveGame::CollectSimpleVariables(&record);
@@ -136,6 +139,7 @@ TEST_F(SimpleVariablesTest, ARecordPutsTheGameBackAsItWasCollected)
     EXPECT_EQ(At<uint8_t>(record, Rec::kContentSwitch), 1);
     EXPECT_EQ(At<uint8_t>(record, Rec::kRestrictedContent), 1);
     EXPECT_EQ(At<uint8_t>(record, Rec::kGore), 0);
+    EXPECT_EQ(At<uint32_t>(record, Rec::kWaypointBlip), 0x1234u);
 
     // Everything changes, then the record puts it back.
     CScriptEngine::activeMissionPack = 0;
@@ -157,6 +161,7 @@ TEST_F(SimpleVariablesTest, ARecordPutsTheGameBackAsItWasCollected)
     CEnvironmentCycle::extraActive = 0;
     CEnvironmentCycle::extraBlend = 0.0f;
     CContentOptions::Init();
+    MenuManager::waypointBlip = 0;
     uint32_t readVersion = 0;
     CSaveGame::ApplySimpleVariables(&record, &readVersion);
     EXPECT_EQ(readVersion, version);
@@ -186,6 +191,7 @@ TEST_F(SimpleVariablesTest, ARecordPutsTheGameBackAsItWasCollected)
     EXPECT_EQ(CContentOptions::thirdSwitch, 1);
     EXPECT_EQ(CContentOptions::restrictedEdition, 1);
     EXPECT_EQ(CContentOptions::goreAllowed, 0);
+    EXPECT_EQ(MenuManager::waypointBlip, 0x1234);
 }
 
 TEST_F(SimpleVariablesTest, OptionCopiesAndInvertLookAreNotReadBack)
