@@ -1184,7 +1184,7 @@ std::vector<std::string> SampleWorldFiles()
                                       "data/TouchDefaultTabletWidescreen.cfg", "data/TouchDefaultPhone3x2.cfg",
                                       "data/TouchDefaultPhoneWidescreen.cfg", kSampleShellTable,
                                       std::string("en.lproj/") + kSampleShellTable,
-                                      "data/shopping.dat"};
+                                      "data/shopping.dat", "models/txd/loadscs.txd"};
     files.insert(files.begin() + 5, {"data/maps/STREETS.IDE", "data/maps/STREETS.IPL", "data/paths/tracks.dat"});
     for (const auto& [name, body] : SampleDecisionFiles())
         files.push_back("data/decision/allowed/" + name);
@@ -1417,6 +1417,10 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
         return fail("archive");
     if (!WriteStreamedScripts(dataFolder))
         return fail("streamed scripts");
+    // The loading screen's dictionary; its pictures come from the "menu" database.
+    const std::vector<uint8_t> splashDictionary = EmptyTexDictionary();
+    if (WriteFile(Join(dataFolder, "models/txd/loadscs.txd"), splashDictionary.data(), splashDictionary.size()).empty())
+        return fail("loading screen dictionary");
     // Every start opens the interiors' archive too; nothing is in it yet.
     const std::vector<uint8_t> interiors = ArchiveWriter().Build();
     if (WriteFile(Join(dataFolder, "texdb/VRX_INT.IMG"), interiors.data(), interiors.size()).empty())
@@ -1489,6 +1493,13 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                 const std::vector<uint8_t> icon = WidgetIconPixels(t);
                 w.Texture(t, "cat=0 width=32 height=32", ImageOf(icon, 32), ImageOf(icon, 32));
             }
+        }
+        if (std::string(db) == "menu") {
+            // The loading screen's splash pictures.
+            const std::vector<uint8_t> splash = SampleSplashPixels();
+            for (int32_t n = 1; n <= 6; n++)
+                w.Texture("mobilesc" + std::to_string(n), "cat=0 width=32 height=32", ImageOf(splash, kSampleSplashSize),
+                          ImageOf(splash, kSampleSplashSize));
         }
         if (std::string(db) == "txd") {
             // The fonts and the button icons of the text renderer.
@@ -1599,6 +1610,21 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
 }
 
 } // namespace
+
+std::vector<uint8_t> SampleSplashPixels()
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(kSampleSplashSize) * kSampleSplashSize * 4);
+    for (uint32_t y = 0; y < kSampleSplashSize; y++)
+        for (uint32_t x = 0; x < kSampleSplashSize; x++) {
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * kSampleSplashSize + x) * 4];
+            const uint8_t* band = kSampleSplashBands[y * 4 / kSampleSplashSize];
+            p[0] = band[0];
+            p[1] = band[1];
+            p[2] = band[2];
+            p[3] = 255;
+        }
+    return pixels;
+}
 
 bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error)
 {

@@ -108,6 +108,13 @@ constexpr uint8_t kSampleRadarPavement[3] = {175, 175, 175};
 // ring, the blip icons by the radar's names and the map page's target.
 std::vector<std::string> SampleHudSprites();
 
+// The loading screen's six splash pictures "mobilesc1".."mobilesc6" in the "menu" database (kSampleSplashSize
+// square), with an empty "models/txd/loadscs.txd" dictionary beside them. Each picture is four horizontal bands of
+// kSampleSplashBands, top to bottom, so that the part of a picture on screen can be told.
+constexpr uint16_t kSampleSplashSize = 32;
+constexpr uint8_t kSampleSplashBands[4][3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {200, 200, 40}};
+std::vector<uint8_t> SampleSplashPixels();
+
 // Writes the whole set under dataFolder (created as needed). False with a reason when a file cannot be written.
 bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error);
 

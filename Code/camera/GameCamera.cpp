@@ -1070,7 +1070,7 @@ void CGameCamera::Update()
 
     const bool cutsceneFixed = CCutscenePlayer::cutsceneRunning && !CCutscenePlayer::IsProcessing();
     const float k = cutsceneFixed ? 1.0f : 70.0f / currentFieldOfView;
-    lodDistanceScale = CFrontEndOptions::drawDistance * 0.8f * k;
+    lodDistanceScale = drawDistanceMultiplier * 0.8f * k;
     lodScale = 0.875f * k;
 
     if (sceneCamera) {

@@ -307,9 +307,10 @@ struct CGameCamera {
 
     // Level of detail, read by the streamer and the renderer.
     inline static float lodDistanceScale = 1.0f;
-    // INTERIM: the look sensitivity and the draw-distance multiplier the options set; kept as set, the camera's
-    // own steering and distances do not read them yet.
+    // INTERIM: the look sensitivity the options set; kept as set, the camera's own steering does not read it yet.
     inline static float lookSensitivity = 0.0025f;
+    // The draw-distance multiplier (1.25 at start-up, set by the menus from the draw-distance row); the level-of-detail
+    // distance scale follows it.
     inline static float drawDistanceMultiplier = 1.25f;
     inline static float lodScale = 1.0f;
 

@@ -61,6 +61,12 @@ CFrontEndOptions::CFrontEndOptions()
     radioFilterOption = 1;
     saveNamePrefixFlag = 0;
     settingsSeenFlag = 0;
+    controlScheme = 0;
+    fadePersistence = 0;
+    subtitles = 1;
+    screenRecording = 0;
+    menuStateChanged = 0;
+    scriptOptionByte = 0;
     CFxSystem::SetEffectsQuality(2);
     CGameCamera::lookSensitivity = 0.0025f;
     CGameCamera::drawDistanceMultiplier = 1.25f;

@@ -26,7 +26,7 @@ public:
     // The HUD draws the player's information only while it is set.
     inline static uint8_t showHud = 1;
     inline static float drawDistanceDefault = 1.25f;
-    // The first and third are kept in save files.
+    // The first and third are kept in save files; a script command tests the third.
     inline static uint8_t optionBytes[4] = {1, 0, 0, 1};
     inline static uint8_t radioArtOption = 1;
     inline static uint8_t radioOption2 = 1;
@@ -64,25 +64,23 @@ public:
     static void ReleaseTextures();
     static int32_t platformLanguage;   // the platform's language id
     static uint8_t showFps;
-    // INTERIM: the control-scheme option (0 or 1), kept as set.
-    inline static uint8_t controlScheme = 0;
     // INTERIM: the full-screen message; not drawn yet.
     static void ShowMessageScreen(const char* textKey, int32_t flag, int32_t value);
     // INTERIM: the "LOADCOL" message screens the collision-file and placement stores show; only counted.
     static inline int32_t messageScreensShown = 0;
     // True when both files of the active mission pack open; otherwise the pack is dropped (number 0).
     static bool CheckMissionPack();
-    // INTERIM: the draw-distance setting and the fade-persistence flag; the options screens do not set them yet.
-    inline static float drawDistance = 1.2f;
+    // The record's fields that other subsystems read and write; the constructor gives them their start-up values.
+    // The control scheme (0 or 1) the action bindings read.
+    inline static uint8_t controlScheme = 0;
+    // The camera's start-up: 0 clears the fade and the music fade, 1 clears only the music-fade wait, any other
+    // value leaves both.
     inline static uint8_t fadePersistence = 0;
-    // INTERIM: the subtitles option (texts beginning "~z~" show only while it is on); the options screens do not
-    // set it yet.
+    // Texts beginning "~z~" show only while it is on.
     inline static uint8_t subtitles = 1;
-    // INTERIM: the screen-recording setting (the replay widget answers taps only while it is on); the options
-    // screens do not set it yet.
+    // The replay widget answers taps only while it is on.
     inline static uint8_t screenRecording = 0;
-    // INTERIM: the one-shot latch of a changed menu state: raised by the menus (none raise it yet), lowered when it
-    // is taken.
+    // A one-shot latch of a changed menu state, lowered when it is taken.
     inline static uint8_t menuStateChanged = 0;
     static bool TakeMenuStateChanged()
     {
@@ -90,6 +88,8 @@ public:
         menuStateChanged = 0;
         return changed;
     }
+    // The byte a script command sets (mission cleanup clears it).
+    inline static uint8_t scriptOptionByte = 0;
     // INTERIM: the box drawer of framed text boxes: only the fill of the rectangle in the colour; the menu boxes'
     // own look is not drawn yet.
     static void DrawTextBox(const CScreenRect& rect, const uint16_t* text, CColourRgba colour, int32_t filled);
@@ -118,8 +118,4 @@ public:
     inline static HelpBoxCall lastHelpBox{};
     static void DrawTitledBox(const CScreenRect& rect, const char* titleKey, int32_t darkening, CColourRgba colour,
                               bool framed);
-    // INTERIM: an option byte the script tests (the save game keeps a copy) and one it sets (cleared at mission
-    // cleanup); the front end does not use them yet.
-    inline static uint8_t savedOptionByte = 0;
-    inline static uint8_t scriptOptionByte = 0;
 };

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+class CScreenSprite;
+
 // The loading screen: a splash picture with a progress bar, drawn and presented by the game thread itself at every
 // step of a long load.
 class CLoadingProgress {
@@ -17,6 +19,8 @@ public:
     inline static int32_t stepTotal = kDefaultTotal;
     // The bar's fill, 0..100; a value outside draws no bar.
     inline static float percent = 0.0f;
+    // Slot 0 stays empty; slot 1 holds the splash picture.
+    static CScreenSprite splash[2];
 
     // Starts a loading screen and draws its first frame; `oneFrame` shows that frame alone and ends at once.
     static void Begin(bool oneFrame, bool nextSplash);
@@ -24,8 +28,12 @@ public:
     static void SetTotal(int32_t n, bool add);
     // One step: the bar shows the steps taken before it, then a frame is drawn.
     static void Advance();
+    // Draws one loading frame through the main camera and presents it; nothing when the camera cannot begin.
     static void Render();
+    // Ends the loading screen: releases the splash and removes its dictionary slot.
     static void End();
+    // Loads one of the six splash pictures "mobilesc1".."mobilesc6" at random from the "loadscs" dictionary.
+    static void LoadSplash();
 
     // The loading screen's two message lines in the text renderer's 16-bit form.
     static constexpr int32_t kMessageLength = 64;

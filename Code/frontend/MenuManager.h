@@ -31,6 +31,8 @@ public:
     // While the touch layout editor is open it takes the menu's update and draw.
     static void Update();
     static void Draw();
+    // INTERIM: the waypoint blip handle of the map page (0 none), kept in saves; no map page sets it yet.
+    inline static int32_t waypointBlip = 0;
     // INTERIM: the map page's map mode, scale and centre (design units); no map page opens yet.
     inline static uint8_t mapMode = 0;
     inline static float mapScale = 1.0f;

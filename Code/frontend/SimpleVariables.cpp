@@ -4,10 +4,12 @@
 
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/FrameStats.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
+#include "Code/frontend/MenuManager.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/RestrictedAreas.h"
@@ -116,9 +118,9 @@ uint32_t CSaveGame::CollectSimpleVariables(CSimpleVariablesRecord* out)
     Put<uint8_t>(r, Rec::kSecondRiot, K::secondRiot);
     Put<int32_t>(r, Rec::kMaxWantedLevel, CWantedState::maximumLevel);
     Put<int32_t>(r, Rec::kMaxWantedPoints, CWantedState::maximumPoints);
-    Put<uint8_t>(r, Rec::kContentSwitch, K::contentSwitch);
-    Put<uint8_t>(r, Rec::kRestrictedContent, K::restrictedContent);
-    Put<uint8_t>(r, Rec::kGore, K::gore);
+    Put<uint8_t>(r, Rec::kContentSwitch, CContentOptions::thirdSwitch);
+    Put<uint8_t>(r, Rec::kRestrictedContent, CContentOptions::restrictedEdition);
+    Put<uint8_t>(r, Rec::kGore, CContentOptions::goreAllowed);
     Put<uint8_t>(r, Rec::kCinematicHints, static_cast<uint8_t>(CGameCamera::cinematicHelpCount));
     Put<uint8_t>(r, Rec::kAlwaysOne, 1);
     const uint8_t copies[] = {O::hudFlag,           O::showHud,      O::optionBytes[0], O::optionBytes[2],
@@ -127,7 +129,7 @@ uint32_t CSaveGame::CollectSimpleVariables(CSimpleVariablesRecord* out)
     std::memcpy(r.bytes + Rec::kOptionCopies, copies, 7);
     Put<uint8_t>(r, Rec::kOptionCopy, copies[7]);
     std::memcpy(r.bytes + Rec::kMoreOptionCopies, copies + 8, 3);
-    Put<uint32_t>(r, Rec::kWaypointBlip, K::waypointBlip);
+    Put<uint32_t>(r, Rec::kWaypointBlip, static_cast<uint32_t>(MenuManager::waypointBlip));
     Put<uint8_t>(r, Rec::kJackHelpShown, CTaskComplexCarEntry::jackHelpShown ? 1 : 0);
     Put<uint8_t>(r, Rec::kCheat99, CCheatCodes::flags[99]);
     Put<uint8_t>(r, Rec::kCheat98, CCheatCodes::flags[98]);
@@ -186,11 +188,11 @@ void CSaveGame::ApplySimpleVariables(const CSimpleVariablesRecord* in, uint32_t*
     K::secondRiot = Get<uint8_t>(r, Rec::kSecondRiot);
     CWantedState::maximumLevel = Get<int32_t>(r, Rec::kMaxWantedLevel);
     CWantedState::maximumPoints = Get<int32_t>(r, Rec::kMaxWantedPoints);
-    K::contentSwitch = Get<uint8_t>(r, Rec::kContentSwitch);
-    K::restrictedContent = Get<uint8_t>(r, Rec::kRestrictedContent);
-    K::gore = Get<uint8_t>(r, Rec::kGore);
+    CContentOptions::thirdSwitch = Get<uint8_t>(r, Rec::kContentSwitch);
+    CContentOptions::restrictedEdition = Get<uint8_t>(r, Rec::kRestrictedContent);
+    CContentOptions::goreAllowed = Get<uint8_t>(r, Rec::kGore);
     CGameCamera::cinematicHelpCount = static_cast<int8_t>(Get<uint8_t>(r, Rec::kCinematicHints));
-    K::waypointBlip = Get<uint32_t>(r, Rec::kWaypointBlip);
+    MenuManager::waypointBlip = static_cast<int32_t>(Get<uint32_t>(r, Rec::kWaypointBlip));
     CTaskComplexCarEntry::jackHelpShown = Get<uint8_t>(r, Rec::kJackHelpShown) != 0;
     // Cheats 99 then 98: a stored switch runs the cheat's routine, or toggles its flag when it has none.
     if (Get<uint8_t>(r, Rec::kCheat99))

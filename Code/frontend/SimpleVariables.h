@@ -71,15 +71,11 @@ struct CSimpleVariablesRecord {
 };
 static_assert(sizeof(CSimpleVariablesRecord) == CSimpleVariablesRecord::kSize);
 
-// INTERIM: values of the record whose owners (game flow, riot traffic, content switches, radar waypoint, script
-// engine) do not hold them yet; kept as collected and put back by a load.
+// INTERIM: values of the record whose owners (game flow, riot traffic, script engine) do not hold them yet; kept as
+// collected and put back by a load.
 struct CSimpleVariablesKept {
     inline static int32_t gameFlowWord = 0;
     inline static uint8_t secondRiot = 0;
-    inline static uint8_t contentSwitch = 0;
-    inline static uint8_t restrictedContent = 0;
-    inline static uint8_t gore = 0;
-    inline static uint32_t waypointBlip = 0;
     inline static int32_t scriptWord = 0;
 };
 

@@ -248,7 +248,7 @@ int8_t CScriptThread::HandleOpcodeBlock26(int32_t op)
         return 0;
     }
     case 2603:
-        UpdateCompareFlag(CFrontEndOptions::savedOptionByte != 0);
+        UpdateCompareFlag(CFrontEndOptions::optionBytes[2] != 0);
         return 0;
     case 2604:
         ReadParameters(1);

@@ -21,6 +21,8 @@
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
 #include "Code/Core/NameKey.h"
+#include "Code/Core/MobileSettings.h"
+#include "Code/render/TextureDictPool.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/TimeOfDay.h"
@@ -302,6 +304,11 @@ struct FrameProbe {
     CWidgetRect attackRect{};
     std::string attackPicture;
     int32_t widgetCount = 0;
+    // Presented frames that showed the loading screen's splash picture (its two top bands); after each running frame,
+    // the loading screen's dictionary slot (-1 none) and the audio device's music volume.
+    std::atomic<int32_t> splashFrames{0};
+    int32_t splashSlot = -2;
+    float musicVolume = -1.0f;
     // After each running frame: the running frames so far, the main script's frame counter and the game clock.
     int32_t runningFrames = 0;
     int32_t scriptFrameCount = 0;
@@ -388,6 +395,22 @@ void ProbeOverlay()
     if (!p)
         return;
     std::vector<uint8_t> frame;
+    {
+        // The sample splash's top band at an eighth of the height, its second band at three eighths: a 4:3 screen
+        // shows the whole picture.
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
+        uint8_t top[4] = {}, second[4] = {};
+        glReadPixels(kWidth / 2, kHeight - 1 - kHeight / 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, top);
+        glReadPixels(kWidth / 2, kHeight - 1 - kHeight * 3 / 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, second);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+        auto is = [](const uint8_t* got, const uint8_t* want) {
+            return std::abs(got[0] - want[0]) + std::abs(got[1] - want[1]) + std::abs(got[2] - want[2]) <= 12;
+        };
+        if (is(top, testkit::kSampleSplashBands[0]) && is(second, testkit::kSampleSplashBands[1]))
+            p->splashFrames++;
+    }
     if (p->capture.load()) {
         // What the swap shows: the screen's framebuffer, whatever the renderer left bound.
         GLint bound = 0;
@@ -489,6 +512,8 @@ int32_t FrameRecorder(int32_t code, void* argument)
             g_probe->fov = currentFieldOfView;
             g_probe->lodDistanceScale = CGameCamera::lodDistanceScale;
             g_probe->lodScale = CGameCamera::lodScale;
+            g_probe->splashSlot = CTextureDictPool::FindSlot("loadscs");
+            g_probe->musicVolume = CAudioDevice::musicVolume;
             if (const CPedEntity* player = CPlayerRecord::ms_players[0].ped) {
                 g_probe->playerPosition = player->GetPosition();
                 g_probe->playerMade = player->GetClump() != nullptr;
@@ -768,6 +793,28 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     ASSERT_TRUE(testkit::WriteSampleWorld(folders.DataFolder(), testkit::kSampleSeed, &error)) << error;
     folders.Install();
     OsBundleIndexReset();
+    // A settings file from an earlier run: the rows the start would choose on this machine, the music at 32.
+    {
+        CMobileSettings::Init();
+        std::vector<int32_t> rows;
+        for (const CMobileSettingRow& row : CMobileSettings::rows)
+            rows.push_back(row.defaultValue);
+        if (OsDevicePerformanceTier() <= 1) {   // the host's drivers offer neither of the other low-detail cases
+            rows[CMobileSettings::kVisualQuality] = rows[CMobileSettings::kShadows] = 0;
+            rows[CMobileSettings::kCarReflections] = 1;
+        }
+        rows[static_cast<size_t>(CMobileSettings::FindRow("FEA_MUS"))] = 32;
+        std::vector<uint8_t> file(19 + 4 * rows.size());
+        const int32_t head[1] = {8};
+        const float sensitivity = 0.0025f;
+        const int32_t quality = 2, count = static_cast<int32_t>(rows.size());
+        std::memcpy(file.data(), head, 4);
+        std::memcpy(file.data() + 4, &sensitivity, 4);
+        std::memcpy(file.data() + 11, &quality, 4);
+        std::memcpy(file.data() + 15, &count, 4);
+        std::memcpy(file.data() + 19, rows.data(), 4 * rows.size());
+        folders.WriteUser("vrx_qz.set", file);
+    }
 
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
     OsThreadLocalInit();
@@ -988,9 +1035,16 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     // The camera of the start view on a 4:3 screen: its fade-in has ended, no cuts after the first frame.
     EXPECT_EQ(probe.fadeState, 0);
     EXPECT_NEAR(probe.fov, 70.0f, 1e-3f);
-    EXPECT_NEAR(probe.lodDistanceScale, 0.96f, 1e-5f);
+    // The level-of-detail distance scale: the start-up draw-distance multiplier 1.25 x 0.8 at 70 degrees.
+    EXPECT_NEAR(probe.lodDistanceScale, 1.0f, 1e-5f);
     EXPECT_NEAR(probe.lodScale, 0.875f, 1e-5f);
     EXPECT_EQ(probe.cutsAfterFirst, 0);
+
+    // The start drew its loading frames with a splash picture of the sample world, and the running game keeps no
+    // loading-screen dictionary. The settings file's music row reached the audio device (32 of 64).
+    EXPECT_GT(probe.splashFrames.load(), 0) << "no presented frame showed the loading screen's splash";
+    EXPECT_EQ(probe.splashSlot, -1) << "the loading screen's dictionary slot outlived the start";
+    EXPECT_FLOAT_EQ(probe.musicVolume, 0.5f);
 
     // The camera follows player 1's ped in mode 4: after the fade it stands behind the ped's look-at point (0.6 above
     // the ped) at the zoom-2 distance (2.0 + 1.5), looking north. The ped stands where it was placed.

@@ -160,6 +160,8 @@ TEST_F(CameraTest, FieldOfViewWidensForWideScreensAndLodScalesFollowIt)
     EXPECT_NEAR(currentFieldOfView, 81.0f, 0.01f);
     screenAspectRatio = 4.0f / 3.0f;
 
+    // The LOD distance scale follows the draw-distance multiplier: 1.25 from the start, 1.2 here.
+    CGameCamera::drawDistanceMultiplier = 1.2f;
     struct Case {
         float fov;
         bool cutscene;
@@ -178,6 +180,7 @@ TEST_F(CameraTest, FieldOfViewWidensForWideScreensAndLodScalesFollowIt)
         EXPECT_NEAR(CGameCamera::lodScale, c.lodScale, 1e-5f) << c.fov << c.cutscene;
         EXPECT_NEAR(CGameCamera::lodDistanceScale, c.lodDistance, 1e-5f) << c.fov << c.cutscene;
     }
+    CGameCamera::drawDistanceMultiplier = 1.25f;
 }
 
 TEST_F(CameraTest, FarClipIsTruncatedToTwoDecimalsAndCopiedForTheSphereTest)

@@ -5,10 +5,12 @@
 
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/FrameStats.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
+#include "Code/frontend/MenuManager.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/frontend/SimpleVariables.h"
 #include "Code/gameplay/CheatCodes.h"
@@ -67,6 +69,8 @@ protected:
         CWaterSurface::waterFileIndex = 0;
         CEnvironmentCycle::extraActive = 0;
         CEnvironmentCycle::extraBlend = 0.0f;
+        CContentOptions::Init();
+        MenuManager::waypointBlip = 0;
     }
 };
 
@@ -118,6 +122,10 @@ TEST_F(SimpleVariablesTest, ARecordPutsTheGameBackAsItWasCollected)
     CWaterSurface::waterFileIndex = 1;
     CEnvironmentCycle::extraActive = 1;
     CEnvironmentCycle::extraBlend = 0.75f;
+    CContentOptions::thirdSwitch = 1;
+    CContentOptions::restrictedEdition = 1;
+    CContentOptions::goreAllowed = 0;
+    MenuManager::waypointBlip = 0x1234;
 
     Rec record;
     const uint32_t version = CSaveGame::CollectSimpleVariables(&record);
@@ -128,6 +136,10 @@ TEST_F(SimpleVariablesTest, ARecordPutsTheGameBackAsItWasCollected)
     EXPECT_EQ(At<uint8_t>(record, Rec::kAlwaysOne), 1);
     EXPECT_EQ(At<int16_t>(record, Rec::kForcedWeather), -1);
     EXPECT_EQ(At<float>(record, Rec::kCameraPosition + 8), 30.5f);
+    EXPECT_EQ(At<uint8_t>(record, Rec::kContentSwitch), 1);
+    EXPECT_EQ(At<uint8_t>(record, Rec::kRestrictedContent), 1);
+    EXPECT_EQ(At<uint8_t>(record, Rec::kGore), 0);
+    EXPECT_EQ(At<uint32_t>(record, Rec::kWaypointBlip), 0x1234u);
 
     // Everything changes, then the record puts it back.
     CScriptEngine::activeMissionPack = 0;
@@ -148,6 +160,8 @@ TEST_F(SimpleVariablesTest, ARecordPutsTheGameBackAsItWasCollected)
     CWaterSurface::waterFileIndex = 0;
     CEnvironmentCycle::extraActive = 0;
     CEnvironmentCycle::extraBlend = 0.0f;
+    CContentOptions::Init();
+    MenuManager::waypointBlip = 0;
     uint32_t readVersion = 0;
     CSaveGame::ApplySimpleVariables(&record, &readVersion);
     EXPECT_EQ(readVersion, version);
@@ -174,6 +188,10 @@ TEST_F(SimpleVariablesTest, ARecordPutsTheGameBackAsItWasCollected)
     EXPECT_EQ(CWaterSurface::waterFileIndex, 1);
     EXPECT_EQ(CEnvironmentCycle::extraActive, 1) << "the override's byte comes back as its i32 flag";
     EXPECT_EQ(CEnvironmentCycle::extraBlend, 0.75f);
+    EXPECT_EQ(CContentOptions::thirdSwitch, 1);
+    EXPECT_EQ(CContentOptions::restrictedEdition, 1);
+    EXPECT_EQ(CContentOptions::goreAllowed, 0);
+    EXPECT_EQ(MenuManager::waypointBlip, 0x1234);
 }
 
 TEST_F(SimpleVariablesTest, OptionCopiesAndInvertLookAreNotReadBack)

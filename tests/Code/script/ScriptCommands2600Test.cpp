@@ -510,6 +510,17 @@ TEST_F(Sc26CommandsTest, CheckpointOffersAndTheOneShotFlag)
         EXPECT_EQ(Global(kSc26D), answers[i]) << i;
     }
     EXPECT_EQ(CFrontEndOptions::menuStateChanged, 0);
+
+    // 2603 tests the options record's third option byte, the one kept in saves.
+    for (const uint8_t value : {uint8_t{0}, uint8_t{1}}) {
+        CFrontEndOptions::optionBytes[2] = value;
+        ScriptCode code;
+        code.Label("s").Op(2603);
+        StoreCondition(code);
+        Run(code);
+        EXPECT_EQ(Global(kSc26D), value);
+    }
+    CFrontEndOptions::optionBytes[2] = 0;
 }
 
 class Sc26PedBoxTest : public Sc26CommandsTest, public PedTestWorld {
