@@ -296,6 +296,8 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CTwoPlayerGame::Init());
     GAME_STEP(CGangWarManager::Init());
     CRestrictedAreas::riotFlag = 0;
+    CRestrictedAreas::secondRiotFlag = 0;
+    CGameFlow::flowWord = 0;
     GAME_STEP(CWantedState::ResetLimits());
     GAME_STEP(CGameCamera::Init());
     GAME_STEP(CGameCamera::SetSceneCamera(mainCamera));

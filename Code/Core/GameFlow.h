@@ -26,6 +26,8 @@ public:
     static uint8_t firstStartPending;
     static int32_t lastAutoSaveReason;
     static uint8_t skipRequested;   // the game's "skip" flag, read by the input waits
+    // A value a new game sets to 0, kept in the save game and restored unchanged.
+    inline static int32_t flowWord = 0;
     // The sound-bank loader's start-up gate: 1 at start, 2 once the loader has finished its first request (it then
     // waits), 0 from the front-end idle state on.
     inline static std::atomic<int32_t> bankLoaderGate{1};

@@ -5,6 +5,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/FrameStats.h"
+#include "Code/Core/GameFlow.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
@@ -67,7 +68,6 @@ uint32_t CSaveGame::GetVersionHash() { return NameKey("VRXQZ4"); }
 uint32_t CSaveGame::CollectSimpleVariables(CSimpleVariablesRecord* out)
 {
     Rec& r = *out;
-    using K = CSimpleVariablesKept;
     using O = CFrontEndOptions;
     const uint32_t version = GetVersionHash();
     Put(r, Rec::kVersion, version);
@@ -75,7 +75,7 @@ uint32_t CSaveGame::CollectSimpleVariables(CSimpleVariablesRecord* out)
     MakeSaveName(CStatTracker::lastMissionPassed, name);
     std::memcpy(r.bytes + Rec::kSaveName, name, sizeof name);
     Put<uint8_t>(r, Rec::kMissionPack, CScriptEngine::activeMissionPack);
-    Put<int32_t>(r, Rec::kGameFlowWord, K::gameFlowWord);
+    Put<int32_t>(r, Rec::kGameFlowWord, CGameFlow::flowWord);
     const CVec3& camera = CGameCamera::cameraMatrix.position;
     Put<float>(r, Rec::kCameraPosition, camera.x);
     Put<float>(r, Rec::kCameraPosition + 4, camera.y);
@@ -115,7 +115,7 @@ uint32_t CSaveGame::CollectSimpleVariables(CSimpleVariablesRecord* out)
     Put<int32_t>(r, Rec::kCycleOverrideWeather, CEnvironmentCycle::extraRow);
     Put<int32_t>(r, Rec::kAlternativeWater, CWaterSurface::waterFileIndex);
     Put<uint8_t>(r, Rec::kRiot, CRestrictedAreas::riotFlag);
-    Put<uint8_t>(r, Rec::kSecondRiot, K::secondRiot);
+    Put<uint8_t>(r, Rec::kSecondRiot, CRestrictedAreas::secondRiotFlag);
     Put<int32_t>(r, Rec::kMaxWantedLevel, CWantedState::maximumLevel);
     Put<int32_t>(r, Rec::kMaxWantedPoints, CWantedState::maximumPoints);
     Put<uint8_t>(r, Rec::kContentSwitch, CContentOptions::thirdSwitch);
@@ -133,18 +133,17 @@ uint32_t CSaveGame::CollectSimpleVariables(CSimpleVariablesRecord* out)
     Put<uint8_t>(r, Rec::kJackHelpShown, CTaskComplexCarEntry::jackHelpShown ? 1 : 0);
     Put<uint8_t>(r, Rec::kCheat99, CCheatCodes::flags[99]);
     Put<uint8_t>(r, Rec::kCheat98, CCheatCodes::flags[98]);
-    Put<int32_t>(r, Rec::kScriptWord, K::scriptWord);
+    Put<int32_t>(r, Rec::kScriptWord, CScriptEngine::stateWord);
     return version;
 }
 
 void CSaveGame::ApplySimpleVariables(const CSimpleVariablesRecord* in, uint32_t* versionOut)
 {
     const Rec& r = *in;
-    using K = CSimpleVariablesKept;
     if (versionOut)
         *versionOut = Get<uint32_t>(r, Rec::kVersion);
     CScriptEngine::activeMissionPack = Get<uint8_t>(r, Rec::kMissionPack);
-    K::gameFlowWord = Get<int32_t>(r, Rec::kGameFlowWord);
+    CGameFlow::flowWord = Get<int32_t>(r, Rec::kGameFlowWord);
     CGameCamera::cameraMatrix.MakeTranslation(Get<float>(r, Rec::kCameraPosition),
                                               Get<float>(r, Rec::kCameraPosition + 4),
                                               Get<float>(r, Rec::kCameraPosition + 8));
@@ -185,7 +184,7 @@ void CSaveGame::ApplySimpleVariables(const CSimpleVariablesRecord* in, uint32_t*
     CEnvironmentCycle::extraRow = Get<int32_t>(r, Rec::kCycleOverrideWeather);
     CWaterSurface::waterFileIndex = Get<int32_t>(r, Rec::kAlternativeWater);
     CRestrictedAreas::riotFlag = Get<uint8_t>(r, Rec::kRiot);
-    K::secondRiot = Get<uint8_t>(r, Rec::kSecondRiot);
+    CRestrictedAreas::secondRiotFlag = Get<uint8_t>(r, Rec::kSecondRiot);
     CWantedState::maximumLevel = Get<int32_t>(r, Rec::kMaxWantedLevel);
     CWantedState::maximumPoints = Get<int32_t>(r, Rec::kMaxWantedPoints);
     CContentOptions::thirdSwitch = Get<uint8_t>(r, Rec::kContentSwitch);
@@ -199,5 +198,5 @@ void CSaveGame::ApplySimpleVariables(const CSimpleVariablesRecord* in, uint32_t*
         CCheatCodes::RunAction(99);
     if (Get<uint8_t>(r, Rec::kCheat98))
         CCheatCodes::RunAction(98);
-    K::scriptWord = Get<int32_t>(r, Rec::kScriptWord);
+    CScriptEngine::stateWord = Get<int32_t>(r, Rec::kScriptWord);
 }

@@ -71,13 +71,6 @@ struct CSimpleVariablesRecord {
 };
 static_assert(sizeof(CSimpleVariablesRecord) == CSimpleVariablesRecord::kSize);
 
-// INTERIM: values of the record whose owners (game flow, riot traffic, script engine) do not hold them yet; kept as
-// collected and put back by a load.
-struct CSimpleVariablesKept {
-    inline static int32_t gameFlowWord = 0;
-    inline static uint8_t secondRiot = 0;
-    inline static int32_t scriptWord = 0;
-};
 
 // The save name of the record: the key of the last mission passed ("ITBEG" before any), widened to UTF-16; a name of
 // 23 characters or more ends in "..." after 18 characters.

@@ -12,6 +12,8 @@ public:
 
     // The script's riot flag: cleared at game start, kept in the save game.
     inline static uint8_t riotFlag = 0;
+    // The riot's second flag: while set, the traffic makes no riot police car. Cleared at game start, saved.
+    inline static uint8_t secondRiotFlag = 0;
 
     // Forces wanted level 4 on a player inside an active locked region; without force only once every 32 frames.
     static void Check(bool force);

@@ -452,7 +452,7 @@ void CTrafficControl::GenerateRandomVehicle()
         if ((trafficClass == kClassPolice || trafficClass == kClassPoliceBoat) && level > 0)
             return;
     }
-    if (IsPlayerInRiotArea() && (GameRandom() & 127) < 55) {
+    if (IsPlayerInRiotArea() && !CRestrictedAreas::secondRiotFlag && (GameRandom() & 127) < 55) {
         trafficClass = kClassPolice;
         model = ChooseCopVehicleModel(false);
     }

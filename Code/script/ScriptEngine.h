@@ -272,6 +272,9 @@ public:
         return entry < kModelNameCount ? modelNames[entry].modelId : -1;
     }
 
+    // A script-state word the save game keeps and restores unchanged.
+    inline static int32_t stateWord = 0;
+
     // The mission table of the script file.
     static uint32_t mainSize;
     static uint32_t largestMissionSize;

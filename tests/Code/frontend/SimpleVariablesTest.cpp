@@ -13,6 +13,7 @@
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/frontend/SimpleVariables.h"
+#include "Code/Core/GameFlow.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/RestrictedAreas.h"
 #include "Code/gameplay/StatTracker.h"
@@ -61,6 +62,9 @@ protected:
         CWantedState::maximumLevel = 6;
         CWantedState::maximumPoints = 9200;
         CRestrictedAreas::riotFlag = 0;
+        CRestrictedAreas::secondRiotFlag = 0;
+        CGameFlow::flowWord = 0;
+        CScriptEngine::stateWord = 0;
         CScriptEngine::activeMissionPack = 0;
         currentArea = 0;
         CWeatherSystem::forcedWeatherType = -1;
@@ -114,6 +118,9 @@ TEST_F(SimpleVariablesTest, ARecordPutsTheGameBackAsItWasCollected)
     CGameCamera::pedZoomLevel = 1;
     currentArea = 5;
     CRestrictedAreas::riotFlag = 1;
+    CRestrictedAreas::secondRiotFlag = 1;
+    CGameFlow::flowWord = -7;
+    CScriptEngine::stateWord = 0x5a5a1234;
     CWantedState::maximumLevel = 4;
     CWantedState::maximumPoints = 3000;
     CCheatCodes::flags[CCheatCodes::kCheatUsed] = 1;
@@ -152,6 +159,9 @@ TEST_F(SimpleVariablesTest, ARecordPutsTheGameBackAsItWasCollected)
     CGameCamera::vehicleZoomLevel = 1;
     currentArea = 0;
     CRestrictedAreas::riotFlag = 0;
+    CRestrictedAreas::secondRiotFlag = 0;
+    CGameFlow::flowWord = 0;
+    CScriptEngine::stateWord = 0;
     CWantedState::maximumLevel = 6;
     CWantedState::maximumPoints = 9200;
     CCheatCodes::flags[CCheatCodes::kCheatUsed] = 0;
@@ -180,6 +190,9 @@ TEST_F(SimpleVariablesTest, ARecordPutsTheGameBackAsItWasCollected)
     EXPECT_EQ(CGameCamera::pedZoomLevel, 1);
     EXPECT_EQ(currentArea, 5);
     EXPECT_EQ(CRestrictedAreas::riotFlag, 1);
+    EXPECT_EQ(CRestrictedAreas::secondRiotFlag, 1);
+    EXPECT_EQ(CGameFlow::flowWord, -7);
+    EXPECT_EQ(CScriptEngine::stateWord, 0x5a5a1234);
     EXPECT_EQ(CWantedState::maximumLevel, 4);
     EXPECT_EQ(CWantedState::maximumPoints, 3000);
     EXPECT_EQ(CCheatCodes::flags[CCheatCodes::kCheatUsed], 1);

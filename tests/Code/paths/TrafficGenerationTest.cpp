@@ -80,6 +80,29 @@ TEST_F(TrafficGenerationTest, TheRiotShortensTheChaseTimerAndTheTimerCountsDownI
     EXPECT_LT(CTrafficControl::chaseTimer, 480.0f);
 }
 
+TEST_F(TrafficGenerationTest, TheRiotSendsPoliceCarsUnlessItsSecondFlagIsSet)
+{
+    AddGround(-50, 0, 0, 150);
+    Street();
+    CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 1;
+    for (const uint8_t second : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(second));
+        CRestrictedAreas::secondRiotFlag = second;
+        std::vector<CVehicleEntity*> made;
+        ASSERT_GT(MadeOver(40, &made), 0);
+        int32_t police = 0;
+        for (CVehicleEntity* v : made)
+            police += v->IsPoliceModel() ? 1 : 0;
+        if (second)
+            EXPECT_EQ(police, 0);
+        else
+            EXPECT_GT(police, 0);
+        DeleteTraffic();
+    }
+    CRestrictedAreas::secondRiotFlag = 0;
+    CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
+}
+
 TEST_F(TrafficGenerationTest, AStreetGivesCarsThatFaceAndApproachTheFocus)
 {
     AddGround(-50, 0, 0, 150);
