@@ -141,21 +141,20 @@ void UpdatePedPopulationAfterLoad() {}
 } // namespace
 
 CSaveGame::BlockFunction CSaveGame::blockWriters[kBlockCount] = {
-    nullptr,    &CSaveGame::SaveScripts, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
-    EmptyBlock, EmptyBlock,              EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
-    EmptyBlock, EmptyBlock,              EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
-    EmptyBlock, EmptyBlock,              EmptyBlock, EmptyBlock, EmptyBlock};
+    nullptr, &CSaveGame::SaveScripts,
+    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
+    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
+    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock};
 CSaveGame::BlockFunction CSaveGame::blockReaders[kBlockCount] = {
-    nullptr,    &CSaveGame::LoadScripts, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
-    EmptyBlock, EmptyBlock,              EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
-    EmptyBlock, EmptyBlock,              EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
-    EmptyBlock, EmptyBlock,              EmptyBlock, EmptyBlock, EmptyBlock};
+    nullptr, &CSaveGame::LoadScripts,
+    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
+    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
+    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock};
 const char* const CSaveGame::blockNames[kBlockCount] = {
-    "SIMPLE_VARIABLES", "SCRIPTS", "POOLS",      "GARAGES",     "GAMELOGIC",     "PATHS",
-    "PICKUPS",          "PHONEINFO", "RESTART",  "RADAR",       "ZONES",         "GANGS",
-    "CAR GENERATORS",   "PED GENERATORS", "AUDIO SCRIPT OBJECT", "PLAYERINFO", "STATS", "SET PIECES",
-    "STREAMING",        "PED TYPES", "TAGS",     "IPLS",        "SHOPPING",      "GANGWARS",
-    "STUNTJUMPS",       "",          "",         "USER3DMARKERS", "POSTEFFECTS"};
+    "SIMPLE_VARIABLES", "SCRIPTS", "POOLS", "GARAGES", "GAMELOGIC", "PATHS", "PICKUPS", "PHONEINFO", "RESTART",
+    "RADAR", "ZONES", "GANGS", "CAR GENERATORS", "PED GENERATORS", "AUDIO SCRIPT OBJECT", "PLAYERINFO", "STATS",
+    "SET PIECES", "STREAMING", "PED TYPES", "TAGS", "IPLS", "SHOPPING", "GANGWARS", "STUNTJUMPS", "", "",
+    "USER3DMARKERS", "POSTEFFECTS"};
 
 uint8_t CSaveGame::simpleVariableBytes[2] = {};
 int32_t CSaveGame::gameStateWord = 0;
