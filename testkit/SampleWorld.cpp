@@ -774,6 +774,7 @@ KtfTexts SampleLanguageTexts()
         {"FEM_OK", u"OK"},
         {"DEAD", u"WASTED"},
         {"CKP_SAV", u"SAVED"},
+        {"ITBEG", u"A NEW LIFE"},
         {"TOR_VEL", u"SAMPLE CITY"},
         {"THEMAP", u"SAMPLE CITY"},
         {SampleCarModel().gameName, u"RUNABOUT"},

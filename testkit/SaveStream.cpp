@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Code/Core/FileAccess.h"
 #include "Code/frontend/SerialStream.h"
 
 namespace testkit::savestream {
@@ -59,6 +60,40 @@ void Finish()
     CSerialStream::syncFlag = false;
     CSerialStream::failed = false;
     reading = false;
+}
+
+bool StartFileWriting(const char* name)
+{
+    StartWriting();
+    CFileAccess::UseUserDirectory();
+    CSerialStream::file = CFileAccess::Open(name, "wb");
+    CFileAccess::SelectDataFolder("");
+    return CSerialStream::file != nullptr;
+}
+
+bool FinishFileWriting()
+{
+    // Readers take pieces of whole 4-byte words.
+    while (CSerialStream::pieceBuffer && CSerialStream::position % 4 != 0)
+        CSerialStream::pieceBuffer[CSerialStream::position++] = 0;
+    const bool written = CSerialStream::Flush(false);
+    const bool closed = CSerialStream::CloseFile();
+    return written && closed;
+}
+
+bool StartFileReading(const char* name)
+{
+    StartWriting();
+    CFileAccess::UseUserDirectory();
+    CSerialStream::file = CFileAccess::Open(name, "rb");
+    CFileAccess::SelectDataFolder("");
+    if (!CSerialStream::file)
+        return false;
+    CSerialStream::fileSize = static_cast<uint32_t>(CFileAccess::GetSize(CSerialStream::file));
+    CSerialStream::pieceLength = CSerialStream::kPieceSize;
+    CSerialStream::position = CSerialStream::kPieceSize;
+    reading = true;
+    return true;
 }
 
 } // namespace testkit::savestream

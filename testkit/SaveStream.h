@@ -22,4 +22,12 @@ size_t Consumed();
 // Ends the session: the piece buffer is freed, the sync flag cleared.
 void Finish();
 
+// Sessions over a file of the user folder, for records longer than a piece: writing opens the file and the
+// stream as a save does; FinishFileWriting writes the last piece (padded to whole 4-byte words, no byte sum)
+// and closes it; reading opens it as a load does. Each answers false when the file does not open or a write
+// fails.
+bool StartFileWriting(const char* name);
+bool FinishFileWriting();
+bool StartFileReading(const char* name);
+
 } // namespace testkit::savestream

@@ -35,6 +35,7 @@
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/SaveGame.h"
+#include "Code/frontend/SerialStream.h"
 #include "Code/gameplay/Conversations.h"
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GangWarManager.h"
@@ -552,11 +553,11 @@ void CGameApp::ReloadGame()
     if (loadPending) {
         DrawLoadingFrame();
         CFrontEndOptions::startGamePending = 0;
-        uint8_t missingPack = 0;
-        if (GAME_STEP(CSaveGame::Load(&missingPack))) {
+        bool versionRejected = false;
+        if (GAME_STEP(CSaveGame::Load(&versionRejected))) {
             GAME_STEP(CTrainEntity::LoadTracks());
         } else {
-            const char* key = missingPack ? "FES_LOC" : "FED_LFL";
+            const char* key = versionRejected ? "FES_LOC" : "FED_LFL";
             for (int32_t i = 0; i < 50; ++i)
                 GAME_STEP(CFrontEndOptions::ShowMessageScreen(key, 1, 0));
             GAME_STEP(CGameCamera::SetFadeTint(0, 0, 0));
@@ -568,8 +569,8 @@ void CGameApp::ReloadGame()
             CSaveGame::gameStateWord = 0;
             CScriptEngine::activeMissionPack = 0;
             GAME_STEP(CStaticWorld::LoadAroundPlayer());
-            if (CSaveGame::loadFailed) {
-                CSaveGame::loadFailed = 0;
+            if (CSerialStream::failed) {
+                CSerialStream::failed = false;
                 GAME_STEP(MenuManager::ShowLoadFailed());
             }
         }

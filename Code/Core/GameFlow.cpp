@@ -11,6 +11,7 @@
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/SaveGame.h"
+#include "Code/frontend/SerialStream.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/TextTable.h"
@@ -206,9 +207,9 @@ int32_t CGameFlow::AutoSave(int32_t reason, const char* text)
     }
     if (reason == 0 || reason == 4)
         CHudDisplay::ShowHelp("CKP_SAV", CTextTable::Lookup("CKP_SAV"));
-    CSaveGame::SaveToSlot(reason == 1 || reason == 2 ? 8 : 9, 1);
-    if (CSaveGame::failed) {
-        CSaveGame::failed = 0;
+    const int32_t result = CSaveGame::SaveToSlot(reason == 1 || reason == 2 ? 8 : 9, true);
+    if (result != 0 || CSerialStream::failed) {
+        CSerialStream::failed = false;
         MenuManager::ShowSaveFailed();
     }
     CSaveGame::ScanSlots();

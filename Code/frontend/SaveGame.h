@@ -6,14 +6,38 @@ class CVehicleEntity;
 class CObjectEntity;
 struct CSimpleVariablesRecord;
 
-// INTERIM: the save-game writer; only the checkpoint save the game flow makes.
+// Save games: one file per slot in the user folder, written and read in one pass through the save stream as 29
+// blocks each after the marker "BLOCK", the remembered briefs, padding and the byte sum.
 class CSaveGame {
 public:
-    static uint8_t failed;   // set when a save failed
-    // Answers 0 when done, 2 when it failed.
-    static int32_t SaveToSlot(int32_t slot, int32_t flag);
-    static void ScanSlots();
-    static uint8_t loadFailed;              // the save layer's failure byte
+    static constexpr int32_t kBlockCount = 29;
+    static constexpr int32_t kScanSlots = 9;
+    static constexpr int32_t kTitleChars = 260;
+    static constexpr int32_t kNameSize = 260;
+
+    // Block writers and readers (blocks 1 to 28; block 0 is the simple-variables record). Each answers false when
+    // it failed. The table is filled with the blocks' own functions.
+    using BlockFunction = bool (*)();
+    static BlockFunction blockWriters[kBlockCount];
+    static BlockFunction blockReaders[kBlockCount];
+    static const char* const blockNames[kBlockCount];
+
+    // The load file name (set by the last file check, used by the next load) and the decoded version of the file
+    // being loaded.
+    inline static char loadFileName[kNameSize] = {};
+    inline static int32_t loadVersion = 0;
+    // Non-zero while a save game is being loaded.
+    inline static int32_t loadState = 0;
+
+    // Slot scan results: 0 the slot holds a usable save, 1 it is empty or unusable; the titles, UTF-16.
+    inline static int32_t slotStatus[kScanSlots] = {};
+    inline static uint16_t slotTitle[kScanSlots][kTitleChars] = {};
+
+    // The loader's pending mission text name (empty when none) and the flag that keeps the remembered briefs' keys
+    // while the mission text is loaded again.
+    inline static char pendingMissionText[8] = {};
+    inline static uint8_t restoringMissionText = 0;
+
     static uint8_t simpleVariableBytes[2];  // two game-state bytes of the simple-variables block
     static int32_t gameStateWord;
     // INTERIM: the save flow's script-side state: the state word (0 idle, 2..7 the steps the script update
@@ -22,20 +46,49 @@ public:
     inline static uint8_t offerCheckpointSave = 0;
     inline static int32_t missionReplayWord = 0;
     inline static uint8_t scriptRanSinceLoad = 0;
-    // INTERIM: the loader's pending mission-text record: the mission text name of the game being loaded (empty when
-    // none) and the restoring flag; the loader does not fill them yet.
-    inline static char pendingMissionText[8] = {};
-    inline static uint8_t restoringMissionText = 0;
-    // INTERIM: the loader; with no save-game reader yet every load fails (not a missing mission pack).
-    static int32_t PrepareLoad();
-    static int32_t Load(uint8_t* missingMissionPack);
     // INTERIM: the ped whose tasks the loader is reading; the loader reads no peds yet.
     inline static CPedEntity* currentLoadPed = nullptr;
-    // INTERIM: the load state word (0 while no save game is being loaded); the loader does not set it yet.
-    inline static int32_t loadState = 0;
     // The checkpoint-save data the save game keeps: a kind word (an integer or a float's bits) and a value.
     inline static int32_t checkpointKindWord = 0;
     inline static float checkpointValue = 0.0f;
+
+    // Save and load of the whole file.
+    static void SetSaveFileName(int32_t slot);
+    static bool Save();
+    static bool Load(bool* loadVersionRejected);
+    // Nothing to prepare before the world is re-initialised for a load: 0.
+    static int32_t PrepareLoad() { return 0; }
+    static bool CheckSlot(int32_t slot, bool releaseWorld);
+    static bool VerifyFile(int32_t slot, const char* name);
+    static bool OpenForCheck(const char* name);
+    static void ReportBlockError(int32_t block, int32_t kind);
+    static void WriteBriefs();
+    static void ReadBriefs();
+    static void AfterLoad();
+    static void ReloadMissionText();
+    // 0 for a word of no known version (or of version 0).
+    static int32_t DecodeVersion(uint32_t word);
+    static uint32_t VersionWord(int32_t version);
+
+    // Slots.
+    static void BuildSlotFileName(int32_t slot, char* out);
+    // 0 done, 2 failed (the reason in the stream's saveErrorCode).
+    static int32_t SaveToSlot(int32_t slot, bool skipPrepare);
+    static void PrepareForSave();
+    // 1 when the file is gone, 0 when it still opens.
+    static int32_t DeleteSlot(int32_t slot);
+    static void ScanSlots();
+
+    // Block 1, and what it decides: a mid-mission save (the pools block then stores the mission state), a
+    // mid-mission load and a mission-state load; the name of the mission thread saved or read last.
+    inline static uint8_t midMissionSave = 0;
+    inline static uint8_t midMissionLoad = 0;
+    inline static uint8_t missionStateLoad = 0;
+    inline static char currentMissionName[8] = {};
+    static bool SaveScripts();
+    static bool LoadScripts();
+    static void RestoreObjectPairs();
+
     // Save handles: the entity's pool handle (slot index x 256 + generation), -1 for none.
     static int32_t GetPedHandle(const CPedEntity* ped);
     static int32_t GetVehicleHandle(const CVehicleEntity* vehicle);
@@ -47,5 +100,20 @@ public:
     static void ApplySimpleVariables(const CSimpleVariablesRecord* in, uint32_t* versionOut);
 };
 
+// INTERIM: script-engine values the scripts block carries whose owners do not hold them yet; kept as read: the
+// second engine word, the 20 engine words, the two engine bytes and five values, the mission-state word (1 forces
+// a mid-mission load) and the mission flag word.
+struct CScriptsBlockKept {
+    inline static int32_t engineWord = 0;
+    inline static int32_t engineWords[20] = {};
+    inline static uint8_t engineBytes[2] = {};
+    inline static int32_t engineValues[5] = {};
+    inline static int32_t missionStateWord = 0;
+    inline static int32_t missionFlagWord = 0;
+};
+
 // INTERIM: the per-frame cloud-save synchroniser step.
 void CloudSaveSync();
+// INTERIM: the cloud is never available, so no slot is uploaded.
+bool CloudSaveIsAvailable();
+void CloudSaveUpload(int32_t index, const uint8_t* data, int32_t size);

@@ -41,6 +41,7 @@
 #include "Code/gameplay/StuntJumps.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/frontend/MenuManager.h"
+#include "Code/frontend/SaveGame.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TextRenderer.h"
@@ -264,6 +265,13 @@ struct FrameProbe {
     std::atomic<bool> briefRequest{false};
     bool briefQueued = false, briefCurrent = false;
     size_t briefQueuedAt = 0, briefGoneAt = 0;
+    // An automatic save asked of the game flow on the game thread (reason 2, as when a mission ends); what it
+    // answered, whether the slot it wrote checks, and the rescan's status and title of that slot beside the text of
+    // the save name a game has before any mission.
+    std::atomic<bool> saveRequest{false};
+    bool saveDone = false, saveChecked = false;
+    int32_t saveAnswer = -1, saveStatus = -1;
+    std::u16string saveTitle, beginTitle;
     ContentSeen content;
     // The camera after each running frame: the fade state, the field of view, the LOD scales and how many frames
     // after the first were cuts.
@@ -490,6 +498,23 @@ int32_t FrameRecorder(int32_t code, void* argument)
             std::lock_guard<std::mutex> hold(g_probe->lock);
             g_probe->briefQueued = true;
             g_probe->briefQueuedAt = g_probe->frames;
+        }
+        if (g_probe->saveRequest.exchange(false)) {
+            const int32_t answer = CGameFlow::AutoSave(2, nullptr);
+            const bool checked = CSaveGame::CheckSlot(8, false);
+            const auto wide = [](const uint16_t* t) {
+                std::u16string out;
+                for (; *t; ++t)
+                    out.push_back(static_cast<char16_t>(*t));
+                return out;
+            };
+            std::lock_guard<std::mutex> hold(g_probe->lock);
+            g_probe->saveAnswer = answer;
+            g_probe->saveChecked = checked;
+            g_probe->saveStatus = CSaveGame::slotStatus[8];
+            g_probe->saveTitle = wide(CSaveGame::slotTitle[8]);
+            g_probe->beginTitle = wide(CTextTable::Lookup("ITBEG"));
+            g_probe->saveDone = true;
         }
     }
     const int32_t answer = RelayAppEvent(code, argument);
@@ -1013,6 +1038,19 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
             framesToTouch = 0;
             lookReleasedOnUp = runUntil(false);
             framesToTouchUp = framesToTouch;
+
+            // An automatic save while the world runs; the deadline is a hang guard.
+            probe.saveRequest = true;
+            const Clock::time_point saveDeadline = Clock::now() + std::chrono::seconds(30);
+            while (Clock::now() < saveDeadline) {
+                {
+                    std::lock_guard<std::mutex> hold(probe.lock);
+                    if (probe.saveDone)
+                        break;
+                }
+                vc.drawFrame();
+                OsSleepMicroseconds(1000);
+            }
         }
 
         // Quit: the lifecycle code 0 reaches the engine, which shuts the game down and joins its threads.
@@ -1092,6 +1130,16 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_LE(framesToTouchDown, 2) << "frames until the finger was seen";
     EXPECT_TRUE(lookReleasedOnUp);
     EXPECT_LE(framesToTouchUp, 2) << "frames until the lifted finger was let go";
+
+    // The automatic save wrote slot 8 in the user folder; the slot checks, and the rescan lists it as usable with
+    // the title of a game before any mission.
+    EXPECT_TRUE(probe.saveDone);
+    EXPECT_EQ(probe.saveAnswer, 1);
+    EXPECT_TRUE(testkit::FileExists(folders.UserFolder() + "/VRXQZsf9.b"));
+    EXPECT_TRUE(probe.saveChecked);
+    EXPECT_EQ(probe.saveStatus, 0);
+    EXPECT_EQ(probe.beginTitle, u"A NEW LIFE");
+    EXPECT_EQ(probe.saveTitle, probe.beginTitle);
 
     // Shut-down: code 0 was sent, the game thread is joined and will not start again.
     ASSERT_FALSE(g_codes.empty());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/SaveGame.h"
+#include "Code/frontend/SerialStream.h"
 #include "Code/render/GamePipelines.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgWorld.h"
@@ -59,7 +61,7 @@ protected:
         MenuManager::screenPending = 0;
         CScriptEngine::twoPlayerFrameRate = 0;
         CScriptEngine::onMissionVarOffset = 0;
-        CSaveGame::failed = 0;
+        CSerialStream::failed = false;
         framesAllowed = 1;
         g_appWindow.quitRequested = 0;
         folders.Install();
@@ -214,12 +216,14 @@ TEST_F(GameFlowTest, AutoSaveReasons)
         EXPECT_EQ(CFrameClock::suspendDepth, 0);
     }
 
-    // A failed save opens the save-failed screen and the game goes on.
+    // The saves went to slot 9; one that cannot be written opens the save-failed screen and the game goes on.
+    EXPECT_TRUE(testkit::FileExists(folders.UserFolder() + "/VRXQZsf10.b"));
+    EXPECT_FALSE(MenuManager::IsMenuOpen());
     CGameFlow::state = 9;
     CScriptEngine::WriteGlobalInt(kOnMissionVar, 0);
-    CSaveGame::failed = 1;
+    std::filesystem::create_directories(folders.UserFolder() + "/VRXQZsf10.b.tmp");
     EXPECT_EQ(CGameFlow::AutoSave(3, nullptr), 1);
-    EXPECT_EQ(CSaveGame::failed, 0);
+    EXPECT_FALSE(CSerialStream::failed);
     EXPECT_TRUE(MenuManager::IsMenuOpen());
 }
 

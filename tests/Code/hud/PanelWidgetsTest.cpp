@@ -15,6 +15,7 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptThread.h"
 #include "testkit/Im2DRecording.h"
+#include "testkit/TempFolders.h"
 #include "tests/Code/hud/FixedTextScreen.h"
 #include "tests/Code/hud/KeyedTexts.h"
 #include "tests/Code/hud/WidgetFixture.h"
@@ -263,7 +264,9 @@ TEST_F(PanelWidgetsTest, ASuccessfulSaveShowsTheNoticeForTwoSeconds)
     auto* notice = Place(189, new CTouchSaveNotice({320.0f, 400.0f, 80.0f, 20.0f}));
     Frame();
     EXPECT_FALSE(notice->isEnabled);
-    EXPECT_EQ(CSaveGame::SaveToSlot(0, 0), 0);
+    testkit::TempFolders folders;
+    folders.Install();
+    EXPECT_EQ(CSaveGame::SaveToSlot(0, true), 0);
     EXPECT_FLOAT_EQ(notice->countdown, 2.0f);
     Frame();
     EXPECT_TRUE(notice->isEnabled);

@@ -26,6 +26,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/CarEntity.h"
 #include "OS/OsShellBridges.h"
+#include "testkit/SaveStream.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
 
@@ -340,6 +341,39 @@ TEST_F(Sc9CommandsTest, BuildingModelSwapsAndSwapsBack)
     EXPECT_EQ(near->m_modelIndex, a);
     EXPECT_EQ(g_trace, (std::vector<int32_t>{1, 2, 3, 4, 5}));
     ExpectNoScriptError();
+}
+
+// A save keeps the swapped buildings: a load puts the shown model on each again, and drops the swap of a building
+// whose pool slot is free by then.
+TEST_F(Sc9CommandsTest, ALoadSwapsTheSavedBuildingsAgain)
+{
+    const int32_t a = BoxModel(CVec3(-1, -1, 0), CVec3(1, 1, 2));
+    const int32_t b = BoxModel(CVec3(-1, -1, 0), CVec3(1, 1, 3));
+    CBuildingEntity* kept = Building(a, CVec3(2.0f, 0.0f, 2.0f));
+    auto* gone = new CBuildingEntity;
+    gone->SetModelIndexOnly(a);
+    gone->SetPosition(CVec3(8.0f, 0.0f, 2.0f));
+    CWorldGrid::AddEntity(gone);
+    kept->ReplaceModel(b);
+    gone->ReplaceModel(b);
+    CScriptEngine::modelSwaps[0] = {kept, a};
+    CScriptEngine::modelSwaps[3] = {gone, a};
+    testkit::savestream::StartWriting();
+    ASSERT_TRUE(CSaveGame::SaveScripts());
+
+    // The new game the load starts from: the buildings as placed, one of them gone.
+    CScriptEngine::UndoModelSwaps();
+    EXPECT_EQ(kept->m_modelIndex, a);
+    CWorldGrid::RemoveEntity(gone);
+    delete gone;
+    testkit::savestream::ReadBack();
+    EXPECT_TRUE(CSaveGame::LoadScripts());
+    testkit::savestream::Finish();
+    EXPECT_EQ(kept->m_modelIndex, b);
+    EXPECT_EQ(CScriptEngine::modelSwaps[0].building, kept);
+    EXPECT_EQ(CScriptEngine::modelSwaps[0].earlierModel, a);
+    EXPECT_EQ(CScriptEngine::modelSwaps[3].building, nullptr);
+    CScriptEngine::UndoModelSwaps();
 }
 
 // 956 takes the first free sphere with a new generation; 957 frees it and its old handle goes stale; with all 16

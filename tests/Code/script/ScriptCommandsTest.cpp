@@ -1469,6 +1469,45 @@ TEST_F(ScriptVehicleCommandsTest, ObjectsDeathTestsAndAPedMadeInACar)
     delete seated;
 }
 
+// After a load the saved object pairs hang together again: the first object from the second, which stops
+// colliding; a pair whose handles no longer name live objects is cleared.
+TEST_F(ScriptVehicleCommandsTest, ALoadHangsTheSavedObjectPairsAgain)
+{
+    const int32_t model = BoxModel(CVec3(-0.5f, -0.5f, -0.5f), CVec3(0.5f, 0.5f, 0.5f));
+    auto make = [&](float x) {
+        auto* object = new CObjectEntity;
+        object->SetModelIndexOnly(model);
+        object->EnsureMatrix();
+        object->SetPosition(CVec3(x, 0.0f, 3.0f));
+        object->m_flags |= ENTITY_FLAG_USES_COLLISION;
+        CWorldGrid::AddEntity(object);
+        return object;
+    };
+    CObjectEntity* first = make(0.0f);
+    CObjectEntity* second = make(5.0f);
+    CObjectEntity* gone = make(10.0f);
+    const int32_t g = CEntityPools::ObjectHandle(gone);
+    CWorldGrid::RemoveEntity(gone);
+    delete gone;
+    CScriptEngine::ClearObjectPairs();
+    CScriptEngine::objectPairs[4] = CEntityPools::ObjectHandle(first);
+    CScriptEngine::objectPairs[5] = CEntityPools::ObjectHandle(second);
+    CScriptEngine::objectPairs[8] = g;
+    CScriptEngine::objectPairs[9] = CEntityPools::ObjectHandle(second);
+    CSaveGame::RestoreObjectPairs();
+    EXPECT_EQ(first->m_lod, second);
+    EXPECT_EQ(second->m_lodUsers, 1);
+    EXPECT_FALSE(second->m_flags & ENTITY_FLAG_USES_COLLISION);
+    EXPECT_EQ(CScriptEngine::objectPairs[4], CEntityPools::ObjectHandle(first));
+    EXPECT_EQ(CScriptEngine::objectPairs[8], -1);
+    EXPECT_EQ(CScriptEngine::objectPairs[9], -1);
+    for (CObjectEntity* object : {first, second}) {
+        CWorldGrid::RemoveEntity(object);
+        delete object;
+    }
+    CScriptEngine::ClearObjectPairs();
+}
+
 // 2087 hangs the first object from the second: the first's level-of-detail reference takes the second, whose user
 // count grows and which stops colliding; the pair goes into the highest free entry once. Dead handles, an object
 // given itself and a loop back to the object change nothing.
