@@ -18,6 +18,7 @@
 #include "Code/worldfx/WeatherSystem.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 #include "testkit/WaterFileWriter.h"
+#include "testkit/WorldEffectsLog.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ private:
 
 ParticleLog g_particles;
 std::vector<CFxSystem::Call> g_calls;
-std::vector<CSkidMarks::Point> g_marks;
+// The tyre-mark points the wheels add.
+std::vector<SkidMarkLog::Point>& g_marks = SkidMarkLog::Points();
 
 int32_t ParticlesOf(const char* effect)
 {
@@ -146,12 +148,11 @@ protected:
         g_calls.clear();
         g_marks.clear();
         CFxSystem::ms_observer = [](const CFxSystem::Call& c) { g_calls.push_back(c); };
-        CSkidMarks::ms_observer = [](const CSkidMarks::Point& p) { g_marks.push_back(p); };
     }
     void TearDown() override
     {
         CFxSystem::ms_observer = nullptr;
-        CSkidMarks::ms_observer = nullptr;
+        CSkidMarks::Clear();
         CWeatherSystem::rain = 0.0f;
         CAttributeZones::cameraZoneFlags = 0;
         testkit::ClearWater();
