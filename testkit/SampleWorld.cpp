@@ -319,7 +319,9 @@ std::vector<uint8_t> EmptyTexDictionary()
 
 // ---- collision -------------------------------------------------------------------------------------------------
 
-ColModel BoxCollision(const SampleModel& m, bool ground)
+// With `groundFaces`, the tile's top also as two triangles (counter-clockwise from above, without the seam overlap):
+// the ground shadows fall on collision triangles.
+ColModel BoxCollision(const SampleModel& m, bool ground, bool groundFaces = false)
 {
     ColModel c;
     c.name = m.name;
@@ -337,6 +339,10 @@ ColModel BoxCollision(const SampleModel& m, bool ground)
         box.surface = 0;
     }
     c.boxes = {box};
+    if (groundFaces) {
+        c.vertices = {-m.halfX, -m.halfY, 0.0f, m.halfX, -m.halfY, 0.0f, m.halfX, m.halfY, 0.0f, -m.halfX, m.halfY, 0.0f};
+        c.faces = {{0, 1, 2, box.surface, box.lighting}, {0, 2, 3, box.surface, box.lighting}};
+    }
     c.boxMin[0] = box.minX;
     c.boxMin[1] = box.minY;
     c.boxMin[2] = box.minZ;
@@ -435,6 +441,30 @@ std::vector<uint8_t> FistPixels()
 }
 
 std::vector<uint8_t> WidgetIconPixels(const std::string& name);
+
+// The ground shadows and light pools: a soft disc (a soft-edged square for the car's and the bike's shadows) whose
+// alpha falls off to the edge; shadows and the "_dark" ones black, the light pools white, the blood dark red.
+std::vector<uint8_t> ShadowTexturePixels(const std::string& name)
+{
+    constexpr int kSize = 32;
+    const bool square = name.rfind("shad_car", 0) == 0 || name.rfind("shad_bike", 0) == 0;
+    const bool light = name.rfind("headlight", 0) == 0 || name == "shad_exp";
+    const bool blood = name == "bloodpool_64";
+    const bool dark = name.size() > 5 && name.compare(name.size() - 5, 5, "_dark") == 0;
+    std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
+    for (int y = 0; y < kSize; y++)
+        for (int x = 0; x < kSize; x++) {
+            const float dx = std::fabs(x + 0.5f - kSize / 2.0f) / (kSize / 2.0f);
+            const float dy = std::fabs(y + 0.5f - kSize / 2.0f) / (kSize / 2.0f);
+            const float d = square ? std::max(dx, dy) : std::hypot(dx, dy);
+            const float edge = std::clamp((1.0f - d) / 0.25f, 0.0f, 1.0f);
+            uint8_t* p = &pixels[(y * kSize + x) * 4];
+            p[0] = light ? 255 : blood ? 110 : 0;
+            p[1] = p[2] = light ? 255 : 0;
+            p[3] = static_cast<uint8_t>(edge * (dark ? 255.0f : 220.0f));
+        }
+    return pixels;
+}
 
 // The HUD's sprites: the fist; the radar's rim, the upper left quarter of a ring around the lower right corner; the
 // plane's ring; the target, a thin circle; the player's and the map's arrows; the north icon, an N on a dark disc;
@@ -907,6 +937,14 @@ std::vector<std::pair<std::string, std::string>> SampleShellTexts()
         {"InvalidArgPassword", "That password is not valid."},
         {"UnknownError", "Something went wrong. Please try again."},
     };
+}
+
+std::vector<std::string> SampleShadowTextures()
+{
+    return {"shad_car",     "shad_ped",      "shad_heli",      "shad_bike",      "shad_rcbaron",
+            "shad_exp",     "headlight",     "headlight1",     "bloodpool_64",   "handman",
+            "wincrack_32",  "lamp_shad_64",  "shad_car_dark",  "shad_ped_dark",  "shad_heli_dark",
+            "shad_bike_dark", "shad_rcbaron_dark", "lamp_shad_64_dark"};
 }
 
 std::vector<std::string> SampleHudSprites()
@@ -1393,7 +1431,7 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     archive.Add(std::string(kSampleTexDictionary) + ".txd", EmptyTexDictionary());
     std::vector<uint8_t> collision;
     for (size_t i = 0; i < models.size(); i++) {
-        const std::vector<uint8_t> chunk = WriteCollisionChunk(BoxCollision(models[i], i == 0), 2);
+        const std::vector<uint8_t> chunk = WriteCollisionChunk(BoxCollision(models[i], i == 0, i == 0), 2);
         collision.insert(collision.end(), chunk.begin(), chunk.end());
     }
     archive.Add("sample.col", collision);
@@ -1522,6 +1560,11 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                 const std::string size2 = std::to_string(size);
                 w.Texture(name, "cat=0 alphamode=2 width=" + size2 + " height=" + size2, ImageOf(sprite, size),
                           ImageOf(sprite, size));
+            }
+            // The ground shadows and light pools the shadow store reads from "particle".
+            for (const std::string& name : SampleShadowTextures()) {
+                const std::vector<uint8_t> shadow = ShadowTexturePixels(name);
+                w.Texture(name, "cat=0 alphamode=2 width=32 height=32", ImageOf(shadow, 32), ImageOf(shadow, 32));
             }
         }
         for (int format : kDbFormats)

@@ -107,6 +107,9 @@ constexpr uint8_t kSampleRadarPavement[3] = {175, 175, 175};
 // The HUD sprites of the "txd" database beside the fonts and button icons: the bare fist, the radar's disc rim and
 // ring, the blip icons by the radar's names and the map page's target.
 std::vector<std::string> SampleHudSprites();
+// The ground shadows' and light pools' textures of the "txd" database (the "particle" dictionary): the vehicles',
+// peds', lamp posts' and effects' shadows, the light pools, and the "_dark" forms the high shadow setting reads.
+std::vector<std::string> SampleShadowTextures();
 
 // The loading screen's six splash pictures "mobilesc1".."mobilesc6" in the "menu" database (kSampleSplashSize
 // square), with an empty "models/txd/loadscs.txd" dictionary beside them. Each picture is four horizontal bands of

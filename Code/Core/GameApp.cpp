@@ -303,7 +303,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CGameCamera::Init());
     GAME_STEP(CGameCamera::SetSceneCamera(mainCamera));
 
-    GAME_STEP(CSkidMarks::Init());
+    GAME_STEP(CSkidMarks::Clear());
     GAME_STEP(CWeatherSystem::Init());
     GAME_STEP(CZoneNameDisplay::Init());
     GAME_STEP(CScreenMessages::Init());

@@ -33,7 +33,7 @@
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/EntityLightEffects.h"
 #include "Code/worldfx/FxSystem.h"
-#include "Code/worldfx/Markers.h"
+#include "Code/worldfx/TrailStreaks.h"
 #include "Code/worldfx/MovingSteps.h"
 #include "Code/worldfx/RoadSigns.h"
 #include "Code/worldfx/ShadowStore.h"
@@ -179,7 +179,8 @@ void QueueStreak(CWorldEntity* e, CColourRgba colour)
 {
     const CVec3& p = e->GetPosition();
     const CVec3& v = CGameCamera::cameraMatrix.forward;
-    CMarkers::QueueStreak(e, colour, p - 0.07f * v, p + 0.07f * v);
+    const CVec3 a = p - 0.07f * v, b = p + 0.07f * v;
+    CTrailStreaks::Register(e, colour.r, colour.g, colour.b, colour.a, a.x, a.y, a.z, b.x, b.y, b.z);
 }
 
 float HorizontalSpeed(const CWorldEntity* e)

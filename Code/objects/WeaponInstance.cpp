@@ -512,10 +512,10 @@ void CWeaponInstance::ApplyHit(int32_t type, CWorldEntity* shooter, CWorldEntity
         CCrimeReporter::Report(kCrimeShotAt, hitEntity, shooter);
 
     if (!hitEntity) {
-        CBulletTracers::AddShotTracer(source, end);
+        CBulletTracers::AddShotTracer(source, end, shooter);
     } else {
         const CVec3 from = pelletCode != 0 ? source + (hit.point - source) * 0.4f : source;
-        CBulletTracers::AddShotTracer(from, hit.point);
+        CBulletTracers::AddShotTracer(from, hit.point, shooter);
 
         const uint8_t kind = hitEntity->GetType();
         const bool hitsBody =

@@ -29,7 +29,7 @@
 #include "Code/vehicles/VehicleWeapons.h"
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
-#include "Code/worldfx/Markers.h"
+#include "Code/worldfx/TrailStreaks.h"
 #include "Code/worldfx/ShadowStore.h"
 
 namespace {
@@ -605,9 +605,10 @@ void CPlaneEntity::PrepareDraw()
             for (int32_t side = 0; side < 2; ++side) {
                 const float x = side == 0 ? tip.x : -tip.x;
                 const float inward = side == 0 ? -0.1f : 0.1f;
-                CMarkers::QueueStreak(reinterpret_cast<const char*>(this) + side, colour,
-                                      MultiplyPoint(m, CVec3(x, tip.y, tip.z)),
-                                      MultiplyPoint(m, CVec3(x + inward, tip.y, tip.z)));
+                const CVec3 a = MultiplyPoint(m, CVec3(x, tip.y, tip.z));
+                const CVec3 b = MultiplyPoint(m, CVec3(x + inward, tip.y, tip.z));
+                CTrailStreaks::Register(reinterpret_cast<const char*>(this) + side, colour.r, colour.g, colour.b,
+                                        colour.a, a.x, a.y, a.z, b.x, b.y, b.z);
             }
         }
     }

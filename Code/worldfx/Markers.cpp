@@ -2,15 +2,44 @@
 
 #include <cmath>
 
+#include "Code/Core/MobileSettings.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/SgRenderState.h"
+#include "Code/worldfx/BulletTracers.h"
+#include "Code/worldfx/SignalSprites.h"
+#include "Code/worldfx/TrailStreaks.h"
+
 // INTERIM: marker layer state; nothing sets it yet.
 uint8_t CMarkers::noMinimumStep = 0;
 
-// INTERIM: no markers yet.
-void CMarkers::Init() {}
-// INTERIM: no markers yet.
-void CMarkers::Update() {}
-// INTERIM: no markers yet.
-void CMarkers::Render() {}
+// INTERIM: no markers yet; the tracers, streaks and signal sprites are cleared.
+void CMarkers::Init()
+{
+    CBulletTracers::Clear();
+    CTrailStreaks::Clear();
+    CSignalSprites::Clear();
+}
+// INTERIM: no markers yet; the streaks age and the tracers expire.
+void CMarkers::Update()
+{
+    CTrailStreaks::Update();
+    CBulletTracers::Update();
+}
+// INTERIM: no markers yet; the streaks, the tracers (at the highest visual quality) and the signal sprites are drawn.
+void CMarkers::Render()
+{
+    SgRenderStateSet(RS_DEPTH_WRITE, 0);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
+    SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 1);
+    SgRenderStateSet(RS_TEXTURE_RASTER, 0);
+    CTrailStreaks::Render();
+    if (CMobileSettings::GetValue(CMobileSettings::kVisualQuality) == 3)
+        CBulletTracers::Render();
+    CSignalSprites::Render();
+    SgRenderStateSet(RS_CULL_MODE, CULL_BACK);
+}
 // INTERIM: no markers yet.
 void CMarkers::DrawLabels() {}
 // INTERIM: no markers yet.

@@ -15,8 +15,6 @@ public:
     static void Render();
     static void DrawLabels();
     static void Shutdown();
-    // INTERIM: one streak between two points for this frame; none is drawn yet.
-    static void QueueStreak(const void*, CColourRgba, const CVec3&, const CVec3&) {}
 };
 
 // A checkpoint marker: a race or script checkpoint facing the next point.

@@ -135,6 +135,9 @@ TEST(SampleRadar, TilesShowTheGroundFromAboveAndTheDatabasesHoldTilesAndSprites)
         }
         for (const char* sprite : {"radardisc", "radarRingPlane", "target256", "fist"})
             EXPECT_GE(hud->FindEntry(sprite, nullptr), 0) << sprite;
+        // The shadow textures, read through the "particle" dictionary.
+        for (const std::string& shadow : testkit::SampleShadowTextures())
+            EXPECT_GE(hud->FindEntry(shadow.c_str(), nullptr), 0) << shadow;
         TextureDatabaseShutdown();
     }
     OsBundleIndexReset();

@@ -174,6 +174,8 @@ TEST_F(SampleWorldTest, ArchiveHoldsAModelPerDefinitionTheDictionaryAndCollision
         ASSERT_TRUE(CDataFileLoader::ReadCollisionChunk(std::span<const uint8_t>(&col[at], size + 8), shape));
         ASSERT_NE(shape.data, nullptr);
         EXPECT_EQ(shape.data->numBoxes, 1);
+        // The ground's top is also two triangles, for the shadows.
+        EXPECT_EQ(shape.data->numTriangles, chunks == 0 ? 2 : 0);
         EXPECT_GT(shape.sphere.radius, 1.0f);
         const char* name = reinterpret_cast<const char*>(&col[at + 8]);
         EXPECT_STREQ(name, testkit::SampleWorldModels()[chunks].name);

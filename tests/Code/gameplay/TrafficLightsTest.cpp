@@ -26,6 +26,7 @@
 #include "Code/worldfx/SignalSprites.h"
 #include "tests/Code/paths/RoadFixture.h"
 #include "testkit/ShadowLog.h"
+#include "testkit/WorldEffectsLog.h"
 
 namespace {
 
@@ -272,7 +273,8 @@ protected:
         gDayNightFactor = 0.0f;
         CCoronaRegistry::requests = 0;
         ShadowLog::Clear();
-        CSignalSprites::queued = 0;
+        SignalSpriteLog::Clear();
+        CSignalSprites::Clear();
         CDynamicLights::lightCount = 0;
         CFrameClock::gameTimeMs = 5000;   // direction 1 green, pedestrians wait
     }
@@ -347,8 +349,8 @@ TEST_F(TrafficLampsTest, NightLightGlowAndPedestrianSignal)
     CTrafficLights::DrawLights(light);
     EXPECT_EQ(CDynamicLights::lightCount, 0);
     EXPECT_EQ(ShadowLog::StaticShadows().size(), 0u);
-    EXPECT_EQ(CSignalSprites::queued, 2) << "the walk signal shows by day too";
-    EXPECT_EQ(CSignalSprites::lastSprite.g, 0) << "red while pedestrians wait";
+    EXPECT_EQ(SignalSpriteLog::Sprites().size(), 2u) << "the walk signal shows by day too";
+    EXPECT_EQ(SignalSpriteLog::Sprites().back().green, 0) << "red while pedestrians wait";
 
     // Dusk: the glow without the point light.
     gDayNightFactor = 0.3f;
@@ -378,17 +380,17 @@ TEST_F(TrafficLampsTest, NightLightGlowAndPedestrianSignal)
     EXPECT_FLOAT_EQ(s.drawDistance, 40.0f);
 
     // The walk signal: white while pedestrians may walk, blinking with bit 8 while it flashes.
-    CSignalSprites::queued = 0;
+    SignalSpriteLog::Clear();
     CFrameClock::gameTimeMs = 25000;
     CTrafficLights::DrawLights(light);
-    EXPECT_EQ(CSignalSprites::queued, 2);
-    EXPECT_EQ(CSignalSprites::lastSprite.g, 255);
+    EXPECT_EQ(SignalSpriteLog::Sprites().size(), 2u);
+    EXPECT_EQ(SignalSpriteLog::Sprites().back().green, 255);
     CFrameClock::gameTimeMs = 31232;   // bit 8 clear
     CTrafficLights::DrawLights(light);
-    EXPECT_EQ(CSignalSprites::queued, 4);
+    EXPECT_EQ(SignalSpriteLog::Sprites().size(), 4u);
     CFrameClock::gameTimeMs = 31232 + 256;
     CTrafficLights::DrawLights(light);
-    EXPECT_EQ(CSignalSprites::queued, 4);
+    EXPECT_EQ(SignalSpriteLog::Sprites().size(), 4u);
 }
 
 TEST_F(TrafficLampsTest, TrafficLightModels)

@@ -36,8 +36,15 @@
 #include "testkit/FxTestEffects.h"
 #include "testkit/ShotEvents.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/WorldEffectsLog.h"
 
 namespace {
+
+// Where the last shot tracer the game added ends; the origin when none was added.
+CVec3 LastShotTracerEnd()
+{
+    return TracerLog::ShotTracers().empty() ? CVec3(0.0f, 0.0f, 0.0f) : TracerLog::ShotTracers().back().end;
+}
 
 using testkit::TaskTestWorld;
 
@@ -719,10 +726,10 @@ TEST_F(ShotLineOptionsTest, ShotsReachDeadPedsAndPlayersShotsTheMarkedOnes)
         else
             CGameCamera::ActiveView().mode = 4;
         CWeaponInstance w = Slot(kPistol, 5, 10);
-        CBulletTracers::lastShotEnd = CVec3(0.0f, 0.0f, 0.0f);
+        TracerLog::Clear();
         w.ShootInstantHit(c.byPlayer ? me : ped, start, start, nullptr, c.shot == TARGETED ? &aim : nullptr,
                           nullptr, c.shot == TARGETED, false);
-        EXPECT_NEAR(CBulletTracers::lastShotEnd.y, c.hits ? 9.5f : (c.shot == CROSSHAIR ? 105.0f : 35.0f), 1e-3f)
+        EXPECT_NEAR(LastShotTracerEnd().y, c.hits ? 9.5f : (c.shot == CROSSHAIR ? 105.0f : 35.0f), 1e-3f)
             << c.what;
         EXPECT_TRUE(OptionsClear()) << c.what;
     }
@@ -751,9 +758,9 @@ TEST_F(ShotLineOptionsTest, AnAimedShotPassesTheShootersVehicleUnlessItKeepsItse
     for (const auto& c : cases) {
         car->keepInShotTests = c.keep ? 1 : 0;
         CWeaponInstance w = Slot(kPistol, 5, 10);
-        CBulletTracers::lastShotEnd = CVec3(0.0f, 0.0f, 0.0f);
+        TracerLog::Clear();
         w.ShootInstantHit(ped, start, start, nullptr, c.targeted ? &aim : nullptr, nullptr, c.targeted, false);
-        EXPECT_EQ(CBulletTracers::lastShotEnd.y < 34.0f, c.hitsCar) << c.targeted << c.keep;
+        EXPECT_EQ(LastShotTracerEnd().y < 34.0f, c.hitsCar) << c.targeted << c.keep;
     }
     ped->vehicle = nullptr;
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
@@ -809,7 +816,7 @@ TEST_F(ShotLineOptionsTest, AShotAlongTheWeaponIgnoresTheTarget)
     CWeaponInstance w = Slot(kPistol, 5, 10);
     w.ShootInstantHit(ped, start, start, nullptr, &aim, nullptr, true, false);
     EXPECT_NEAR(testkit::LastShotFired()->shotEnd.x, 0.0f, 1e-3f);
-    EXPECT_NEAR(CBulletTracers::lastShotEnd.y, 9.5f, 1e-3f);
+    EXPECT_NEAR(LastShotTracerEnd().y, 9.5f, 1e-3f);
     EXPECT_TRUE(OptionsClear());
     ped->mind->taskManager.AssignSecondary(nullptr, 0);
     mark->pedState = 0;

@@ -32,6 +32,7 @@
 #include "testkit/TaskTestWorld.h"
 #include "testkit/TempFolders.h"
 #include "testkit/WeaponDataWriter.h"
+#include "testkit/WorldEffectsLog.h"
 
 namespace {
 
@@ -364,10 +365,10 @@ TEST_F(BulletHitTest, PelletsAtABuildingEndWithOneBulletHit)
     CCollisionContact hit{};
     CWorldEntity* ground = nullptr;
     ASSERT_TRUE(CWorldGrid::TraceLine(start, end, hit, ground, true, true, true, true, true, false, false, true));
-    const int32_t tracers = CBulletTracers::shotTracers;
+    const size_t tracers = TracerLog::ShotTracers().size();
     const int32_t birds = CBirds::shots;
     CWeaponInstance::ShootPellets(kShotgun, attacker, ground, start, start, end, hit);
-    EXPECT_EQ(CBulletTracers::shotTracers - tracers, 15 + 1);
+    EXPECT_EQ(TracerLog::ShotTracers().size() - tracers, 15u + 1u);
     EXPECT_EQ(CBirds::shots, birds);
     CWorldGrid::lineShapeInflation = 0.0f;
 }

@@ -18,6 +18,7 @@
 #include "Code/worldfx/WeatherSystem.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 #include "testkit/WaterFileWriter.h"
+#include "testkit/WorldEffectsLog.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ private:
 };
 
 ParticleLog g_particles;
-std::vector<CSkidMarks::Point> g_marks;
+// The tyre-mark points the wheels add.
+std::vector<SkidMarkLog::Point>& g_marks = SkidMarkLog::Points();
 
 int32_t ParticlesOf(const char* effect)
 {
@@ -154,11 +156,10 @@ protected:
         car->m_random = 7;   // h = 8 on frame 1: the front end's thinning lets it emit too
         g_particles.clear();
         g_marks.clear();
-        CSkidMarks::ms_observer = [](const CSkidMarks::Point& p) { g_marks.push_back(p); };
     }
     void TearDown() override
     {
-        CSkidMarks::ms_observer = nullptr;
+        CSkidMarks::Clear();
         CWeatherSystem::rain = 0.0f;
         CAttributeZones::cameraZoneFlags = 0;
         testkit::ClearWater();

@@ -18,6 +18,7 @@
 #include "Code/worldfx/FxCore.h"
 #include "testkit/TouchFakes.h"
 #include "tests/Code/vehicles/CarKindTestWorld.h"
+#include "testkit/WorldEffectsLog.h"
 
 namespace {
 
@@ -263,15 +264,16 @@ TEST_F(VehicleWeaponsTest, EachGunShotDrawsATraceWhileTheOptionIsOn)
         CHelicopterEntity* heli = Armed<CHelicopterEntity>(497, CVehicleWeapons::kGun, true);
         heli->lastShotTime = 0;
         CVehicleWeapons::traceShots = on;
-        CBulletTracers::added = 0;
+        TracerLog::Clear();
         CGlobalEventQueue::Flush();
         CVehicleWeapons::ProcessVehicleWeapons(heli);
         EXPECT_EQ(testkit::CountShotsFired(), 1);
-        EXPECT_EQ(CBulletTracers::added, on ? 1 : 0);
+        ASSERT_EQ(TracerLog::Tracers().size(), on ? 1u : 0u);
         if (on) {
             ASSERT_NE(testkit::LastShotFired(), nullptr);
-            EXPECT_EQ(CBulletTracers::lastStart, testkit::LastShotFired()->shotStart);
-            EXPECT_NEAR(CBulletTracers::lastEnd.y - CBulletTracers::lastStart.y, 200.0f, 1e-3f);
+            const TracerLog::Tracer& t = TracerLog::Tracers().back();
+            EXPECT_EQ(t.start, testkit::LastShotFired()->shotStart);
+            EXPECT_NEAR(t.end.y - t.start.y, 200.0f, 1e-3f);
         }
     }
     CVehicleWeapons::traceShots = false;

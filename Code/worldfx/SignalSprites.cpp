@@ -1,0 +1,93 @@
+#include "Code/worldfx/SignalSprites.h"
+
+#include "Code/camera/GameCamera.h"
+#include "Code/scene/SgIm3d.h"
+#include "Code/scene/SgRenderState.h"
+#include "Code/scene/SgTexture.h"
+#include "Code/worldfx/ShadowStore.h"
+
+CSignalSprite CSignalSprites::sprites[kSprites] = {};
+int32_t CSignalSprites::count = 0;
+
+namespace {
+
+SgIm3DVertex g_spriteVertices[CSignalSprites::kBatchVertices + 4];
+uint16_t g_spriteIndices[CSignalSprites::kBatchIndices + 6];
+int32_t g_spriteVertexCount = 0;
+int32_t g_spriteIndexCount = 0;
+
+void FlushSprites()
+{
+    if (g_spriteIndexCount > 0 &&
+        SgIm3DTransform(g_spriteVertices, static_cast<uint32_t>(g_spriteVertexCount), nullptr, SG_IM3D_VERTEX_UV)) {
+        SgIm3DRenderIndexedPrimitive(SG_PRIM_TRI_LIST, g_spriteIndices, g_spriteIndexCount);
+        SgIm3DEnd();
+    }
+    g_spriteVertexCount = g_spriteIndexCount = 0;
+}
+
+} // namespace
+
+void CSignalSprites::Queue(int32_t kind, uint8_t red, uint8_t green, uint8_t blue, const CVec3 corners[4],
+                           const float uv[4][2], float maxDistance)
+{
+    if (count >= kSprites)
+        return;
+    const float d = (corners[0] - CGameCamera::GetPosition()).Length();
+    if (d > maxDistance)
+        return;
+    const float half = maxDistance * 0.5f;
+    if (d > half) {
+        const float f = 1.0f - (d - half) / half;
+        red = static_cast<uint8_t>(static_cast<float>(red) * f);
+        green = static_cast<uint8_t>(static_cast<float>(green) * f);
+        blue = static_cast<uint8_t>(static_cast<float>(blue) * f);
+    }
+    CSignalSprite& s = sprites[count++];
+    for (int32_t i = 0; i < 4; ++i) {
+        s.corners[i] = corners[i];
+        s.uv[i][0] = uv[i][0];
+        s.uv[i][1] = uv[i][1];
+    }
+    s.distance = d;
+    s.kind = static_cast<uint8_t>(kind);
+    s.red = red, s.green = green, s.blue = blue;
+}
+
+void CSignalSprites::Render()
+{
+    SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
+    SgRenderStateSet(RS_DEPTH_WRITE, 0);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_ONE);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_ONE);
+    SgTexture* texture = CShadowStore::textures[CShadowStore::TEX_HANDMAN];
+    SgRenderStateSet(RS_TEXTURE_RASTER, texture ? reinterpret_cast<intptr_t>(texture->raster) : 0);
+    static constexpr uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
+    for (int32_t i = 0; i < count; ++i) {
+        const CSignalSprite& s = sprites[i];
+        if (s.kind != 1)
+            continue;
+        const uint16_t first = static_cast<uint16_t>(g_spriteVertexCount);
+        for (int32_t k = 0; k < 4; ++k) {
+            SgIm3DVertex& v = g_spriteVertices[g_spriteVertexCount++];
+            v = {};
+            v.position = {s.corners[k].x, s.corners[k].y, s.corners[k].z};
+            v.colour[0] = s.red;
+            v.colour[1] = s.green;
+            v.colour[2] = s.blue;
+            v.colour[3] = 255;
+            v.u = s.uv[k][0];
+            v.v = s.uv[k][1];
+        }
+        for (uint16_t k : kQuad)
+            g_spriteIndices[g_spriteIndexCount++] = static_cast<uint16_t>(first + k);
+        if (g_spriteVertexCount > kBatchVertices || g_spriteIndexCount > kBatchIndices)
+            FlushSprites();
+    }
+    FlushSprites();
+    count = 0;
+    SgRenderStateSet(RS_VERTEX_ALPHA, 0);
+    SgRenderStateSet(RS_DEPTH_WRITE, 1);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "Code/Core/Vec3.h"
+
+class CWorldEntity;
+
+// The tyre-mark points, tracers and signal sprites the game adds, in order; each call still goes on to the real
+// operation. Calls made inside the effects' own files are not seen. Only binaries linked with the --wrap options of
+// tests/CMakeLists.txt see the calls (SkidMarkLog needs the skid-mark one, TracerLog both tracer ones,
+// SignalSpriteLog the sprite one); others must not use these.
+struct SkidMarkLog {
+    struct Point {
+        uint32_t ownerId;
+        CVec3 position;
+        uint32_t surfaceKind;
+        uint8_t bloodFlag; // as passed in
+        float directionX, directionY, width;
+    };
+    static std::vector<Point>& Points();
+    static void Clear() { Points().clear(); }
+};
+
+struct TracerLog {
+    struct Tracer {
+        CVec3 start, end;
+        int32_t lifetimeMs;
+        uint8_t alpha;
+        float width;
+    };
+    struct ShotTracer {
+        CVec3 start, end;
+        CWorldEntity* shooter;
+    };
+    static std::vector<Tracer>& Tracers();
+    static std::vector<ShotTracer>& ShotTracers();
+    static void Clear()
+    {
+        Tracers().clear();
+        ShotTracers().clear();
+    }
+};
+
+struct SignalSpriteLog {
+    struct Sprite {
+        int32_t kind;
+        uint8_t red, green, blue;
+        CVec3 corners[4];
+        float uv[4][2];
+        float maxDistance;
+    };
+    static std::vector<Sprite>& Sprites();
+    static void Clear() { Sprites().clear(); }
+};
