@@ -346,3 +346,18 @@ int32_t CWorldGrid::GatherInSphere(const CVec3& centre, float radius, uint32_t c
     ScanRect(rect, classes, GatherVisitor, &g);
     return g.count;
 }
+
+void CWorldGrid::DestroyAllDrawables()
+{
+    auto drop = [](void* item) {
+        CWorldEntity* e = static_cast<CWorldEntity*>(item);
+        if (e && e->m_renderObject && !(e->m_flags & ENTITY_FLAG_KEEP_DRAWABLE))
+            e->DestroyDrawable();
+    };
+    for (CWorldSector& sector : ms_sectors) {
+        for (CEntityListNode* n = sector.buildings; n; n = n->next)
+            drop(n->item);
+        for (CEntityDListNode* n = sector.dummies; n; n = n->next)
+            drop(n->item);
+    }
+}

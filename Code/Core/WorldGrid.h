@@ -45,6 +45,8 @@ public:
     static constexpr float kBigCellSize = 200.0f;
 
     static CWorldSector ms_sectors[kSectorsAcross * kSectorsAcross];
+    // Destroys the render object of every building and dummy linked into the sectors, except those kept.
+    static void DestroyAllDrawables();
     static CRepeatSector ms_repeatSectors[kRepeatAcross * kRepeatAcross];
     static CEntityListNode* ms_bigCells[kBigAcross * kBigAcross];
     static CEntityDListNode* movingList;

@@ -6,8 +6,10 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FileAccess.h"
+#include "Code/Core/GameApp.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/LoadingProgress.h"
@@ -129,10 +131,6 @@ void TemporaryName(const char* name, char* out) { std::snprintf(out, CSaveGame::
 // after its marker.
 bool EmptyBlock() { return true; }
 
-// INTERIM: drops the render objects of every entity in the world sectors (the world grid does not offer it yet).
-void DestroyAllDrawables() {}
-// INTERIM: refreshes the render objects of the building and dummy pools (no owner offers it yet).
-void RefreshStaticDrawables() {}
 // INTERIM: the world's fix-up after a mid-mission world state was restored (the pools block restores none yet).
 void FixUpMissionState() {}
 // INTERIM: the ped population's update and the special-model group request after a load (no owner offers them).
@@ -402,7 +400,7 @@ bool CSaveGame::CheckSlot(int32_t slot, bool releaseWorld)
         return false;
     }
     if (releaseWorld)
-        DestroyAllDrawables();
+        CWorldGrid::DestroyAllDrawables();
     return true;
 }
 
@@ -463,7 +461,7 @@ void CSaveGame::AfterLoad()
     CResourceStreamer::LoadAroundPointNow(camera);
     CResourceStreamer::LoadRequestedNow(false);
 
-    RefreshStaticDrawables();
+    CGameApp::CompactModels();
     CGameCamera::StartFade(0, 0.0f);
     if (midMissionLoad)
         FixUpMissionState();
@@ -537,7 +535,7 @@ void CSaveGame::PrepareForSave()
         ped->RestoreStamina();
         ped->ForceWantedLevel(0);
     }
-    RefreshStaticDrawables();
+    CGameApp::CompactModels();
 }
 
 int32_t CSaveGame::DeleteSlot(int32_t slot)

@@ -5,6 +5,7 @@
 
 #include "Code/Core/GameSteps.h"
 #include "Code/Core/TimeOfDay.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/peds/PedModelGroups.h"
 #include "Code/streaming/PopulationCycle.h"
@@ -54,6 +55,23 @@ TEST_F(StreamerEviction, OldestUnreferencedGoesFirstThenFarDrawablesThenNothing)
     EXPECT_FALSE(IsLoaded(101));
     EXPECT_TRUE(IsLoaded(103));
     EXPECT_EQ(CResourceStreamer::RemoveLeastRequested(0), 0);
+}
+
+TEST_F(StreamerEviction, ReleasingTheWorldDropsEveryMapDrawableButTheKeptOnes)
+{
+    SetUpSmallWorld();
+    Load({100, 101});
+    CWorldEntity* near = PlaceBuilding(100, 10.0f, 10.0f, true);
+    CWorldEntity* far = PlaceBuilding(101, 2000.0f, -2000.0f, true);
+    CWorldEntity* kept = PlaceBuilding(100, 12.0f, 10.0f, true);
+    for (CWorldEntity* e : {near, far, kept})
+        ASSERT_NE(e->m_renderObject, nullptr);
+    kept->m_flags |= ENTITY_FLAG_KEEP_DRAWABLE;
+    CWorldGrid::DestroyAllDrawables();
+    EXPECT_EQ(near->m_renderObject, nullptr);
+    EXPECT_EQ(far->m_renderObject, nullptr);
+    EXPECT_NE(kept->m_renderObject, nullptr);
+    kept->m_flags &= ~ENTITY_FLAG_KEEP_DRAWABLE;
 }
 
 TEST_F(StreamerEviction, ANewGameEmptiesRequestsMissionHoldsAndTheMapModelsNoOneUses)
