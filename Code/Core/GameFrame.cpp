@@ -191,7 +191,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
     if (CControlPad::hudWidget && CPlayerInfoWidget::IsPanelVisible(CControlPad::hudWidget))
         GAME_STEP(CTouchControls::IsWidgetTouched(160, nullptr, 1));
     GAME_STEP(CTouchControls::UpdateAll());
-    GAME_STEP(CCoronaRegistry::UpdateLensFlare());
+    GAME_STEP(CCoronaRegistry::Update());
 
     if (has3d) {
         if (!first)
@@ -372,7 +372,7 @@ void CGameApp::Update()
         GAME_STEP(CConversations::Update());
         GAME_STEP(CPedToPlayerConversation::Update());
         GAME_STEP(CTrafficControl::UpdateHook());
-        GAME_STEP(CCoronaRegistry::UpdateSun());
+        GAME_STEP(CCoronaRegistry::RequestSunCoronas());
         GAME_STEP(CSky::UpdateRotation());
         GAME_STEP(CShadowStore::Update());
         GAME_STEP(CProceduralGrass::Update(CGameCamera::GetPosition()));

@@ -169,10 +169,9 @@ void QueueFlicker(CWorldEntity* e, float d, const float ground[3], float lightRa
                                    nullptr, false);
     CDynamicLights::QueueLight(DYNAMIC_LIGHT_POINT, 0, 0, nullptr, p, CVec3(0.0f, 0.0f, 0.0f), lightRadius, light[0] * d,
                                light[1] * d, light[2] * d);
-    CCoronaRegistry::RequestCorona(e, 0,
-                                   CColourRgba{static_cast<uint8_t>(corona[0] * d), static_cast<uint8_t>(corona[1] * d),
-                                               static_cast<uint8_t>(corona[2] * d), 255},
-                                   p, 6.0f * d, 300.0f);
+    CCoronaRegistry::RequestCorona(reinterpret_cast<uintptr_t>(e), nullptr, static_cast<uint8_t>(corona[0] * d),
+                                   static_cast<uint8_t>(corona[1] * d), static_cast<uint8_t>(corona[2] * d), 255, p, 0,
+                                   6.0f * d, 300.0f);
 }
 
 void QueueStreak(CWorldEntity* e, CColourRgba colour)

@@ -108,8 +108,7 @@ void PickupGlow(CWorldEntity* object, uint8_t r, uint8_t g, uint8_t b, float ran
     CShadowStore::UpdateStaticShadow(CShadowStore::KeyOf(object), 2, CShadowStore::textures[kPickupGlowTexture], at,
                                      255, r, g, b, 1.0f, 0.0f, 0.0f, -1.0f, 4.0f, 1.0f,
                                      range, 0.0f, false);
-    CCoronaRegistry::RequestCorona(PickupCoronaOwner(object), object, CColourRgba(r, g, b, 255), at, 9, 0.6f, range, 0.0f,
-                                   0.0f);
+    CCoronaRegistry::RequestCorona(PickupCoronaOwner(object), nullptr, r, g, b, 255, at, 9, 0.6f, range, 0.0f, 0.0f);
 }
 
 uint8_t PickupGlowByte(float value) { return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f)); }
@@ -224,9 +223,9 @@ void CPickupManager::PrepareObjectDraw(CWorldEntity* entity)
         if (hidden && (CFxSystem::GetEffectsQuality() < 5 || CPostProcessing::IsVisionModeOn())) {
             const float red = 100.0f + static_cast<float>(GameRandom() % 50);
             const float t = static_cast<float>(now % 8192) * 0.0007666016f;
-            CCoronaRegistry::RequestCorona(PickupCoronaOwner(object), object,
-                                           CColourRgba(PickupGlowByte(red), PickupGlowByte(0.7f * red), PickupGlowByte(0.7f * red), 255),
-                                           at, 1, (std::sin(t) + 1.7f) * 3.7f, 100.0f, 0.0f, 1.5f);
+            CCoronaRegistry::RequestCorona(PickupCoronaOwner(object), nullptr, PickupGlowByte(red),
+                                           PickupGlowByte(0.7f * red), PickupGlowByte(0.7f * red), 255, at, 1,
+                                           (std::sin(t) + 1.7f) * 3.7f, 100.0f, 0.0f, 1.5f, 15.0f);
         }
     } else {
         hidden = CPickup::IsHidden(pickup);

@@ -230,10 +230,9 @@ float CTrafficLights::DrawLights(CWorldEntity* light)
             continue;
         const float scale = 0.7f * cycle.spriteBrightness / 10.0f;
         const uint8_t* c = kStateColours[state];
-        CCoronaRegistry::RequestCorona(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(light)) + i, light,
-                                       CColourRgba(Channel(c[0] * scale), Channel(c[1] * scale),
-                                                   Channel(c[2] * scale), 255),
-                                       at, 0, 1.75f * cycle.spriteSize / 10.0f, LampRange(*lamp), 0.0f, 0.0f);
+        CCoronaRegistry::RequestCorona(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(light)) + i, nullptr,
+                                       Channel(c[0] * scale), Channel(c[1] * scale), Channel(c[2] * scale), 255, at, 0,
+                                       1.75f * cycle.spriteSize / 10.0f, LampRange(*lamp), 0.0f, 0.0f);
     }
     if (HasPedestrianSignal(light->m_modelIndex))
         QueuePedestrianSignal(m);

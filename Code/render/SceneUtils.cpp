@@ -2,6 +2,7 @@
 #include "Code/scene/SgRenderState.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Code/render/RenderServices.h"
 #include "Code/scene/SgAnim.h"
@@ -375,4 +376,31 @@ void SetAtomicAlpha(SgAtomic* atomic, int32_t alpha)
         if (SgMaterial* m = geometry->matList.materials[i])
             m->colour.alpha = a;
     geometry->flags |= SG_GEOMETRY_MODULATE_MATERIAL_COLOUR;
+}
+
+SgAtomic* GetFirstAtomicWith2DEffects(SgClump* clump)
+{
+    // The model-effect plug-in's extension: a pointer to the geometry's effect block.
+    constexpr uint32_t kEffectPluginId = 0x253F2F8;
+    struct Search {
+        int32_t offset;
+        SgAtomic* found;
+    } search{SgGeometryGetPluginOffset(kEffectPluginId), nullptr};
+    if (!clump || search.offset < 0)
+        return nullptr;
+    SgClumpForEachAtomic(
+        clump,
+        [](SgAtomic* atomic, void* data) -> SgAtomic* {
+            auto* s = static_cast<Search*>(data);
+            const SgGeometry* geometry = atomic->geometry;
+            void* block = nullptr;
+            if (geometry)
+                std::memcpy(&block, reinterpret_cast<const uint8_t*>(geometry) + s->offset, sizeof(block));
+            if (!block)
+                return atomic;
+            s->found = atomic;
+            return nullptr;
+        },
+        &search);
+    return search.found;
 }

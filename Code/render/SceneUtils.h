@@ -31,8 +31,8 @@ void SetDefault2DRenderStates();
 SgFrameObject* GetFirstObject(SgFrame* frame);
 SgFrameObject* GetSecondObject(SgFrame* frame);
 SgFrame* GetFirstChild(SgFrame* frame);
-// INTERIM: a clump's first atomic whose geometry carries 2D-effect data; no geometry carries any yet.
-inline SgAtomic* GetFirstAtomicWith2DEffects(SgClump*) { return nullptr; }
+// A clump's first atomic whose geometry carries model-effect data, or null.
+SgAtomic* GetFirstAtomicWith2DEffects(SgClump* clump);
 
 SgAnimHierarchy* GetClumpSkinHierarchy(SgClump* clump);
 // Sets the alpha of every material of the atomic's geometry and marks the geometry as modulating by material colour.

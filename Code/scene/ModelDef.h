@@ -44,6 +44,19 @@ struct C2dEffect {
         return p;
     }
     void SetPointer(int32_t offset, void* p) { std::memcpy(data + (offset - 16), &p, sizeof(p)); }
+
+    // A road sign's flags: lines (bits 0-1, 0 meaning 4), characters per line (bits 2-3: 16, 2, 4, 8) and colour.
+    static int32_t RoadSignLineCount(uint16_t flags)
+    {
+        const int32_t v = flags & 3;
+        return v == 0 ? 4 : v;
+    }
+    static int32_t RoadSignCharsPerLine(uint16_t flags)
+    {
+        static constexpr int32_t kChars[4] = {16, 2, 4, 8};
+        return kChars[(flags >> 2) & 3];
+    }
+    static int32_t RoadSignColourIndex(uint16_t flags) { return (flags >> 4) & 3; }
 };
 static_assert(sizeof(C2dEffect) == 64);
 

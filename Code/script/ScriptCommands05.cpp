@@ -432,13 +432,11 @@ int8_t CScriptThread::HandleOpcodeBlock05(int32_t op)
         float z = ScriptParams[2].f;
         if (z <= -100.0f)
             z = CWorldGrid::GroundHeightAt(x, y);
-        const CColourRgba colour(static_cast<uint8_t>(ScriptParams[6].i), static_cast<uint8_t>(ScriptParams[7].i),
-                                 static_cast<uint8_t>(ScriptParams[8].i), 255);
-        // Flags: the flare in the low byte, the script-corona mark above it.
-        const uint32_t flags = static_cast<uint8_t>(ScriptParams[5].i) | 0x100u;
-        CCoronaRegistry::RequestCorona(Sc05CoronaOwner(this, x, y), nullptr, colour, CVec3(x, y, z),
-                                       static_cast<uint8_t>(ScriptParams[4].i), ScriptParams[3].f, 450.0f, 0.0f, 1.5f,
-                                       flags, 15.0f);
+        // The flare, then the script-corona mark.
+        CCoronaRegistry::RequestCorona(Sc05CoronaOwner(this, x, y), nullptr, static_cast<uint8_t>(ScriptParams[6].i),
+                                       static_cast<uint8_t>(ScriptParams[7].i), static_cast<uint8_t>(ScriptParams[8].i),
+                                       255, CVec3(x, y, z), static_cast<uint8_t>(ScriptParams[4].i), ScriptParams[3].f,
+                                       450.0f, 0.0f, 1.5f, 15.0f, static_cast<uint8_t>(ScriptParams[5].i), 1);
         return 0;
     }
     case 595:

@@ -352,13 +352,12 @@ int8_t CScriptThread::HandleOpcodeBlock12(int32_t op)
         const ScriptParam* p = ScriptParams;
         const float x = p[0].f, y = p[1].f;
         const float z = Block12PointZ(x, y, p[2].f);
-        const CColourRgba colour(static_cast<uint8_t>(p[6].i), static_cast<uint8_t>(p[7].i),
-                                 static_cast<uint8_t>(p[8].i), 255);
         const uint32_t owner = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this) +
                                                      reinterpret_cast<uintptr_t>(ip));
-        const uint32_t flags = static_cast<uint8_t>(p[5].i) | 0x100u;
-        CCoronaRegistry::RequestCorona(owner, nullptr, colour, CVec3(x, y, z), p[4].i, p[3].f, 150.0f, 0.0f, 0.2f,
-                                       flags, 15.0f);
+        // The low byte of the flags as the flare, then the script-corona mark.
+        CCoronaRegistry::RequestCorona(owner, nullptr, static_cast<uint8_t>(p[6].i), static_cast<uint8_t>(p[7].i),
+                                       static_cast<uint8_t>(p[8].i), 255, CVec3(x, y, z), p[4].i, p[3].f, 150.0f,
+                                       0.0f, 0.2f, 15.0f, static_cast<uint8_t>(p[5].i), 1);
         return 0;
     }
     case 1238:

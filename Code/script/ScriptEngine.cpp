@@ -372,8 +372,7 @@ void CScriptEngine::FreeTableSlots()
         effect2dSlots[i] = CScriptHandleSlot{0, 0, 1};
         taskSequenceSlots[i] = CScriptHandleSlot{0, 0, 1};
     }
-    for (CScriptEffectEntry& entry : CScriptEffectTable::entries)
-        entry = CScriptEffectEntry{};
+    CScriptEffectTable::Reset();
 }
 
 bool CScriptEngine::ReadModelNames()

@@ -91,6 +91,7 @@
 #include "Code/worldfx/MovingScenery.h"
 #include "Code/worldfx/NumberPlates.h"
 #include "Code/worldfx/RopeTrails.h"
+#include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/SkidMarks.h"
 #include "Code/worldfx/WaterCreatures.h"
@@ -380,6 +381,7 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CPedSpawner::Init());
     Redraw();
     CPlayerRecord::currentPlayer = 0;
+    GAME_STEP(CCoronaRegistry::Init());
     GAME_STEP(CShadowStore::Init());
     Redraw();
     GAME_STEP(CWeaponEffects::Init());

@@ -289,11 +289,9 @@ void CCarEntity::PrepareDraw()
                 const CLightBarState::Corona& c = bar.coronas[i];
                 if (!c.lit)
                     continue;
-                CCoronaRegistry::RequestCorona(OwnerId(this, 21 + i), this,
-                                               CColourRgba(ColourByte(c.r * b), ColourByte(c.g * b),
-                                                           ColourByte(c.b * b), 255),
-                                               MultiplyPoint(m, CVec3(c.x, c.y, c.z)), 0, 0.4f,
-                                               150.0f * CCoronaRegistry::distanceSetting, 1.5f, 15.0f);
+                CCoronaRegistry::RequestCorona(OwnerId(this, 21 + i), this, ColourByte(c.r * b), ColourByte(c.g * b),
+                                               ColourByte(c.b * b), 255, CVec3(c.x, c.y, c.z), 0, 0.4f,
+                                               150.0f * CCoronaRegistry::distanceSetting, 0.0f, 1.5f, 15.0f);
             }
         }
     }
@@ -302,10 +300,11 @@ void CCarEntity::PrepareDraw()
     if (carFlags & kCarFlagScript0) {
         const bool taxi420 = m_modelIndex == 420 && ms_drawHooks.visualQuality() >= 2;
         if (taxi420 || m_modelIndex == 438) {
-            const CVec3 at = MultiplyPoint(m, taxi420 ? CVec3(0.0f, -0.4f, 0.95f) : CVec3(0.0f, 0.0f, 0.85f));
+            const CVec3 local = taxi420 ? CVec3(0.0f, -0.4f, 0.95f) : CVec3(0.0f, 0.0f, 0.85f);
+            const CVec3 at = MultiplyPoint(m, local);
             const uint8_t v = ColourByte(CoronaBrightness() * 100.0f);
-            CCoronaRegistry::RequestCorona(OwnerId(this, 21), this, CColourRgba(v, v, 0, 255), at, 0, 0.8f,
-                                           150.0f * CCoronaRegistry::distanceSetting, 1.5f, 15.0f);
+            CCoronaRegistry::RequestCorona(OwnerId(this, 21), this, v, v, 0, 255, local, 0, 0.8f,
+                                           150.0f * CCoronaRegistry::distanceSetting, 0.0f, 1.5f, 15.0f);
             CDynamicLights::QueueLight(DYNAMIC_LIGHT_POINT, 0, 0, nullptr, at, CVec3(0.0f, 0.0f, 0.0f), 10.0f, 0.1f,
                                        0.1f, 0.05f);
         }
@@ -314,9 +313,8 @@ void CCarEntity::PrepareDraw()
     // 8. Model 490's blue lamp, seen from in front.
     if (m_modelIndex == 490 && HasVehicleFlag(VehicleFlag::sirenOn) && (t & 256u) &&
         CVec3::Dot(CGameCamera::GetViewDirection(), m.forward) < 0.0f)
-        CCoronaRegistry::RequestCorona(OwnerId(this, 21), this, CColourRgba(0, 0, 255, 255),
-                                       MultiplyPoint(m, CVec3(0.0f, 1.2f, 0.5f)), 0, 0.4f,
-                                       150.0f * CCoronaRegistry::distanceSetting, 1.5f, 15.0f);
+        CCoronaRegistry::RequestCorona(OwnerId(this, 21), this, 0, 0, 255, 255, CVec3(0.0f, 1.2f, 0.5f), 0, 0.4f,
+                                       150.0f * CCoronaRegistry::distanceSetting, 0.0f, 1.5f, 15.0f);
 
     // 9. Head and tail lights.
     if (HasOwnLamps())

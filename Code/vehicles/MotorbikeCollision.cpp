@@ -338,13 +338,15 @@ void CMotorbikeEntity::PrepareWheelsForDraw(bool bicycle)
             HasVehicleFlag(kFlagPoliceLights) && HasVehicleFlag(VehicleFlag::sirenOn) && !HasPhys(kBikePhysWrecked)) {
             const int32_t t = static_cast<int32_t>(CFrameClock::gameTimeMs & 511u);
             const uint8_t intensity = static_cast<uint8_t>(CEnvironmentCycle::current.spriteBrightness / 10.0f * 255.0f);
-            const char* self = reinterpret_cast<const char*>(this);
+            const uint64_t self = reinterpret_cast<uintptr_t>(this);
             if (t <= 255)
-                CCoronaRegistry::RequestCorona(self + 21, 0, CColourRgba(intensity, 0, 0, 255),
-                                               MultiplyPoint(m, CVec3(-0.28f, 0.6f, 0.3f)), 0.4f, 40.0f);
+                CCoronaRegistry::RequestCorona(self + 21, nullptr, intensity, 0, 0, 255,
+                                               MultiplyPoint(m, CVec3(-0.28f, 0.6f, 0.3f)), 0, 0.4f, 40.0f, 0.0f, 1.5f,
+                                               30.0f);
             else
-                CCoronaRegistry::RequestCorona(self + 22, 0, CColourRgba(0, 0, intensity, 255),
-                                               MultiplyPoint(m, CVec3(0.28f, 0.6f, 0.3f)), 0.4f, 40.0f);
+                CCoronaRegistry::RequestCorona(self + 22, nullptr, 0, 0, intensity, 255,
+                                               MultiplyPoint(m, CVec3(0.28f, 0.6f, 0.3f)), 0, 0.4f, 40.0f, 0.0f, 1.5f,
+                                               30.0f);
             const int32_t x = t <= 255 ? t : -t;
             CDynamicLights::QueueLight(DYNAMIC_LIGHT_POINT, 0, 0, nullptr,
                                        m.position + m.forward + CVec3(0.0f, 0.0f, 0.5f), CVec3(0.0f, 0.0f, 0.0f),

@@ -232,8 +232,8 @@ int32_t CPoliceHeliManager::DrawSearchLight(uint32_t ownerId, bool drawSpot, CVe
     toCamera.MakeUnit();
     const float facing = std::max(CVec3::Dot(dir, toCamera), 0.0f);
     const float b = facing * facing * facing * facing * facing * facing;
-    CCoronaRegistry::RequestCorona(ownerId, nullptr, CColourRgba(200, 200, 255, static_cast<uint8_t>(b * 255.0f)),
-                                   origin + toCamera * 15.0f, 0, b * 20.0f, 100.0f, 0.0f, 1.5f, 0x100);
+    CCoronaRegistry::RequestCorona(ownerId, nullptr, 200, 200, 255, static_cast<uint8_t>(b * 255.0f),
+                                   origin + toCamera * 15.0f, 0, b * 20.0f, 100.0f, 0.0f, 1.5f, 15.0f, 0, 1);
 
     // The cone: a near ring around the origin and a far ring brought down to the end's height.
     CVec3 a = CVec3::Cross(dir, CVec3(0.0f, 0.0f, 1.0f));

@@ -232,11 +232,12 @@ bool CVehicleEntity::AddHeadlightCorona(int32_t pair, const CPlacementMatrix& ma
     const bool smallLamp = IsSmallLampTrain(this);
     const bool blueWhite = handling && (handling->value33 & kBlueWhiteLamps);
     const float farDistance = CCoronaRegistry::distanceSetting * 150.0f;
+    // The corona goes with the vehicle: the lamp in the matrix's frame.
+    const CVec3 offset = MultiplyDirectionTransposed(lamp - matrix.position, matrix);
     if (distance < 40.0f && root > (smallLamp ? 0.9f : 0.85f)) {
-        CCoronaRegistry::RequestCorona(CoronaId(this, pair, right, 1), this,
-                                       CColourRgba(blueWhite ? 150 : 160, blueWhite ? 150 : 160, blueWhite ? 195 : 140,
-                                                   255),
-                                       lamp, 4, smallLamp ? 0.075f : 0.3f, farDistance, root, 0.3f);
+        CCoronaRegistry::RequestCorona(CoronaId(this, pair, right, 1), this, blueWhite ? 150 : 160,
+                                       blueWhite ? 150 : 160, blueWhite ? 195 : 140, 255, offset, 4,
+                                       smallLamp ? 0.075f : 0.3f, farDistance, root, 0.3f);
     }
     float size = (1.0f - distance / 150.0f) * root * 0.4f;
     float b = root * 0.5f + 0.3f;
@@ -245,11 +246,9 @@ bool CVehicleEntity::AddHeadlightCorona(int32_t pair, const CPlacementMatrix& ma
         b = std::min(2.0f * b, 1.0f);
     }
     const bool blueGlow = (handlingFlags & kBlueGlowFlag) != 0;
-    CCoronaRegistry::RequestCorona(CoronaId(this, pair, right, 0), this,
-                                   CColourRgba(Byte(b * (blueGlow ? 190.0f : 210.0f)),
-                                               Byte(b * (blueGlow ? 190.0f : 210.0f)),
-                                               Byte(b * (blueGlow ? 255.0f : 195.0f)), 128),
-                                   lamp, 1, size, farDistance, 1.0f, 0.5f);
+    CCoronaRegistry::RequestCorona(CoronaId(this, pair, right, 0), this, Byte(b * (blueGlow ? 190.0f : 210.0f)),
+                                   Byte(b * (blueGlow ? 190.0f : 210.0f)), Byte(b * (blueGlow ? 255.0f : 195.0f)), 128,
+                                   offset, 1, size, farDistance, 1.0f, 0.5f);
     return true;
 }
 
@@ -280,8 +279,9 @@ bool CVehicleEntity::AddTailLightCorona(int32_t pair, const CPlacementMatrix& ma
     }
     const bool braking = brakePedal > 0.0f && !HasVehicleFlag(VehicleFlag::handbrake) && driver;
     const float red = braking ? b * 128.0f : dim ? b * 96.0f : 0.0f;
-    CCoronaRegistry::RequestCorona(CoronaId(this, pair, right, 0), this, CColourRgba(Byte(red), 0, 0, 128), lamp, 1,
-                                   size, CCoronaRegistry::distanceSetting * 150.0f, 1.0f, 0.5f);
+    CCoronaRegistry::RequestCorona(CoronaId(this, pair, right, 0), this, Byte(red), 0, 0, 128,
+                                   MultiplyDirectionTransposed(lamp - matrix.position, matrix), 1, size,
+                                   CCoronaRegistry::distanceSetting * 150.0f, 1.0f, 0.5f);
     return red > 0.0f;
 }
 

@@ -18,8 +18,7 @@ struct CScriptPairRecord {
     CScriptPairSlot slots[kSlots];
 };
 
-// INTERIM: the 64 2D effects the mission script creates; only the attractor commands fill entries yet, the commands
-// that set their filters, distance limits and pair records are not built.
+// One of the 64 2D effects the mission script creates (ped attractors) with its filters, distance limit and use state.
 struct CScriptEffectEntry {
     int32_t taskListEntry = -1;   // the script task list the attractor's ped runs, -1 none
     uint8_t repeatFlag = 0;       // run that list again after it finished
@@ -36,6 +35,23 @@ struct CScriptEffectEntry {
 struct CScriptEffectTable {
     static constexpr int32_t kCount = 64;
     inline static CScriptEffectEntry entries[kCount];
+
+    // Every slot free with its use state reset; when the script engine initialises.
+    static void Reset()
+    {
+        for (CScriptEffectEntry& entry : entries)
+            entry = CScriptEffectEntry{};
+    }
+
+    // The use state of every slot reset; once at program start.
+    static void ResetUseState()
+    {
+        for (CScriptEffectEntry& entry : entries)
+            entry.pairRecord = CScriptPairRecord{};
+    }
+
+    // The use state of a table record (the caller passes only table records).
+    static CScriptPairRecord* GetUseState(const C2dEffect* effect) { return PairRecord(effect); }
 
     // 0..63 for one of the table's effects, else -1.
     static int32_t IndexOf(const C2dEffect* effect)

@@ -15,6 +15,7 @@
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
+#include "testkit/CoronaRecorder.h"
 #include "Code/gameplay/AccidentList.h"
 #include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/KillFrenzy.h"
@@ -401,16 +402,20 @@ TEST_F(PickupDisplayTest, CameraPickupShowsOnlyThroughThePhotoView)
 {
     const int32_t h = CPickupManager::CreatePickup(kDisplayCameraModel, 20, 0, 0, 0, nullptr, 0.0f, 4.0f, 0.5f);
     CObjectEntity* object = ObjectOf(h);
-    const int32_t coronas = CCoronaRegistry::requests;
+    CCoronaRecorder coronas;
     CPickupManager::PrepareObjectDraw(object);
     EXPECT_TRUE(FlagsOf(object) & CPickupManager::kObjectHidden);
-    EXPECT_EQ(CCoronaRegistry::requests, coronas + 1);
-    EXPECT_EQ(CCoronaRegistry::lastRequest.texture, 1);
-    EXPECT_GE(CCoronaRegistry::lastRequest.colour.r, 100);
+    std::vector<CCoronaRecorder::CRequest> seen = coronas.Requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].texture, 1);
+    EXPECT_GE(seen[0].colour.r, 100);
+    EXPECT_FLOAT_EQ(seen[0].range, 100.0f);
+    EXPECT_FLOAT_EQ(seen[0].fadeSpeed, 15.0f);
+    CCoronaRecorder::Clear();
     CGameCamera::views[0].mode = 46;
     CPickupManager::PrepareObjectDraw(object);
     EXPECT_FALSE(FlagsOf(object) & CPickupManager::kObjectHidden);
-    EXPECT_EQ(CCoronaRegistry::requests, coronas + 1);
+    EXPECT_EQ(coronas.Count(), 0);
 }
 
 TEST_F(PickupDisplayTest, HidingRules)

@@ -9,6 +9,7 @@
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/camera/GameCamera.h"
+#include "testkit/CoronaRecorder.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/RestrictedAreas.h"
 #include "Code/gameplay/TrafficLights.h"
@@ -271,7 +272,6 @@ protected:
         CGameCamera::cameraMatrix.forward = CVec3(1.0f, 0.0f, 0.0f);
         CFxSystem::effectsQuality = 2;
         gDayNightFactor = 0.0f;
-        CCoronaRegistry::requests = 0;
         ShadowLog::Clear();
         SignalSpriteLog::Clear();
         CSignalSprites::Clear();
@@ -281,7 +281,7 @@ protected:
     void TearDown() override
     {
         CDynamicLights::lightCount = 0;
-        CCoronaRegistry::ms_observer = nullptr;
+        CCoronaRecorder::Clear();
         delete light;
         CModelDefStore::ms_models[kLightModel] = nullptr;
         CModelDefStore::ReleaseEffects();
@@ -307,11 +307,10 @@ TEST_F(TrafficLampsTest, CoronaOnTheLampOfTheStateFacingTheCamera)
 {
     // The lamps face +x here (their -y turned by the object); the camera looks along -x at them.
     CGameCamera::cameraMatrix.forward = CVec3(-1.0f, 0.0f, 0.0f);
-    std::vector<CCoronaRegistry::CRequest> seen;
-    static std::vector<CCoronaRegistry::CRequest>* s_seen;
-    s_seen = &seen;
-    CCoronaRegistry::ms_observer = [](const CCoronaRegistry::CRequest& r) { s_seen->push_back(r); };
+    CCoronaRecorder coronas;
+    CGameCamera::cameraMatrix.position = CVec3(110.0f, 50.0f, 4.0f);
     CTrafficLights::DrawLights(light);
+    std::vector<CCoronaRecorder::CRequest> seen = coronas.Requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].colour.r, 0);
     EXPECT_EQ(seen[0].colour.g, 178);   // 255 x 0.7
@@ -319,25 +318,27 @@ TEST_F(TrafficLampsTest, CoronaOnTheLampOfTheStateFacingTheCamera)
     EXPECT_FLOAT_EQ(seen[0].size, 1.75f);
     EXPECT_NEAR(seen[0].position.z, 4.0f, 1e-4f) << "the green lamp";
 
-    seen.clear();
+    CCoronaRecorder::Clear();
     CFrameClock::gameTimeMs = 15000;   // direction 1 red
     CTrafficLights::DrawLights(light);
+    seen = coronas.Requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].colour.r, 178);
     EXPECT_NEAR(seen[0].position.z, 6.0f, 1e-4f) << "the red lamp";
 
-    seen.clear();
+    CCoronaRecorder::Clear();
     CGameCamera::cameraMatrix.forward = CVec3(1.0f, 0.0f, 0.0f);
     CTrafficLights::DrawLights(light);
-    EXPECT_TRUE(seen.empty()) << "seen from behind";
+    EXPECT_EQ(coronas.Count(), 0) << "seen from behind";
     CGameCamera::cameraMatrix.forward = CVec3(-1.0f, 0.0f, 0.0f);
     CFxSystem::effectsQuality = 1;
     CTrafficLights::DrawLights(light);
-    EXPECT_TRUE(seen.empty()) << "effects detail below 2";
+    EXPECT_EQ(coronas.Count(), 0) << "effects detail below 2";
     CFxSystem::effectsQuality = 2;
     light->GetFullMatrix().up = CVec3(0.0f, 0.3f, 0.95f);
     CTrafficLights::DrawLights(light);
-    EXPECT_TRUE(seen.empty()) << "tilted";
+    EXPECT_EQ(coronas.Count(), 0) << "tilted";
+    CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
 }
 
 TEST_F(TrafficLampsTest, NightLightGlowAndPedestrianSignal)

@@ -31,6 +31,7 @@
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/Markers.h"
+#include "testkit/CoronaRecorder.h"
 #include "testkit/RoadAreaWriter.h"
 #include "tests/Code/paths/RoadFixture.h"
 #include "tests/Code/peds/PedTestWorld.h"
@@ -687,8 +688,7 @@ TEST_F(Sc12Test, ServiceCalls)
     CCarEntity* car = Car(CVec3(0.0f, 0.0f, 3.0f));
     CObjectEntity* object = Object(CVec3(5.0f, 5.0f, 3.0f));
     CPedEntity* ped = Ped(4, CVec3(-5.0f, 0.0f, 3.0f));
-    const int32_t coronas = CCoronaRegistry::requests;
-    const CCoronaRegistry::CRequest savedRequest = CCoronaRegistry::lastRequest;
+    CCoronaRecorder coronas;
     const int32_t savedColourIndex = CEnvironmentCycle::extraHourSlot;
     COnscreenCounters::counters[1] = {};
     ScriptCode code;
@@ -708,16 +708,18 @@ TEST_F(Sc12Test, ServiceCalls)
     EXPECT_EQ(blip->icon, 17);
     CRadarMap::RemoveBlip(g_trace[0]);
 
-    EXPECT_EQ(CCoronaRegistry::requests, coronas + 1);
-    const CCoronaRegistry::CRequest& c = CCoronaRegistry::lastRequest;
+    const std::vector<CCoronaRecorder::CRequest> seen = coronas.Requests();
+    ASSERT_EQ(seen.size(), 1u);
+    const CCoronaRecorder::CRequest& c = seen[0];
     EXPECT_EQ(c.colour.g, 20);
     EXPECT_EQ(c.colour.a, 255);
     EXPECT_FLOAT_EQ(c.position.z, 2.0f);
     EXPECT_EQ(c.texture, 3);
     EXPECT_FLOAT_EQ(c.size, 1.5f);
-    EXPECT_FLOAT_EQ(c.farDistance, 150.0f);
-    EXPECT_FLOAT_EQ(c.valueB, 0.2f);
-    EXPECT_EQ(c.flags, 0x1FFu);
+    EXPECT_FLOAT_EQ(c.range, 150.0f);
+    EXPECT_FLOAT_EQ(c.pullIn, 0.2f);
+    EXPECT_EQ(c.flareType, 0xFF) << "the low byte of the flags";
+    EXPECT_EQ(c.reflectionType, 1) << "the script-corona mark";
     EXPECT_FLOAT_EQ(c.fadeSpeed, 15.0f);
 
     EXPECT_EQ(COnscreenCounters::counters[1].variable, static_cast<uint32_t>(kSc12Var + 8));
@@ -737,8 +739,6 @@ TEST_F(Sc12Test, ServiceCalls)
     Run(clear);
     EXPECT_EQ(CEnvironmentCycle::extraActive, 0);
     CEnvironmentCycle::extraHourSlot = savedColourIndex;
-    CCoronaRegistry::requests = coronas;
-    CCoronaRegistry::lastRequest = savedRequest;
     ExpectNoScriptError();
 }
 

@@ -30,6 +30,7 @@
 #include "Code/vehicles/CarEntity.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/Markers.h"
+#include "testkit/CoronaRecorder.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
 
@@ -436,10 +437,14 @@ TEST_F(Sc500Test, SpecialCharactersAndModelRequests)
 // frame after frame, so one corona stays alive; another site or another position is another corona.
 TEST_F(Sc500Test, CoronasKeptAliveByTheirCommandSite)
 {
-    static std::vector<CCoronaRegistry::CRequest>* s_sc500Coronas = nullptr;
-    std::vector<CCoronaRegistry::CRequest> coronas;
-    s_sc500Coronas = &coronas;
-    CCoronaRegistry::ms_observer = [](const CCoronaRegistry::CRequest& r) { s_sc500Coronas->push_back(r); };
+    CCoronaRecorder recorder;
+    std::vector<CCoronaRecorder::CRequest> coronas;
+    // The frame's requests, then a new frame.
+    const auto takeFrame = [&] {
+        for (const CCoronaRecorder::CRequest& r : recorder.Requests())
+            coronas.push_back(r);
+        CCoronaRecorder::Clear();
+    };
 
     ScriptCode code;
     code.Label("s").Op(4).Global(kSc500X).Float(5.0f).Op(4).Global(kSc500Y).Float(-7.0f).Label("loop");
@@ -450,13 +455,15 @@ TEST_F(Sc500Test, CoronasKeptAliveByTheirCommandSite)
     layout = Load(file);
     StartAt(layout, file, "s");
     Frame();
+    takeFrame();
     Frame();
+    takeFrame();
     CScriptEngine::WriteGlobalInt(kSc500X, Sc500Bits(6.0f));
     Frame();
-    CCoronaRegistry::ms_observer = nullptr;
+    takeFrame();
 
     ASSERT_EQ(coronas.size(), 6u);
-    const CCoronaRegistry::CRequest& first = coronas[0];
+    const CCoronaRecorder::CRequest& first = coronas[0];
     EXPECT_EQ(first.entity, nullptr);
     EXPECT_EQ(first.colour.r, 10);
     EXPECT_EQ(first.colour.g, 20);
@@ -465,17 +472,18 @@ TEST_F(Sc500Test, CoronasKeptAliveByTheirCommandSite)
     EXPECT_EQ(first.position, CVec3(5.0f, -7.0f, 2.0f)) << "z at -100 is the ground";
     EXPECT_EQ(first.texture, 3);
     EXPECT_FLOAT_EQ(first.size, 1.25f);
-    EXPECT_FLOAT_EQ(first.farDistance, 450.0f);
-    EXPECT_FLOAT_EQ(first.valueA, 0.0f);
-    EXPECT_FLOAT_EQ(first.valueB, 1.5f);
+    EXPECT_FLOAT_EQ(first.range, 450.0f);
+    EXPECT_FLOAT_EQ(first.angle, 0.0f);
+    EXPECT_FLOAT_EQ(first.pullIn, 1.5f);
     EXPECT_FLOAT_EQ(first.fadeSpeed, 15.0f);
-    EXPECT_EQ(first.flags, 0x102u) << "the flare byte and the script-corona mark";
+    EXPECT_EQ(first.flareType, 2) << "the flare byte";
+    EXPECT_EQ(first.reflectionType, 1) << "the script-corona mark";
     EXPECT_EQ(coronas[1].position, CVec3(5.0f, -7.0f, 9.0f));
 
-    EXPECT_EQ(coronas[2].ownerId, first.ownerId) << "the same site and position next frame";
-    EXPECT_EQ(coronas[3].ownerId, coronas[1].ownerId);
-    EXPECT_NE(coronas[1].ownerId, first.ownerId) << "another command site";
-    EXPECT_NE(coronas[4].ownerId, first.ownerId) << "another position";
+    EXPECT_EQ(coronas[2].id, first.id) << "the same site and position next frame";
+    EXPECT_EQ(coronas[3].id, coronas[1].id);
+    EXPECT_NE(coronas[1].id, first.id) << "another command site";
+    EXPECT_NE(coronas[4].id, first.id) << "another position";
     EXPECT_EQ(coronas[4].position.x, 6.0f);
     ExpectNoScriptError();
 }

@@ -16,6 +16,7 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "testkit/CoronaRecorder.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
 namespace {
@@ -47,7 +48,6 @@ protected:
         for (uint8_t& f : CCheatCodes::flags)
             f = 0;
         CSurfaceTable::ms_table = m_surfaces;
-        CCoronaRegistry::ms_observer = nullptr;
         CDynamicLights::lightCount = 0;
         CarTestWorld::TearDown();
     }
@@ -293,13 +293,10 @@ TEST_F(CarDrawTest, HeldLightsKeepTheirStateThroughTheDrawStep)
     CTimeOfDay::minutes = savedMinutes;
 }
 
-std::vector<CCoronaRegistry::CRequest> g_drawTestCoronas;
-
 TEST_F(CarDrawTest, ASirenCarLightsItsBarThroughTheCoronasAndADynamicLight)
 {
-    g_drawTestCoronas.clear();
+    CCoronaRecorder coronas;
     CDynamicLights::lightCount = 0;
-    CCoronaRegistry::ms_observer = [](const CCoronaRegistry::CRequest& r) { g_drawTestCoronas.push_back(r); };
     // The camera at the bar, so that its light is queued unfaded.
     const CVec3 savedCamera = CGameCamera::cameraMatrix.position;
     CGameCamera::cameraMatrix.position = CVec3(10.0f, 20.0f, 5.0f);
@@ -309,17 +306,18 @@ TEST_F(CarDrawTest, ASirenCarLightsItsBarThroughTheCoronasAndADynamicLight)
     car->vehicleFlags |= VehicleFlag::sirenOn;
     CFrameClock::gameTimeMs = 600;
     car->PrepareDraw();
-    CGameCamera::cameraMatrix.position = savedCamera;
+    const std::vector<CCoronaRecorder::CRequest> seen = coronas.Requests();
     CEnvironmentCycle::current.spriteBrightness = 10.0f;
 
     const uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(car));
     std::vector<uint32_t> bars;
-    for (const CCoronaRegistry::CRequest& r : g_drawTestCoronas)
-        if (r.ownerId >= base + 21 && r.ownerId <= base + 24)
-            bars.push_back(r.ownerId - base);
+    for (const CCoronaRecorder::CRequest& r : seen)
+        if (r.id >= base + 21 && r.id <= base + 24)
+            bars.push_back(static_cast<uint32_t>(r.id - base));
     EXPECT_EQ(bars, (std::vector<uint32_t>{21, 22, 23}));
-    for (const CCoronaRegistry::CRequest& r : g_drawTestCoronas) {
-        if (r.ownerId == base + 21) {
+    for (const CCoronaRecorder::CRequest& r : seen) {
+        if (r.id == base + 21) {
+            EXPECT_EQ(r.entity, car) << "the bar goes with the car";
             // Brightness 5 halves the colour (A, A, B).
             EXPECT_EQ(r.colour.r, 127);
             EXPECT_EQ(r.colour.b, 0);
@@ -336,11 +334,12 @@ TEST_F(CarDrawTest, ASirenCarLightsItsBarThroughTheCoronasAndADynamicLight)
     EXPECT_NEAR(light.green, light.red, 1e-6f);
 
     // Without the siren nothing of the bar shows.
-    g_drawTestCoronas.clear();
+    CCoronaRecorder::Clear();
     car->vehicleFlags &= ~VehicleFlag::sirenOn;
     car->PrepareDraw();
-    for (const CCoronaRegistry::CRequest& r : g_drawTestCoronas)
-        EXPECT_FALSE(r.ownerId >= base + 21 && r.ownerId <= base + 24);
+    CGameCamera::cameraMatrix.position = savedCamera;
+    for (const CCoronaRecorder::CRequest& r : coronas.Requests())
+        EXPECT_FALSE(r.id >= base + 21 && r.id <= base + 24);
 }
 
 std::vector<int32_t> g_drawTestFrames;

@@ -17,6 +17,7 @@
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WeatherSystem.h"
+#include "testkit/CoronaRecorder.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
 namespace {
@@ -390,10 +391,10 @@ TEST_F(SearchLightTest, NearVerticesShineByTheDayNightBalanceAndFarOnesAreDark)
 TEST_F(SearchLightTest, TheGroundSpotIsQueuedOnlyWithTheCameraWithinTwentyFiveUnits)
 {
     CShadowStore::numFrameShadows = 0;
-    const int32_t glows = CCoronaRegistry::requests;
+    CCoronaRecorder glows;
     EXPECT_EQ(DrawFromAbove(30.0f, 0.05f), 0);
     EXPECT_EQ(CShadowStore::numFrameShadows, 0);
-    EXPECT_EQ(CCoronaRegistry::requests, glows + 1) << "the glow is still asked for";
+    EXPECT_EQ(glows.Count(), 1) << "the glow is still asked for";
     EXPECT_EQ(g_cones.size(), 1u) << "and the cone drawn";
 
     EXPECT_EQ(DrawFromAbove(20.0f, 0.05f), 2);
@@ -408,8 +409,11 @@ TEST_F(SearchLightTest, TheGroundSpotIsQueuedOnlyWithTheCameraWithinTwentyFiveUn
     const float s = (1.0f - 0.04f * 20.0f) * 0.5f;
     EXPECT_EQ(spot.intensity, static_cast<int16_t>(255.0f * s));
     EXPECT_EQ(spot.red, static_cast<uint8_t>(128.0f * s));
-    EXPECT_EQ(CCoronaRegistry::lastRequest.ownerId, 77u);
-    EXPECT_EQ(CCoronaRegistry::lastRequest.flags, 0x100u);
+    const std::vector<CCoronaRecorder::CRequest> seen = glows.Requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].id, 77u);
+    EXPECT_EQ(seen[0].flareType, 0);
+    EXPECT_EQ(seen[0].reflectionType, 1);
 }
 
 TEST_F(SearchLightTest, AFifthLightInOneFrameIsDroppedAndTheFourAreDrawn)

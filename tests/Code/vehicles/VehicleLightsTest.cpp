@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "Code/Core/AttributeZones.h"
@@ -12,13 +13,14 @@
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WeatherSystem.h"
+#include "testkit/CoronaRecorder.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
 namespace {
 
 constexpr int32_t kCarModel = 411;
 
-std::vector<CCoronaRegistry::CRequest> g_coronas;
+std::vector<CCoronaRecorder::CRequest> g_coronas;
 std::vector<CFrameShadow> g_shadows;
 std::vector<CDynamicLight> g_lights;
 struct Beam {
@@ -64,11 +66,11 @@ protected:
         g_coronas.clear();
         g_shadows.clear();
         g_lights.clear();
-        CCoronaRegistry::ms_observer = [](const CCoronaRegistry::CRequest& r) { g_coronas.push_back(r); };
+        recorder = std::make_unique<CCoronaRecorder>();
     }
     void TearDown() override
     {
-        CCoronaRegistry::ms_observer = nullptr;
+        recorder.reset();
         CShadowStore::numFrameShadows = 0;
         CDynamicLights::lightCount = 0;
         CWeatherSystem::foggyness = CWeatherSystem::rain = 0.0f;
@@ -92,10 +94,11 @@ protected:
     }
     void Lights(uint32_t options = CVehicleEntity::kLightsFourLamps)
     {
-        g_coronas.clear();
+        CCoronaRecorder::Clear();
         CShadowStore::numFrameShadows = 0;
         CDynamicLights::lightCount = 0;
         car->ProcessLights(car->GetFullMatrix(), options);
+        g_coronas = recorder->Requests();
         g_shadows.assign(CShadowStore::frameShadows, CShadowStore::frameShadows + CShadowStore::numFrameShadows);
         g_lights.assign(CDynamicLights::lights, CDynamicLights::lights + CDynamicLights::lightCount);
     }
@@ -108,10 +111,11 @@ protected:
     {
         int32_t n = 0;
         for (const auto& c : g_coronas)
-            n += c.entity == static_cast<const CVehicleEntity*>(car) && c.ownerId - LampBase() == id;
+            n += c.entity == static_cast<const CVehicleEntity*>(car) && c.id - LampBase() == id;
         return n;
     }
 
+    std::unique_ptr<CCoronaRecorder> recorder;
     CVehicleStructure structure{};
     FrameListCarDef* m_def = nullptr;
     CCarEntity* car = nullptr;
@@ -261,7 +265,7 @@ TEST_F(VehicleLightsTest, BrokenFrontLeftLampShowsOnlyTheRightOne)
     Lights();
     EXPECT_EQ(Coronas(2), 1);
     for (const auto& c : g_coronas) {
-        if (c.ownerId - LampBase() == 2) {
+        if (c.id - LampBase() == 2) {
             EXPECT_EQ(c.texture, 4);
         }
     }
