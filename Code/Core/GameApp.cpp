@@ -11,6 +11,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/FrameStats.h"
 #include "Code/Core/GameController.h"
+#include "Code/Core/GameFlow.h"
 #include "Code/Core/GameSteps.h"
 #include "Code/Core/GameThread.h"
 #include "Code/Core/MobileSettings.h"
