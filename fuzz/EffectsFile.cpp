@@ -1,6 +1,7 @@
 // The effects definition file, read into a fresh effects pool; every key track loaded is then evaluated and
 // integrated at a few times, and every emitter's emission and render modifiers applied, as emission and drawing do.
 #include <cstdint>
+#include <cstring>
 
 #include "Code/Core/FileAccess.h"
 #include "Code/worldfx/FxDefinitions.h"
@@ -43,13 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     OsFile* file = CFileAccess::Open("models\\fuzz.fxp", "r");
     if (!file)
         return 0;
+    // One zeroed pool block for the process, lent to each input's core and zeroed again as far as it was used:
+    // a fresh block per input costs more than the read.
+    static CFxMemoryPool* const pool = [] {
+        auto* p = new CFxMemoryPool;
+        p->Init();
+        return p;
+    }();
     CFxCore core;
-    core.pool.Init();
+    core.pool = *pool;
     if (core.ReadDefinitions(file)) {
         for (CIntrusiveListNode* node = core.blueprints.head; node; node = node->next)
             WalkTracks(*reinterpret_cast<CFxEffectBlueprint*>(node));
     }
     CFileAccess::Close(file);
+    const int32_t used = core.pool.used;
+    core.pool = CFxMemoryPool{};
     core.Shutdown();
+    std::memset(pool->base, 0, static_cast<size_t>(used));
     return 0;
 }

@@ -31,16 +31,21 @@ if [ -z "${FUZZ_BUILD:-}" ] || ! grep -q '^VRX_FUZZ:BOOL=ON' "$build/CMakeCache.
     -DVRX_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="${FUZZ_FLAGS:--O2 -g}" \
     -DCMAKE_C_FLAGS_DEBUG="${FUZZ_FLAGS:--O2 -g}" >/dev/null || exit 2
 fi
-cmake --build "$build" -j3 >"$build/build.log" 2>&1 || { tail -30 "$build/build.log" >&2; exit 2; }
-
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for f in "$build"/fuzz/fuzz_*; do
-    name=$(basename "$f")
-    [ "$name" = fuzz_seeds ] && continue
-    targets+=("${name#fuzz_}")
+  for f in "$root"/fuzz/*.cpp; do
+    name=$(basename "$f" .cpp)
+    [ "$name" = FuzzSeeds ] || [ "$name" = FuzzSupport ] && continue
+    targets+=("$name")
   done
 fi
+# Only the seed writer and the targets to run are built (a test tree holds much else).
+build_targets=(fuzz_seeds)
+for t in "${targets[@]}"; do
+  [ -f "$root/fuzz/$t.cpp" ] && build_targets+=("fuzz_$t")
+done
+cmake --build "$build" -j3 --target "${build_targets[@]}" >"$build/build.log" 2>&1 ||
+  { tail -30 "$build/build.log" >&2; exit 2; }
 
 seeds="$build/seeds"
 rm -rf "$seeds"

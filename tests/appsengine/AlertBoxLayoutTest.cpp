@@ -2,6 +2,7 @@
 // clamps and picture size, and its half-second touch lock on a fake clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <png.h>
 #include <string>
@@ -106,6 +107,30 @@ TEST_F(AlertBoxLayoutTest, ReaderTakesWellFormedFilesAndRejectsBrokenRecords)
                                "box 0 0 1 1\nbutton mAcceptBtn 0 0 1 1 goHandler: t",
                                "box 0 0 1 1\nbackground 0 0 1 1 ../secret", "view 0 0 1 1\npanel 0 0 1 1"})
         EXPECT_FALSE(ParseAlertLayout(broken)) << broken;
+}
+
+TEST_F(AlertBoxLayoutTest, FilesAreReadWholeUpToOneMegabyte)
+{
+    // The sample boxes and comment lines up to a total size: within the limit the boxes read, one byte over it the
+    // file is refused.
+    auto padded = [](size_t total) {
+        std::string text = AlertLayoutWriter::SampleBoxes();
+        while (text.size() < total) {
+            const size_t line = std::min<size_t>(total - text.size(), 100);
+            text += std::string(1, '#') + std::string(line - 1, '-');
+            if (text.size() < total)
+                text.back() = '\n';
+        }
+        return text;
+    };
+    for (const size_t total : {size_t(16384), size_t(16385), size_t(40000), size_t(1) << 20}) {
+        folders.WriteData("big.layout", padded(total));
+        const auto objects = LoadAlertLayout("big");
+        ASSERT_TRUE(objects) << total;
+        EXPECT_EQ(objects->size(), 3u) << total;
+    }
+    folders.WriteData("big.layout", padded((size_t(1) << 20) + 1));
+    EXPECT_FALSE(LoadAlertLayout("big"));
 }
 
 TEST_F(AlertBoxLayoutTest, TwoButtonBoxFromALayoutFile)

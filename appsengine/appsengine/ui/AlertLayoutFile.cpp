@@ -1,5 +1,6 @@
 #include "appsengine/appsengine/ui/AlertLayoutFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -149,10 +150,18 @@ std::optional<std::vector<AlertLayoutObject>> LoadAlertLayout(const std::string&
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return std::nullopt;
+    // Read in blocks up to one byte past the limit (so a longer file is refused), not into a buffer of the limit.
+    constexpr size_t kBlock = 16384;
     std::string text;
-    text.resize(kMaxBytes + 1);
-    file.read(text.data(), std::streamsize(text.size()));
-    text.resize(size_t(file.gcount()));
+    while (text.size() <= kMaxBytes) {
+        const size_t at = text.size();
+        const size_t want = std::min(kBlock, kMaxBytes + 1 - at);
+        text.resize(at + want);
+        file.read(text.data() + at, std::streamsize(want));
+        text.resize(at + size_t(file.gcount()));
+        if (size_t(file.gcount()) < want)
+            break;
+    }
     std::optional<std::vector<AlertLayoutObject>> objects = ParseAlertLayout(text);
     if (!objects)
         OsLogFormat("layout file %s.layout is not readable", name.c_str());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,18 @@ TEST_F(StatTrackerTest, ValuesCapTruncateAndIgnoreIdsThatDoNotExist)
         {"subtraction floors at 0", 3, 1.5f, CStatTracker::SubtractValue, 2.0f, 0.0f},
         {"an integer write truncates toward zero", 130, 0.0f,
          [](int32_t id, float) { CStatTracker::WriteValue(id, -3.9f); }, 0.0f, -3.0f},
+        // Amounts beyond the integer range, as a script may give: the integer holds at its ends, NaN writes 0.
+        {"an infinite amount holds an integer at the largest value", 130, 5.0f, CStatTracker::AddValue, INFINITY,
+         2147483647.0f},
+        {"a sum past the range holds at the largest value", 130, 2.0e9f, CStatTracker::AddValue, 2.0e9f,
+         2147483647.0f},
+        {"subtracting an infinite amount floors an integer at 0", 130, 5.0f, CStatTracker::SubtractValue, INFINITY,
+         0.0f},
+        {"an infinite write holds at the largest value", 130, 0.0f, CStatTracker::WriteValue, INFINITY,
+         2147483647.0f},
+        {"a write below the range holds at the lowest value", 130, 0.0f, CStatTracker::WriteValue, -1.0e30f,
+         -2147483648.0f},
+        {"a NaN write gives 0", 130, 7.0f, CStatTracker::WriteValue, NAN, 0.0f},
     };
     for (const Case& c : cases) {
         CStatTracker::WriteValue(c.id, c.start);
