@@ -268,18 +268,8 @@ bool CSaveGame::Load(bool* loadVersionRejected)
     S::byteSum = 0;
     CCheatCodes::Reset();
 
-    CFileAccess::UseUserDirectory();
-    S::file = CFileAccess::Open(loadFileName, "rb");
-    CFileAccess::SelectDataFolder("");
-    if (!S::file) {
-        S::saveErrorCode = S::kErrorOpen;
+    if (!OpenForCheck(loadFileName))
         return false;
-    }
-    S::fileSize = static_cast<uint32_t>(CFileAccess::GetSize(S::file));
-    S::filePosition = 0;
-    S::pieceLength = S::kPieceSize;
-    S::position = S::kPieceSize;
-    S::AllocateBuffer();
     loadState = 1;
     loadVersion = 0;
 
@@ -347,7 +337,8 @@ bool CSaveGame::Load(bool* loadVersionRejected)
 
 bool CSaveGame::OpenForCheck(const char* name)
 {
-    std::snprintf(loadFileName, sizeof loadFileName, "%s", name);
+    if (name != loadFileName)
+        std::snprintf(loadFileName, sizeof loadFileName, "%s", name);
     CFileAccess::UseUserDirectory();
     S::file = CFileAccess::Open(loadFileName, "rb");
     CFileAccess::SelectDataFolder("");

@@ -60,6 +60,7 @@ public:
     static int32_t PrepareLoad() { return 0; }
     static bool CheckSlot(int32_t slot, bool releaseWorld);
     static bool VerifyFile(int32_t slot, const char* name);
+    // Opens the named save file (kept as the load file name) for reading, with the stream set up at its start.
     static bool OpenForCheck(const char* name);
     static void ReportBlockError(int32_t block, int32_t kind);
     static void WriteBriefs();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "Code/Core/CurrentArea.h"
@@ -14,6 +15,7 @@
 #include "Code/worldfx/WeatherSystem.h"
 #include "testkit/Im2DRecording.h"
 #include "tests/Code/peds/PedTestWorld.h"
+#include "tests/Code/worldfx/DownwardCamera.h"
 
 namespace {
 
@@ -236,22 +238,7 @@ protected:
     void SetUp() override
     {
         CoronaRegistryTest::SetUp();
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = 640;
-        renderHeight = 480;
-        savedNear = viewNearClip;
-        savedFar = viewFarClip;
-        viewNearClip = 1.0f;
-        viewFarClip = 100.0f;
-        savedSceneCamera = CGameCamera::sceneCamera;
-        camera.viewMatrix.right = {1, 0, 0};
-        camera.viewMatrix.up = {0, 1, 0};
-        camera.viewMatrix.at = {0, 0, -1};
-        camera.viewMatrix.pos = {-16, -16, 12};
-        camera.nearPlane = 1.0f;
-        camera.farPlane = 100.0f;
-        CGameCamera::sceneCamera = &camera;
+        view = std::make_unique<DownwardCamera>();
         CScreenSprite::spriteQuadCount = 0;
         CScreenSprite::quadVertexCount = CScreenSprite::quadIndexCount = 0;
         CWeatherSystem::rainOrFog = 0.0f;
@@ -260,11 +247,7 @@ protected:
     {
         CWeatherSystem::rainOrFog = 0.0f;
         CScreenSprite::spriteQuadCount = 0;
-        CGameCamera::sceneCamera = savedSceneCamera;
-        viewNearClip = savedNear;
-        viewFarClip = savedFar;
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
+        view.reset();
         CoronaRegistryTest::TearDown();
     }
     // The vertices one render hands to the device.
@@ -279,10 +262,7 @@ protected:
     }
 
     testkit::Im2DRecording recording;
-    SgCamera camera{};
-    SgCamera* savedSceneCamera = nullptr;
-    int32_t savedWidth = 0, savedHeight = 0;
-    float savedNear = 0.0f, savedFar = 0.0f;
+    std::unique_ptr<DownwardCamera> view;
 };
 
 TEST_F(CoronaRenderTest, LensFlaresDrawTheirElementsAndDrawingMarksTheScreenState)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "Code/Core/CurrentArea.h"
@@ -16,6 +17,7 @@
 #include "Code/worldfx/WeatherSystem.h"
 #include "testkit/Im2DRecording.h"
 #include "tests/Code/peds/PedTestWorld.h"
+#include "tests/Code/worldfx/DownwardCamera.h"
 
 namespace {
 
@@ -222,22 +224,7 @@ protected:
     {
         DynamicLightsTest::SetUp();
         Ground(0.0f);
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = 640;
-        renderHeight = 480;
-        savedNear = viewNearClip;
-        savedFar = viewFarClip;
-        viewNearClip = 1.0f;
-        viewFarClip = 100.0f;
-        savedSceneCamera = CGameCamera::sceneCamera;
-        camera.viewMatrix.right = {1, 0, 0};
-        camera.viewMatrix.up = {0, 1, 0};
-        camera.viewMatrix.at = {0, 0, -1};
-        camera.viewMatrix.pos = {-16, -16, 12};
-        camera.nearPlane = 1.0f;
-        camera.farPlane = 100.0f;
-        CGameCamera::sceneCamera = &camera;
+        view = std::make_unique<DownwardCamera>();
         savedFov = currentFieldOfView;
         currentFieldOfView = 70.0f;
         CGameCamera::cameraMatrix.position = CVec3(20.0f, 20.0f, 12.0f);
@@ -252,11 +239,7 @@ protected:
         CWeatherSystem::foggyness = 0.0f;
         CCutscenePlayer::cutsceneRunning = 0;
         currentFieldOfView = savedFov;
-        CGameCamera::sceneCamera = savedSceneCamera;
-        viewNearClip = savedNear;
-        viewFarClip = savedFar;
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
+        view.reset();
         DynamicLightsTest::TearDown();
     }
     // The sprites drawn by one call, with the lights queued afresh.
@@ -273,10 +256,8 @@ protected:
         return vertices;
     }
     testkit::Im2DRecording recording;
-    SgCamera camera{};
-    SgCamera* savedSceneCamera = nullptr;
-    int32_t savedWidth = 0, savedHeight = 0;
-    float savedNear = 0.0f, savedFar = 0.0f, savedFov = 0.0f;
+    std::unique_ptr<DownwardCamera> view;
+    float savedFov = 0.0f;
 };
 
 TEST_F(GroundSpotsTest, PoolsFollowTheModeTheFogAndTheCutscene)
@@ -317,12 +298,12 @@ TEST_F(GroundSpotsTest, PoolsFollowTheModeTheFogAndTheCutscene)
 TEST_F(GroundSpotsTest, SpotPoolsLieAheadAlongTheDirection)
 {
     const CVec3 lamp(10.0f, 20.0f, 1.0f);
-    camera.viewMatrix.pos = {-12, -16, 12};
+    view->camera.viewMatrix.pos = {-12, -16, 12};
     // The lattice of step 4 within 5 units of the beam and 12 ahead, taking the points with bit 2 of x XOR y:
     // (12,16), (12,24), (16,20), (20,16) and (20,24).
     EXPECT_EQ(Sprites(DYNAMIC_LIGHT_SPOT, 2, lamp, CVec3(1.0f, 0.0f, 0.0f)).size(), 5u * 4u);
     // Pointing back toward x = 0: (0,20), (4,16), (4,24) and (8,20).
-    camera.viewMatrix.pos = {0, -16, 12};
+    view->camera.viewMatrix.pos = {0, -16, 12};
     EXPECT_EQ(Sprites(DYNAMIC_LIGHT_SPOT, 2, lamp, CVec3(-1.0f, 0.0f, 0.0f)).size(), 4u * 4u);
     // Pointing up, no ground point lies along the beam within 12 units.
     EXPECT_TRUE(Sprites(DYNAMIC_LIGHT_SPOT, 2, lamp, CVec3(0.0f, 0.0f, 1.0f)).empty());
