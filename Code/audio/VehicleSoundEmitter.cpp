@@ -77,14 +77,10 @@ float DriveLevel(float r)
 CVehicleSoundEmitter::CVehicleSoundEmitter()
 {
     scratch.DropEntity();
-    if (ms_observer.constructed)
-        ms_observer.constructed(this);
 }
 
 CVehicleSoundEmitter::~CVehicleSoundEmitter()
 {
-    if (ms_observer.destroyed)
-        ms_observer.destroyed(this);
     // Sounds that outlive the vehicle (its one-shot events, a detached part's sound) play on without it.
     for (CSoundInstance& s : CSoundList::Get().entries)
         if (s.emitter == this) {
@@ -252,8 +248,6 @@ int32_t CVehicleSoundEmitter::GetSoundClass() const
 
 void CVehicleSoundEmitter::OnPlayerExiting()
 {
-    if (ms_observer.playerLeft)
-        ms_observer.playerLeft(this);
     radioStopped = true;
     if (playerDriving)
         StopRadioOfVehicle();
@@ -1536,8 +1530,6 @@ void CVehicleSoundEmitter::PlayEventSound(int16_t bankSlot, int16_t sound, float
 
 void CVehicleSoundEmitter::OnEvent(int32_t event, float value)
 {
-    if (ms_observer.event)
-        ms_observer.event(this, event, value);
     if (!vehicle || !CAudioDevice::IsBankLoaded(138, 19) || !CAudioDevice::IsBankLoaded(39, 2) ||
         !CAudioDevice::IsBankLoaded(27, 3))
         return;
@@ -1642,8 +1634,6 @@ static float DetachedPartVolume(const CPhysicalEntity* part)
 
 void CVehicleSoundEmitter::PlayDetachedPartSound(int32_t event, CObjectEntity* part)
 {
-    if (ms_observer.objectEvent)
-        ms_observer.objectEvent(this, event, part);
     if (event != 93 || !part || !CAudioDevice::IsBankLoaded(138, 19) || !CAudioDevice::IsBankLoaded(39, 2))
         return;
     const CVec3& p = part->GetPosition();

@@ -8,7 +8,6 @@
 class CObjectEntity;
 class CPedEntity;
 class CVehicleEntity;
-class CVehicleSoundEmitter;
 class CWorldEntity;
 
 // The audio settings of a vehicle model (models 400..630): 36 bytes, little-endian.
@@ -74,15 +73,6 @@ struct VehicleFrameInfo {
     float gear1ChangeUpSpeed = 0.0f;
 };
 
-// What the emitter reports to an observer: the seam tests use to see a vehicle's sound emitter at work.
-struct CVehicleSoundObserver {
-    void (*constructed)(CVehicleSoundEmitter* emitter) = nullptr;
-    void (*destroyed)(CVehicleSoundEmitter* emitter) = nullptr;
-    void (*event)(CVehicleSoundEmitter* emitter, int32_t event, float value) = nullptr;
-    void (*playerLeft)(CVehicleSoundEmitter* emitter) = nullptr;
-    void (*objectEvent)(CVehicleSoundEmitter* emitter, int32_t event, const CObjectEntity* object) = nullptr;
-};
-
 // An entry of the shared engine bank slots 7..16: the bank loaded there and how many vehicles use it.
 struct CEngineBankSlotEntry {
     int16_t bank = -1;
@@ -101,9 +91,6 @@ public:
         int16_t id = 0;
         CSoundInstance* sound = nullptr;
     };
-
-    // INTERIM: the observer seam the vehicle tests still watch; the emitter reports its life and its events to it.
-    inline static CVehicleSoundObserver ms_observer{};
 
     // Class-wide state.
     inline static CPedEntity* PlayerVehicleDriver = nullptr;

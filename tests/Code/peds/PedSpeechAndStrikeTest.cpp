@@ -13,6 +13,7 @@
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/vehicles/HandlingData.h"
 #include "PedTestWorld.h"
+#include "testkit/VehicleSoundLog.h"
 #include "testkit/WantedWatch.h"
 #include "Code/gameplay/WantedState.h"
 
@@ -99,11 +100,9 @@ TEST_F(PedSpeechTest, RemoveBodyPartMarksOnlyWithGoreOnAndAFrame)
     CContentOptions::goreAllowed = savedGore;
 }
 
-// The last event a vehicle sound emitter was sent.
-int32_t g_lastVehicleSound = -1;
-
 class PedStrikeTest : public PedSpeechTest {
 protected:
+    VehicleSoundLog sounds;
     CVehicleEntity* car = nullptr;
     int32_t savedVibration = 0;
 
@@ -118,19 +117,17 @@ protected:
         CControlPad::ResetAll();
         CCrimeReporter::Reset();
         CContentOptions::goreAllowed = 1;
-        g_lastVehicleSound = -1;
-        CVehicleSoundEmitter::ms_observer.event = [](CVehicleSoundEmitter*, int32_t event, float) {
-            g_lastVehicleSound = event;
-        };
         // A car 2 wide, 5 long, 1.5 high, facing +y.
         car = Vehicle(BoxModel(CVec3(-1, -2.5f, 0), CVec3(1, 2.5f, 1.5f)), CVec3(0, 0, 0));
         car->m_mass = 1500.0f;
         car->m_turnMass = 3000.0f;
+        car->soundEmitter.Initialise(car);
     }
     void TearDown() override
     {
         CMobileSettings::rows[CMobileSettings::FindRow("MOB_VIB")].value = savedVibration;
-        CVehicleSoundEmitter::ms_observer.event = nullptr;
+        sounds.Clear();
+        car->soundEmitter.Terminate();
         CControlPad::ResetAll();
         PedSpeechTest::TearDown();
     }
@@ -139,6 +136,19 @@ protected:
         CPedEntity* p = Ped(type, at);
         p->voiceEmitter.Init(p);
         return p;
+    }
+    // What the car played: 119 the hit, 122 the run-over pair (thud and crunch), -1 nothing.
+    int32_t StrikeSound() const
+    {
+        const std::vector<VehicleSoundLog::Sound> s = sounds.Sounds();
+        if (s.empty())
+            return -1;
+        if (s.size() == 1 && s[0].eventId == 119 && s[0].bankSlot == 2 && s[0].soundIndex == 29)
+            return 119;
+        if (s.size() == 2 && s[0].bankSlot == 2 && s[0].soundIndex == 31 && s[1].bankSlot == 2 &&
+            s[1].soundIndex >= 20 && s[1].soundIndex <= 28)
+            return 122;
+        return -2;
     }
 };
 
@@ -202,7 +212,7 @@ TEST_F(PedStrikeTest, HardHitByHowTheVehicleMet)
         car->handling = &handling;
         car->moveSpeed = c.carSpeed;
         car->turnSpeed = CVec3(0, 0, 0);
-        g_lastVehicleSound = -1;
+        sounds.Clear();
         CPedEntity* ped = StruckPed(4, c.at);
         ped->moveSpeed = CVec3(0.01f, 0.02f, 0.0f);
         ped->OnStruckByVehicle(car, false, 20.0f);
@@ -214,7 +224,7 @@ TEST_F(PedStrikeTest, HardHitByHowTheVehicleMet)
             EXPECT_FLOAT_EQ(ped->moveSpeed.y, c.carSpeed.y * c.speedShare);
             EXPECT_FLOAT_EQ(ped->moveSpeed.z, 0.0f);
         }
-        EXPECT_EQ(g_lastVehicleSound, c.sound);
+        EXPECT_EQ(StrikeSound(), c.sound);
         EXPECT_FALSE(ped->HasPedFlag(PED_FLAG_THROWN_BY_VEHICLE));
         EXPECT_FLOAT_EQ(ped->health, 0.0f) << "1000 of damage kills";
     }
@@ -235,7 +245,7 @@ TEST_F(PedStrikeTest, ThrownOverTheBonnetFliesUpAndMarksTheThrow)
     CPedEntity* ped = StruckPed(4, CVec3(0, 3, 0.5f));
     ped->OnStruckByVehicle(car, false, 20.0f);
     EXPECT_EQ(HurtWeapon(ped), 49);
-    EXPECT_EQ(g_lastVehicleSound, 122);
+    EXPECT_EQ(StrikeSound(), 122);
     EXPECT_GT(ped->moveSpeed.z, 0.0f);
     EXPECT_TRUE(ped->HasPedFlag(PED_FLAG_THROWN_BY_VEHICLE));
 }

@@ -23,6 +23,7 @@
 #include "Code/tasks/SpeedGoToTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/VehicleSoundLog.h"
 
 namespace {
 
@@ -32,9 +33,6 @@ constexpr float kHasslePi = 3.14159265f;
 constexpr int32_t kHassleGangs = 52;
 
 int32_t HassleTypeOfTask(const CTask* task) { return task ? task->GetTypeId() : -1; }
-
-// Vehicle sound events seen while a test runs.
-std::vector<int32_t> g_hassleSoundEvents;
 
 class HassleTasksTest : public ::testing::Test {
 protected:
@@ -50,16 +48,14 @@ protected:
         car->m_turnMass = 3000.0f;
         member = world.AddPed(8);
         member->voiceEmitter.Init(member);
-        g_hassleSoundEvents.clear();
-        CVehicleSoundEmitter::ms_observer.event = [](CVehicleSoundEmitter*, int32_t event, float) {
-            g_hassleSoundEvents.push_back(event);
-        };
+        car->soundEmitter.Initialise(car.get());
     }
     void TearDown() override
     {
+        sounds.Clear();
         if (squadIndex >= 0)
             CPedSquad::Disband(squadIndex);
-        CVehicleSoundEmitter::ms_observer.event = nullptr;
+        car->soundEmitter.Terminate();
         member->mind->taskManager.AbortAndDeleteAll();
         if (car->driver)
             car->driver->SetVehicle(nullptr);
@@ -114,6 +110,7 @@ protected:
     TaskTestWorld world{{{296, 1.0f}, {297, 1.0f}, {298, 1.0f}}, {kHassleGangs}};
     std::unique_ptr<CVehicleEntity> car;
     CPedEntity* member = nullptr;
+    VehicleSoundLog sounds;
 };
 
 TEST_F(HassleTasksTest, PlacesRoundACarDependOnItsKindAndAreFreedWithTheTask)
@@ -194,14 +191,20 @@ TEST_F(HassleTasksTest, AStrikeRocksTheStruckSideAndNeverChangesTheCarsHealth)
         SCOPED_TRACE(i);
         car->turnSpeed = CVec3(0.0f, 0.0f, 0.0f);
         car->health = 600.0f;
-        g_hassleSoundEvents.clear();
-        for (int32_t n = 0; n < 5; ++n)
+        // Each blow bangs on the body (event 108); one still banging is not doubled.
+        int32_t bangs = 0;
+        for (int32_t n = 0; n < 5; ++n) {
+            sounds.Clear();
             tasks[i]->Strike(peds[i]);
+            bangs += sounds.Events() == std::vector<int32_t>{108};
+        }
         EXPECT_EQ(car->health, 600.0f) << "the blows land on the body without hurting it";
         // Five impulses of mass x 0.02 straight up, a unit to the side of the centre.
         EXPECT_NEAR(car->turnSpeed.y, sides[i].turnSign * 5.0f * 1500.0f * 0.02f / 3000.0f, 1e-4f);
         EXPECT_NEAR(car->turnSpeed.x, 0.0f, 1e-6f);
-        EXPECT_EQ(g_hassleSoundEvents, std::vector<int32_t>(5, 108));
+        EXPECT_EQ(bangs, 5);
+        tasks[i]->Strike(peds[i]);
+        EXPECT_EQ(sounds.Events(), std::vector<int32_t>{108});
     }
 }
 

@@ -16,6 +16,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/Buoyancy.h"
 #include "Code/worldfx/Glass.h"
+#include "testkit/VehicleSoundLog.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
 namespace {
@@ -447,20 +448,9 @@ TEST_F(CarDamageTest, LooseLitPanelsSwingButWingsAndWindscreenDoNot)
     EXPECT_EQ(CountObjects(377), 0);
 }
 
-std::vector<int32_t> g_carDamageSounds;
-const CObjectEntity* g_carDamageSoundObject = nullptr;
-
 TEST_F(CarDamageTest, DoorsShowTheirDamage)
 {
-    CVehicleSoundEmitter::ms_observer.event = [](CVehicleSoundEmitter*, int32_t event, float) {
-        g_carDamageSounds.push_back(event);
-    };
-    CVehicleSoundEmitter::ms_observer.objectEvent = [](CVehicleSoundEmitter*, int32_t event,
-                                                       const CObjectEntity* object) {
-        g_carDamageSounds.push_back(event);
-        g_carDamageSoundObject = object;
-    };
-    g_carDamageSounds.clear();
+    VehicleSoundLog sounds;
 
     // Locked doors cannot swing: a bashed swinging side door is put back shut and bashed.
     CCarEntity* locked = DamageCar();
@@ -479,7 +469,7 @@ TEST_F(CarDamageTest, DoorsShowTheirDamage)
     car->ShowDoorDamage(4, 0);
     EXPECT_EQ(car->doors[4].angle, 0.0f);
     EXPECT_EQ(car->doors[4].previousAngle, 0.0f);
-    EXPECT_EQ(g_carDamageSounds, std::vector<int32_t>{88});
+    EXPECT_EQ(sounds.Sounds(), std::vector<VehicleSoundLog::Sound>{VehicleSoundLog::DoorShut(car->m_modelIndex)});
 
     // A boot of model flag bit 7 never swings: swinging becomes missing (detached), open becomes bashed.
     Handling().modelFlags = 1u << 7;
@@ -494,20 +484,20 @@ TEST_F(CarDamageTest, DoorsShowTheirDamage)
     Handling().modelFlags = 0;
 
     // The bonnet flies off with sound 93 at the thrown bonnet; quiet keeps it on the car.
-    g_carDamageSounds.clear();
+    sounds.Clear();
     CCarEntity* quiet = DamageCar();
     quiet->damageState.SetDoorState(0, 4);
     quiet->ShowDoorDamage(0, 1);
     EXPECT_EQ(CountObjects(377), 0);
-    EXPECT_TRUE(g_carDamageSounds.empty());
+    EXPECT_TRUE(sounds.Sounds().empty());
     quiet->ShowDoorDamage(0, 0);
     EXPECT_EQ(CountObjects(377), 1);
-    EXPECT_EQ(g_carDamageSounds, std::vector<int32_t>{93});
-    ASSERT_NE(g_carDamageSoundObject, nullptr);
-    EXPECT_EQ(g_carDamageSoundObject->m_modelIndex, 377);
+    ASSERT_EQ(sounds.Events(), std::vector<int32_t>{93});
+    ASSERT_NE(sounds.Sounds()[0].entity, nullptr);
+    EXPECT_EQ(sounds.Sounds()[0].entity->m_modelIndex, 377);
 
     // Asked to (a ped thrown over it), a car tears off only a bonnet that swings loose: missing, with sound 93.
-    g_carDamageSounds.clear();
+    sounds.Clear();
     CCarEntity* struck = DamageCar();
     for (const uint8_t intactOrBashed : {0, 1, 2}) {
         struck->damageState.SetDoorState(0, intactOrBashed);
@@ -518,10 +508,8 @@ TEST_F(CarDamageTest, DoorsShowTheirDamage)
     ASSERT_NE(bonnet, nullptr);
     EXPECT_EQ(bonnet->m_modelIndex, 377);
     EXPECT_EQ(struck->damageState.DoorState(0), 4);
-    EXPECT_EQ(g_carDamageSounds, std::vector<int32_t>{93});
+    EXPECT_EQ(sounds.Events(), std::vector<int32_t>{93});
     EXPECT_EQ(struck->DetachFrontPanel(), nullptr);
-    CVehicleSoundEmitter::ms_observer.event = nullptr;
-    CVehicleSoundEmitter::ms_observer.objectEvent = nullptr;
 }
 
 TEST_F(CarDamageTest, TrafficAndRoadBlockCarsGetRandomDamage)

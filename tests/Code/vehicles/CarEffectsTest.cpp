@@ -14,21 +14,25 @@
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
+#include "testkit/VehicleSoundLog.h"
 #include "testkit/WaterFileWriter.h"
 
 namespace {
 
-std::vector<int32_t> g_effectsTestSounds;
+// The run-over bumps a car played (one of sounds 47..49 of the event bank in slot 2).
+int32_t RunOverBumps(const VehicleSoundLog& log)
+{
+    int32_t n = 0;
+    for (const VehicleSoundLog::Sound& s : log.Sounds())
+        n += s.bankSlot == 2 && s.soundIndex >= 47 && s.soundIndex <= 49;
+    return n;
+}
 
 class CarEffectsTest : public CarTestWorld {
 protected:
     void SetUp() override
     {
         CarTestWorld::SetUp();
-        g_effectsTestSounds.clear();
-        CVehicleSoundEmitter::ms_observer.event = [](CVehicleSoundEmitter*, int32_t event, float) {
-            g_effectsTestSounds.push_back(event);
-        };
         m_shape.box.Set(CVec3(-1, -2, -1), CVec3(1, 2, 1));
         m_shape.sphere.Set(CVec3(0, 0, 0), 2.5f);
         m_shape.flags |= COLSHAPE_NOT_EMPTY;
@@ -36,6 +40,7 @@ protected:
     }
     void TearDown() override
     {
+        sounds.Clear();
         for (CCarEntity* car : m_cars)
             CWorldGrid::RemoveEntity(car);
         for (auto& [model, def] : m_defs)
@@ -43,7 +48,6 @@ protected:
         for (CPedEntity* ped : m_peds)
             delete ped;
         m_peds.clear();
-        CVehicleSoundEmitter::ms_observer = CVehicleSoundObserver{};
         testkit::ClearWater();
         CModelIdTable::Reset();
         CCarEntity::cutterWorking = false;
@@ -75,6 +79,7 @@ protected:
 
     CCollisionShape m_shape;
     std::vector<CPedEntity*> m_peds;
+    VehicleSoundLog sounds;
 };
 
 TEST_F(CarEffectsTest, NitroFlamesBurnAtEachExhaustAndGoOutUnderWater)
@@ -158,7 +163,7 @@ TEST_F(CarEffectsTest, TheCutterTakesPedsInTheStripFourToFiveAhead)
     EXPECT_NE(hit->m_flags & (1ull << 11), 0u);
     EXPECT_EQ(close->m_flags & (1ull << 11), 0u);
     EXPECT_EQ(player->m_flags & (1ull << 11), 0u);
-    EXPECT_EQ(Count(g_effectsTestSounds, 115), 1);
+    EXPECT_EQ(Count(sounds.Events(), 115), 1);
     EXPECT_EQ(cutter->cutterSprayFrames, 19);
 
     // Only a player's cutter cuts.
@@ -232,13 +237,13 @@ TEST_F(CarEffectsTest, AWheelRunsOverABodyOnceAndBloodiesItself)
     CCarEntity::CheckRunOver(body);
     EXPECT_EQ(car->wheelFlags[0], 1);
     EXPECT_EQ(car->wheelFlags[2], 0);
-    EXPECT_EQ(Count(g_effectsTestSounds, 120), 1);
+    EXPECT_EQ(RunOverBumps(sounds), 1);
     EXPECT_GT(car->moveSpeed.z, 0.0f);
 
     // The bloodied wheel does not run the same body over again.
     const float lifted = car->moveSpeed.z;
     CCarEntity::CheckRunOver(body);
-    EXPECT_EQ(Count(g_effectsTestSounds, 120), 1);
+    EXPECT_EQ(RunOverBumps(sounds), 1);
     EXPECT_FLOAT_EQ(car->moveSpeed.z, lifted);
 
     // A slow car passes without harm.

@@ -7,6 +7,7 @@
 #include "Code/frontend/SerialStream.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 #include "testkit/SaveStream.h"
+#include "testkit/VehicleSoundLog.h"
 
 namespace {
 
@@ -177,44 +178,45 @@ TEST_F(CarEntityTest, PartFramesBindByFrameIdWithTheLaterDuplicateAndForeignIdsI
     EXPECT_EQ(untouched, CVec3(7, 7, 7));
 }
 
-// Sound events of the cars' emitters, in order.
-std::vector<int32_t> g_soundEvents;
-
 TEST_F(CarEntityTest, SetDoorOpeningMovesTheHingeAndSignalsOpeningAndShutting)
 {
     Model(400, {{10, {}}});
-    CVehicleSoundEmitter::ms_observer.event = [](CVehicleSoundEmitter*, int32_t e, float) {
-        g_soundEvents.push_back(e);
-    };
+    VehicleSoundLog sounds;
+    const VehicleSoundLog::Sound opened = VehicleSoundLog::DoorOpen(400);
+    const VehicleSoundLog::Sound shut = VehicleSoundLog::DoorShut(400);
     CPedEntity* ped = Ped();
     struct Case {
         const char* what;
         float startFraction;
         uint8_t startState;
         float fraction;
-        int32_t sound;        // -1 none
+        int32_t sound;        // 0 none, 1 opening, 2 shutting
         float noise;          // 0 none
         uint8_t endState;
         float endFraction;
     } cases[] = {
-        {"shut door, fraction 0", 0.0f, 0, 0.0f, 84 + 2, 120.0f, 0, 0.0f},
-        {"shut door opened fully", 0.0f, 0, 1.0f, 78 + 2, 60.0f, 0, 1.0f},
-        {"shut door opened half", 0.0f, 0, 0.5f, 78 + 2, 60.0f, 0, 0.5f},
-        {"open door shut", 1.0f, 1, 0.0f, 84 + 2, 120.0f, 0, 0.0f},
-        {"damaged swinging door shut", 0.5f, 3, 0.0f, 84 + 2, 120.0f, 2, 0.0f},
-        {"open door moved", 0.5f, 1, 0.8f, -1, 0.0f, 1, 0.8f},
+        {"shut door, fraction 0", 0.0f, 0, 0.0f, 2, 120.0f, 0, 0.0f},
+        {"shut door opened fully", 0.0f, 0, 1.0f, 1, 60.0f, 0, 1.0f},
+        {"shut door opened half", 0.0f, 0, 0.5f, 1, 60.0f, 0, 0.5f},
+        {"open door shut", 1.0f, 1, 0.0f, 2, 120.0f, 0, 0.0f},
+        {"damaged swinging door shut", 0.5f, 3, 0.0f, 2, 120.0f, 2, 0.0f},
+        {"open door moved", 0.5f, 1, 0.8f, 0, 0.0f, 1, 0.8f},
     };
     for (const Case& c : cases) {
         CCarEntity* car = NewCar(400);
         CVehicleDoor& d = car->doors[2];
         d.angle = d.openAngle * c.startFraction;
         car->damageState.SetDoorState(2, c.startState);
-        g_soundEvents.clear();
+        sounds.Clear();
         CGlobalEventQueue::Flush();
         car->SetDoorOpening(ped, 10, 2, true, c.fraction);
         EXPECT_FLOAT_EQ(car->DoorOpenAmount(2), c.endFraction) << c.what;
         EXPECT_EQ(car->damageState.DoorState(2), c.endState) << c.what;
-        EXPECT_EQ(g_soundEvents, c.sound < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{c.sound}) << c.what;
+        const std::vector<VehicleSoundLog::Sound> played = sounds.Sounds();
+        if (c.sound == 0)
+            EXPECT_TRUE(played.empty()) << c.what;
+        else
+            EXPECT_EQ(played, std::vector<VehicleSoundLog::Sound>{c.sound == 1 ? opened : shut}) << c.what;
         const CEvent* noise = CGlobalEventQueue::Instance()->FindByType(62);
         EXPECT_EQ(noise ? noise->SoundLevel() : 0.0f, c.noise) << c.what;
         if (noise) {
@@ -228,21 +230,20 @@ TEST_F(CarEntityTest, SetDoorOpeningMovesTheHingeAndSignalsOpeningAndShutting)
 
     // Without sound or ped nothing is signalled; without the part frame nothing moves.
     CCarEntity* car = NewCar(400);
-    g_soundEvents.clear();
+    sounds.Clear();
     CGlobalEventQueue::Flush();
     car->SetDoorOpening(nullptr, 10, 2, false, 1.0f);
     car->SetDoorOpening(nullptr, 10, 2, false, 0.0f);
-    EXPECT_TRUE(g_soundEvents.empty());
+    EXPECT_TRUE(sounds.Sounds().empty());
     EXPECT_EQ(CGlobalEventQueue::Instance()->FindByType(62), nullptr);
     car->SetDoorOpening(ped, 8, 3, true, 1.0f);
     EXPECT_TRUE(car->IsDoorShut(3));
-    EXPECT_TRUE(g_soundEvents.empty());
+    EXPECT_TRUE(sounds.Sounds().empty());
     // A fully opened door rests at its stop unless its flags keep no stop state.
     car->SetDoorOpening(nullptr, 10, 2, false, 1.0f);
     EXPECT_EQ(car->doors[2].stopState, 1);
     EXPECT_TRUE(car->IsDoorFullyOpen(2));
 
-    CVehicleSoundEmitter::ms_observer = {};
     delete ped;
 }
 

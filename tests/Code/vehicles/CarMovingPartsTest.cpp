@@ -21,6 +21,7 @@
 #include "Code/worldfx/FxSystem.h"
 #include "testkit/InputFakes.h"
 #include "testkit/TouchFakes.h"
+#include "testkit/VehicleSoundLog.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
 namespace {
@@ -28,8 +29,6 @@ namespace {
 constexpr uint8_t kMovingSurfaceByte = 65;
 constexpr uint32_t kNitroBit = 1u << 19;
 constexpr uint32_t kHydraulicsBit = 1u << 17;
-
-std::vector<int32_t> movingPartSounds;
 
 class CarMovingPartsTest : public CarTestWorld {
 protected:
@@ -56,16 +55,12 @@ protected:
         m_shape.box.Set(CVec3(-1.0f, -2.0f, -0.6f), CVec3(1.0f, 2.0f, 2.2f));
         m_shape.sphere.Set(CVec3(0.0f, 0.0f, 0.0f), 3.0f);
         m_shape.flags |= COLSHAPE_NOT_EMPTY;
-        movingPartSounds.clear();
-        CVehicleSoundEmitter::ms_observer.event = [](CVehicleSoundEmitter*, int32_t e, float) {
-            movingPartSounds.push_back(e);
-        };
         m_savedMode = CGameCamera::ActiveView().mode;
         m_savedCamera = CGameCamera::cameraMatrix;
     }
     void TearDown() override
     {
-        CVehicleSoundEmitter::ms_observer = {};
+        sounds.Clear();
         CGameCamera::ActiveView().mode = m_savedMode;
         CGameCamera::cameraMatrix = m_savedCamera;
         for (CTouchWidget*& w : CTouchControls::widgets)
@@ -141,6 +136,7 @@ protected:
     CPedEntity* m_player = nullptr;
     int16_t m_savedMode = 0;
     CPlacementMatrix m_savedCamera;
+    VehicleSoundLog sounds;
 };
 
 TEST_F(CarMovingPartsTest, ScriptFractionMovesOnlyMissionCarsAndLiftsTheCopy)
@@ -537,7 +533,8 @@ TEST_F(CarMovingPartsTest, HydraulicsKeepTheGroundUnderTouchingWheels)
     EXPECT_FLOAT_EQ(car->suspensionTravel[0], 0.45f);
     EXPECT_NEAR(Ground(car, 0), ground, 1e-5f);
     EXPECT_EQ(car->wheelCompression[1], 1.0f);
-    EXPECT_EQ(std::count(movingPartSounds.begin(), movingPartSounds.end(), 109), 1);
+    // The drop of step 1 (107) and the lift of step 2 (109), each played once.
+    EXPECT_EQ(sounds.Events(), (std::vector<int32_t>{107, 109}));
     for (float c : record.corners)
         EXPECT_EQ(c, 0.0f);
 }
@@ -587,15 +584,15 @@ TEST_F(CarMovingPartsTest, HydraulicsToggleRaisesAndLowersKeepingTheGround)
     EXPECT_EQ(car->partAngle, 500);
     EXPECT_NEAR(Ground(car, 2), ground, 1e-5f);
     EXPECT_FLOAT_EQ(car->wheelCompression[2], car->prevWheelCompression[2]);
-    EXPECT_EQ(movingPartSounds, std::vector<int32_t>{109});
+    EXPECT_EQ(sounds.Events(), std::vector<int32_t>{109});
 
-    movingPartSounds.clear();
+    sounds.Clear();
     car->prevWheelCompression[2] = 0.9f;
     car->ProcessHydraulics();
     EXPECT_EQ(car->partAngle, 60);
     EXPECT_NEAR(Ground(car, 2), ground, 1e-5f);
     EXPECT_EQ(car->prevWheelCompression[2], 0.9f);   // lowering leaves it
-    EXPECT_EQ(movingPartSounds, std::vector<int32_t>{107});
+    EXPECT_EQ(sounds.Events(), std::vector<int32_t>{107});
 }
 
 } // namespace

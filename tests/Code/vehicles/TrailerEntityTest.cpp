@@ -8,6 +8,7 @@
 #include "Code/scene/SgStream.h"
 #include "Code/vehicles/TrailerEntity.h"
 #include "testkit/CarRecordingWriter.h"
+#include "testkit/VehicleSoundLog.h"
 #include "tests/Code/vehicles/CarKindTestWorld.h"
 
 namespace {
@@ -17,21 +18,11 @@ constexpr int32_t kDolly = 606;
 constexpr int32_t kOtherDolly = 607;
 constexpr int32_t kHitchDummy = 9;
 
-std::vector<int32_t> g_soundEvents;
-
 class TrailerEntityTest : public CarKindTestWorld {
 protected:
-    void SetUp() override
-    {
-        CarKindTestWorld::SetUp();
-        g_soundEvents.clear();
-        CVehicleSoundEmitter::ms_observer.event = [](CVehicleSoundEmitter*, int32_t e, float) {
-            g_soundEvents.push_back(e);
-        };
-    }
     void TearDown() override
     {
-        CVehicleSoundEmitter::ms_observer.event = nullptr;
+        sounds.Clear();
         CarKindTestWorld::TearDown();
     }
     // A trailer model whose hitch dummy lies 3 ahead of its centre and 0.2 up.
@@ -47,6 +38,8 @@ protected:
             KindModel(model, 11);
         return NewKind<CTrailerEntity>(model);
     }
+
+    VehicleSoundLog sounds;
 };
 
 TEST_F(TrailerEntityTest, LegLinesReachTheGroundWithTheBodyLevelAndDolliesHaveNone)
@@ -152,13 +145,13 @@ TEST_F(TrailerEntityTest, ATowerWhoseCouplingComesUpToTheHitchTakesTheTrailer)
         CTrailerEntity* tower = Dolly();
         const CVec3 coupling(0.0f, -2.45f, 0.5f - tower->RideHeight());
         InGrid(tower, CVec3(0.0f, 3.0f, 0.2f) + c.offset - coupling);
-        g_soundEvents.clear();
+        sounds.Clear();
         uint32_t bits = 0;
         trailer->ProcessDriverControl(&bits);
         EXPECT_EQ(trailer->tower == tower, c.hitches) << c.what;
         EXPECT_EQ(tower->towed == trailer, c.hitches) << c.what;
         EXPECT_EQ(trailer->GetStatus(), c.hitches ? VEHICLE_STATUS_TOWED : VEHICLE_STATUS_ABANDONED) << c.what;
-        EXPECT_EQ(g_soundEvents, c.hitches ? std::vector<int32_t>{113} : std::vector<int32_t>{}) << c.what;
+        EXPECT_EQ(sounds.Events(), c.hitches ? std::vector<int32_t>{113} : std::vector<int32_t>{}) << c.what;
         trailer->DetachFromTower(false);
         CWorldGrid::RemoveEntity(trailer);
         CWorldGrid::RemoveEntity(tower);

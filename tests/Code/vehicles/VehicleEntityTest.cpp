@@ -5,11 +5,13 @@
 
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/KillFrenzy.h"
+#include "Code/audio/SoundList.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/worldfx/WorldRenderer.h"
+#include "testkit/VehicleSoundLog.h"
 #include "tests/Code/vehicles/VehicleTestWorld.h"
 
 namespace {
@@ -257,21 +259,23 @@ TEST_F(VehicleEntityTest, CollisionSlotsAreFourAndReplaceTheModelsShape)
 
 TEST_F(VehicleEntityTest, TheSoundEmitterIsBuiltWithTheVehicleAndDestroyedWithIt)
 {
-    static std::vector<std::string> log;
-    static const void* emitter;
-    log.clear();
-    CVehicleSoundEmitter::ms_observer.constructed = [](CVehicleSoundEmitter* e) {
-        log.push_back("built");
-        emitter = e;
-    };
-    CVehicleSoundEmitter::ms_observer.destroyed = [](CVehicleSoundEmitter* e) {
-        log.push_back(e == emitter ? "destroyed" : "destroyed another");
-    };
+    VehicleSoundLog sounds;
     CVehicleEntity* v = Car();
-    EXPECT_EQ(emitter, &v->soundEmitter);
+    v->soundEmitter.Initialise(v);
+    v->soundEmitter.OnEvent(108, 0.0f);
+    ASSERT_EQ(sounds.Events(), std::vector<int32_t>{108});
+    const CSoundInstance* bang = nullptr;
+    for (const CSoundInstance& s : CSoundList::Get().entries)
+        if (s.active && s.eventId == 108)
+            bang = &s;
+    ASSERT_NE(bang, nullptr);
+    EXPECT_EQ(bang->emitter, &v->soundEmitter);
+    // The bang plays on after the vehicle is gone; nothing of it names the dead emitter.
+    v->soundEmitter.Terminate();
     delete v;
-    CVehicleSoundEmitter::ms_observer = CVehicleSoundObserver{};
-    EXPECT_EQ(log, (std::vector<std::string>{"built", "destroyed"}));
+    EXPECT_EQ(bang->active, 1);
+    EXPECT_EQ(bang->emitter, nullptr);
+    EXPECT_EQ(bang->flags & SOUND_EMITTER_UPDATES, 0);
 }
 
 // The drawing services as a recording fake.

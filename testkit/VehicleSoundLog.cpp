@@ -1,0 +1,98 @@
+#include "testkit/VehicleSoundLog.h"
+
+#include <algorithm>
+
+#include "Code/audio/AudioDevice.h"
+#include "Code/audio/SoundBankLoader.h"
+#include "Code/audio/SoundList.h"
+#include "Code/audio/VehicleSoundEmitter.h"
+
+namespace {
+
+constexpr uint32_t kVehicleSoundLogSlots = 43;
+
+void PlaceVehicleEventBank(int32_t slot, int16_t bank)
+{
+    BankSlotState& s = CAudioDevice::bankLoader->slots[slot];
+    s.Clear();
+    s.bank = bank;
+    s.singleSound = 0xffff;
+}
+
+const CVehicleAudioSettings& VehicleAudioSettingsOf(int32_t model)
+{
+    const int32_t i = std::clamp(model - kVehicleAudioFirstModel, 0, kVehicleAudioRecords - 1);
+    return VehicleAudioSettingsTable[static_cast<size_t>(i)];
+}
+
+} // namespace
+
+VehicleSoundLog::VehicleSoundLog()
+{
+    if (!CAudioDevice::bankLoader) {
+        CSoundBankLoader* loader = new CSoundBankLoader;
+        loader->slots = new BankSlotState[kVehicleSoundLogSlots];
+        loader->slotCapacity = loader->slotCount = kVehicleSoundLogSlots;
+        loader->config.loaded = 1;
+        CAudioDevice::bankLoader = loader;
+        m_ownLoader = true;
+    }
+    PlaceVehicleEventBank(19, 138);
+    PlaceVehicleEventBank(2, 39);
+    PlaceVehicleEventBank(3, 27);
+    PlaceVehicleEventBank(5, 143);
+    PlaceVehicleEventBank(40, 69);
+    Clear();
+}
+
+VehicleSoundLog::~VehicleSoundLog()
+{
+    Clear();
+    if (m_ownLoader) {
+        delete CAudioDevice::bankLoader;
+        CAudioDevice::bankLoader = nullptr;
+    }
+}
+
+std::vector<VehicleSoundLog::Sound> VehicleSoundLog::Sounds() const
+{
+    std::vector<Sound> out;
+    for (const CSoundInstance& s : CSoundList::Get().entries)
+        if (s.active && !s.stopRequested && dynamic_cast<const CVehicleSoundEmitter*>(s.emitter))
+            out.push_back(Sound{s.bankSlot, s.soundIndex, s.eventId, s.entity});
+    return out;
+}
+
+std::vector<int32_t> VehicleSoundLog::Events() const
+{
+    std::vector<int32_t> out;
+    for (const Sound& s : Sounds())
+        out.push_back(s.eventId);
+    return out;
+}
+
+void VehicleSoundLog::Clear()
+{
+    // No device plays these entries: they end at once.
+    for (CSoundInstance& s : CSoundList::Get().entries)
+        if (s.active) {
+            s.DropEntity();
+            s.emitter = nullptr;
+            s.active = 0;
+            s.stopRequested = 0;
+        }
+}
+
+VehicleSoundLog::Sound VehicleSoundLog::DoorOpen(int32_t model)
+{
+    static constexpr int16_t kOpen[] = {39, 41, 40, 43, 42};
+    const uint8_t c = VehicleAudioSettingsOf(model).doorSoundClass;
+    return Sound{19, c < 5 ? kOpen[c] : int16_t{40}, -1, nullptr};
+}
+
+VehicleSoundLog::Sound VehicleSoundLog::DoorShut(int32_t model)
+{
+    static constexpr int16_t kShut[] = {32, 34, 33, 36, 35};
+    const uint8_t c = VehicleAudioSettingsOf(model).doorSoundClass;
+    return Sound{19, c < 5 ? kShut[c] : int16_t{33}, -1, nullptr};
+}
