@@ -440,4 +440,37 @@ TEST_F(InteriorPedsTest, OfficeWorkersComeByTheHourWhenTheViewerEntersAndGoWhenI
     }
 }
 
+TEST_F(InteriorPedsTest, AShopkeeperAndShoppersStandOnWalkwaysUpToTheSixteenSlots)
+{
+    CGameCamera::cameraMatrix.position = CVec3(500, 500, 500);
+    GameRandomSeed(3);
+    // Eight shop rooms of walkway ask for more than sixteen peds (8 x k + 1 with k at least 2).
+    CInteriorGroup* group = Visit(0, 10, 1);   // the counter spot of the shopkeeper
+    for (int32_t r = 1; r < CInteriorGroup::kMaxInteriors; ++r) {
+        auto* room = static_cast<CInterior*>(CInteriorManager::ms_freeRooms.PopHead());
+        *room = CInterior();
+        room->info.kind = 0;
+        room->info.width = 6, room->info.depth = 5, room->info.height = 3;
+        room->group = group;
+        group->AddInterior(room);
+    }
+    for (CInterior* room : group->interiors)
+        for (int32_t x = 0; x < 6; ++x)
+            for (int32_t y = 0; y < 5; ++y)
+                room->tiles[x * CInterior::kGridSize + y] = TILE_WALKWAY;
+    ASSERT_EQ(group->kind, CInteriorGroup::KIND_SHOP);
+    group->Update();
+    ASSERT_EQ(group->pedCount, CInteriorGroup::kMaxPeds);
+    for (int32_t i = 0; i < CInteriorGroup::kMaxPeds; ++i) {
+        const CPedEntity* ped = group->GetPed(i);
+        ASSERT_NE(ped, nullptr);
+        EXPECT_EQ(ped->mind->taskManager.GetPrimary(4)->GetTypeId(), i == 0 ? 1405 : 1404) << i;
+        // The shopkeeper's task puts it straight on its counter spot.
+        if (i > 0) {
+            EXPECT_FLOAT_EQ(ped->GetPosition().z, -0.5f) << "a tile centre on the floor, raised by 1";
+        }
+    }
+    Leave(group);
+}
+
 } // namespace
