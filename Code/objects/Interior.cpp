@@ -8,6 +8,7 @@
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/objects/FurnitureManager.h"
@@ -203,6 +204,18 @@ bool CInterior::IsPointInside(const CVec3& point, float marginX, float marginY, 
            std::fabs(z) <= static_cast<float>(info.height) * 0.5f + marginZ;
 }
 
+bool CInterior::IsCameraInside() const
+{
+    const CVec3& camera = CGameCamera::cameraMatrix.position;
+    if (IsPointInside(camera, 5.0f, 5.0f, 0.0f))
+        return true;
+    if (info.door <= 0)
+        return false;
+    const float dx = camera.x - entryPoint.x;
+    const float dy = camera.y - entryPoint.y;
+    return dx * dx + dy * dy < 100.0f;
+}
+
 bool CInterior::AddRoutePoint(int32_t x, int32_t y, float dx, float dy)
 {
     if (routePointCount >= kMaxRoutePoints || !IsTileInside(x, y))
@@ -367,6 +380,9 @@ int32_t CInterior::Furnish(const C2dEffect& effect)
 
     routePointCount = 0;
     pointCount = 0;
+    entryNode = 0xFFFFFFFFu;
+    entryPoint = CVec3(0.0f, 0.0f, 0.0f);
+    outsideNode = 0xFFFFFFFFu;
 
     switch (info.kind) {
     case 0: FurnishShop(); break;

@@ -90,7 +90,11 @@ public:
 
     // Identifies the room across visits: the building position's product plus the effect's index.
     int32_t roomId = 0;
-    uint32_t entryNode = 0xFFFFFFFFu;   // a footpath node address; area 0xFFFF none
+    uint32_t entryNode = 0xFFFFFFFFu;   // the route node inside the first door; area 0xFFFF none
+    CVec3 entryPoint{0.0f, 0.0f, 0.0f};  // where that node stands
+    // The outside footpath node found near one of the room's doors (area 0xFFFF none), its position in eighths.
+    uint32_t outsideNode = 0xFFFFFFFFu;
+    int16_t outsideNodePosition[3] = {0, 0, 0};
     CInteriorGroup* group = nullptr;
     uint8_t area = 0;                    // the building's area, given to every entity placed
     // The CPlacedFurniture records of every entity the room placed.
@@ -165,6 +169,9 @@ public:
     CVec3 LocalToWorld(const CVec3& local) const;
     // The world point of local (x + 0.5 - W/2, y + 0.5 - D/2, -H/2): a tile's centre on the floor.
     CVec3 TileToWorld(float x, float y) const;
+    // Whether the camera is in the room widened by 5 units across, or, for a room with a main door, within 10 units
+    // (across) of its entry point.
+    bool IsCameraInside() const;
     // Whether the point, taken into the room frame, lies within half the room's size plus the margins of its centre.
     bool IsPointInside(const CVec3& point, float marginX, float marginY, float marginZ) const;
     // Adds a route point on a walkway (3) or door-approach (7) tile, standing at the tile shifted by (dx, dy); a 0 or

@@ -50,13 +50,23 @@ public:
     // A random non-empty room slot, or null.
     CInterior* GetRandomInterior() const;
 
-    // The nearest free point of the type (-1 any) within the radius among the interiors containing the position.
-    bool FindNearestFreePoint(int32_t type, CInteriorInfoPoint** point, CInterior** interior, float* distanceSq,
-                              float x, float y, float z, float radius);
-    // A random free point of the type among the group's interiors; false (point null) when none.
-    bool PickRandomFreePoint(int32_t type, CInteriorInfoPoint** point, CInterior** interior);
-    CPedEntity* MemberPed(int32_t index) const
-    {
-        return index >= 0 && index < pedCount ? peds[index] : nullptr;
-    }
+    // A random free spot of the kind over the rooms; false (outputs null) when there is none.
+    bool GetRandomSpot(int32_t spotKind, CInteriorInfoPoint** spot, CInterior** room) const;
+    // The free spot of the kind (-1 any) nearest the point within the radius, over the rooms that contain the point.
+    bool FindNearestSpot(int32_t spotKind, CInteriorInfoPoint** spot, CInterior** room, float* distanceSq, float x,
+                         float y, float z, float radius) const;
+    CPedEntity* GetPed(int32_t index) const { return index >= 0 && index < kMaxPeds ? peds[index] : nullptr; }
+    // Destroys the ped when it is one of the group's and empties its slot.
+    void RemovePed(CPedEntity* ped);
+    // Whether the road areas under the building's collision box are loaded.
+    bool AreRoadAreasLoaded() const;
+    // Joins the rooms' route points and doors into the group's route area, linked to the footpaths outside; waits
+    // for the road areas.
+    void BuildRouteNetwork();
+    // Residents or a gang at home; occupants killed on an earlier visit are removed again at once.
+    void AddHousePeds();
+    // The shopkeeper and shoppers on walkway tiles.
+    void AddShopPeds();
+    // Workers by the hour when the viewer comes in, gone when the viewer leaves.
+    void UpdateOfficePeds();
 };

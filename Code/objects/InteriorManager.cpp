@@ -79,8 +79,9 @@ CInteriorGroup* CInteriorManager::FindGroupOfPed(const CPedEntity* ped)
 {
     for (CIntrusiveListNode* n = ms_activeList.head; n && ped; n = n->next) {
         auto* group = static_cast<CInteriorGroup*>(n);
-        for (int32_t i = 0; i < group->pedCount; ++i)
-            if (group->peds[i] == ped)
+        // A removed ped leaves a gap: every slot is looked at.
+        for (const CPedEntity* member : group->peds)
+            if (member == ped)
                 return group;
     }
     return nullptr;
@@ -178,7 +179,7 @@ bool CInteriorManager::IsAnimBlockLoaded(int32_t index)
 
 int32_t CInteriorManager::Init()
 {
-    scriptSwitch = 1;
+    pedsEnabled = 1;
     ms_freeRooms.Clear();
     ms_activeList.Clear();
     ms_freeGroups.Clear();

@@ -59,8 +59,8 @@ public:
     inline static CInteriorLinkMarker* currentMarker = nullptr;
     static void Shutdown();
     // The interior peds switch (script), on at start-up.
-    inline static uint8_t scriptSwitch = 1;
-    static void SetScriptSwitch(bool on) { scriptSwitch = on ? 1 : 0; }
+    inline static uint8_t pedsEnabled = 1;
+    static void SetPedsEnabled(bool on) { pedsEnabled = on ? 1 : 0; }
     // Whether an active group has the kind (0 house, 1 shop, 2 office).
     static bool IsKindActive(int32_t kind);
     // Puts a room back on the free list.

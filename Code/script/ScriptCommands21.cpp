@@ -268,7 +268,7 @@ int8_t CScriptThread::HandleOpcodeBlock21(int32_t op)
         return 0;
     case 2125:
         ReadParameters(1);
-        CInteriorManager::SetScriptSwitch(ScriptParams[0].i != 0);
+        CInteriorManager::SetPedsEnabled(ScriptParams[0].i != 0);
         return 0;
     case 2126:
     case 2130: {

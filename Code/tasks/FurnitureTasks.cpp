@@ -266,7 +266,7 @@ bool CTaskSimpleSitInChair::Perform(CPedEntity* ped)
             CInterior* room = nullptr;
             float d2 = 0.0f;
             const CVec3& at = ped->GetPosition();
-            if (group->FindNearestFreePoint(0, &spot, &room, &d2, at.x, at.y, at.z, 10.0f) && spot) {
+            if (group->FindNearestSpot(0, &spot, &room, &d2, at.x, at.y, at.z, 10.0f) && spot) {
                 const SgV3d target{spot->position.x, spot->position.y, spot->position.z};
                 const int32_t ms = 10000 + static_cast<int32_t>(GameRandomUnit() * 10000.0f);
                 CPedIkRequests::RequestLookAt("TaskSitInChair", ped, nullptr, ms, -1, &target, 0, 500, 3, 0.25f,

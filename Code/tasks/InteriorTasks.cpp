@@ -40,7 +40,7 @@ bool Pick(CInteriorGroup* group, int32_t type, CInteriorInfoPoint** point, CInte
 {
     *point = nullptr;
     *interior = nullptr;
-    return group && group->PickRandomFreePoint(type, point, interior) && *point;
+    return group && group->GetRandomSpot(type, point, interior) && *point;
 }
 
 void ExemptFurniture(CPedEntity* ped, CWorldEntity* furniture) { ped->ignoredEntity = furniture; }
@@ -122,7 +122,7 @@ CTask* CTaskComplexUseInteriorPoint::StepAtPoint(CPedEntity* ped)
         if (!CInteriorManager::IsAnimBlockLoaded(kShopBlock))
             return nullptr;
         CInteriorGroup* group = interior ? interior->group : nullptr;
-        CPedEntity* keeper = group ? group->MemberPed(0) : nullptr;
+        CPedEntity* keeper = group ? group->GetPed(0) : nullptr;
         CTask* duty = keeper && keeper->mind ? keeper->mind->taskManager.GetPrimary(CPedTaskManager::kSlotDefault)
                                              : nullptr;
         if (!duty || duty->GetTypeId() != 1405)
@@ -311,7 +311,7 @@ void CTaskComplexBeInShop::ScanSurroundings(CPedEntity* ped)
     CInterior* room = nullptr;
     float d2 = 0.0f;
     const CVec3& at = ped->GetPosition();
-    if (!group->FindNearestFreePoint(-1, &near, &room, &d2, at.x, at.y, at.z, 2.0f) || !near || near == lastPoint)
+    if (!group->FindNearestSpot(-1, &near, &room, &d2, at.x, at.y, at.z, 2.0f) || !near || near == lastPoint)
         return;
     const auto postVisit = [&] {
         if (ped->mind)

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Code/Core/BuildingEntity.h"
 #include "Code/Core/CurrentArea.h"
+#include "Code/Core/GameRandom.h"
+#include "Code/Core/TimeOfDay.h"
 #include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/InteriorLinkMarkers.h"
@@ -11,6 +14,7 @@
 #include "Code/objects/Interior.h"
 #include "Code/objects/InteriorGroup.h"
 #include "Code/objects/InteriorManager.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/scene/ModelDef.h"
 #include "Code/scene/ModelDefStore.h"
@@ -289,6 +293,184 @@ TEST_F(InteriorManagerTest, OnlyTheNearerOfTwoFiveRoomBuildingsIsFurnished)
     delete player;
     CPlayerRecord::ms_players[0].ped = nullptr;
     currentArea = savedArea;
+}
+
+// Interior peds while no interior model is loaded are made of the fallback model 7, here the test world's ped.
+class InteriorPedsTest : public InteriorManagerTest {
+protected:
+    void SetUp() override
+    {
+        InteriorManagerTest::SetUp();
+        savedModel = CModelDefStore::ms_models[7];
+        pedModel.pedType = 4;
+        CModelDefStore::ms_models[7] = &pedModel;
+        building = Building(CVec3(0, 0, 0));
+        savedHours = CTimeOfDay::hours;
+        savedZone = CPedSpawner::zoneRecord;
+        CPedSpawner::zoneRecord = nullptr;   // no zone information: residents, never a gang
+    }
+    void TearDown() override
+    {
+        CTimeOfDay::hours = savedHours;
+        CPedSpawner::zoneRecord = savedZone;
+        InteriorManagerTest::TearDown();
+        CModelDefStore::ms_models[7] = savedModel;
+    }
+    // A group of one room of the kind with free spots of a kind, its route network taken as built, made through the
+    // marker.
+    CInteriorGroup* Visit(uint8_t roomKind, uint8_t spotKind, int32_t spots)
+    {
+        auto* group = static_cast<CInteriorGroup*>(CInteriorManager::ms_freeGroups.PopHead());
+        group->Init(building, 0);
+        CInteriorManager::ActivateGroup(group);
+        auto* room = static_cast<CInterior*>(CInteriorManager::ms_freeRooms.PopHead());
+        *room = CInterior();
+        room->info.kind = roomKind;
+        room->info.width = 6, room->info.depth = 5, room->info.height = 3;
+        room->group = group;
+        for (int32_t i = 0; i < spots; ++i)
+            room->points[room->pointCount++].type = spotKind;
+        group->AddInterior(room);
+        group->SetupKind();
+        group->marker = &marker;
+        group->routeBuilt = 1;
+        return group;
+    }
+    static void Leave(CInteriorGroup* group)
+    {
+        group->Clear();
+        CInteriorManager::DeactivateGroup(group);
+        CInteriorManager::ms_freeGroups.AddToHead(group);
+    }
+
+    CModelDef* savedModel = nullptr;
+    uint8_t savedHours = 0;
+    CZoneInfo* savedZone = nullptr;
+    CBuildingEntity* building = nullptr;
+    CInteriorLinkMarker marker = Marker(0, 10, 10, 0, 1);
+};
+
+TEST_F(InteriorPedsTest, AKilledResidentIsRemovedAgainOnTheNextVisitThroughTheSameMarker)
+{
+    CGameCamera::cameraMatrix.position = CVec3(500, 500, 500);
+    // A seed whose first draw asks for two residents.
+    uint32_t seed = 1;
+    for (;; ++seed) {
+        GameRandomSeed(seed);
+        if (static_cast<int32_t>(static_cast<float>(GameRandom() & 0xFFFF) / 65536.0f * 100.0f) <= 50)
+            break;
+    }
+    GameRandomSeed(seed);
+    CInteriorGroup* group = Visit(2, 3, 4);
+    group->Update();
+    ASSERT_TRUE(group->pedsCreated);
+    ASSERT_EQ(group->pedCount, 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        CPedEntity* ped = group->GetPed(i);
+        ASSERT_NE(ped, nullptr);
+        EXPECT_EQ(ped->m_modelIndex, 7);
+        EXPECT_EQ(CInteriorManager::IsPedInInterior(ped), group);
+        const CTask* task = ped->mind->taskManager.GetPrimary(4);
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->GetTypeId(), 1402);
+    }
+    group->GetPed(1)->pedState = PED_DEAD;
+    Leave(group);
+    EXPECT_EQ(CInteriorManager::ms_occupantAlive[0], 1);
+    EXPECT_EQ(CInteriorManager::ms_occupantAlive[1], 0) << "remembered as killed";
+
+    GameRandomSeed(seed);
+    group = Visit(2, 3, 4);
+    group->Update();
+    EXPECT_EQ(group->pedCount, 1);
+    EXPECT_NE(group->GetPed(0), nullptr);
+    EXPECT_EQ(group->GetPed(1), nullptr) << "made and removed again at once";
+    Leave(group);
+
+    // Another entrance brings everybody back.
+    CInteriorLinkMarker other = Marker(20, 30, 30, 20, 1);
+    CInteriorManager::SetEntryMarker(&other);
+    GameRandomSeed(seed);
+    group = Visit(2, 3, 4);
+    group->Update();
+    EXPECT_EQ(group->pedCount, 2);
+    Leave(group);
+}
+
+TEST_F(InteriorPedsTest, OfficeWorkersComeByTheHourWhenTheViewerEntersAndGoWhenItLeaves)
+{
+    struct Case {
+        uint8_t hour;
+        int32_t least, most;
+    };
+    for (const Case& c : std::vector<Case>{{20, 0, 4}, {3, 0, 0}, {12, 5, 9}, {7, 0, 4}}) {
+        CTimeOfDay::hours = c.hour;
+        int32_t fewest = 99, most = -1;
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            GameRandomSeed(seed);
+            CGameCamera::cameraMatrix.position = CVec3(500, 500, 500);
+            CInteriorGroup* group = Visit(1, 6, 10);
+            ASSERT_EQ(group->kind, CInteriorGroup::KIND_OFFICE);
+            group->Update();
+            EXPECT_TRUE(group->pedsCreated);
+            EXPECT_EQ(group->pedCount, 0) << "nobody before the viewer comes";
+            CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
+            group->Update();
+            fewest = std::min(fewest, group->pedCount);
+            most = std::max(most, group->pedCount);
+            for (int32_t i = 0; i < group->pedCount; ++i) {
+                ASSERT_NE(group->GetPed(i), nullptr);
+                EXPECT_EQ(group->GetPed(i)->mind->taskManager.GetPrimary(4)->GetTypeId(), 1403);
+            }
+            group->Update();
+            const int32_t stayed = group->pedCount;
+            EXPECT_EQ(stayed, group->pedCount) << "no more while the viewer stays";
+            CGameCamera::cameraMatrix.position = CVec3(500, 500, 500);
+            group->Update();
+            EXPECT_EQ(group->pedCount, 0) << "gone when the viewer leaves";
+            for (int32_t i = 0; i < CInteriorGroup::kMaxPeds; ++i)
+                EXPECT_EQ(group->GetPed(i), nullptr);
+            Leave(group);
+        }
+        EXPECT_GE(fewest, c.least) << int(c.hour);
+        EXPECT_LE(most, c.most) << int(c.hour);
+        if (c.most > 0) {
+            EXPECT_LT(fewest, most) << "the number is drawn, at " << int(c.hour);
+        }
+    }
+}
+
+TEST_F(InteriorPedsTest, AShopkeeperAndShoppersStandOnWalkwaysUpToTheSixteenSlots)
+{
+    CGameCamera::cameraMatrix.position = CVec3(500, 500, 500);
+    GameRandomSeed(3);
+    // Eight shop rooms of walkway ask for more than sixteen peds (8 x k + 1 with k at least 2).
+    CInteriorGroup* group = Visit(0, 10, 1);   // the counter spot of the shopkeeper
+    for (int32_t r = 1; r < CInteriorGroup::kMaxInteriors; ++r) {
+        auto* room = static_cast<CInterior*>(CInteriorManager::ms_freeRooms.PopHead());
+        *room = CInterior();
+        room->info.kind = 0;
+        room->info.width = 6, room->info.depth = 5, room->info.height = 3;
+        room->group = group;
+        group->AddInterior(room);
+    }
+    for (CInterior* room : group->interiors)
+        for (int32_t x = 0; x < 6; ++x)
+            for (int32_t y = 0; y < 5; ++y)
+                room->tiles[x * CInterior::kGridSize + y] = TILE_WALKWAY;
+    ASSERT_EQ(group->kind, CInteriorGroup::KIND_SHOP);
+    group->Update();
+    ASSERT_EQ(group->pedCount, CInteriorGroup::kMaxPeds);
+    for (int32_t i = 0; i < CInteriorGroup::kMaxPeds; ++i) {
+        const CPedEntity* ped = group->GetPed(i);
+        ASSERT_NE(ped, nullptr);
+        EXPECT_EQ(ped->mind->taskManager.GetPrimary(4)->GetTypeId(), i == 0 ? 1405 : 1404) << i;
+        // The shopkeeper's task puts it straight on its counter spot.
+        if (i > 0) {
+            EXPECT_FLOAT_EQ(ped->GetPosition().z, -0.5f) << "a tile centre on the floor, raised by 1";
+        }
+    }
+    Leave(group);
 }
 
 } // namespace
