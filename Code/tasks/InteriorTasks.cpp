@@ -45,6 +45,16 @@ bool Pick(CInteriorGroup* group, int32_t type, CInteriorInfoPoint** point, CInte
 
 void ExemptFurniture(CPedEntity* ped, CWorldEntity* furniture) { ped->ignoredEntity = furniture; }
 
+// With no free point the ped holds still a second before it looks again: a point task for no point would end at once
+// and its parent would be asked for the next one at once, without end.
+constexpr int32_t kNoPointWaitMs = 1000;
+CTask* UsePointOrWait(CInteriorInfoPoint* point, CInterior* interior, int32_t duration, uint8_t placed)
+{
+    if (!point)
+        return new CTaskSimpleHoldStill(kNoPointWaitMs, 0, 0, kInteriorHoldBlend);
+    return new CTaskComplexUseInteriorPoint(point, interior, duration, placed);
+}
+
 } // namespace
 
 // ---- Using a point (1400) ----
@@ -208,14 +218,14 @@ int32_t CTaskComplexBeInHouse::ChoosePoint(CPedEntity* ped)
 CTask* CTaskComplexBeInHouse::MakeFirstChild(CPedEntity* ped)
 {
     const int32_t duration = ChoosePoint(ped);
-    return new CTaskComplexUseInteriorPoint(point, interior, duration, 1);
+    return UsePointOrWait(point, interior, duration, 1);
 }
 
 CTask* CTaskComplexBeInHouse::MakeNextChild(CPedEntity* ped)
 {
     ped->SetPedFlag(PED_FLAG2_IN_SHOP, true);
     const int32_t duration = ChoosePoint(ped);
-    return new CTaskComplexUseInteriorPoint(point, interior, duration, 0);
+    return UsePointOrWait(point, interior, duration, 0);
 }
 
 // ---- Office (1403) ----
@@ -238,14 +248,14 @@ CTask* CTaskComplexBeInOffice::MakeFirstChild(CPedEntity* ped)
 {
     (void)ped;
     const int32_t duration = ChoosePoint();
-    return new CTaskComplexUseInteriorPoint(point, interior, duration, 1);
+    return UsePointOrWait(point, interior, duration, 1);
 }
 
 CTask* CTaskComplexBeInOffice::MakeNextChild(CPedEntity* ped)
 {
     ped->SetPedFlag(PED_FLAG2_IN_SHOP, true);
     const int32_t duration = ChoosePoint();
-    return new CTaskComplexUseInteriorPoint(point, interior, duration, 0);
+    return UsePointOrWait(point, interior, duration, 0);
 }
 
 // ---- Shopkeeper (1405) ----
@@ -278,13 +288,15 @@ CTask* CTaskComplexShopkeeper::MakeFirstChild(CPedEntity* ped)
         firstFlag = 1;
         placed = 1;
     }
-    return new CTaskComplexUseInteriorPoint(point, interior, 0, placed);
+    return UsePointOrWait(point, interior, 0, placed);
 }
 
 CTask* CTaskComplexShopkeeper::MakeNextChild(CPedEntity* ped)
 {
     (void)ped;
-    return new CTaskComplexUseInteriorPoint(point, interior, 0, 0);
+    if (!point && Pick(group, 10, &point, &interior))
+        point->inUse = 1;
+    return UsePointOrWait(point, interior, 0, 0);
 }
 
 CTask* CTaskComplexShopkeeper::SuperviseChild(CPedEntity* ped)

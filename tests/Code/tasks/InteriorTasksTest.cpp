@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <vector>
 
@@ -86,7 +87,6 @@ TEST_F(InteriorTasksTest, HousePointChoice)
         {"gang peds skip the furniture", {3, 4, 1}, 7, {1}, untimed},
         {"then the timed spot", {2, 5}, 4, {5}, longStay},
         {"the standing spot last", {2}, 4, {2}, untimed},
-        {"nothing free", {}, 4, {-1}, untimed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,15 +143,27 @@ TEST_F(InteriorTasksTest, OfficeAlternatesDeskAndBreakAndNeverLoops)
     EXPECT_EQ(Chosen(use).first, 6);
     delete use;
 
-    // No free desk at all: a point task without a point, which ends at once, instead of a hang.
+    // No free point at all: the office worker, the resident and the shopkeeper hold still a second and look again
+    // (a point task for no point would end at once and be asked for again without end).
     rooms[0].pointCount = 0;
     rooms[1].pointCount = 0;
     CTaskComplexBeInOffice empty(&group);
-    CTask* none = empty.MakeFirstChild(ped);
-    ASSERT_TRUE(none);
-    EXPECT_EQ(Chosen(none).first, -1);
-    EXPECT_EQ(static_cast<CTaskComplex*>(none)->MakeFirstChild(ped), nullptr);
-    delete none;
+    CTaskComplexBeInHouse house(&group);
+    CTaskComplexShopkeeper keeper(&group, 0);
+    for (CTaskComplex* idle : std::initializer_list<CTaskComplex*>{&empty, &house, &keeper})
+        for (const bool first : {true, false}) {
+            CTask* none = first ? idle->MakeFirstChild(ped) : idle->MakeNextChild(ped);
+            ASSERT_TRUE(none);
+            EXPECT_EQ(none->GetTypeId(), 203);
+            EXPECT_EQ(static_cast<CTaskSimpleHoldStill*>(none)->duration, 1000);
+            delete none;
+        }
+    // A point freed meanwhile is taken on the next look.
+    CInteriorInfoPoint* counter = AddPoint(0, 10, CVec3(1.0f, 8.0f, 0.0f));
+    CTask* again = keeper.MakeNextChild(ped);
+    EXPECT_EQ(Chosen(again).first, 10);
+    EXPECT_EQ(counter->inUse, 1);
+    delete again;
 }
 
 TEST_F(InteriorTasksTest, CustomerNearACounterOrShelf)
