@@ -147,11 +147,11 @@ void CDataFileLoader::ReadAudioZone(const char* line)
     float v[6] = {};
     if (std::sscanf(line, "%63s %d %d %f %f %f %f %f %f", name, &id, &active, &v[0], &v[1], &v[2], &v[3], &v[4],
                     &v[5]) == 9) {
-        CSoundZones::AddBox(name, id, active != 0, CVec3(v[0], v[1], v[2]), CVec3(v[3], v[4], v[5]));
+        CSoundZones::AddBox(name, id, active != 0, v[0], v[1], v[2], v[3], v[4], v[5]);
         return;
     }
     std::sscanf(line, "%63s %d %d %f %f %f %f", name, &id, &active, &v[0], &v[1], &v[2], &v[3]);
-    CSoundZones::AddSphere(name, id, active != 0, CVec3(v[0], v[1], v[2]), v[3]);
+    CSoundZones::AddSphere(name, id, active != 0, v[0], v[1], v[2], v[3]);
 }
 
 void CDataFileLoader::ReadEntryExit(const char* line)

@@ -285,7 +285,8 @@ void CGameApp::Update()
         GAME_STEP(MenuManager::Update());
 
     GAME_STEP(CZoneMap::UpdateVisited());
-    GAME_STEP(CSoundZones::Update(0, CGameCamera::GetPosition()));
+    const CVec3 listener = CGameCamera::GetPosition();
+    GAME_STEP(CSoundZones::Update(0, listener.x, listener.y, listener.z));
     CWeatherSystem::downwashSourceCount = 0;
 
     if (!CFrameClock::IsPaused()) {

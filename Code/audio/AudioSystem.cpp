@@ -2,6 +2,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/audio/EventVolumeTable.h"
+#include "Code/audio/UserMusicLibrary.h"
 #include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "OS/OsLifecycle.h"
@@ -85,6 +86,11 @@ void StopBusyStreamUser(bool keepStation)
 }
 
 } // namespace
+
+void CAudioSystem::SetRadioStation(int32_t station)
+{
+    radioStation = station == 12 && !CUserMusicLibrary::available ? 13 : station;
+}
 
 bool CAudioSystem::Initialise()
 {
@@ -237,6 +243,7 @@ void CAudioSystem::Shutdown()
     list.Free();
     CAudioDevice::Shutdown();
     CEventVolumeTable::Free();
+    CUserMusicLibrary::Shutdown();
     active = 0;
 }
 

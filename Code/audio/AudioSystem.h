@@ -29,10 +29,10 @@ public:
     inline static int32_t radioState = 0;
     static int32_t GetRadioState() { return radioState; }
     // INTERIM: the current radio station (12 the user tracks, 13 off); no radio plays yet, so it is only kept as
-    // selected.
+    // selected (12 becomes 13 without user tracks).
     inline static int32_t radioStation = 13;
     static int32_t GetRadioStation() { return radioStation; }
-    static void SetRadioStation(int32_t station) { radioStation = station; }
+    static void SetRadioStation(int32_t station);
     // INTERIM: the radio's 14 listen counters; no station is listened to yet.
     static const int32_t* GetRadioListenTimes()
     {

@@ -68,6 +68,11 @@ CStreamChannel::~CStreamChannel()
 {
     if (source)
         StopSource();
+    if (userSource) {
+        userSource->Stop();
+        userSource->Release();
+        userSource = nullptr;
+    }
     delete current;
     delete next;
     current = next = nullptr;
@@ -96,6 +101,43 @@ void CStreamChannel::StopSource()
 {
     source->Stop();
     source->cachedState = AL_STOPPED;
+}
+
+void CStreamChannel::StopUserSource()
+{
+    if (!userSource)
+        return;
+    userSource->Stop();
+    userSource->ReclaimProcessed();
+}
+
+void CStreamChannel::PumpUserTrack(bool musicPlays)
+{
+    if (!userSource) {
+        userSource = new CAlSource;
+        userSource->SetStreaming();
+        userSource->EnsureSource();
+    }
+    userSource->ReclaimProcessed();
+    ALint alState = AL_STOPPED;
+    alGetSourcei(userSource->sourceName, AL_SOURCE_STATE, &alState);
+    if (!musicPlays) {
+        if (alState == AL_PLAYING)
+            userSource->Pause();
+        return;
+    }
+    while (userSource->queuedCount < kUserQueued) {
+        const int32_t frames = OsUserMusicReadPcm(userPcm, kUserFrames);
+        if (frames <= 0)
+            break;
+        auto* buffer = new CAlBuffer(userPcm, static_cast<uint32_t>(frames) * kUserMusicChannels * sizeof(int16_t),
+                                     kUserMusicSampleRate, kUserMusicChannels);
+        userSource->QueueBuffer(buffer);
+        buffer->Release();
+    }
+    userSource->SetGainDb(volumeDb);
+    if (alState != AL_PLAYING && userSource->queuedCount > 0)
+        userSource->Play();
 }
 
 void CStreamChannel::SetRate(uint32_t hz)
@@ -127,6 +169,8 @@ int32_t CStreamChannel::SetDecoder(CStreamDecoder* decoder, bool loopFlag, bool 
         current = decoder;
         return 0;
     }
+    if (current && current->isUserTrack)
+        StopUserSource();
     if (!source)
         return -1;
     if (stopFirst) {
@@ -246,9 +290,12 @@ void CStreamChannel::Service()
         else if (state == -5) {
             state = -6;
             OsUserMusicPause();
+            StopUserSource();
             delete current;
             current = nullptr;
+            return;
         }
+        PumpUserTrack(musicPlays);
         return;
     }
     if (!source)

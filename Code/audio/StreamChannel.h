@@ -4,6 +4,7 @@
 
 #include "Code/audio/AudioChannel.h"
 
+class CAlSource;
 class CStreamDecoder;
 class CStreamPackTable;
 struct OsMutex;
@@ -71,8 +72,16 @@ public:
     uint8_t playingBuffer = 0;
     uint8_t queuedBuffers = 0;
     bool shortTrack = false;
+    // The platform player's samples of a user track, on a streaming source of their own.
+    static constexpr int32_t kUserFrames = 8820;
+    static constexpr uint32_t kUserQueued = 4;
+    CAlSource* userSource = nullptr;
+    int16_t userPcm[kUserFrames * 2];
 
 private:
+    // Keeps the user source fed while the platform player plays, paused while it does not, at the channel's volume.
+    void PumpUserTrack(bool musicPlays);
+    void StopUserSource();
     bool SourcePlaying(int32_t* alState = nullptr);
     void StopSource();
     void QueuePcm(const uint8_t* pcm, int32_t bytes);

@@ -67,6 +67,8 @@ CFrontEndOptions::CFrontEndOptions()
     screenRecording = 0;
     menuStateChanged = 0;
     scriptOptionByte = 0;
+    userPlayMode = 0;
+    lastUserTrack = 0;
     CFxSystem::SetEffectsQuality(2);
     CGameCamera::lookSensitivity = 0.0025f;
     CGameCamera::drawDistanceMultiplier = 1.25f;

@@ -90,6 +90,10 @@ public:
     }
     // The byte a script command sets (mission cleanup clears it).
     inline static uint8_t scriptOptionByte = 0;
+    // The user-music station's order (0, 1 random, 2 playlist order, any other value picks no user tracks) and the
+    // last user-track index it picked.
+    inline static uint8_t userPlayMode = 0;
+    inline static int16_t lastUserTrack = 0;
     // INTERIM: the box drawer of framed text boxes: only the fill of the rectangle in the colour; the menu boxes'
     // own look is not drawn yet.
     static void DrawTextBox(const CScreenRect& rect, const uint16_t* text, CColourRgba colour, int32_t filled);

@@ -800,7 +800,7 @@ void CInteriorLinkMarkers::Move()
     const float headingRadians = d->exitHeading * kDegToRad;
     CGameCamera::cameraMatrix.position = exit;
     CGameCamera::RestoreToPlayer();
-    CSoundZones::Update(1, exit);
+    CSoundZones::Update(1, exit.x, exit.y, exit.z);
     CGarageManager::StoreAllCarsInStorageGarages();
     RestoreHiddenPeds();
 

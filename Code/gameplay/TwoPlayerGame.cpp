@@ -517,7 +517,7 @@ void CTwoPlayerGame::RespawnPlayer(CPedEntity* ped, float x, float y, float z, f
         COutfitBuilder::RemakeIfBodyChanged(ped);
     }
     viewFarClip = CEnvironmentCycle::EvaluateAt(x, y, z);
-    CSoundZones::Update(1, point);
+    CSoundZones::Update(1, point.x, point.y, point.z);
     CGameCamera::waterInfo[0] = 99999.9f;
 }
 

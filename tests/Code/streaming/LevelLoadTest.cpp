@@ -601,14 +601,14 @@ TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
     EXPECT_EQ(box.lod, 8) << "lod value 0.25 x 32";
     EXPECT_FLOAT_EQ(box.maxZ, 10);
 
-    ASSERT_EQ(CSoundZones::boxesAdded, 1);
-    ASSERT_EQ(CSoundZones::spheresAdded, 1);
-    EXPECT_STREQ(CSoundZones::lastBox.name, "club");
-    EXPECT_TRUE(CSoundZones::lastBox.active);
-    EXPECT_FLOAT_EQ(CSoundZones::lastBox.b.x, 10);
-    EXPECT_EQ(CSoundZones::lastSphere.id, 8);
-    EXPECT_FALSE(CSoundZones::lastSphere.active);
-    EXPECT_FLOAT_EQ(CSoundZones::lastSphere.radius, 4);
+    ASSERT_EQ(CSoundZones::boxCount, 1);
+    ASSERT_EQ(CSoundZones::sphereCount, 1);
+    EXPECT_STREQ(CSoundZones::boxes[0].name, "club");
+    EXPECT_EQ(CSoundZones::boxes[0].flags & 1, 1);
+    EXPECT_EQ(CSoundZones::boxes[0].maxCorner[0], 80);
+    EXPECT_EQ(CSoundZones::spheres[0].id, 8);
+    EXPECT_EQ(CSoundZones::spheres[0].flags & 1, 0);
+    EXPECT_FLOAT_EQ(CSoundZones::spheres[0].radius, 4);
     CAttributeZones::Reset();
 }
 
