@@ -126,8 +126,9 @@ TEST_F(ObjectEntityTest, TuningSetsMassAndHowTheObjectMoves)
         EXPECT_EQ(o->m_physicalFlags & c.physClear, 0u) << c.mass << " " << int(c.response);
         EXPECT_EQ(o->objectFlags & c.objectSet, c.objectSet) << int(c.response);
         EXPECT_EQ(o->m_mass, c.mass);
-        if (c.response == 8)
+        if (c.response == 8) {
             EXPECT_FLOAT_EQ(o->m_centreOfMass.z, 0.0f);   // 0.8 x a minimum z of 0
+        }
     }
 
     CObjectEntity* buoy = Make(TunedBox(lo, hi, Tuning(30.0f, 0), "bouy"));
@@ -318,8 +319,9 @@ TEST_F(ObjectEntityTest, AnObjectCarriedOnADumperIsAttachedToIt)
         crate->ControlStep();
         EXPECT_EQ(crate->attachedTo == truck, c.attached) << c.normalZ << " " << c.speed.x;
         EXPECT_FALSE(crate->objectFlags & CObjectEntity::kHitSurface65);
-        if (c.attached)
+        if (c.attached) {
             EXPECT_FLOAT_EQ(crate->m_elasticity, 0.2f);
+        }
         crate->m_damageEntity = nullptr;
     }
     CModelDefStore::ms_models[vehicleModel] = nullptr;

@@ -93,10 +93,7 @@ TEST_F(TrafficGenerationTest, TheRiotSendsPoliceCarsUnlessItsSecondFlagIsSet)
         int32_t police = 0;
         for (CVehicleEntity* v : made)
             police += v->IsPoliceModel() ? 1 : 0;
-        if (second)
-            EXPECT_EQ(police, 0);
-        else
-            EXPECT_GT(police, 0);
+        EXPECT_EQ(police == 0, second != 0) << police << " police cars";
         DeleteTraffic();
     }
     CRestrictedAreas::secondRiotFlag = 0;
