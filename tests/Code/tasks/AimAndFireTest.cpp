@@ -130,7 +130,8 @@ TEST_F(AimAndFireTest, PatternsEndAsTheyShould)
         {"duration 0 stops the gun first", 1, 0, false, 2, 30},
         {"aim only lasts its duration", 0, 500, false, 25, 60},
         {"one burst then the end", 1, -1, false, 5, 100},
-        {"bursts until the duration", 3, 1000, true, 50, 120},
+        // The end waits for the gun's last burst, whose timing is drawn at random.
+        {"bursts until the duration", 3, 1000, true, 50, 160},
         {"aim forever", 0, -1, false, -1, -1},
     };
     for (const Case& c : cases) {
