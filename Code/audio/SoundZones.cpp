@@ -1,5 +1,6 @@
 #include "Code/audio/SoundZones.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -67,10 +68,10 @@ void CSoundZones::SetActive(const char* name, bool active)
 {
     if (!name)
         return;
-    for (int32_t i = 0; i < sphereCount; ++i)
+    for (int32_t i = 0; i < std::min(sphereCount, kMaxSpheres); ++i)
         if (strcasecmp(spheres[i].name, name) == 0)
             spheres[i].flags = static_cast<uint8_t>((spheres[i].flags & ~1u) | (active ? 1u : 0u));
-    for (int32_t i = 0; i < boxCount; ++i)
+    for (int32_t i = 0; i < std::min(boxCount, kMaxBoxes); ++i)
         if (strcasecmp(boxes[i].name, name) == 0)
             boxes[i].flags = static_cast<uint8_t>((boxes[i].flags & ~1u) | (active ? 1u : 0u));
 }
