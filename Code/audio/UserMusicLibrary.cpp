@@ -35,7 +35,7 @@ int32_t CUserMusicLibrary::PickNextTrack()
     const int32_t count = trackCount;
     const int32_t last = CFrontEndOptions::lastUserTrack;
     int32_t index = -1;
-    switch (CFrontEndOptions::userPlayMode) {
+    switch (GetPlayMode()) {
     case 0:
     case 1:
         index = AudioRandomInt(0, count - 1);
