@@ -17,6 +17,7 @@
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/PlaneEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 
 namespace {
@@ -619,8 +620,6 @@ void UpdateModel532(CVehicleSoundEmitter& e, const VehicleFrameInfo& in)
 static void UpdateTyreSounds(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
 // INTERIM: the rain drumming on the roof; none plays yet.
 static void PlayRainOnRoof(CVehicleSoundEmitter&) {}
-// INTERIM: the helicopter, plane and jet sounds; none plays yet.
-static void UpdateAircraft(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
 // INTERIM: the boat, train, bicycle and special-model sounds; none plays yet.
 static void UpdateOtherVehicleKinds(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
 
@@ -674,14 +673,14 @@ void CVehicleSoundEmitter::UpdateByType()
     case AUDIO_HELI:
     case AUDIO_PLANE:
         SmoothThrottle();
-        UpdateAircraft(*this, info);
+        UpdateAircraft(info);
         break;
     case AUDIO_LIGHT_AIRCRAFT:
     case AUDIO_BOAT:
         if (settings.audioType == AUDIO_BOAT)
             UpdateOtherVehicleKinds(*this, info);
         else
-            UpdateAircraft(*this, info);
+            UpdateAircraft(info);
         PlayRainOnRoof(*this);
         {
             // The wind over a moving boat.
@@ -1679,4 +1678,359 @@ void CVehicleSoundEmitter::UpdateSound(CSoundInstance* sound, int16_t playPositi
         prevRevPlayPosition = revPlayPosition;
         revPlayPosition = playPosition;
     }
+}
+
+// ---- aircraft ----
+
+namespace {
+
+constexpr float kRotorVolume[] = {0.0f, 0.0f, 0.15f, 0.0f, 0.38f, 0.4f, 0.63f, 0.7f, 1.0001f, 1.0f};
+constexpr float kRotorPitch[] = {0.0f, 0.0f, 0.15f, 0.0f, 0.38f, 0.6f, 0.63f, 1.0f, 1.0001f, 1.0f};
+constexpr float kPropThrust[] = {0.0f, 0.0f, 0.15f, 0.3f, 1.0001f, 1.0f};
+constexpr float kSlowSmoothing = 0.0053333323f;
+
+float Db(float x) { return 20.0f * AudioLog10(x); }
+
+// From the listener to a world point (the sound list gives it in the camera's axes).
+CVec3 FromListener(const CVec3& point)
+{
+    const CVec3 o = AudioListenerOffset(point);
+    const CPlacementMatrix& c = CGameCamera::cameraMatrix;
+    return c.right * -o.x + c.forward * o.y + c.up * o.z;
+}
+
+CVec3 RightOf(const CVehicleEntity* v)
+{
+    if (v->m_matrix)
+        return v->m_matrix->right;
+    const float h = v->GetHeading();
+    return CVec3(std::cos(h), std::sin(h), 0.0f);
+}
+float UpZ(const CVehicleEntity* v) { return v->m_matrix ? v->m_matrix->up.z : 1.0f; }
+
+// 0 with the nose toward the listener, 1 with the tail toward it.
+float Facing(const CVehicleEntity* v)
+{
+    CVec3 d = FromListener(v->GetPosition());
+    d.MakeUnit();
+    return (CVec3::Dot(ForwardOf(v), d) + 1.0f) * 0.5f;
+}
+float Attitude(const CVehicleEntity* v) { return 1.0f - 0.15f * ForwardOf(v).z + 0.1f * std::fabs(RightOf(v).z); }
+
+// The layer heard from afar: silent within 48 units, full from 128 on.
+float DistantVolume(const CVehicleEntity* v, float level)
+{
+    const float d = FromListener(v->GetPosition()).Length();
+    if (d >= 128.0f)
+        return Db(level) + 8.0f;
+    if (d >= 48.0f)
+        return Db((d - 48.0f) / 80.0f) + Db(level) + 8.0f;
+    return -100.0f;
+}
+
+void Smooth(float& value, float target, float step)
+{
+    if (value < 0.0f)
+        value = target;
+    else
+        value = target > value ? std::min(value + step, target) : std::max(value - step, target);
+}
+
+float PedalBonus(float gas, float brake) { return (gas > 0.0f ? 0.1f : 0.0f) - (brake > 0.0f ? 0.05f : 0.0f); }
+
+float RotorSpeedOf(const CVehicleEntity* v)
+{
+    const auto* car = dynamic_cast<const CCarEntity*>(v);
+    return car ? car->rotorSpeed : 0.0f;
+}
+float ThrustOf(const CVehicleEntity* v)
+{
+    const auto* plane = dynamic_cast<const CPlaneEntity*>(v);
+    return plane ? plane->enginePower : 0.0f;
+}
+// Set while the plane's throttle drives its engine power.
+bool ThrustModel(const CVehicleEntity* v)
+{
+    if (!dynamic_cast<const CPlaneEntity*>(v))
+        return false;
+    const int32_t status = v->GetStatus();
+    return status == VEHICLE_STATUS_PLAYER || status == VEHICLE_STATUS_PHYSICS || status == VEHICLE_STATUS_REMOTE;
+}
+bool EngineOn(const CVehicleEntity* v) { return (v->vehicleFlags & VehicleFlag::engineOn) != 0; }
+
+bool IsJet(int32_t model) { return model == 519 || model == 520 || model == 577 || model == 592; }
+
+// The misfire offset (dB) and speed factor of a damaged engine; with a stutter the offset comes and goes in phases.
+struct Misfire {
+    float offset = 0.0f;
+    float factor = 1.0f;
+};
+Misfire HealthMisfire(float health, bool& stutter)
+{
+    stutter = true;
+    if (health < 250.0f)
+        return {-18.0f, 0.8f};
+    if (health < 390.0f)
+        return {-12.0f, 0.85f};
+    if (health < 460.0f)
+        return {-9.0f, 0.9f};
+    if (health < 650.0f)
+        return {-6.0f, 0.95f};
+    stutter = false;
+    return {};
+}
+Misfire Stutter(CVehicleSoundEmitter& e, Misfire m, bool stutter)
+{
+    if (!stutter)
+        return m;
+    if (Now() > e.misfireToggleTime) {
+        e.misfireOn = !e.misfireOn;
+        const int32_t length = e.misfireOn ? (AudioRandomChance(0.95f) ? AudioRandomInt(75, 175) : AudioRandomInt(400, 410))
+                                           : (AudioRandomChance(0.85f) ? AudioRandomInt(25, 75) : AudioRandomInt(175, 250));
+        e.misfireToggleTime = Now() + length;
+    }
+    e.misfireCounter = static_cast<int16_t>(std::max(e.misfireCounter - 1, 0));
+    if (!e.misfireOn)
+        m.offset = 0.0f;
+    return m;
+}
+
+} // namespace
+
+void CVehicleSoundEmitter::PlayAircraftSlotSound(int32_t slot, int16_t bankSlot, int16_t sound, float volume,
+                                                 float speed)
+{
+    if (CSoundInstance* s = LiveSlot(slot)) {
+        s->volume = volume;
+        s->speed = speed;
+        return;
+    }
+    float distance = 0.0f;
+    float doppler = 1.0f;
+    CVec3 at = vehicle->GetPosition();
+    switch (slot) {
+    case 1: distance = 6.0f; break;
+    case 2: case 4: distance = 4.0f; break;
+    case 3: distance = 1.0f; doppler = 0.4f; break;
+    case 5: distance = 4.5f; break;
+    case 7: distance = 50.0f; at = CVec3(0.0f, 1.0f, 0.0f); break;
+    default: return;
+    }
+    scratch.Init(bankSlot, sound, this, 0, SOUND_EMITTER_UPDATES, 0, at.x, at.y, at.z, volume, distance, speed, doppler,
+                 0.0f);
+    scratch.eventId = -1;
+    slots[slot].sound = CSoundList::Get().AddSound(scratch);
+}
+
+void CVehicleSoundEmitter::UpdateAircraft(VehicleFrameInfo& info)
+{
+    CVehicleEntity* v = vehicle;
+    const uint8_t type = settings.audioType;
+    const int32_t status = v->GetStatus();
+    const bool extraLoaded = CAudioDevice::IsBankLoaded(extraBank, kExtraBankSlot);
+    const auto playerPedals = [&](float& gas, float& brake) {
+        GatherPlayerInputs(*this, info);
+        gas = static_cast<float>(info.accelerate) / 255.0f;
+        brake = static_cast<float>(info.brake) / 255.0f;
+    };
+
+    // The rotor's layers, the same for the player's and other helicopters.
+    const auto helicopter = [&](float bonus) {
+        if (!extraLoaded)
+            return;
+        const float r = std::clamp(RotorSpeedOf(v) / 0.22f, 0.0f, 1.0f);
+        const float V = AudioCurveLookup(5, kRotorVolume, r);
+        float target = (1.0f + bonus) * AudioCurveLookup(5, kRotorPitch, r) * ((1.0f - UpZ(v)) * 0.1f + 1.0f);
+        if (v->health < 390.0f)
+            target *= 0.75f + AudioRandomFloat(-0.1f, 0.1f);
+        Smooth(smoothedLevel, target, r >= 0.63f ? kSlowSmoothing : 0.03f);
+        const float facing = Facing(v);
+        PlayAircraftSlotSound(2, kExtraBankSlot, 0, Db(V * (1.0f - 0.67f * facing)) + 8.0f, smoothedLevel);
+        PlayAircraftSlotSound(4, kExtraBankSlot, 1, Db(V * (0.5f * facing + 0.5f)) + 8.0f, smoothedLevel);
+        PlayAircraftSlotSound(3, kExtraBankSlot, 3, Db(V) + 2.0f, 1.0f);
+        PlayAircraftSlotSound(1, 19, 3, DistantVolume(v, V), 1.0f);
+    };
+
+    // A helicopter the physics flies (a crash or a script's).
+    const auto fallingHelicopter = [&] {
+        if (extraBank == 12 && !CAudioDevice::IsBankLoaded(13, 18))
+            return;
+        const float r = std::clamp(RotorSpeedOf(v) / 0.22f, 0.0f, 1.0f);
+        const float V = AudioCurveLookup(5, kRotorVolume, r);
+        float target = AudioCurveLookup(5, kRotorPitch, r) * ((1.0f - UpZ(v)) * 0.1f + 1.0f);
+        if (v->health < 390.0f)
+            target *= 0.75f + AudioRandomFloat(-0.1f, 0.1f);
+        Smooth(smoothedLevel, target, kSlowSmoothing);
+        if (CameraUnderWater()) {
+            StopAllSlots(false, 1);
+            PlayAircraftSlotSound(1, 19, 3, Db(V) + 8.0f, 1.0f);
+        } else if (extraBank == 12) {
+            PlayAircraftSlotSound(2, 18, 1, Db(V) + 14.0f, smoothedLevel);
+            PlayAircraftSlotSound(1, 18, 0, DistantVolume(v, V) + 6.0f, 1.0f);
+        } else {
+            const float facing = Facing(v);
+            PlayAircraftSlotSound(2, 19, 5, Db(V * (1.0f - facing)) + 8.0f, smoothedLevel);
+            PlayAircraftSlotSound(4, 19, 18, Db(V * (0.5f * facing + 0.5f)) + 8.0f, smoothedLevel);
+            PlayAircraftSlotSound(3, 19, 23, Db(V) + 2.0f, 1.0f);
+            PlayAircraftSlotSound(1, 19, 3, DistantVolume(v, V), 1.0f);
+        }
+    };
+
+    // The propeller's layers from the extra bank.
+    const auto propeller = [&](float L, float bonus, Misfire m) {
+        Smooth(smoothedLevel, (bonus + Attitude(v)) * m.factor, kSlowSmoothing);
+        const float facing = Facing(v);
+        PlayAircraftSlotSound(2, kExtraBankSlot, 0, Db(L * (1.0f - 0.67f * facing)) + 8.0f + m.offset, smoothedLevel);
+        PlayAircraftSlotSound(4, kExtraBankSlot, 1, Db(L * (0.5f * facing + 0.5f)) + 8.0f + m.offset, smoothedLevel);
+        PlayAircraftSlotSound(3, 19, 17, Db(L) + 8.0f + m.offset, 1.0f);
+        PlayAircraftSlotSound(1, 19, 16, DistantVolume(v, L) + m.offset, 1.0f);
+    };
+    // An AI plane's level: its thrust while that drives it, else its pedals.
+    const auto aiLevel = [&] {
+        return ThrustModel(v) ? ThrustOf(v) / 0.34f : std::max(v->gasPedal, v->brakePedal) * 0.3f + 0.7f;
+    };
+
+    const auto playerPropeller = [&] {
+        if (!extraLoaded)
+            return;
+        if (!EngineOn(v)) {
+            StopAllSlots(true);
+            return;
+        }
+        const float L = AudioCurveLookup(3, kPropThrust, std::clamp(ThrustOf(v) / 0.34f, 0.0f, 1.0f));
+        if (engineTrouble != 0)
+            misfireCounter = 15;
+        bool stutter = true;
+        Misfire m{-12.0f, 0.8f};
+        if (!(misfireCounter > 0 && v->WheelsOnGround() == 0))
+            m = HealthMisfire(v->health, stutter);
+        m = Stutter(*this, m, stutter);
+        float gas = 0.0f, brake = 0.0f;
+        playerPedals(gas, brake);
+        propeller(L, PedalBonus(gas, brake), m);
+    };
+
+    const auto otherPropeller = [&] {
+        if (!extraLoaded)
+            return;
+        if (ThrustModel(v) && !EngineOn(v)) {
+            StopAllSlots(true);
+            return;
+        }
+        const float L = AudioCurveLookup(3, kPropThrust, std::clamp(aiLevel(), 0.0f, 1.0f));
+        bool stutter = false;
+        const Misfire m = Stutter(*this, HealthMisfire(v->health, stutter), stutter);
+        propeller(L, PedalBonus(v->gasPedal, v->brakePedal), m);
+    };
+
+    const auto enginePlane = [&] {
+        if (engineBankSlot == -1) {
+            engineBankSlot = AcquireEngineBankSlot(engineBank);
+            if (engineBankSlot == -1)
+                return;
+        }
+        if (!CAudioDevice::IsBankLoaded(engineBank, engineBankSlot)) {
+            if (EngineBankSlotTable[engineBankSlot - kFirstEngineBankSlot].bank != engineBank)
+                engineBankSlot = AcquireEngineBankSlot(engineBank);
+            engineState = 0;
+            return;
+        }
+        if (ThrustModel(v) && !EngineOn(v)) {
+            StopAllSlots(true);
+            return;
+        }
+        const float L = AudioCurveLookup(3, kPropThrust, std::clamp(aiLevel(), 0.0f, 1.0f));
+        Smooth(smoothedLevel, Attitude(v), kSlowSmoothing);
+        PlayAircraftSlotSound(2, engineBankSlot, 1, Db(L) + 8.0f, smoothedLevel);
+        PlayAircraftSlotSound(1, engineBankSlot, 0, DistantVolume(v, L), 1.0f);
+    };
+
+    const auto jet = [&](bool player) {
+        if (player ? !EngineOn(v) : (ThrustModel(v) && !EngineOn(v))) {
+            StopAllSlots(true);
+            return;
+        }
+        float gas = v->gasPedal, brake = v->brakePedal;
+        if (player)
+            playerPedals(gas, brake);
+        float level = player ? (ThrustModel(v) ? ThrustOf(v) / 0.34f : 0.7f) : aiLevel();
+        level = std::min(level, 1.0f);
+        float a = level < 0.2f ? 0.0f : (level - 0.2f) / 0.8f;
+        if (player)
+            a = std::max(a, 0.2f);
+        const int32_t model = v->m_modelIndex;
+        const float roar = model == 592 ? -12.0f : model == 577 ? -8.0f : -100.0f;
+        const float loudness = model == 577 ? 20.0f : 8.0f;
+        const float afterburner = model == 577 ? 6.0f : 0.0f;
+        Misfire m;
+        if (player) {
+            bool stutter = false;
+            m = Stutter(*this, HealthMisfire(v->health, stutter), stutter);
+        }
+        smoothedVolume = gas > 0.0f ? afterburner : std::max(smoothedVolume - 1.0f, -100.0f);
+        Smooth(smoothedLevel, ((player ? PedalBonus(gas, brake) : 0.0f) + Attitude(v)) * m.factor, kSlowSmoothing);
+        const float facing = Facing(v);
+        PlayAircraftSlotSound(2, 19, 10, loudness + Db((1.0f - 0.67f * facing) * a), smoothedLevel);
+        PlayAircraftSlotSound(4, 19, 11, loudness + Db((0.5f * facing + 0.5f) * a), smoothedLevel);
+        PlayAircraftSlotSound(5, 19, 26, smoothedVolume + Db(a) + m.offset, 1.0f);
+        PlayAircraftSlotSound(7, 19, 14, roar, 1.0f);
+    };
+
+    const auto lightAircraft = [&] {
+        const float level = std::clamp(RotorSpeedOf(v) / 0.22f, 0.0f, 1.0f);
+        const float a = std::max(level < 0.2f ? 0.0f : (level - 0.2f) / 0.8f, 0.2f);
+        if (!playerDriving) {
+            if (EngineOn(v))
+                PlayAircraftSlotSound(3, 19, 17, Db(a) + 8.0f, 1.0f);
+            else
+                StopAllSlots(true);
+            return;
+        }
+        if (!extraLoaded)
+            return;
+        float gas = 0.0f, brake = 0.0f;
+        playerPedals(gas, brake);
+        Smooth(smoothedLevel, PedalBonus(gas, brake) + Attitude(v), kSlowSmoothing);
+        const float facing = Facing(v);
+        PlayAircraftSlotSound(2, kExtraBankSlot, 0, Db((1.0f - facing) * a) + 8.0f, smoothedLevel);
+        PlayAircraftSlotSound(4, kExtraBankSlot, 1, Db((0.5f * facing + 0.5f) * a) + 8.0f, smoothedLevel);
+        PlayAircraftSlotSound(3, 19, 17, Db(a) + 8.0f, 1.0f);
+        PlayAircraftSlotSound(1, 19, 16, DistantVolume(v, std::max(level, 0.2f)), 1.0f);
+    };
+
+    if (CAudioDevice::IsBankLoaded(138, 19) && !wreckSeen) {
+        if (type == AUDIO_HELI) {
+            if (HelicoptersSilenced || scriptSilenced) {
+                StopAllSounds();
+            } else if (playerDriving) {
+                float gas = 0.0f, brake = 0.0f;
+                playerPedals(gas, brake);
+                helicopter(PedalBonus(gas, brake));
+            } else if (status == VEHICLE_STATUS_PHYSICS) {
+                fallingHelicopter();
+            } else {
+                helicopter(0.0f);
+            }
+        } else if (type == AUDIO_PLANE) {
+            const bool isJet = IsJet(v->m_modelIndex);
+            if (playerDriving) {
+                if (isJet)
+                    jet(true);
+                else
+                    playerPropeller();
+            } else if (isJet) {
+                jet(false);
+            } else if (ThrustModel(v) && status != VEHICLE_STATUS_PHYSICS) {
+                otherPropeller();
+            } else {
+                enginePlane();
+            }
+        } else if (type == AUDIO_LIGHT_AIRCRAFT) {
+            lightAircraft();
+        }
+    }
+    if (type == AUDIO_HELI || type == AUDIO_PLANE)
+        PlayRainOnRoof(*this);
+    if (type == AUDIO_PLANE)
+        UpdatePartMotor(*this);
 }

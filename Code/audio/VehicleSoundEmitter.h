@@ -146,6 +146,11 @@ public:
     void PlayReverseSound(int16_t id, float speed, float volume);
     // The horn (pressed, a traffic pattern or an alarm) and the siren's two tones.
     void UpdateHornAndSiren();
+    // Helicopters, planes and jets: layers mixed by where the listener stands to the nose, a distant layer and a
+    // pitch from rotor speed or thrust, attitude and the pilot's pedals; damaged engines stutter.
+    void UpdateAircraft(VehicleFrameInfo& info);
+    // An aircraft layer at an absolute volume (no base volume).
+    void PlayAircraftSlotSound(int32_t slot, int16_t bankSlot, int16_t sound, float volume, float speed);
 
     // Fields, grouped by size.
     CVehicleEntity* vehicle = nullptr;
@@ -173,10 +178,7 @@ public:
     int32_t riseWindowEnd = 0;
     int32_t upshiftWindowEnd = 0;
     int32_t revStopTime = 0;
-    // INTERIM: the milliseconds of flight a plane's flight model handed over last; kept as set, no aircraft sound
-    // reads it yet.
-    uint32_t flightSoundMs = 0;
-    int16_t engineTrouble = 0;
+    int16_t engineTrouble = 0;   // a plane's stall time, handed over every step; non-zero makes it misfire
     int16_t misfireCounter = 0;
     int16_t engineBank = -1;
     int16_t extraBank = -1;
