@@ -13,11 +13,13 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/input/ControlPad.h"
+#include "Code/vehicles/BicycleEntity.h"
 #include "Code/vehicles/BoatEntity.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/PlaneEntity.h"
+#include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 
 namespace {
@@ -99,6 +101,7 @@ void CVehicleSoundEmitter::ResetClassState()
     RadioVehicleDriver = nullptr;
     RadioVehicleSettings = nullptr;
     HelicoptersSilenced = false;
+    PlayerBicyclePedalled = OtherBicyclesPedalled = false;
 }
 
 bool CVehicleSoundEmitter::IsNoGearChangesModel(int32_t model)
@@ -206,6 +209,7 @@ void CVehicleSoundEmitter::Terminate()
     if (skidId != -1 || loopPair.active)
         loopPair.Stop();
     skidId = -1;
+    PlayTrainBrakeLoop(-1, 1.0f, -100.0f);
     for (CSoundInstance** p : {&roadNoiseSound, &flatTyreSound, &reverseSound, &hornSoundPtr, &sirenSound,
                                &sirenHornSound})
         if (*p) {
@@ -464,11 +468,7 @@ void CVehicleSoundEmitter::OnPlayerLeave()
         smoothedVolume = -100.0f;
         break;
     case AUDIO_TRAIN:
-        // The train's brake loop stops with the player.
-        if (skidId != -1) {
-            loopPair.Stop();
-            skidId = -1;
-        }
+        PlayTrainBrakeLoop(-1, 1.0f, -100.0f);
         break;
     case AUDIO_SPECIAL:
         baseVolume = Ev(77) - 1.5f;
@@ -620,8 +620,6 @@ void UpdateModel532(CVehicleSoundEmitter& e, const VehicleFrameInfo& in)
 static void UpdateTyreSounds(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
 // INTERIM: the rain drumming on the roof; none plays yet.
 static void PlayRainOnRoof(CVehicleSoundEmitter&) {}
-// INTERIM: the boat, train, bicycle and special-model sounds; none plays yet.
-static void UpdateOtherVehicleKinds(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
 
 void CVehicleSoundEmitter::UpdateByType()
 {
@@ -667,7 +665,7 @@ void CVehicleSoundEmitter::UpdateByType()
             break;
         UpdateTyreSounds(*this, info);
         UpdateHornAndSiren();
-        UpdateOtherVehicleKinds(*this, info);
+        UpdateBicycle(info);
         vehicle->audioPreviousSpeed = info.speed;
         break;
     case AUDIO_HELI:
@@ -678,7 +676,7 @@ void CVehicleSoundEmitter::UpdateByType()
     case AUDIO_LIGHT_AIRCRAFT:
     case AUDIO_BOAT:
         if (settings.audioType == AUDIO_BOAT)
-            UpdateOtherVehicleKinds(*this, info);
+            UpdateBoat(info);
         else
             UpdateAircraft(info);
         PlayRainOnRoof(*this);
@@ -698,8 +696,10 @@ void CVehicleSoundEmitter::UpdateByType()
         }
         break;
     case AUDIO_TRAIN:
+        UpdateTrain(info);
+        break;
     case AUDIO_SPECIAL:
-        UpdateOtherVehicleKinds(*this, info);
+        UpdateSpecial(info);
         break;
     default:
         break;
@@ -2033,4 +2033,314 @@ void CVehicleSoundEmitter::UpdateAircraft(VehicleFrameInfo& info)
         PlayRainOnRoof(*this);
     if (type == AUDIO_PLANE)
         UpdatePartMotor(*this);
+}
+
+// ---- boats, trains, bicycles and special models ----
+
+namespace {
+
+constexpr float kBrakeCurve[] = {0.0f, 0.0f, 0.001f, 0.0f, 0.1f, 1.0f, 1.0001f, 1.0f};
+constexpr float kPedalCurve[] = {0.0f, 0.0f, 0.1f, 0.3f, 0.2f, 0.45f, 0.5f, 0.85f, 1.0001f, 1.0f};
+constexpr float kDumperVolume[] = {0.0f, -100.0f, 0.05f, -24.0f, 0.2f, -8.0f, 1.0f, -5.0f};
+constexpr float kDumperSpeed[] = {0.0f, 0.7f, 0.05f, 0.7f, 0.2f, 0.9f, 1.0f, 1.15f};
+constexpr float kModel457Level[] = {0.0f, 0.0f, 0.05f, 0.0f, 0.1f, 0.5f, 1.0001f, 1.0f};
+
+// INTERIM: the hover pad's lift value; the vehicle code keeps none yet, so it reads 0.
+float HoverLift(const CVehicleEntity*) { return 0.0f; }
+
+// Pad 0's pedals (0..255).
+void PadPedals(int32_t& accelerate, int32_t& brake)
+{
+    accelerate = brake = 0;
+    if (CControlPad* pad = CControlPad::ForPlayer(0)) {
+        accelerate = std::clamp(pad->GetAccelerateValue(), 0, 255);
+        brake = std::clamp(pad->GetBrakeValue(), 0, 255);
+    }
+}
+
+} // namespace
+
+bool CVehicleSoundEmitter::EngineBankReady()
+{
+    if (engineBank == -1)
+        return false;
+    if (engineBankSlot == -1) {
+        engineBankSlot = AcquireEngineBankSlot(engineBank);
+        if (engineBankSlot == -1)
+            return false;
+    }
+    if (!CAudioDevice::IsBankLoaded(engineBank, engineBankSlot)) {
+        if (EngineBankSlotTable[engineBankSlot - kFirstEngineBankSlot].bank != engineBank)
+            engineBankSlot = AcquireEngineBankSlot(engineBank);
+        return false;
+    }
+    return true;
+}
+
+void CVehicleSoundEmitter::PlayTrainSlotSound(int32_t slot, int16_t bankSlot, int16_t sound, float speed, float volume)
+{
+    if (engineBankSlot == -1)
+        return;
+    if (CSoundInstance* s = LiveSlot(slot)) {
+        s->volume = baseVolume + volume;
+        s->speed = speed;
+        return;
+    }
+    if (slot == 3) {
+        StartSlot(3, bankSlot, sound, speed, baseVolume + volume, 4.5f);
+    } else if ((slot == 1 || slot == 2) && CAudioDevice::IsBankLoaded(engineBank, engineBankSlot)) {
+        const float distance = engineBank != 133 ? 4.5f : slot == 2 ? 5.0f : 4.0f;
+        StartSlot(slot, bankSlot, sound, speed, baseVolume + volume, distance);
+    }
+}
+
+void CVehicleSoundEmitter::PlayBicycleSlotSound(int32_t slot, int16_t bankSlot, int16_t sound, float volume,
+                                                float speed)
+{
+    if (engineBankSlot == -1)
+        return;
+    if (slot == 3) {
+        if (LiveSlot(3) || !CAudioDevice::IsBankLoaded(39, 2))
+            return;
+        static constexpr int16_t kClicks[4][2] = {{5, 38}, {7, 25}, {8, 25}, {9, 50}};
+        const int32_t i = AudioRandomInt(0, 3);
+        StartSlot(3, 2, kClicks[i][0], speed, volume, 1.0f, static_cast<uint16_t>(SOUND_EMITTER_UPDATES | SOUND_START_PERCENT),
+                  kClicks[i][1]);
+        return;
+    }
+    if (CSoundInstance* s = LiveSlot(slot)) {
+        if (slot == 1 || slot == 2) {
+            s->volume = volume;
+            s->speed = speed;
+        }
+        return;
+    }
+    if (slot == 1 && CAudioDevice::IsBankLoaded(engineBank, engineBankSlot))
+        StartSlot(1, bankSlot, sound, speed, volume, 2.5f);
+    else if (slot == 2 && CAudioDevice::IsBankLoaded(extraBank, kExtraBankSlot))
+        StartSlot(2, bankSlot, sound, speed, volume, 1.5f);
+}
+
+void CVehicleSoundEmitter::PlayTrainBrakeLoop(int16_t id, float speed, float volume)
+{
+    if (id != skidId) {
+        if (loopPair.active)
+            loopPair.Stop();
+        skidId = id;
+        if (id != -1 && CAudioDevice::IsBankLoaded(extraBank, kExtraBankSlot)) {
+            const CVec3& p = vehicle->GetPosition();
+            loopPair.Init(kExtraBankSlot, id, static_cast<int16_t>(id + 1), this, 200, 1000, -1, -1);
+            loopPair.Start(0, p.x, p.y, p.z, baseVolume + volume, speed, 3.5f, 1.0f);
+        }
+    } else if (id != -1 && loopPair.active) {
+        const CVec3& p = vehicle->GetPosition();
+        loopPair.SetVolumeAndPosition(p.x, p.y, p.z, baseVolume + volume, speed);
+    }
+}
+
+void CVehicleSoundEmitter::UpdateBoat(const VehicleFrameInfo&)
+{
+    if (!EngineBankReady())
+        return;
+    CVehicleEntity* v = vehicle;
+    if (!(v->vehicleFlags & VehicleFlag::engineOn) || wreckSeen) {
+        StopSlot(2, false);
+        StopSlot(3, false);
+        return;
+    }
+    const auto* boat = dynamic_cast<const CBoatEntity*>(v);
+    const float r = std::clamp(3.0f * (boat ? boat->propellerSpeed : 0.0f), 0.0f, 1.0f);
+    const float k = boat && (boat->boatFlags & CBoatEntity::kFlagRudderInWater) ? 0.4f : 0.7f;
+    const float target = std::min(1.0f - UpZ(v), 1.0f) * 0.1f + k * r + 0.6f;
+    Smooth(boatSmoothedSpeed, target, 0.02f);
+    smoothedVolume = 3.0f * r - 3.0f;
+    if (!CameraUnderWater()) {
+        PlayBoatSlotSound(2, engineBankSlot, 0, boatSmoothedSpeed, smoothedVolume);
+        PlayBoatSlotSound(3, 19, 28, 1.0f, -100.0f);
+    } else {
+        PlayBoatSlotSound(2, engineBankSlot, 0, 1.0f, -100.0f);
+        PlayBoatSlotSound(3, 19, 28, boatSmoothedSpeed, smoothedVolume + 6.0f);
+    }
+}
+
+void CVehicleSoundEmitter::UpdateTrain(const VehicleFrameInfo&)
+{
+    auto* train = dynamic_cast<CTrainEntity*>(vehicle);
+    if (!train || !EngineBankReady())
+        return;
+    const bool bank133 = engineBank == 133;
+    const bool noDrive = (train->trainFlags & CTrainEntity::kFlagDerailed) != 0;
+    const bool motor = (train->trainFlags & CTrainEntity::kFlagLead) != 0;
+    const float drive = train->trackSpeed;
+
+    // The wheels, pitched by the carriage's place from the end of the train.
+    const float base = bank133 ? 10.0f : 6.0f;
+    float s = 0.0f;
+    float volume = -100.0f;
+    if (!noDrive) {
+        s = std::fabs(drive);
+        if (s > 1.0f) {
+            s = 1.0f;
+            volume = base;
+        } else if (s >= 1e-5f) {
+            volume = base + Db(s);
+        }
+    }
+    int32_t n = 1;
+    for (const CTrainEntity* c = train->carriageBehind; c && n < 64; c = c->carriageBehind)
+        ++n;
+    static constexpr float kPitch[] = {1.08f, 0.96f, 1.04f, 0.92f, 1.0f};
+    PlayTrainSlotSound(2, engineBankSlot, 2, (0.40000004f * s + 0.8f) * kPitch[n % 5], volume);
+
+    const float v = noDrive ? 0.0f : (train->IsForward() ? drive : -drive);
+    const float a = std::clamp(std::fabs(v), 0.0f, 1.0f);
+    int32_t accelerate = 0, brake = 0;
+    if (train->GetStatus() == VEHICLE_STATUS_PLAYER)
+        PadPedals(accelerate, brake);
+    if (motor) {
+        float motorVolume = bank133 ? 11.0f + Db(a) : 0.0f;
+        if (train->GetStatus() == VEHICLE_STATUS_PLAYER) {
+            const int32_t p = v >= 0.001f ? accelerate : v <= -0.001f ? -brake : accelerate - brake;
+            motorVolume += 3.0f * static_cast<float>(p) / 255.0f;
+        }
+        const float slope = std::clamp(ForwardOf(train).z, -0.3f, 0.3f);
+        const float speed = bank133 ? (1.0f - 0.35f * slope) * (0.9f + 0.20000005f * a)
+                                    : (1.0f - 0.6f * slope) * (0.8f + 0.40000004f * a);
+        PlayTrainSlotSound(1, engineBankSlot, 0, speed, motorVolume);
+    } else {
+        StopSlot(1, false);
+    }
+
+    if (!playerDriving)
+        return;
+    int32_t p = 0;
+    if (train->GetStatus() == VEHICLE_STATUS_PLAYER)
+        p = v >= 0.001f ? brake : v <= -0.001f ? accelerate : 0;
+    if (!noDrive && motor) {
+        const float level = static_cast<float>(p) / 255.0f * AudioCurveLookup(4, kBrakeCurve, a);
+        PlayTrainBrakeLoop(0, 0.32f * a + 0.68f, Db(level) + 9.0f);
+    } else {
+        PlayTrainBrakeLoop(-1, 1.0f, -100.0f);
+    }
+}
+
+void CVehicleSoundEmitter::UpdateBicycle(const VehicleFrameInfo& info)
+{
+    if (playerDriving ? engineBankSlot == -1 || !CAudioDevice::IsBankLoaded(engineBank, engineBankSlot)
+                      : !EngineBankReady())
+        return;
+    CVehicleEntity* v = vehicle;
+    const auto* bike = dynamic_cast<const CBicycleEntity*>(v);
+    const auto* t = static_cast<const CTransmission*>(info.transmission);
+    const float s = t ? std::clamp(Ratio(std::fabs(info.speed), t->topSpeed), 0.0f, 1.0f) : 0.0f;
+    const float w = static_cast<float>(std::clamp(v->WheelsOnGround(), 0, 2));
+    const float lean = bike ? bike->riderState.leanAngle : 0.0f;
+    const float rollVolume = Db(0.25f * w * s) + baseVolume - 8.0f;
+    PlayBicycleSlotSound(1, engineBankSlot, 0, rollVolume,
+                         (0.2f * std::fabs(std::sin(lean)) + 1.0f) *
+                             (0.125f * 0.099999964f * w + 0.099999964f * s + 1.05f));
+    const bool pedalling = bike && bike->pedalRate > 0.0f;
+    const float pedal = pedalling ? AudioCurveLookup(5, kPedalCurve, s) : 0.0f;
+    PlayBicycleSlotSound(2, engineBankSlot, 1, Db(pedal) + baseVolume - 15.0f, 0.70000005f * s + 0.4f);
+    bool& pedalled = playerDriving ? PlayerBicyclePedalled : OtherBicyclesPedalled;
+    if (!pedalling && pedalled)
+        PlayBicycleSlotSound(3, 2, 0, rollVolume, 1.0f);
+    pedalled = pedalling;
+}
+
+void CVehicleSoundEmitter::UpdateSpecial(VehicleFrameInfo& info)
+{
+    CVehicleEntity* v = vehicle;
+    const int32_t model = v->m_modelIndex;
+    const bool wrecked = v->GetStatus() == VEHICLE_STATUS_WRECKED;
+    const bool engineOn = (v->vehicleFlags & VehicleFlag::engineOn) != 0;
+    const auto* t = static_cast<const CTransmission*>(info.transmission);
+    const float r = t ? std::min(Ratio(std::fabs(info.speed), t->topSpeed), 1.0f) : 0.0f;
+    const auto bonus = [&] {
+        if (!playerDriving)
+            return 0.0f;
+        GatherPlayerInputs(*this, info);
+        return info.brake > 0 ? -0.05f : info.accelerate > 0 ? 0.1f : 0.0f;
+    };
+
+    if (model == 435 || model == 450 || model == 584 || model == 591) {
+        UpdateTyreSounds(*this, info);
+        PlayRainOnRoof(*this);
+        return;
+    }
+    if (!EngineBankReady())
+        return;
+    switch (model) {
+    case 441:
+    case 564:
+        if (wrecked) {
+            StopAllSlots(true);
+            break;
+        }
+        PlaySlotSound(2, engineBankSlot, engineBank, 0, AudioCurveLookup(4, kDumperSpeed, r),
+                      AudioCurveLookup(4, kDumperVolume, r), 1.0f);
+        break;
+    case 457:
+        UpdateTyreSounds(*this, info);
+        UpdateHornAndSiren();
+        if (engineOn && !wrecked) {
+            const float e = v->GetStatus() == VEHICLE_STATUS_ABANDONED ? 0.0f : r;
+            if (e >= 0.05f)
+                PlaySlotSound(1, engineBankSlot, engineBank, 0, 0.35000002f * e + 0.85f,
+                              Db(AudioCurveLookup(4, kModel457Level, e)) - 3.0f, 2.0f);
+            else
+                StopSlot(1, false);
+        } else {
+            StopAllSlots(true);
+        }
+        PlayRainOnRoof(*this);
+        if (v->GetStatus() != VEHICLE_STATUS_TRAFFIC)
+            UpdateEngineDamage(*this, info);
+        break;
+    case 464:
+    case 465:
+    case 501: {
+        if (wrecked) {
+            StopAllSlots(true);
+            break;
+        }
+        const bool plane = model == 464;
+        const float level = std::clamp(plane ? ThrustOf(v) / 0.34f : RotorSpeedOf(v) / 0.22f, 0.0f, 1.0f);
+        const float a = std::max(level < 0.2f ? 0.0f : (level - 0.2f) / 0.8f, 0.2f);
+        if (plane) {
+            Smooth(smoothedLevel, bonus() + Attitude(v), kSlowSmoothing);
+            PlayAircraftSlotSound(2, engineBankSlot, 0, Db(a), smoothedLevel);
+        } else {
+            const float tilt = std::min((1.0f - UpZ(v)) * 0.5f / 0.07f * 0.2f, 0.2f);
+            Smooth(smoothedLevel, bonus() + tilt + 0.19999999f * a + 0.8f, kSlowSmoothing);
+            PlayAircraftSlotSound(2, engineBankSlot, 0, Db(a) - 6.0f, smoothedLevel);
+        }
+        break;
+    }
+    case 539:
+        if (engineOn && !wrecked) {
+            const float lift = std::min(std::fabs(HoverLift(v)) / 1.5f, 1.0f) * 0.15f;
+            float b = 0.0f;
+            if (v->GetStatus() == VEHICLE_STATUS_PLAYER) {
+                int32_t accelerate = 0, brake = 0;
+                PadPedals(accelerate, brake);
+                if (std::fabs(info.speed) < 0.001f && accelerate - brake > 0)
+                    b = 0.1f;
+                else if (brake > 0)
+                    b = -0.05f;
+                else if (accelerate > 0)
+                    b = 0.1f;
+            }
+            const float e = std::clamp(ThrustOf(v) / 0.34f, 0.0f, 1.0f);
+            Smooth(smoothedLevel, b + lift + 0.34999996f * e + 0.8f, kSlowSmoothing);
+            PlaySlotSound(1, engineBankSlot, engineBank, 0, smoothedLevel, 6.0f * e - 12.0f, 3.5f);
+        } else {
+            StopAllSlots(true);
+        }
+        PlayRainOnRoof(*this);
+        UpdateHornAndSiren();
+        break;
+    default:
+        break;
+    }
 }

@@ -99,6 +99,9 @@ public:
     inline static bool HelicoptersSilenced = false;
     inline static CEngineBankSlotEntry EngineBankSlotTable[kEngineBankSlots];
     inline static int16_t EngineBankSlotNext = 0;
+    // Whether the player's bicycle, and any other bicycle, was pedalled at its last update.
+    inline static bool PlayerBicyclePedalled = false;
+    inline static bool OtherBicyclesPedalled = false;
 
     CVehicleSoundEmitter();
     ~CVehicleSoundEmitter() override;
@@ -151,6 +154,16 @@ public:
     void UpdateAircraft(VehicleFrameInfo& info);
     // An aircraft layer at an absolute volume (no base volume).
     void PlayAircraftSlotSound(int32_t slot, int16_t bankSlot, int16_t sound, float volume, float speed);
+    // Boats, trains, bicycles and the special models.
+    void UpdateBoat(const VehicleFrameInfo& info);
+    void UpdateTrain(const VehicleFrameInfo& info);
+    void UpdateBicycle(const VehicleFrameInfo& info);
+    void UpdateSpecial(VehicleFrameInfo& info);
+    void PlayTrainSlotSound(int32_t slot, int16_t bankSlot, int16_t sound, float speed, float volume);
+    // The bicycle's volumes already hold the base volume; slot 3 is the one-shot free-wheel click.
+    void PlayBicycleSlotSound(int32_t slot, int16_t bankSlot, int16_t sound, float volume, float speed);
+    // The brake squeal's loop pair from the extra bank (id -1 stops it).
+    void PlayTrainBrakeLoop(int16_t id, float speed, float volume);
 
     // Fields, grouped by size.
     CVehicleEntity* vehicle = nullptr;
@@ -215,6 +228,8 @@ private:
     void StopRadioOfVehicle();
     void UpdateByType();
     void HoldEngineBankSlot();
+    // Holds the engine bank slot (acquired when missing); true once its bank is loaded there.
+    bool EngineBankReady();
     void StopBankSlot40();
     void StopAllSlots(bool record, int32_t except = -1);
     void StartSlot(int32_t slot, int16_t bankSlot, int16_t sound, float speed, float volume, float distanceScale,

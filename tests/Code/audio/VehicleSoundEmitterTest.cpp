@@ -18,9 +18,12 @@
 #include "Code/input/InputDevices.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/vehicles/BicycleEntity.h"
+#include "Code/vehicles/BoatEntity.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/PlaneEntity.h"
+#include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/InputFakes.h"
 
@@ -1376,4 +1379,126 @@ TEST_F(AircraftSoundTest, ADamagedPlayerPlaneStuttersAndJetsRoarByModel)
         // Off the gas the afterburner fades by 1 dB a frame and the level drops to the pedals' 0.7.
         EXPECT_NEAR(j.LiveSlot(5)->volume, burner - 1.0f + Db(0.625f), 1e-3f) << model;
     }
+}
+
+class OtherVehicleSoundTest : public AircraftSoundTest {};
+
+TEST_F(OtherVehicleSoundTest, TrainWheelsPitchByCarriageAndThePlayersBrakesSquealByDriveLevel)
+{
+    std::vector<CTrainEntity*> train;
+    for (int32_t i = 0; i < 5; ++i) {
+        CTrainEntity* c = new CTrainEntity(449, 1);
+        m_vehicles.push_back(c);
+        c->handling = &m_handling;
+        c->SetStatus(VEHICLE_STATUS_RAILS);
+        c->trackSpeed = 0.5f;
+        if (i > 0)
+            CVehicleEntity::Track(train.back()->carriageBehind, c);
+        train.push_back(c);
+    }
+    CVehicleSoundEmitter& lead = train[0]->soundEmitter;
+    ASSERT_EQ(lead.settings.audioType, AUDIO_TRAIN);
+    ASSERT_EQ(lead.engineBank, 133);
+    PlaceBank(lead.engineBankSlot, 133, 4);
+    PlaceBank(40, lead.extraBank, 4);
+    const float pitch[] = {1.08f, 1.0f, 0.92f, 1.04f, 0.96f};
+    for (int32_t i = 0; i < 5; ++i) {
+        train[static_cast<size_t>(i)]->soundEmitter.Update();
+        CSoundInstance* wheels = train[static_cast<size_t>(i)]->soundEmitter.LiveSlot(2);
+        ASSERT_NE(wheels, nullptr) << i;
+        EXPECT_EQ(wheels->soundIndex, 2);
+        EXPECT_NEAR(wheels->speed, (0.40000004f * 0.5f + 0.8f) * pitch[i], 1e-5f) << i;
+        EXPECT_NEAR(wheels->volume, kEv77 + 10.0f + Db(0.5f), 1e-3f) << i;
+    }
+    for (CTrainEntity* c : train)
+        CVehicleEntity::Track(c->carriageBehind, static_cast<CTrainEntity*>(nullptr));
+
+    // The player drives the lead carriage with its motor running, braking fully.
+    CTrainEntity* t = train[0];
+    t->trainFlags |= CTrainEntity::kFlagLead | CTrainEntity::kFlagForward;
+    t->SetDriver(player);
+    t->SetStatus(VEHICLE_STATUS_PLAYER);
+    Pedals(0.0f, 1.0f);
+    const struct {
+        float drive;
+        float level;   // of the pedal
+    } rows[] = {{0.0505f, 0.5f}, {0.1f, 1.0f}, {0.5f, 1.0f}, {0.0005f, 0.0f}};
+    for (const auto& row : rows) {
+        t->trackSpeed = row.drive;
+        Step(t);
+        ASSERT_EQ(lead.skidId, 0) << row.drive;
+        ASSERT_TRUE(lead.loopPair.active) << row.drive;
+        const float squeal = kEv77 + (row.level > 0.0f ? Db(row.level) : -100.0f) + 9.0f;
+        bool heard = false;
+        for (const CSoundInstance& s : CSoundList::Get().entries)
+            heard |= s.active && s.bankSlot == 40 && std::fabs(s.volume - squeal) < 1e-3f;
+        EXPECT_TRUE(heard) << row.drive;
+        ASSERT_NE(lead.LiveSlot(1), nullptr);
+        EXPECT_NEAR(lead.LiveSlot(1)->volume, kEv77 + 11.0f + Db(row.drive) - (row.drive < 0.001f ? 3.0f : 0.0f), 1e-3f)
+            << "standing, the brake pedal takes 3 dB off the motor";
+    }
+    // Derailed: the brakes and the wheels fall silent, the motor idles.
+    t->trainFlags |= CTrainEntity::kFlagDerailed;
+    Step(t);
+    EXPECT_EQ(lead.skidId, -1);
+    EXPECT_FALSE(lead.loopPair.active);
+    EXPECT_NEAR(lead.LiveSlot(2)->volume, kEv77 - 100.0f, 1e-3f);
+}
+
+TEST_F(OtherVehicleSoundTest, ABoatSeenFromUnderWaterPlaysTheEventBanksHumLouder)
+{
+    CBoatEntity* boat = new CBoatEntity(430, 1);
+    m_vehicles.push_back(boat);
+    boat->handling = &m_handling;
+    boat->SetStatus(VEHICLE_STATUS_PHYSICS);
+    boat->vehicleFlags |= VehicleFlag::engineOn;
+    CVehicleSoundEmitter& e = boat->soundEmitter;
+    ASSERT_EQ(e.settings.audioType, AUDIO_BOAT);
+    PlaceBank(e.engineBankSlot, e.engineBank, 4);
+    boat->propellerSpeed = 0.2f;   // r = 0.6
+    boat->boatFlags = 0;
+    Step(boat);
+    ExpectLayer(e, 2, e.engineBankSlot, 0, e.baseVolume + 3.0f * 0.6f - 3.0f, 0.7f * 0.6f + 0.6f);
+    ExpectLayer(e, 3, 19, 28, e.baseVolume - 100.0f, 1.0f);
+    // The rudder in the water flattens the pitch; the smoothed pitch moves 0.02 a frame toward it.
+    boat->boatFlags |= CBoatEntity::kFlagRudderInWater;
+    Step(boat);
+    EXPECT_NEAR(e.LiveSlot(2)->speed, 0.7f * 0.6f + 0.6f - 0.02f, 1e-5f);
+    cameraUnderwaterFactor = 0.5f;
+    Step(boat);
+    const float speed = 0.7f * 0.6f + 0.6f - 0.04f;
+    ExpectLayer(e, 2, e.engineBankSlot, 0, e.baseVolume - 100.0f, 1.0f);
+    ExpectLayer(e, 3, 19, 28, e.baseVolume + 3.0f * 0.6f - 3.0f + 6.0f, speed);
+    boat->vehicleFlags &= ~VehicleFlag::engineOn;
+    Step(boat);
+    EXPECT_EQ(e.LiveSlot(2), nullptr);
+    EXPECT_EQ(e.LiveSlot(3), nullptr);
+}
+
+TEST_F(OtherVehicleSoundTest, ARiderWhoStopsPedallingHearsOneFreeWheelClick)
+{
+    CBicycleEntity* bike = new CBicycleEntity(481, 1);
+    m_vehicles.push_back(bike);
+    bike->handling = &m_handling;
+    bike->SetStatus(VEHICLE_STATUS_PHYSICS);
+    CVehicleSoundEmitter& e = bike->soundEmitter;
+    ASSERT_EQ(e.settings.audioType, AUDIO_BICYCLE);
+    PlaceBank(e.engineBankSlot, e.engineBank, 4);
+    PlaceBank(40, e.extraBank, 4);
+    Drive(bike, 0.5f);
+    bike->pedalRate = 4.9f;
+    Step(bike);
+    ASSERT_NE(e.LiveSlot(2), nullptr);
+    EXPECT_NEAR(e.LiveSlot(2)->volume, Db(0.85f) + e.baseVolume - 15.0f, 1e-3f);
+    EXPECT_EQ(e.LiveSlot(3), nullptr);
+    bike->pedalRate = 0.0f;
+    Step(bike);
+    CSoundInstance* click = e.LiveSlot(3);
+    ASSERT_NE(click, nullptr);
+    EXPECT_EQ(click->bankSlot, 2);
+    EXPECT_TRUE(std::set<int16_t>({5, 7, 8, 9}).count(click->soundIndex));
+    EXPECT_NEAR(e.LiveSlot(2)->volume, -100.0f + e.baseVolume - 15.0f, 1e-3f) << "no pedalling sound";
+    const size_t sounds = SoundsOf(&e).size();
+    Step(bike, 3);
+    EXPECT_LE(SoundsOf(&e).size(), sounds) << "one click only";
 }
