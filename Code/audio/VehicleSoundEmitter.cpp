@@ -616,8 +616,10 @@ void UpdateModel532(CVehicleSoundEmitter& e, const VehicleFrameInfo& in)
 
 } // namespace
 
-// INTERIM: the road noise, skids and flat tyre; none plays yet.
-static void UpdateTyreSounds(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
+// INTERIM: the road noise; none plays yet (the surface table keeps no audio columns).
+static void UpdateRoadNoise(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
+// INTERIM: the skids; none play yet (no per-wheel skid states nor surface audio columns).
+static void UpdateSkids(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
 // INTERIM: the rain drumming on the roof; none plays yet.
 static void PlayRainOnRoof(CVehicleSoundEmitter&) {}
 
@@ -640,16 +642,24 @@ void CVehicleSoundEmitter::UpdateByType()
         SmoothThrottle();
         if (wreckSeen)
             break;
-        UpdateTyreSounds(*this, info);
+        UpdateRoadNoise(*this, info);
         if (playerDriving && settings.audioType == AUDIO_CAR)
             UpdateReverseWhine(info);
+        if (vehicle->GetStatus() != VEHICLE_STATUS_TRAFFIC) {
+            UpdateSkids(*this, info);
+            if (settings.audioType == AUDIO_CAR)
+                UpdateFlatTyre(info);
+        }
         UpdateHornAndSiren();
         if (playerDriving)
             UpdatePlayerEngine(info);
         else
             UpdateTrafficEngine(info);
-        if (vehicle->GetStatus() != VEHICLE_STATUS_TRAFFIC)
+        if (vehicle->GetStatus() != VEHICLE_STATUS_TRAFFIC) {
             UpdateEngineDamage(*this, info);
+            if (settings.audioType == AUDIO_MOTORBIKE)
+                UpdateFlatTyre(info);
+        }
         PlayRainOnRoof(*this);
         if (settings.audioType == AUDIO_CAR) {
             if (vehicle->physicsClass == 0)
@@ -663,7 +673,7 @@ void CVehicleSoundEmitter::UpdateByType()
         SmoothThrottle();
         if (wreckSeen)
             break;
-        UpdateTyreSounds(*this, info);
+        UpdateSkids(*this, info);
         UpdateHornAndSiren();
         UpdateBicycle(info);
         vehicle->audioPreviousSpeed = info.speed;
@@ -2264,7 +2274,7 @@ void CVehicleSoundEmitter::UpdateSpecial(VehicleFrameInfo& info)
     };
 
     if (model == 435 || model == 450 || model == 584 || model == 591) {
-        UpdateTyreSounds(*this, info);
+        UpdateRoadNoise(*this, info);
         PlayRainOnRoof(*this);
         return;
     }
@@ -2281,7 +2291,9 @@ void CVehicleSoundEmitter::UpdateSpecial(VehicleFrameInfo& info)
                       AudioCurveLookup(4, kDumperVolume, r), 1.0f);
         break;
     case 457:
-        UpdateTyreSounds(*this, info);
+        UpdateRoadNoise(*this, info);
+        UpdateSkids(*this, info);
+        UpdateFlatTyre(info);
         UpdateHornAndSiren();
         if (engineOn && !wrecked) {
             const float e = v->GetStatus() == VEHICLE_STATUS_ABANDONED ? 0.0f : r;
@@ -2343,4 +2355,55 @@ void CVehicleSoundEmitter::UpdateSpecial(VehicleFrameInfo& info)
     default:
         break;
     }
+}
+
+// ---- flat tyres ----
+
+void CVehicleSoundEmitter::PlayFlatTyreSound(int16_t id, float speed, float volume)
+{
+    if (flatTyreSound && (!flatTyreSound->active || flatTyreSound->emitter != this))
+        flatTyreSound = nullptr;
+    if (id != flatTyreId) {
+        if (flatTyreSound) {
+            flatTyreSound->SetFlags(SOUND_EMITTER_UPDATES, false);
+            flatTyreSound->Stop();
+            flatTyreSound = nullptr;
+        }
+        flatTyreId = id;
+        if (id != -1 && CAudioDevice::IsBankLoaded(138, 19)) {
+            const CVec3& p = vehicle->GetPosition();
+            scratch.Init(19, id, this, 0, SOUND_EMITTER_UPDATES, 0, p.x, p.y, p.z, baseVolume + volume, 2.0f, speed,
+                         1.0f, 0.0f);
+            scratch.eventId = -1;
+            flatTyreSound = CSoundList::Get().AddSound(scratch);
+        }
+    } else if (id != -1 && flatTyreSound) {
+        flatTyreSound->volume = baseVolume + volume;
+        flatTyreSound->speed = speed;
+    }
+}
+
+void CVehicleSoundEmitter::UpdateFlatTyre(const VehicleFrameInfo& info)
+{
+    CVehicleEntity* v = vehicle;
+    bool flat = false;
+    if (settings.audioType == AUDIO_MOTORBIKE || settings.audioType == AUDIO_BICYCLE) {
+        if (const auto* bike = dynamic_cast<const CMotorbikeEntity*>(v))
+            for (int32_t t = 0; t < 2; ++t)
+                flat |= bike->tyreState[t] == 1 && v->IsWheelOnGround(t);
+    } else if (settings.audioType == AUDIO_CAR || v->m_modelIndex == 457) {
+        if (const auto* car = dynamic_cast<const CCarEntity*>(v))
+            for (int32_t w = 0; w < 4; ++w)
+                flat |= car->damageState.WheelState(w) == 1 && v->IsWheelOnGround(w);
+    }
+    if (!flat) {
+        PlayFlatTyreSound(-1, 1.0f, -100.0f);
+        return;
+    }
+    const auto* t = static_cast<const CTransmission*>(info.transmission);
+    const float b = t ? Ratio(std::fabs(info.speed), 0.3f * t->topSpeed) : 0.0f;
+    if (b > 1.0f)
+        PlayFlatTyreSound(4, 1.4f, -9.0f);
+    else
+        PlayFlatTyreSound(4, b * 0.4f + 1.0f, b > 0.0f ? 20.0f * std::log10(b) - 9.0f : -100.0f);
 }

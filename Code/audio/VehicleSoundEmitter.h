@@ -147,6 +147,9 @@ public:
     void UpdatePlayerEngine(VehicleFrameInfo& info);
     void SetEngineSound(int32_t kind, float pitch, float volume);
     void PlayReverseSound(int16_t id, float speed, float volume);
+    // The flapping of a flat tyre on the ground, faster with the speed.
+    void UpdateFlatTyre(const VehicleFrameInfo& info);
+    void PlayFlatTyreSound(int16_t id, float speed, float volume);
     // The horn (pressed, a traffic pattern or an alarm) and the siren's two tones.
     void UpdateHornAndSiren();
     // Helicopters, planes and jets: layers mixed by where the listener stands to the nose, a distant layer and a

@@ -1502,3 +1502,33 @@ TEST_F(OtherVehicleSoundTest, ARiderWhoStopsPedallingHearsOneFreeWheelClick)
     Step(bike, 3);
     EXPECT_LE(SoundsOf(&e).size(), sounds) << "one click only";
 }
+
+TEST_F(VehicleSoundTest, AFlatTyreOnTheGroundFlapsFasterWithTheSpeed)
+{
+    PlaceEventBanks();
+    CCarEntity* car = new CCarEntity(400, 1, false);
+    m_vehicles.push_back(car);
+    car->handling = &m_handling;
+    car->SetStatus(VEHICLE_STATUS_PHYSICS);
+    CVehicleSoundEmitter& e = car->soundEmitter;
+    const auto flap = [&]() -> CSoundInstance* { return FindSound(&e, 19, 4); };
+    car->damageState.SetWheelState(2, 1);
+    Drive(car, 0.15f);
+    e.Update();
+    EXPECT_EQ(flap(), nullptr) << "the burst wheel is off the ground";
+    car->wheelContactTimer[2] = 1.0f;
+    e.Update();
+    ASSERT_NE(flap(), nullptr);
+    EXPECT_NEAR(flap()->volume, e.baseVolume + 20.0f * std::log10(0.5f) - 9.0f, 1e-3f);
+    EXPECT_NEAR(flap()->speed, 1.2f, 1e-5f);
+    Drive(car, 0.6f);   // beyond 30 % of the top speed
+    e.Update();
+    EXPECT_NEAR(flap()->volume, e.baseVolume - 9.0f, 1e-3f);
+    EXPECT_NEAR(flap()->speed, 1.4f, 1e-5f);
+    // A repaired wheel stops it.
+    car->damageState.SetWheelState(2, 0);
+    e.Update();
+    EXPECT_EQ(e.flatTyreId, -1);
+    Frame();
+    EXPECT_EQ(flap(), nullptr);
+}
