@@ -13,10 +13,13 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/input/ControlPad.h"
+#include "Code/vehicles/BicycleEntity.h"
 #include "Code/vehicles/BoatEntity.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/PlaneEntity.h"
+#include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 
 namespace {
@@ -98,6 +101,7 @@ void CVehicleSoundEmitter::ResetClassState()
     RadioVehicleDriver = nullptr;
     RadioVehicleSettings = nullptr;
     HelicoptersSilenced = false;
+    PlayerBicyclePedalled = OtherBicyclesPedalled = false;
 }
 
 bool CVehicleSoundEmitter::IsNoGearChangesModel(int32_t model)
@@ -205,6 +209,7 @@ void CVehicleSoundEmitter::Terminate()
     if (skidId != -1 || loopPair.active)
         loopPair.Stop();
     skidId = -1;
+    PlayTrainBrakeLoop(-1, 1.0f, -100.0f);
     for (CSoundInstance** p : {&roadNoiseSound, &flatTyreSound, &reverseSound, &hornSoundPtr, &sirenSound,
                                &sirenHornSound})
         if (*p) {
@@ -463,11 +468,7 @@ void CVehicleSoundEmitter::OnPlayerLeave()
         smoothedVolume = -100.0f;
         break;
     case AUDIO_TRAIN:
-        // The train's brake loop stops with the player.
-        if (skidId != -1) {
-            loopPair.Stop();
-            skidId = -1;
-        }
+        PlayTrainBrakeLoop(-1, 1.0f, -100.0f);
         break;
     case AUDIO_SPECIAL:
         baseVolume = Ev(77) - 1.5f;
@@ -615,14 +616,12 @@ void UpdateModel532(CVehicleSoundEmitter& e, const VehicleFrameInfo& in)
 
 } // namespace
 
-// INTERIM: the road noise, skids and flat tyre; none plays yet.
-static void UpdateTyreSounds(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
+// INTERIM: the road noise; none plays yet (the surface table keeps no audio columns).
+static void UpdateRoadNoise(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
+// INTERIM: the skids; none play yet (no per-wheel skid states nor surface audio columns).
+static void UpdateSkids(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
 // INTERIM: the rain drumming on the roof; none plays yet.
 static void PlayRainOnRoof(CVehicleSoundEmitter&) {}
-// INTERIM: the helicopter, plane and jet sounds; none plays yet.
-static void UpdateAircraft(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
-// INTERIM: the boat, train, bicycle and special-model sounds; none plays yet.
-static void UpdateOtherVehicleKinds(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
 
 void CVehicleSoundEmitter::UpdateByType()
 {
@@ -643,16 +642,24 @@ void CVehicleSoundEmitter::UpdateByType()
         SmoothThrottle();
         if (wreckSeen)
             break;
-        UpdateTyreSounds(*this, info);
+        UpdateRoadNoise(*this, info);
         if (playerDriving && settings.audioType == AUDIO_CAR)
             UpdateReverseWhine(info);
+        if (vehicle->GetStatus() != VEHICLE_STATUS_TRAFFIC) {
+            UpdateSkids(*this, info);
+            if (settings.audioType == AUDIO_CAR)
+                UpdateFlatTyre(info);
+        }
         UpdateHornAndSiren();
         if (playerDriving)
             UpdatePlayerEngine(info);
         else
             UpdateTrafficEngine(info);
-        if (vehicle->GetStatus() != VEHICLE_STATUS_TRAFFIC)
+        if (vehicle->GetStatus() != VEHICLE_STATUS_TRAFFIC) {
             UpdateEngineDamage(*this, info);
+            if (settings.audioType == AUDIO_MOTORBIKE)
+                UpdateFlatTyre(info);
+        }
         PlayRainOnRoof(*this);
         if (settings.audioType == AUDIO_CAR) {
             if (vehicle->physicsClass == 0)
@@ -666,22 +673,22 @@ void CVehicleSoundEmitter::UpdateByType()
         SmoothThrottle();
         if (wreckSeen)
             break;
-        UpdateTyreSounds(*this, info);
+        UpdateSkids(*this, info);
         UpdateHornAndSiren();
-        UpdateOtherVehicleKinds(*this, info);
+        UpdateBicycle(info);
         vehicle->audioPreviousSpeed = info.speed;
         break;
     case AUDIO_HELI:
     case AUDIO_PLANE:
         SmoothThrottle();
-        UpdateAircraft(*this, info);
+        UpdateAircraft(info);
         break;
     case AUDIO_LIGHT_AIRCRAFT:
     case AUDIO_BOAT:
         if (settings.audioType == AUDIO_BOAT)
-            UpdateOtherVehicleKinds(*this, info);
+            UpdateBoat(info);
         else
-            UpdateAircraft(*this, info);
+            UpdateAircraft(info);
         PlayRainOnRoof(*this);
         {
             // The wind over a moving boat.
@@ -699,8 +706,10 @@ void CVehicleSoundEmitter::UpdateByType()
         }
         break;
     case AUDIO_TRAIN:
+        UpdateTrain(info);
+        break;
     case AUDIO_SPECIAL:
-        UpdateOtherVehicleKinds(*this, info);
+        UpdateSpecial(info);
         break;
     default:
         break;
@@ -1679,4 +1688,722 @@ void CVehicleSoundEmitter::UpdateSound(CSoundInstance* sound, int16_t playPositi
         prevRevPlayPosition = revPlayPosition;
         revPlayPosition = playPosition;
     }
+}
+
+// ---- aircraft ----
+
+namespace {
+
+constexpr float kRotorVolume[] = {0.0f, 0.0f, 0.15f, 0.0f, 0.38f, 0.4f, 0.63f, 0.7f, 1.0001f, 1.0f};
+constexpr float kRotorPitch[] = {0.0f, 0.0f, 0.15f, 0.0f, 0.38f, 0.6f, 0.63f, 1.0f, 1.0001f, 1.0f};
+constexpr float kPropThrust[] = {0.0f, 0.0f, 0.15f, 0.3f, 1.0001f, 1.0f};
+constexpr float kSlowSmoothing = 0.0053333323f;
+
+float Db(float x) { return 20.0f * AudioLog10(x); }
+
+// From the listener to a world point (the sound list gives it in the camera's axes).
+CVec3 FromListener(const CVec3& point)
+{
+    const CVec3 o = AudioListenerOffset(point);
+    const CPlacementMatrix& c = CGameCamera::cameraMatrix;
+    return c.right * -o.x + c.forward * o.y + c.up * o.z;
+}
+
+CVec3 RightOf(const CVehicleEntity* v)
+{
+    if (v->m_matrix)
+        return v->m_matrix->right;
+    const float h = v->GetHeading();
+    return CVec3(std::cos(h), std::sin(h), 0.0f);
+}
+float UpZ(const CVehicleEntity* v) { return v->m_matrix ? v->m_matrix->up.z : 1.0f; }
+
+// 0 with the nose toward the listener, 1 with the tail toward it.
+float Facing(const CVehicleEntity* v)
+{
+    CVec3 d = FromListener(v->GetPosition());
+    d.MakeUnit();
+    return (CVec3::Dot(ForwardOf(v), d) + 1.0f) * 0.5f;
+}
+float Attitude(const CVehicleEntity* v) { return 1.0f - 0.15f * ForwardOf(v).z + 0.1f * std::fabs(RightOf(v).z); }
+
+// The layer heard from afar: silent within 48 units, full from 128 on.
+float DistantVolume(const CVehicleEntity* v, float level)
+{
+    const float d = FromListener(v->GetPosition()).Length();
+    if (d >= 128.0f)
+        return Db(level) + 8.0f;
+    if (d >= 48.0f)
+        return Db((d - 48.0f) / 80.0f) + Db(level) + 8.0f;
+    return -100.0f;
+}
+
+void Smooth(float& value, float target, float step)
+{
+    if (value < 0.0f)
+        value = target;
+    else
+        value = target > value ? std::min(value + step, target) : std::max(value - step, target);
+}
+
+float PedalBonus(float gas, float brake) { return (gas > 0.0f ? 0.1f : 0.0f) - (brake > 0.0f ? 0.05f : 0.0f); }
+
+float RotorSpeedOf(const CVehicleEntity* v)
+{
+    const auto* car = dynamic_cast<const CCarEntity*>(v);
+    return car ? car->rotorSpeed : 0.0f;
+}
+float ThrustOf(const CVehicleEntity* v)
+{
+    const auto* plane = dynamic_cast<const CPlaneEntity*>(v);
+    return plane ? plane->enginePower : 0.0f;
+}
+// Set while the plane's throttle drives its engine power.
+bool ThrustModel(const CVehicleEntity* v)
+{
+    if (!dynamic_cast<const CPlaneEntity*>(v))
+        return false;
+    const int32_t status = v->GetStatus();
+    return status == VEHICLE_STATUS_PLAYER || status == VEHICLE_STATUS_PHYSICS || status == VEHICLE_STATUS_REMOTE;
+}
+bool EngineOn(const CVehicleEntity* v) { return (v->vehicleFlags & VehicleFlag::engineOn) != 0; }
+
+bool IsJet(int32_t model) { return model == 519 || model == 520 || model == 577 || model == 592; }
+
+// The misfire offset (dB) and speed factor of a damaged engine; with a stutter the offset comes and goes in phases.
+struct Misfire {
+    float offset = 0.0f;
+    float factor = 1.0f;
+};
+Misfire HealthMisfire(float health, bool& stutter)
+{
+    stutter = true;
+    if (health < 250.0f)
+        return {-18.0f, 0.8f};
+    if (health < 390.0f)
+        return {-12.0f, 0.85f};
+    if (health < 460.0f)
+        return {-9.0f, 0.9f};
+    if (health < 650.0f)
+        return {-6.0f, 0.95f};
+    stutter = false;
+    return {};
+}
+Misfire Stutter(CVehicleSoundEmitter& e, Misfire m, bool stutter)
+{
+    if (!stutter)
+        return m;
+    if (Now() > e.misfireToggleTime) {
+        e.misfireOn = !e.misfireOn;
+        const int32_t length = e.misfireOn ? (AudioRandomChance(0.95f) ? AudioRandomInt(75, 175) : AudioRandomInt(400, 410))
+                                           : (AudioRandomChance(0.85f) ? AudioRandomInt(25, 75) : AudioRandomInt(175, 250));
+        e.misfireToggleTime = Now() + length;
+    }
+    e.misfireCounter = static_cast<int16_t>(std::max(e.misfireCounter - 1, 0));
+    if (!e.misfireOn)
+        m.offset = 0.0f;
+    return m;
+}
+
+} // namespace
+
+void CVehicleSoundEmitter::PlayAircraftSlotSound(int32_t slot, int16_t bankSlot, int16_t sound, float volume,
+                                                 float speed)
+{
+    if (CSoundInstance* s = LiveSlot(slot)) {
+        s->volume = volume;
+        s->speed = speed;
+        return;
+    }
+    float distance = 0.0f;
+    float doppler = 1.0f;
+    CVec3 at = vehicle->GetPosition();
+    switch (slot) {
+    case 1: distance = 6.0f; break;
+    case 2: case 4: distance = 4.0f; break;
+    case 3: distance = 1.0f; doppler = 0.4f; break;
+    case 5: distance = 4.5f; break;
+    case 7: distance = 50.0f; at = CVec3(0.0f, 1.0f, 0.0f); break;
+    default: return;
+    }
+    scratch.Init(bankSlot, sound, this, 0, SOUND_EMITTER_UPDATES, 0, at.x, at.y, at.z, volume, distance, speed, doppler,
+                 0.0f);
+    scratch.eventId = -1;
+    slots[slot].sound = CSoundList::Get().AddSound(scratch);
+}
+
+void CVehicleSoundEmitter::UpdateAircraft(VehicleFrameInfo& info)
+{
+    CVehicleEntity* v = vehicle;
+    const uint8_t type = settings.audioType;
+    const int32_t status = v->GetStatus();
+    const bool extraLoaded = CAudioDevice::IsBankLoaded(extraBank, kExtraBankSlot);
+    const auto playerPedals = [&](float& gas, float& brake) {
+        GatherPlayerInputs(*this, info);
+        gas = static_cast<float>(info.accelerate) / 255.0f;
+        brake = static_cast<float>(info.brake) / 255.0f;
+    };
+
+    // The rotor's layers, the same for the player's and other helicopters.
+    const auto helicopter = [&](float bonus) {
+        if (!extraLoaded)
+            return;
+        const float r = std::clamp(RotorSpeedOf(v) / 0.22f, 0.0f, 1.0f);
+        const float V = AudioCurveLookup(5, kRotorVolume, r);
+        float target = (1.0f + bonus) * AudioCurveLookup(5, kRotorPitch, r) * ((1.0f - UpZ(v)) * 0.1f + 1.0f);
+        if (v->health < 390.0f)
+            target *= 0.75f + AudioRandomFloat(-0.1f, 0.1f);
+        Smooth(smoothedLevel, target, r >= 0.63f ? kSlowSmoothing : 0.03f);
+        const float facing = Facing(v);
+        PlayAircraftSlotSound(2, kExtraBankSlot, 0, Db(V * (1.0f - 0.67f * facing)) + 8.0f, smoothedLevel);
+        PlayAircraftSlotSound(4, kExtraBankSlot, 1, Db(V * (0.5f * facing + 0.5f)) + 8.0f, smoothedLevel);
+        PlayAircraftSlotSound(3, kExtraBankSlot, 3, Db(V) + 2.0f, 1.0f);
+        PlayAircraftSlotSound(1, 19, 3, DistantVolume(v, V), 1.0f);
+    };
+
+    // A helicopter the physics flies (a crash or a script's).
+    const auto fallingHelicopter = [&] {
+        if (extraBank == 12 && !CAudioDevice::IsBankLoaded(13, 18))
+            return;
+        const float r = std::clamp(RotorSpeedOf(v) / 0.22f, 0.0f, 1.0f);
+        const float V = AudioCurveLookup(5, kRotorVolume, r);
+        float target = AudioCurveLookup(5, kRotorPitch, r) * ((1.0f - UpZ(v)) * 0.1f + 1.0f);
+        if (v->health < 390.0f)
+            target *= 0.75f + AudioRandomFloat(-0.1f, 0.1f);
+        Smooth(smoothedLevel, target, kSlowSmoothing);
+        if (CameraUnderWater()) {
+            StopAllSlots(false, 1);
+            PlayAircraftSlotSound(1, 19, 3, Db(V) + 8.0f, 1.0f);
+        } else if (extraBank == 12) {
+            PlayAircraftSlotSound(2, 18, 1, Db(V) + 14.0f, smoothedLevel);
+            PlayAircraftSlotSound(1, 18, 0, DistantVolume(v, V) + 6.0f, 1.0f);
+        } else {
+            const float facing = Facing(v);
+            PlayAircraftSlotSound(2, 19, 5, Db(V * (1.0f - facing)) + 8.0f, smoothedLevel);
+            PlayAircraftSlotSound(4, 19, 18, Db(V * (0.5f * facing + 0.5f)) + 8.0f, smoothedLevel);
+            PlayAircraftSlotSound(3, 19, 23, Db(V) + 2.0f, 1.0f);
+            PlayAircraftSlotSound(1, 19, 3, DistantVolume(v, V), 1.0f);
+        }
+    };
+
+    // The propeller's layers from the extra bank.
+    const auto propeller = [&](float L, float bonus, Misfire m) {
+        Smooth(smoothedLevel, (bonus + Attitude(v)) * m.factor, kSlowSmoothing);
+        const float facing = Facing(v);
+        PlayAircraftSlotSound(2, kExtraBankSlot, 0, Db(L * (1.0f - 0.67f * facing)) + 8.0f + m.offset, smoothedLevel);
+        PlayAircraftSlotSound(4, kExtraBankSlot, 1, Db(L * (0.5f * facing + 0.5f)) + 8.0f + m.offset, smoothedLevel);
+        PlayAircraftSlotSound(3, 19, 17, Db(L) + 8.0f + m.offset, 1.0f);
+        PlayAircraftSlotSound(1, 19, 16, DistantVolume(v, L) + m.offset, 1.0f);
+    };
+    // An AI plane's level: its thrust while that drives it, else its pedals.
+    const auto aiLevel = [&] {
+        return ThrustModel(v) ? ThrustOf(v) / 0.34f : std::max(v->gasPedal, v->brakePedal) * 0.3f + 0.7f;
+    };
+
+    const auto playerPropeller = [&] {
+        if (!extraLoaded)
+            return;
+        if (!EngineOn(v)) {
+            StopAllSlots(true);
+            return;
+        }
+        const float L = AudioCurveLookup(3, kPropThrust, std::clamp(ThrustOf(v) / 0.34f, 0.0f, 1.0f));
+        if (engineTrouble != 0)
+            misfireCounter = 15;
+        bool stutter = true;
+        Misfire m{-12.0f, 0.8f};
+        if (!(misfireCounter > 0 && v->WheelsOnGround() == 0))
+            m = HealthMisfire(v->health, stutter);
+        m = Stutter(*this, m, stutter);
+        float gas = 0.0f, brake = 0.0f;
+        playerPedals(gas, brake);
+        propeller(L, PedalBonus(gas, brake), m);
+    };
+
+    const auto otherPropeller = [&] {
+        if (!extraLoaded)
+            return;
+        if (ThrustModel(v) && !EngineOn(v)) {
+            StopAllSlots(true);
+            return;
+        }
+        const float L = AudioCurveLookup(3, kPropThrust, std::clamp(aiLevel(), 0.0f, 1.0f));
+        bool stutter = false;
+        const Misfire m = Stutter(*this, HealthMisfire(v->health, stutter), stutter);
+        propeller(L, PedalBonus(v->gasPedal, v->brakePedal), m);
+    };
+
+    const auto enginePlane = [&] {
+        if (engineBankSlot == -1) {
+            engineBankSlot = AcquireEngineBankSlot(engineBank);
+            if (engineBankSlot == -1)
+                return;
+        }
+        if (!CAudioDevice::IsBankLoaded(engineBank, engineBankSlot)) {
+            if (EngineBankSlotTable[engineBankSlot - kFirstEngineBankSlot].bank != engineBank)
+                engineBankSlot = AcquireEngineBankSlot(engineBank);
+            engineState = 0;
+            return;
+        }
+        if (ThrustModel(v) && !EngineOn(v)) {
+            StopAllSlots(true);
+            return;
+        }
+        const float L = AudioCurveLookup(3, kPropThrust, std::clamp(aiLevel(), 0.0f, 1.0f));
+        Smooth(smoothedLevel, Attitude(v), kSlowSmoothing);
+        PlayAircraftSlotSound(2, engineBankSlot, 1, Db(L) + 8.0f, smoothedLevel);
+        PlayAircraftSlotSound(1, engineBankSlot, 0, DistantVolume(v, L), 1.0f);
+    };
+
+    const auto jet = [&](bool player) {
+        if (player ? !EngineOn(v) : (ThrustModel(v) && !EngineOn(v))) {
+            StopAllSlots(true);
+            return;
+        }
+        float gas = v->gasPedal, brake = v->brakePedal;
+        if (player)
+            playerPedals(gas, brake);
+        float level = player ? (ThrustModel(v) ? ThrustOf(v) / 0.34f : 0.7f) : aiLevel();
+        level = std::min(level, 1.0f);
+        float a = level < 0.2f ? 0.0f : (level - 0.2f) / 0.8f;
+        if (player)
+            a = std::max(a, 0.2f);
+        const int32_t model = v->m_modelIndex;
+        const float roar = model == 592 ? -12.0f : model == 577 ? -8.0f : -100.0f;
+        const float loudness = model == 577 ? 20.0f : 8.0f;
+        const float afterburner = model == 577 ? 6.0f : 0.0f;
+        Misfire m;
+        if (player) {
+            bool stutter = false;
+            m = Stutter(*this, HealthMisfire(v->health, stutter), stutter);
+        }
+        smoothedVolume = gas > 0.0f ? afterburner : std::max(smoothedVolume - 1.0f, -100.0f);
+        Smooth(smoothedLevel, ((player ? PedalBonus(gas, brake) : 0.0f) + Attitude(v)) * m.factor, kSlowSmoothing);
+        const float facing = Facing(v);
+        PlayAircraftSlotSound(2, 19, 10, loudness + Db((1.0f - 0.67f * facing) * a), smoothedLevel);
+        PlayAircraftSlotSound(4, 19, 11, loudness + Db((0.5f * facing + 0.5f) * a), smoothedLevel);
+        PlayAircraftSlotSound(5, 19, 26, smoothedVolume + Db(a) + m.offset, 1.0f);
+        PlayAircraftSlotSound(7, 19, 14, roar, 1.0f);
+    };
+
+    const auto lightAircraft = [&] {
+        const float level = std::clamp(RotorSpeedOf(v) / 0.22f, 0.0f, 1.0f);
+        const float a = std::max(level < 0.2f ? 0.0f : (level - 0.2f) / 0.8f, 0.2f);
+        if (!playerDriving) {
+            if (EngineOn(v))
+                PlayAircraftSlotSound(3, 19, 17, Db(a) + 8.0f, 1.0f);
+            else
+                StopAllSlots(true);
+            return;
+        }
+        if (!extraLoaded)
+            return;
+        float gas = 0.0f, brake = 0.0f;
+        playerPedals(gas, brake);
+        Smooth(smoothedLevel, PedalBonus(gas, brake) + Attitude(v), kSlowSmoothing);
+        const float facing = Facing(v);
+        PlayAircraftSlotSound(2, kExtraBankSlot, 0, Db((1.0f - facing) * a) + 8.0f, smoothedLevel);
+        PlayAircraftSlotSound(4, kExtraBankSlot, 1, Db((0.5f * facing + 0.5f) * a) + 8.0f, smoothedLevel);
+        PlayAircraftSlotSound(3, 19, 17, Db(a) + 8.0f, 1.0f);
+        PlayAircraftSlotSound(1, 19, 16, DistantVolume(v, std::max(level, 0.2f)), 1.0f);
+    };
+
+    if (CAudioDevice::IsBankLoaded(138, 19) && !wreckSeen) {
+        if (type == AUDIO_HELI) {
+            if (HelicoptersSilenced || scriptSilenced) {
+                StopAllSounds();
+            } else if (playerDriving) {
+                float gas = 0.0f, brake = 0.0f;
+                playerPedals(gas, brake);
+                helicopter(PedalBonus(gas, brake));
+            } else if (status == VEHICLE_STATUS_PHYSICS) {
+                fallingHelicopter();
+            } else {
+                helicopter(0.0f);
+            }
+        } else if (type == AUDIO_PLANE) {
+            const bool isJet = IsJet(v->m_modelIndex);
+            if (playerDriving) {
+                if (isJet)
+                    jet(true);
+                else
+                    playerPropeller();
+            } else if (isJet) {
+                jet(false);
+            } else if (ThrustModel(v) && status != VEHICLE_STATUS_PHYSICS) {
+                otherPropeller();
+            } else {
+                enginePlane();
+            }
+        } else if (type == AUDIO_LIGHT_AIRCRAFT) {
+            lightAircraft();
+        }
+    }
+    if (type == AUDIO_HELI || type == AUDIO_PLANE)
+        PlayRainOnRoof(*this);
+    if (type == AUDIO_PLANE)
+        UpdatePartMotor(*this);
+}
+
+// ---- boats, trains, bicycles and special models ----
+
+namespace {
+
+constexpr float kBrakeCurve[] = {0.0f, 0.0f, 0.001f, 0.0f, 0.1f, 1.0f, 1.0001f, 1.0f};
+constexpr float kPedalCurve[] = {0.0f, 0.0f, 0.1f, 0.3f, 0.2f, 0.45f, 0.5f, 0.85f, 1.0001f, 1.0f};
+constexpr float kDumperVolume[] = {0.0f, -100.0f, 0.05f, -24.0f, 0.2f, -8.0f, 1.0f, -5.0f};
+constexpr float kDumperSpeed[] = {0.0f, 0.7f, 0.05f, 0.7f, 0.2f, 0.9f, 1.0f, 1.15f};
+constexpr float kModel457Level[] = {0.0f, 0.0f, 0.05f, 0.0f, 0.1f, 0.5f, 1.0001f, 1.0f};
+
+// INTERIM: the hover pad's lift value; the vehicle code keeps none yet, so it reads 0.
+float HoverLift(const CVehicleEntity*) { return 0.0f; }
+
+// Pad 0's pedals (0..255).
+void PadPedals(int32_t& accelerate, int32_t& brake)
+{
+    accelerate = brake = 0;
+    if (CControlPad* pad = CControlPad::ForPlayer(0)) {
+        accelerate = std::clamp(pad->GetAccelerateValue(), 0, 255);
+        brake = std::clamp(pad->GetBrakeValue(), 0, 255);
+    }
+}
+
+} // namespace
+
+bool CVehicleSoundEmitter::EngineBankReady()
+{
+    if (engineBank == -1)
+        return false;
+    if (engineBankSlot == -1) {
+        engineBankSlot = AcquireEngineBankSlot(engineBank);
+        if (engineBankSlot == -1)
+            return false;
+    }
+    if (!CAudioDevice::IsBankLoaded(engineBank, engineBankSlot)) {
+        if (EngineBankSlotTable[engineBankSlot - kFirstEngineBankSlot].bank != engineBank)
+            engineBankSlot = AcquireEngineBankSlot(engineBank);
+        return false;
+    }
+    return true;
+}
+
+void CVehicleSoundEmitter::PlayTrainSlotSound(int32_t slot, int16_t bankSlot, int16_t sound, float speed, float volume)
+{
+    if (engineBankSlot == -1)
+        return;
+    if (CSoundInstance* s = LiveSlot(slot)) {
+        s->volume = baseVolume + volume;
+        s->speed = speed;
+        return;
+    }
+    if (slot == 3) {
+        StartSlot(3, bankSlot, sound, speed, baseVolume + volume, 4.5f);
+    } else if ((slot == 1 || slot == 2) && CAudioDevice::IsBankLoaded(engineBank, engineBankSlot)) {
+        const float distance = engineBank != 133 ? 4.5f : slot == 2 ? 5.0f : 4.0f;
+        StartSlot(slot, bankSlot, sound, speed, baseVolume + volume, distance);
+    }
+}
+
+void CVehicleSoundEmitter::PlayBicycleSlotSound(int32_t slot, int16_t bankSlot, int16_t sound, float volume,
+                                                float speed)
+{
+    if (engineBankSlot == -1)
+        return;
+    if (slot == 3) {
+        if (LiveSlot(3) || !CAudioDevice::IsBankLoaded(39, 2))
+            return;
+        static constexpr int16_t kClicks[4][2] = {{5, 38}, {7, 25}, {8, 25}, {9, 50}};
+        const int32_t i = AudioRandomInt(0, 3);
+        StartSlot(3, 2, kClicks[i][0], speed, volume, 1.0f, static_cast<uint16_t>(SOUND_EMITTER_UPDATES | SOUND_START_PERCENT),
+                  kClicks[i][1]);
+        return;
+    }
+    if (CSoundInstance* s = LiveSlot(slot)) {
+        if (slot == 1 || slot == 2) {
+            s->volume = volume;
+            s->speed = speed;
+        }
+        return;
+    }
+    if (slot == 1 && CAudioDevice::IsBankLoaded(engineBank, engineBankSlot))
+        StartSlot(1, bankSlot, sound, speed, volume, 2.5f);
+    else if (slot == 2 && CAudioDevice::IsBankLoaded(extraBank, kExtraBankSlot))
+        StartSlot(2, bankSlot, sound, speed, volume, 1.5f);
+}
+
+void CVehicleSoundEmitter::PlayTrainBrakeLoop(int16_t id, float speed, float volume)
+{
+    if (id != skidId) {
+        if (loopPair.active)
+            loopPair.Stop();
+        skidId = id;
+        if (id != -1 && CAudioDevice::IsBankLoaded(extraBank, kExtraBankSlot)) {
+            const CVec3& p = vehicle->GetPosition();
+            loopPair.Init(kExtraBankSlot, id, static_cast<int16_t>(id + 1), this, 200, 1000, -1, -1);
+            loopPair.Start(0, p.x, p.y, p.z, baseVolume + volume, speed, 3.5f, 1.0f);
+        }
+    } else if (id != -1 && loopPair.active) {
+        const CVec3& p = vehicle->GetPosition();
+        loopPair.SetVolumeAndPosition(p.x, p.y, p.z, baseVolume + volume, speed);
+    }
+}
+
+void CVehicleSoundEmitter::UpdateBoat(const VehicleFrameInfo&)
+{
+    if (!EngineBankReady())
+        return;
+    CVehicleEntity* v = vehicle;
+    if (!(v->vehicleFlags & VehicleFlag::engineOn) || wreckSeen) {
+        StopSlot(2, false);
+        StopSlot(3, false);
+        return;
+    }
+    const auto* boat = dynamic_cast<const CBoatEntity*>(v);
+    const float r = std::clamp(3.0f * (boat ? boat->propellerSpeed : 0.0f), 0.0f, 1.0f);
+    const float k = boat && (boat->boatFlags & CBoatEntity::kFlagRudderInWater) ? 0.4f : 0.7f;
+    const float target = std::min(1.0f - UpZ(v), 1.0f) * 0.1f + k * r + 0.6f;
+    Smooth(boatSmoothedSpeed, target, 0.02f);
+    smoothedVolume = 3.0f * r - 3.0f;
+    if (!CameraUnderWater()) {
+        PlayBoatSlotSound(2, engineBankSlot, 0, boatSmoothedSpeed, smoothedVolume);
+        PlayBoatSlotSound(3, 19, 28, 1.0f, -100.0f);
+    } else {
+        PlayBoatSlotSound(2, engineBankSlot, 0, 1.0f, -100.0f);
+        PlayBoatSlotSound(3, 19, 28, boatSmoothedSpeed, smoothedVolume + 6.0f);
+    }
+}
+
+void CVehicleSoundEmitter::UpdateTrain(const VehicleFrameInfo&)
+{
+    auto* train = dynamic_cast<CTrainEntity*>(vehicle);
+    if (!train || !EngineBankReady())
+        return;
+    const bool bank133 = engineBank == 133;
+    const bool noDrive = (train->trainFlags & CTrainEntity::kFlagDerailed) != 0;
+    const bool motor = (train->trainFlags & CTrainEntity::kFlagLead) != 0;
+    const float drive = train->trackSpeed;
+
+    // The wheels, pitched by the carriage's place from the end of the train.
+    const float base = bank133 ? 10.0f : 6.0f;
+    float s = 0.0f;
+    float volume = -100.0f;
+    if (!noDrive) {
+        s = std::fabs(drive);
+        if (s > 1.0f) {
+            s = 1.0f;
+            volume = base;
+        } else if (s >= 1e-5f) {
+            volume = base + Db(s);
+        }
+    }
+    int32_t n = 1;
+    for (const CTrainEntity* c = train->carriageBehind; c && n < 64; c = c->carriageBehind)
+        ++n;
+    static constexpr float kPitch[] = {1.08f, 0.96f, 1.04f, 0.92f, 1.0f};
+    PlayTrainSlotSound(2, engineBankSlot, 2, (0.40000004f * s + 0.8f) * kPitch[n % 5], volume);
+
+    const float v = noDrive ? 0.0f : (train->IsForward() ? drive : -drive);
+    const float a = std::clamp(std::fabs(v), 0.0f, 1.0f);
+    int32_t accelerate = 0, brake = 0;
+    if (train->GetStatus() == VEHICLE_STATUS_PLAYER)
+        PadPedals(accelerate, brake);
+    if (motor) {
+        float motorVolume = bank133 ? 11.0f + Db(a) : 0.0f;
+        if (train->GetStatus() == VEHICLE_STATUS_PLAYER) {
+            const int32_t p = v >= 0.001f ? accelerate : v <= -0.001f ? -brake : accelerate - brake;
+            motorVolume += 3.0f * static_cast<float>(p) / 255.0f;
+        }
+        const float slope = std::clamp(ForwardOf(train).z, -0.3f, 0.3f);
+        const float speed = bank133 ? (1.0f - 0.35f * slope) * (0.9f + 0.20000005f * a)
+                                    : (1.0f - 0.6f * slope) * (0.8f + 0.40000004f * a);
+        PlayTrainSlotSound(1, engineBankSlot, 0, speed, motorVolume);
+    } else {
+        StopSlot(1, false);
+    }
+
+    if (!playerDriving)
+        return;
+    int32_t p = 0;
+    if (train->GetStatus() == VEHICLE_STATUS_PLAYER)
+        p = v >= 0.001f ? brake : v <= -0.001f ? accelerate : 0;
+    if (!noDrive && motor) {
+        const float level = static_cast<float>(p) / 255.0f * AudioCurveLookup(4, kBrakeCurve, a);
+        PlayTrainBrakeLoop(0, 0.32f * a + 0.68f, Db(level) + 9.0f);
+    } else {
+        PlayTrainBrakeLoop(-1, 1.0f, -100.0f);
+    }
+}
+
+void CVehicleSoundEmitter::UpdateBicycle(const VehicleFrameInfo& info)
+{
+    if (playerDriving ? engineBankSlot == -1 || !CAudioDevice::IsBankLoaded(engineBank, engineBankSlot)
+                      : !EngineBankReady())
+        return;
+    CVehicleEntity* v = vehicle;
+    const auto* bike = dynamic_cast<const CBicycleEntity*>(v);
+    const auto* t = static_cast<const CTransmission*>(info.transmission);
+    const float s = t ? std::clamp(Ratio(std::fabs(info.speed), t->topSpeed), 0.0f, 1.0f) : 0.0f;
+    const float w = static_cast<float>(std::clamp(v->WheelsOnGround(), 0, 2));
+    const float lean = bike ? bike->riderState.leanAngle : 0.0f;
+    const float rollVolume = Db(0.25f * w * s) + baseVolume - 8.0f;
+    PlayBicycleSlotSound(1, engineBankSlot, 0, rollVolume,
+                         (0.2f * std::fabs(std::sin(lean)) + 1.0f) *
+                             (0.125f * 0.099999964f * w + 0.099999964f * s + 1.05f));
+    const bool pedalling = bike && bike->pedalRate > 0.0f;
+    const float pedal = pedalling ? AudioCurveLookup(5, kPedalCurve, s) : 0.0f;
+    PlayBicycleSlotSound(2, engineBankSlot, 1, Db(pedal) + baseVolume - 15.0f, 0.70000005f * s + 0.4f);
+    bool& pedalled = playerDriving ? PlayerBicyclePedalled : OtherBicyclesPedalled;
+    if (!pedalling && pedalled)
+        PlayBicycleSlotSound(3, 2, 0, rollVolume, 1.0f);
+    pedalled = pedalling;
+}
+
+void CVehicleSoundEmitter::UpdateSpecial(VehicleFrameInfo& info)
+{
+    CVehicleEntity* v = vehicle;
+    const int32_t model = v->m_modelIndex;
+    const bool wrecked = v->GetStatus() == VEHICLE_STATUS_WRECKED;
+    const bool engineOn = (v->vehicleFlags & VehicleFlag::engineOn) != 0;
+    const auto* t = static_cast<const CTransmission*>(info.transmission);
+    const float r = t ? std::min(Ratio(std::fabs(info.speed), t->topSpeed), 1.0f) : 0.0f;
+    const auto bonus = [&] {
+        if (!playerDriving)
+            return 0.0f;
+        GatherPlayerInputs(*this, info);
+        return info.brake > 0 ? -0.05f : info.accelerate > 0 ? 0.1f : 0.0f;
+    };
+
+    if (model == 435 || model == 450 || model == 584 || model == 591) {
+        UpdateRoadNoise(*this, info);
+        PlayRainOnRoof(*this);
+        return;
+    }
+    if (!EngineBankReady())
+        return;
+    switch (model) {
+    case 441:
+    case 564:
+        if (wrecked) {
+            StopAllSlots(true);
+            break;
+        }
+        PlaySlotSound(2, engineBankSlot, engineBank, 0, AudioCurveLookup(4, kDumperSpeed, r),
+                      AudioCurveLookup(4, kDumperVolume, r), 1.0f);
+        break;
+    case 457:
+        UpdateRoadNoise(*this, info);
+        UpdateSkids(*this, info);
+        UpdateFlatTyre(info);
+        UpdateHornAndSiren();
+        if (engineOn && !wrecked) {
+            const float e = v->GetStatus() == VEHICLE_STATUS_ABANDONED ? 0.0f : r;
+            if (e >= 0.05f)
+                PlaySlotSound(1, engineBankSlot, engineBank, 0, 0.35000002f * e + 0.85f,
+                              Db(AudioCurveLookup(4, kModel457Level, e)) - 3.0f, 2.0f);
+            else
+                StopSlot(1, false);
+        } else {
+            StopAllSlots(true);
+        }
+        PlayRainOnRoof(*this);
+        if (v->GetStatus() != VEHICLE_STATUS_TRAFFIC)
+            UpdateEngineDamage(*this, info);
+        break;
+    case 464:
+    case 465:
+    case 501: {
+        if (wrecked) {
+            StopAllSlots(true);
+            break;
+        }
+        const bool plane = model == 464;
+        const float level = std::clamp(plane ? ThrustOf(v) / 0.34f : RotorSpeedOf(v) / 0.22f, 0.0f, 1.0f);
+        const float a = std::max(level < 0.2f ? 0.0f : (level - 0.2f) / 0.8f, 0.2f);
+        if (plane) {
+            Smooth(smoothedLevel, bonus() + Attitude(v), kSlowSmoothing);
+            PlayAircraftSlotSound(2, engineBankSlot, 0, Db(a), smoothedLevel);
+        } else {
+            const float tilt = std::min((1.0f - UpZ(v)) * 0.5f / 0.07f * 0.2f, 0.2f);
+            Smooth(smoothedLevel, bonus() + tilt + 0.19999999f * a + 0.8f, kSlowSmoothing);
+            PlayAircraftSlotSound(2, engineBankSlot, 0, Db(a) - 6.0f, smoothedLevel);
+        }
+        break;
+    }
+    case 539:
+        if (engineOn && !wrecked) {
+            const float lift = std::min(std::fabs(HoverLift(v)) / 1.5f, 1.0f) * 0.15f;
+            float b = 0.0f;
+            if (v->GetStatus() == VEHICLE_STATUS_PLAYER) {
+                int32_t accelerate = 0, brake = 0;
+                PadPedals(accelerate, brake);
+                if (std::fabs(info.speed) < 0.001f && accelerate - brake > 0)
+                    b = 0.1f;
+                else if (brake > 0)
+                    b = -0.05f;
+                else if (accelerate > 0)
+                    b = 0.1f;
+            }
+            const float e = std::clamp(ThrustOf(v) / 0.34f, 0.0f, 1.0f);
+            Smooth(smoothedLevel, b + lift + 0.34999996f * e + 0.8f, kSlowSmoothing);
+            PlaySlotSound(1, engineBankSlot, engineBank, 0, smoothedLevel, 6.0f * e - 12.0f, 3.5f);
+        } else {
+            StopAllSlots(true);
+        }
+        PlayRainOnRoof(*this);
+        UpdateHornAndSiren();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- flat tyres ----
+
+void CVehicleSoundEmitter::PlayFlatTyreSound(int16_t id, float speed, float volume)
+{
+    if (flatTyreSound && (!flatTyreSound->active || flatTyreSound->emitter != this))
+        flatTyreSound = nullptr;
+    if (id != flatTyreId) {
+        if (flatTyreSound) {
+            flatTyreSound->SetFlags(SOUND_EMITTER_UPDATES, false);
+            flatTyreSound->Stop();
+            flatTyreSound = nullptr;
+        }
+        flatTyreId = id;
+        if (id != -1 && CAudioDevice::IsBankLoaded(138, 19)) {
+            const CVec3& p = vehicle->GetPosition();
+            scratch.Init(19, id, this, 0, SOUND_EMITTER_UPDATES, 0, p.x, p.y, p.z, baseVolume + volume, 2.0f, speed,
+                         1.0f, 0.0f);
+            scratch.eventId = -1;
+            flatTyreSound = CSoundList::Get().AddSound(scratch);
+        }
+    } else if (id != -1 && flatTyreSound) {
+        flatTyreSound->volume = baseVolume + volume;
+        flatTyreSound->speed = speed;
+    }
+}
+
+void CVehicleSoundEmitter::UpdateFlatTyre(const VehicleFrameInfo& info)
+{
+    CVehicleEntity* v = vehicle;
+    bool flat = false;
+    if (settings.audioType == AUDIO_MOTORBIKE || settings.audioType == AUDIO_BICYCLE) {
+        if (const auto* bike = dynamic_cast<const CMotorbikeEntity*>(v))
+            for (int32_t t = 0; t < 2; ++t)
+                flat |= bike->tyreState[t] == 1 && v->IsWheelOnGround(t);
+    } else if (settings.audioType == AUDIO_CAR || v->m_modelIndex == 457) {
+        if (const auto* car = dynamic_cast<const CCarEntity*>(v))
+            for (int32_t w = 0; w < 4; ++w)
+                flat |= car->damageState.WheelState(w) == 1 && v->IsWheelOnGround(w);
+    }
+    if (!flat) {
+        PlayFlatTyreSound(-1, 1.0f, -100.0f);
+        return;
+    }
+    const auto* t = static_cast<const CTransmission*>(info.transmission);
+    const float b = t ? Ratio(std::fabs(info.speed), 0.3f * t->topSpeed) : 0.0f;
+    if (b > 1.0f)
+        PlayFlatTyreSound(4, 1.4f, -9.0f);
+    else
+        PlayFlatTyreSound(4, b * 0.4f + 1.0f, b > 0.0f ? 20.0f * std::log10(b) - 9.0f : -100.0f);
 }

@@ -99,6 +99,9 @@ public:
     inline static bool HelicoptersSilenced = false;
     inline static CEngineBankSlotEntry EngineBankSlotTable[kEngineBankSlots];
     inline static int16_t EngineBankSlotNext = 0;
+    // Whether the player's bicycle, and any other bicycle, was pedalled at its last update.
+    inline static bool PlayerBicyclePedalled = false;
+    inline static bool OtherBicyclesPedalled = false;
 
     CVehicleSoundEmitter();
     ~CVehicleSoundEmitter() override;
@@ -144,8 +147,26 @@ public:
     void UpdatePlayerEngine(VehicleFrameInfo& info);
     void SetEngineSound(int32_t kind, float pitch, float volume);
     void PlayReverseSound(int16_t id, float speed, float volume);
+    // The flapping of a flat tyre on the ground, faster with the speed.
+    void UpdateFlatTyre(const VehicleFrameInfo& info);
+    void PlayFlatTyreSound(int16_t id, float speed, float volume);
     // The horn (pressed, a traffic pattern or an alarm) and the siren's two tones.
     void UpdateHornAndSiren();
+    // Helicopters, planes and jets: layers mixed by where the listener stands to the nose, a distant layer and a
+    // pitch from rotor speed or thrust, attitude and the pilot's pedals; damaged engines stutter.
+    void UpdateAircraft(VehicleFrameInfo& info);
+    // An aircraft layer at an absolute volume (no base volume).
+    void PlayAircraftSlotSound(int32_t slot, int16_t bankSlot, int16_t sound, float volume, float speed);
+    // Boats, trains, bicycles and the special models.
+    void UpdateBoat(const VehicleFrameInfo& info);
+    void UpdateTrain(const VehicleFrameInfo& info);
+    void UpdateBicycle(const VehicleFrameInfo& info);
+    void UpdateSpecial(VehicleFrameInfo& info);
+    void PlayTrainSlotSound(int32_t slot, int16_t bankSlot, int16_t sound, float speed, float volume);
+    // The bicycle's volumes already hold the base volume; slot 3 is the one-shot free-wheel click.
+    void PlayBicycleSlotSound(int32_t slot, int16_t bankSlot, int16_t sound, float volume, float speed);
+    // The brake squeal's loop pair from the extra bank (id -1 stops it).
+    void PlayTrainBrakeLoop(int16_t id, float speed, float volume);
 
     // Fields, grouped by size.
     CVehicleEntity* vehicle = nullptr;
@@ -173,10 +194,7 @@ public:
     int32_t riseWindowEnd = 0;
     int32_t upshiftWindowEnd = 0;
     int32_t revStopTime = 0;
-    // INTERIM: the milliseconds of flight a plane's flight model handed over last; kept as set, no aircraft sound
-    // reads it yet.
-    uint32_t flightSoundMs = 0;
-    int16_t engineTrouble = 0;
+    int16_t engineTrouble = 0;   // a plane's stall time, handed over every step; non-zero makes it misfire
     int16_t misfireCounter = 0;
     int16_t engineBank = -1;
     int16_t extraBank = -1;
@@ -213,6 +231,8 @@ private:
     void StopRadioOfVehicle();
     void UpdateByType();
     void HoldEngineBankSlot();
+    // Holds the engine bank slot (acquired when missing); true once its bank is loaded there.
+    bool EngineBankReady();
     void StopBankSlot40();
     void StopAllSlots(bool record, int32_t except = -1);
     void StartSlot(int32_t slot, int16_t bankSlot, int16_t sound, float speed, float volume, float distanceScale,

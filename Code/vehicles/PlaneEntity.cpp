@@ -141,10 +141,9 @@ void CPlaneEntity::ControlStep()
         for (int32_t w = 0; w < 4; ++w)
             damageState.SetWheelState(w, 2);
     CCarEntity::ControlStep();
-    if (pendingFlightSoundMs != 0) {
-        soundEmitter.flightSoundMs = pendingFlightSoundMs;
-        pendingFlightSoundMs = 0;
-    }
+    // The stall time of this step makes the engine sound misfire.
+    soundEmitter.engineTrouble = static_cast<int16_t>(std::min<uint32_t>(pendingFlightSoundMs, 32767u));
+    pendingFlightSoundMs = 0;
     CVehicleWeapons::ProcessVehicleWeapons(this);
     // The hover pad shows no turning wheels.
     if (m_modelIndex == kHoverPadModel)

@@ -18,8 +18,12 @@
 #include "Code/input/InputDevices.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/vehicles/BicycleEntity.h"
+#include "Code/vehicles/BoatEntity.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/PlaneEntity.h"
+#include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/InputFakes.h"
 
@@ -1198,3 +1202,333 @@ TEST_F(HornAndSirenTest, ATrafficHornFollowsAPatternChosenAtTheTimersTop)
 }
 
 } // namespace
+
+// Aircraft with the event bank, the camera as the listener on the y axis (the aircraft sits at the origin, its
+// nose toward +y) and the player's pad.
+class AircraftSoundTest : public PlayerEngineTest {
+protected:
+    void SetUp() override
+    {
+        PlayerEngineTest::SetUp();
+        m_savedCamera = CGameCamera::cameraMatrix;
+        ListenerAt(-20.0f);
+    }
+    void TearDown() override
+    {
+        CGameCamera::cameraMatrix = m_savedCamera;
+        PlayerEngineTest::TearDown();
+    }
+    // The listener on the y axis, looking at the origin.
+    static void ListenerAt(float y)
+    {
+        CPlacementMatrix& c = CGameCamera::cameraMatrix;
+        const float s = y < 0.0f ? 1.0f : -1.0f;
+        c.right = CVec3(s, 0.0f, 0.0f);
+        c.forward = CVec3(0.0f, s, 0.0f);
+        c.up = CVec3(0.0f, 0.0f, 1.0f);
+        c.position = CVec3(0.0f, y, 0.0f);
+    }
+    template <class T>
+    T* Aircraft(T* v, int32_t status)
+    {
+        m_vehicles.push_back(v);
+        v->handling = &m_handling;
+        v->SetStatus(status);
+        v->vehicleFlags |= VehicleFlag::engineOn;
+        v->health = 1000.0f;
+        if (v->soundEmitter.extraBank != -1)
+            PlaceBank(40, v->soundEmitter.extraBank, 30);
+        return v;
+    }
+    static float Db(float x) { return 20.0f * std::log10(x); }
+    static void ExpectLayer(CVehicleSoundEmitter& e, int32_t slot, int16_t bankSlot, int16_t sound, float volume,
+                            float speed)
+    {
+        CSoundInstance* s = e.LiveSlot(slot);
+        ASSERT_NE(s, nullptr) << "slot " << slot;
+        EXPECT_EQ(s->bankSlot, bankSlot) << "slot " << slot;
+        EXPECT_EQ(s->soundIndex, sound) << "slot " << slot;
+        EXPECT_NEAR(s->volume, volume, 1e-3f) << "slot " << slot;
+        EXPECT_NEAR(s->speed, speed, 1e-5f) << "slot " << slot;
+    }
+    static int32_t LiveSlots(CVehicleSoundEmitter& e)
+    {
+        int32_t n = 0;
+        for (int32_t i = 0; i < CVehicleSoundEmitter::kSlots; ++i)
+            n += e.LiveSlot(i) != nullptr;
+        return n;
+    }
+
+    CPlacementMatrix m_savedCamera;
+};
+
+TEST_F(AircraftSoundTest, HelicopterLayersFollowTheListenerTheRotorAndTheSilencing)
+{
+    CCarEntity* heli = Aircraft(new CCarEntity(417, 1, false), VEHICLE_STATUS_TRAFFIC);
+    CVehicleSoundEmitter& e = heli->soundEmitter;
+    ASSERT_EQ(e.settings.audioType, AUDIO_HELI);
+
+    // Full rotor speed, the listener behind the tail: the rear layer (slot 4) is the louder one.
+    heli->rotorSpeed = 0.22f;
+    Step(heli);
+    ExpectLayer(e, 2, 40, 0, Db(0.33f) + 8.0f, 1.0f);
+    ExpectLayer(e, 4, 40, 1, 8.0f, 1.0f);
+    ExpectLayer(e, 3, 40, 3, 2.0f, 1.0f);
+    ExpectLayer(e, 1, 19, 3, -100.0f, 1.0f);   // the distant layer is silent within 48 units
+    // In front of the nose the front layer leads; far away the distant layer is at full level.
+    ListenerAt(20.0f);
+    Step(heli);
+    EXPECT_NEAR(e.LiveSlot(2)->volume, 8.0f, 1e-3f);
+    EXPECT_NEAR(e.LiveSlot(4)->volume, Db(0.5f) + 8.0f, 1e-3f);
+    ListenerAt(-300.0f);
+    Step(heli);
+    EXPECT_NEAR(e.LiveSlot(1)->volume, 8.0f, 1e-3f);
+    ListenerAt(-20.0f);
+
+    // Spinning up from rest: steps of 0.03 below 63 % rotor speed, then 0.0053333323.
+    CCarEntity* other = Aircraft(new CCarEntity(417, 1, false), VEHICLE_STATUS_TRAFFIC);
+    CVehicleSoundEmitter& o = other->soundEmitter;
+    other->rotorSpeed = 0.0f;
+    Step(other);
+    EXPECT_NEAR(o.LiveSlot(2)->speed, 0.0f, 1e-6f);
+    EXPECT_EQ(o.LiveSlot(2)->volume, -92.0f) << "a still rotor is silent";
+    other->rotorSpeed = 0.11f;
+    Step(other);
+    EXPECT_NEAR(o.LiveSlot(2)->speed, 0.03f, 1e-6f);
+    Step(other);
+    EXPECT_NEAR(o.LiveSlot(2)->speed, 0.06f, 1e-6f);
+    other->rotorSpeed = 0.2f;
+    Step(other);
+    EXPECT_NEAR(o.LiveSlot(2)->speed, 0.06f + 0.0053333323f, 1e-6f);
+
+    // The player's helicopter pitches up 10 % with the accelerator.
+    Pedals(1.0f);
+    heli->SetDriver(player);
+    Step(heli);
+    EXPECT_NEAR(e.LiveSlot(2)->speed, 1.1f, 1e-5f);
+
+    // Silenced helicopters fall quiet at once, the player's too, and sound again afterwards.
+    CVehicleSoundEmitter::SilenceHelicopters();
+    heli->soundEmitter.Update();
+    other->soundEmitter.Update();
+    EXPECT_EQ(LiveSlots(e), 0);
+    EXPECT_EQ(LiveSlots(o), 0);
+    CVehicleSoundEmitter::UnsilenceHelicopters();
+    Step(heli);
+    EXPECT_EQ(LiveSlots(e), 4);
+}
+
+TEST_F(AircraftSoundTest, AHelicopterThePhysicsFliesUsesTheEventBankAndGoesMuffledUnderWater)
+{
+    CCarEntity* heli = Aircraft(new CCarEntity(417, 1, false), VEHICLE_STATUS_PHYSICS);
+    CVehicleSoundEmitter& e = heli->soundEmitter;
+    ASSERT_EQ(e.extraBank, 12);
+    heli->rotorSpeed = 0.22f;
+    Step(heli);
+    EXPECT_EQ(LiveSlots(e), 0) << "bank 13 is not in slot 18";
+    PlaceBank(18, 13, 4);
+    Step(heli);
+    ExpectLayer(e, 2, 18, 1, 14.0f, 1.0f);
+    ExpectLayer(e, 1, 18, 0, -100.0f + 6.0f, 1.0f);
+    cameraUnderwaterFactor = 0.5f;
+    Step(heli);
+    EXPECT_EQ(e.LiveSlot(2), nullptr);
+    ExpectLayer(e, 1, 18, 0, 8.0f, 1.0f);   // the live distant layer takes the under-water level
+}
+
+TEST_F(AircraftSoundTest, ADamagedPlayerPlaneStuttersAndJetsRoarByModel)
+{
+    CPlaneEntity* plane = Aircraft(new CPlaneEntity(511, 1), VEHICLE_STATUS_PHYSICS);
+    CVehicleSoundEmitter& e = plane->soundEmitter;
+    ASSERT_EQ(e.settings.audioType, AUDIO_PLANE);
+    plane->SetDriver(player);
+    plane->enginePower = 0.34f;
+    plane->health = 300.0f;
+
+    // Health 300: -12 dB while the misfire is on, at 0.85 of the speed throughout.
+    Step(plane);
+    ASSERT_TRUE(e.misfireOn);
+    ExpectLayer(e, 3, 19, 17, 8.0f - 12.0f, 1.0f);
+    ExpectLayer(e, 2, 40, 0, Db(0.33f) + 8.0f - 12.0f, 0.85f);
+    ExpectLayer(e, 4, 40, 1, 8.0f - 12.0f, 0.85f);
+    ExpectLayer(e, 1, 19, 16, -100.0f - 12.0f, 1.0f);
+    CFrameClock::gameTimeMs = static_cast<uint32_t>(e.misfireToggleTime + 1);
+    Step(plane);
+    EXPECT_FALSE(e.misfireOn);
+    EXPECT_NEAR(e.LiveSlot(3)->volume, 8.0f, 1e-3f);
+    EXPECT_NEAR(e.LiveSlot(2)->speed, 0.85f, 1e-5f);
+    // Switched off it falls silent.
+    plane->vehicleFlags &= ~VehicleFlag::engineOn;
+    Step(plane);
+    EXPECT_EQ(LiveSlots(e), 0);
+
+    // Jets away from the player play from their pedals; only 577 and 592 roar.
+    for (const int32_t model : {519, 577}) {
+        CPlaneEntity* jet = Aircraft(new CPlaneEntity(model, 1), VEHICLE_STATUS_TRAFFIC);
+        CVehicleSoundEmitter& j = jet->soundEmitter;
+        jet->gasPedal = 1.0f;
+        Step(jet);
+        const float loud = model == 577 ? 20.0f : 8.0f;
+        const float burner = model == 577 ? 6.0f : 0.0f;
+        ExpectLayer(j, 2, 19, 10, loud + Db(0.33f), 1.0f);
+        ExpectLayer(j, 4, 19, 11, loud, 1.0f);
+        ExpectLayer(j, 5, 19, 26, burner, 1.0f);
+        ExpectLayer(j, 7, 19, 14, model == 577 ? -8.0f : -100.0f, 1.0f);
+        jet->gasPedal = 0.0f;
+        Step(jet);
+        // Off the gas the afterburner fades by 1 dB a frame and the level drops to the pedals' 0.7.
+        EXPECT_NEAR(j.LiveSlot(5)->volume, burner - 1.0f + Db(0.625f), 1e-3f) << model;
+    }
+}
+
+class OtherVehicleSoundTest : public AircraftSoundTest {};
+
+TEST_F(OtherVehicleSoundTest, TrainWheelsPitchByCarriageAndThePlayersBrakesSquealByDriveLevel)
+{
+    std::vector<CTrainEntity*> train;
+    for (int32_t i = 0; i < 5; ++i) {
+        CTrainEntity* c = new CTrainEntity(449, 1);
+        m_vehicles.push_back(c);
+        c->handling = &m_handling;
+        c->SetStatus(VEHICLE_STATUS_RAILS);
+        c->trackSpeed = 0.5f;
+        if (i > 0)
+            CVehicleEntity::Track(train.back()->carriageBehind, c);
+        train.push_back(c);
+    }
+    CVehicleSoundEmitter& lead = train[0]->soundEmitter;
+    ASSERT_EQ(lead.settings.audioType, AUDIO_TRAIN);
+    ASSERT_EQ(lead.engineBank, 133);
+    PlaceBank(lead.engineBankSlot, 133, 4);
+    PlaceBank(40, lead.extraBank, 4);
+    const float pitch[] = {1.08f, 1.0f, 0.92f, 1.04f, 0.96f};
+    for (int32_t i = 0; i < 5; ++i) {
+        train[static_cast<size_t>(i)]->soundEmitter.Update();
+        CSoundInstance* wheels = train[static_cast<size_t>(i)]->soundEmitter.LiveSlot(2);
+        ASSERT_NE(wheels, nullptr) << i;
+        EXPECT_EQ(wheels->soundIndex, 2);
+        EXPECT_NEAR(wheels->speed, (0.40000004f * 0.5f + 0.8f) * pitch[i], 1e-5f) << i;
+        EXPECT_NEAR(wheels->volume, kEv77 + 10.0f + Db(0.5f), 1e-3f) << i;
+    }
+    for (CTrainEntity* c : train)
+        CVehicleEntity::Track(c->carriageBehind, static_cast<CTrainEntity*>(nullptr));
+
+    // The player drives the lead carriage with its motor running, braking fully.
+    CTrainEntity* t = train[0];
+    t->trainFlags |= CTrainEntity::kFlagLead | CTrainEntity::kFlagForward;
+    t->SetDriver(player);
+    t->SetStatus(VEHICLE_STATUS_PLAYER);
+    Pedals(0.0f, 1.0f);
+    const struct {
+        float drive;
+        float level;   // of the pedal
+    } rows[] = {{0.0505f, 0.5f}, {0.1f, 1.0f}, {0.5f, 1.0f}, {0.0005f, 0.0f}};
+    for (const auto& row : rows) {
+        t->trackSpeed = row.drive;
+        Step(t);
+        ASSERT_EQ(lead.skidId, 0) << row.drive;
+        ASSERT_TRUE(lead.loopPair.active) << row.drive;
+        const float squeal = kEv77 + (row.level > 0.0f ? Db(row.level) : -100.0f) + 9.0f;
+        bool heard = false;
+        for (const CSoundInstance& s : CSoundList::Get().entries)
+            heard |= s.active && s.bankSlot == 40 && std::fabs(s.volume - squeal) < 1e-3f;
+        EXPECT_TRUE(heard) << row.drive;
+        ASSERT_NE(lead.LiveSlot(1), nullptr);
+        EXPECT_NEAR(lead.LiveSlot(1)->volume, kEv77 + 11.0f + Db(row.drive) - (row.drive < 0.001f ? 3.0f : 0.0f), 1e-3f)
+            << "standing, the brake pedal takes 3 dB off the motor";
+    }
+    // Derailed: the brakes and the wheels fall silent, the motor idles.
+    t->trainFlags |= CTrainEntity::kFlagDerailed;
+    Step(t);
+    EXPECT_EQ(lead.skidId, -1);
+    EXPECT_FALSE(lead.loopPair.active);
+    EXPECT_NEAR(lead.LiveSlot(2)->volume, kEv77 - 100.0f, 1e-3f);
+}
+
+TEST_F(OtherVehicleSoundTest, ABoatSeenFromUnderWaterPlaysTheEventBanksHumLouder)
+{
+    CBoatEntity* boat = new CBoatEntity(430, 1);
+    m_vehicles.push_back(boat);
+    boat->handling = &m_handling;
+    boat->SetStatus(VEHICLE_STATUS_PHYSICS);
+    boat->vehicleFlags |= VehicleFlag::engineOn;
+    CVehicleSoundEmitter& e = boat->soundEmitter;
+    ASSERT_EQ(e.settings.audioType, AUDIO_BOAT);
+    PlaceBank(e.engineBankSlot, e.engineBank, 4);
+    boat->propellerSpeed = 0.2f;   // r = 0.6
+    boat->boatFlags = 0;
+    Step(boat);
+    ExpectLayer(e, 2, e.engineBankSlot, 0, e.baseVolume + 3.0f * 0.6f - 3.0f, 0.7f * 0.6f + 0.6f);
+    ExpectLayer(e, 3, 19, 28, e.baseVolume - 100.0f, 1.0f);
+    // The rudder in the water flattens the pitch; the smoothed pitch moves 0.02 a frame toward it.
+    boat->boatFlags |= CBoatEntity::kFlagRudderInWater;
+    Step(boat);
+    EXPECT_NEAR(e.LiveSlot(2)->speed, 0.7f * 0.6f + 0.6f - 0.02f, 1e-5f);
+    cameraUnderwaterFactor = 0.5f;
+    Step(boat);
+    const float speed = 0.7f * 0.6f + 0.6f - 0.04f;
+    ExpectLayer(e, 2, e.engineBankSlot, 0, e.baseVolume - 100.0f, 1.0f);
+    ExpectLayer(e, 3, 19, 28, e.baseVolume + 3.0f * 0.6f - 3.0f + 6.0f, speed);
+    boat->vehicleFlags &= ~VehicleFlag::engineOn;
+    Step(boat);
+    EXPECT_EQ(e.LiveSlot(2), nullptr);
+    EXPECT_EQ(e.LiveSlot(3), nullptr);
+}
+
+TEST_F(OtherVehicleSoundTest, ARiderWhoStopsPedallingHearsOneFreeWheelClick)
+{
+    CBicycleEntity* bike = new CBicycleEntity(481, 1);
+    m_vehicles.push_back(bike);
+    bike->handling = &m_handling;
+    bike->SetStatus(VEHICLE_STATUS_PHYSICS);
+    CVehicleSoundEmitter& e = bike->soundEmitter;
+    ASSERT_EQ(e.settings.audioType, AUDIO_BICYCLE);
+    PlaceBank(e.engineBankSlot, e.engineBank, 4);
+    PlaceBank(40, e.extraBank, 4);
+    Drive(bike, 0.5f);
+    bike->pedalRate = 4.9f;
+    Step(bike);
+    ASSERT_NE(e.LiveSlot(2), nullptr);
+    EXPECT_NEAR(e.LiveSlot(2)->volume, Db(0.85f) + e.baseVolume - 15.0f, 1e-3f);
+    EXPECT_EQ(e.LiveSlot(3), nullptr);
+    bike->pedalRate = 0.0f;
+    Step(bike);
+    CSoundInstance* click = e.LiveSlot(3);
+    ASSERT_NE(click, nullptr);
+    EXPECT_EQ(click->bankSlot, 2);
+    EXPECT_TRUE(std::set<int16_t>({5, 7, 8, 9}).count(click->soundIndex));
+    EXPECT_NEAR(e.LiveSlot(2)->volume, -100.0f + e.baseVolume - 15.0f, 1e-3f) << "no pedalling sound";
+    const size_t sounds = SoundsOf(&e).size();
+    Step(bike, 3);
+    EXPECT_LE(SoundsOf(&e).size(), sounds) << "one click only";
+}
+
+TEST_F(VehicleSoundTest, AFlatTyreOnTheGroundFlapsFasterWithTheSpeed)
+{
+    PlaceEventBanks();
+    CCarEntity* car = new CCarEntity(400, 1, false);
+    m_vehicles.push_back(car);
+    car->handling = &m_handling;
+    car->SetStatus(VEHICLE_STATUS_PHYSICS);
+    CVehicleSoundEmitter& e = car->soundEmitter;
+    const auto flap = [&]() -> CSoundInstance* { return FindSound(&e, 19, 4); };
+    car->damageState.SetWheelState(2, 1);
+    Drive(car, 0.15f);
+    e.Update();
+    EXPECT_EQ(flap(), nullptr) << "the burst wheel is off the ground";
+    car->wheelContactTimer[2] = 1.0f;
+    e.Update();
+    ASSERT_NE(flap(), nullptr);
+    EXPECT_NEAR(flap()->volume, e.baseVolume + 20.0f * std::log10(0.5f) - 9.0f, 1e-3f);
+    EXPECT_NEAR(flap()->speed, 1.2f, 1e-5f);
+    Drive(car, 0.6f);   // beyond 30 % of the top speed
+    e.Update();
+    EXPECT_NEAR(flap()->volume, e.baseVolume - 9.0f, 1e-3f);
+    EXPECT_NEAR(flap()->speed, 1.4f, 1e-5f);
+    // A repaired wheel stops it.
+    car->damageState.SetWheelState(2, 0);
+    e.Update();
+    EXPECT_EQ(e.flatTyreId, -1);
+    Frame();
+    EXPECT_EQ(flap(), nullptr);
+}

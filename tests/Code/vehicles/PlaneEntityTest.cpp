@@ -345,7 +345,7 @@ TEST_F(PlaneTest, DamageSmokePuffsAgainstTheFlightUntilItBurnsOutAndTheFlightSou
     p->ControlStep();
     const std::vector<const CFxParticle*> planeSmokePuffs = PreCreatedParticles(CFxSystem::FX_SMOKE_HUGE);
 
-    EXPECT_EQ(p->soundEmitter.flightSoundMs, 40u);
+    EXPECT_EQ(p->soundEmitter.engineTrouble, 40);
     EXPECT_EQ(p->pendingFlightSoundMs, 0u);
     ASSERT_EQ(planeSmokePuffs.size(), 2u);
     for (const CFxParticle* puff : planeSmokePuffs) {
@@ -358,7 +358,7 @@ TEST_F(PlaneTest, DamageSmokePuffsAgainstTheFlightUntilItBurnsOutAndTheFlightSou
     ASSERT_NE(p->damageSmokeFx, nullptr) << "10 ms of smoke left";
     p->ControlStep();
     EXPECT_EQ(p->damageSmokeFx, nullptr);
-    EXPECT_EQ(p->soundEmitter.flightSoundMs, 40u) << "an empty count is not handed on";
+    EXPECT_EQ(p->soundEmitter.engineTrouble, 0) << "a step without a stall hands on 0";
 }
 
 TEST_F(PlaneTest, ADamagedPartSmokesFromItsFrameUnlessThePlaneHasSunk)
