@@ -2,6 +2,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/audio/EventVolumeTable.h"
+#include "Code/audio/Radio.h"
 #include "Code/audio/UserMusicLibrary.h"
 #include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/scene/CutscenePlayer.h"
@@ -21,8 +22,14 @@ constexpr BankInSlot kCoreBanks[] = {{39, 2},  {27, 3},   {138, 19}, {0, 41},  {
 // How long Start waits for them: 20 ms steps for at most five seconds.
 constexpr int32_t kCoreBankWaitSteps = 250;
 
-// INTERIM: the track players and the radio; nothing streams yet, so there is nothing to update.
-void UpdateTrackPlayersAndRadio(int32_t streamState) { (void)streamState; }
+// INTERIM: the track players and the radio; nothing streams yet, only the radio's news watch runs while the game
+// runs.
+void UpdateTrackPlayersAndRadio(int32_t streamState)
+{
+    (void)streamState;
+    if (!CFrameClock::IsPaused())
+        CRadio::CheckNewsStats();
+}
 // INTERIM: whether the current radio vehicle has a radio; no radio plays yet.
 bool VehicleHasRadio() { return false; }
 // INTERIM: restarts the current radio vehicle's radio; no radio plays yet.
@@ -42,8 +49,8 @@ bool CameraShowsWidescreen() { return false; }
 bool RadioIsBusy() { return false; }
 // INTERIM: stops the radio of the current radio vehicle; no radio plays yet.
 void StopRadio() {}
-// INTERIM: the radio's reset; there is no radio state yet.
-void ResetRadio() {}
+// INTERIM: the radio's reset; only its programmes, histories and news are kept yet.
+void ResetRadio() { CRadio::ResetProgrammes(); }
 // INTERIM: starts a station on the current radio vehicle's radio; no radio plays yet.
 void RestartStation(int32_t station) { (void)station; }
 // INTERIM: whether the ambient track player is busy; no ambient track plays yet.
@@ -105,6 +112,7 @@ bool CAudioSystem::Initialise()
     if (!CAudioDevice::Initialise())
         return fail();
     streamGroup = CAudioDevice::AllocateChannelGroup(1);
+    ResetRadio();
     if (!CSoundList::Get().Initialise())
         return fail();
     if (!CEventVolumeTable::Load()) {

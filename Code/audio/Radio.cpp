@@ -1,0 +1,830 @@
+#include "Code/audio/Radio.h"
+
+#include <algorithm>
+
+#include "Code/Core/CurrentArea.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/TimeOfDay.h"
+#include "Code/audio/AudioDevice.h"
+#include "Code/audio/StreamChannel.h"
+#include "Code/audio/UserMusicLibrary.h"
+#include "Code/frontend/FrontEndOptions.h"
+#include "Code/gameplay/RestrictedAreas.h"
+#include "Code/gameplay/StatTracker.h"
+#include "Code/worldfx/WeatherSystem.h"
+#include "OS/OsUserMusic.h"
+
+namespace {
+
+constexpr int32_t kNo = CRadio::kNoTrack;
+
+constexpr int32_t kSongCounts[CRadio::kTableStations] = {2, 12, 15, 17, 17, 16, 16, 15, 13, 16, 18, 31};
+
+// {min, max} per station and range list: DJ talk, idents, night, morning, evening, storm, weather 9, news A, news C.
+constexpr int32_t kRanges[CRadio::kTableStations][CRadio::kRangeLists][2] = {
+    {{kNo, kNo}, {0, 38}, {39, 59}, {kNo, kNo}, {kNo, kNo}, {kNo, kNo}, {kNo, kNo}, {kNo, kNo}, {kNo, kNo}},
+    {{220, 230}, {188, 205}, {210, 211}, {208, 209}, {206, 207}, {215, 217}, {212, 214}, {185, 185}, {186, 187}},
+    {{356, 364}, {318, 339}, {347, 348}, {345, 346}, {kNo, kNo}, {351, 353}, {349, 350}, {315, 315}, {316, 317}},
+    {{502, 512}, {473, 484}, {493, 495}, {490, 492}, {488, 489}, {498, 499}, {496, 497}, {470, 470}, {471, 472}},
+    {{819, 826}, {770, 802}, {810, 811}, {807, 809}, {805, 806}, {815, 816}, {812, 814}, {767, 767}, {768, 769}},
+    {{kNo, kNo}, {949, 971}, {978, 980}, {975, 977}, {972, 974}, {kNo, kNo}, {kNo, kNo}, {946, 946}, {947, 948}},
+    {{1100, 1110}, {1064, 1081}, {1090, 1091}, {1088, 1089}, {1086, 1087}, {1094, 1097}, {1092, 1093}, {1061, 1061},
+     {1062, 1063}},
+    {{1248, 1258}, {1216, 1230}, {1239, 1240}, {1237, 1238}, {1235, 1236}, {1243, 1245}, {1241, 1242}, {1213, 1213},
+     {1214, 1215}},
+    {{1391, 1398}, {1363, 1376}, {1383, 1384}, {1381, 1382}, {1380, 1380}, {1387, 1388}, {1385, 1386}, {1360, 1360},
+     {1361, 1362}},
+    {{1532, 1541}, {1493, 1514}, {1523, 1524}, {1521, 1522}, {1519, 1520}, {1527, 1529}, {1525, 1526}, {1490, 1490},
+     {1491, 1492}},
+    {{1698, 1705}, {1654, 1680}, {1690, 1691}, {1688, 1689}, {1686, 1687}, {1695, 1696}, {1692, 1693}, {1651, 1651},
+     {1652, 1653}},
+    {{1821, 1828}, {kNo, kNo}, {kNo, kNo}, {kNo, kNo}, {kNo, kNo}, {kNo, kNo}, {kNo, kNo}, {kNo, kNo}, {kNo, kNo}},
+};
+
+// Where each station's songs start in the stream pack's numbering (station 0's two songs are fixed). Stations 1..10
+// lay out every song as two intros, the song and an outro; the talk station as one intro, the segment and one
+// outro; blocked tracks are passed over.
+constexpr int32_t kSongAreaStart[CRadio::kTableStations] = {60,   231,  365,  513,  827,  981,
+                                                            1111, 1259, 1399, 1542, 1706, 1829};
+
+// Adverts a station never plays (-1 ends the list).
+constexpr int32_t kExcludedAdverts[CRadio::kTableStations][CRadio::kAdvertExclusions] = {
+    {-1},
+    {70, 71, 72, 77, 94, 95, 103, 106, 107, 120, 121, 122, 125, 127, 128, 129, -1},
+    {67, 80, 81, 99, 110, 131, -1},
+    {68, 75, 88, 101, 115, 116, 133, -1},
+    {69, 73, 90, 104, 118, 126, -1},
+    {74, 76, 92, 100, 112, 119, 130, -1},
+    {78, 83, 97, 108, 117, -1},
+    {79, 86, 96, 109, 123, 134, -1},
+    {82, 87, 98, 111, 124, -1},
+    {84, 89, 93, 105, 113, 132, -1},
+    {85, 91, 102, 114, -1},
+    {66, 67, 68, 69, 70, 71, 72, 73, 74, 75, -1},
+};
+
+// The news flash per station and news index, -1 none.
+struct NewsEntry {
+    int32_t station, index, track;
+};
+constexpr NewsEntry kNewsEntries[] = {
+    {2, 16, 344},   {2, 17, 341},   {2, 18, 343},   {2, 20, 340},   {3, 16, 485},   {3, 17, 486},   {3, 18, 487},
+    {4, 16, 803},   {4, 17, 804},   {6, 16, 1082},  {6, 17, 1083},  {6, 18, 1084},  {6, 19, 1085},  {7, 16, 1231},
+    {7, 17, 1232},  {7, 18, 1233},  {7, 19, 1234},  {8, 16, 1377},  {8, 17, 1378},  {8, 18, 1379},  {9, 16, 1515},
+    {9, 17, 1516},  {9, 18, 1517},  {9, 19, 1518},  {10, 16, 1681}, {10, 17, 1682}, {10, 18, 1683}, {10, 19, 1684},
+    {10, 20, 1685},
+};
+
+struct SongTables {
+    int32_t songs[CRadio::kTableStations][CRadio::kMaxSongs];
+    int32_t intro[CRadio::kTableStations][CRadio::kMaxSongs][2];
+    int32_t outro[CRadio::kTableStations][CRadio::kMaxSongs][2];
+};
+
+SongTables BuildSongTables()
+{
+    SongTables t{};
+    for (int32_t s = 0; s < CRadio::kTableStations; ++s)
+        for (int32_t i = 0; i < CRadio::kMaxSongs; ++i) {
+            t.songs[s][i] = kNo;
+            t.intro[s][i][0] = t.intro[s][i][1] = kNo;
+            t.outro[s][i][0] = t.outro[s][i][1] = kNo;
+        }
+    // Station 0: 60 and 63, each with its intro before and outro after.
+    for (int32_t i = 0; i < 2; ++i) {
+        t.songs[0][i] = 60 + 3 * i;
+        t.intro[0][i][0] = t.intro[0][i][1] = 61 + 3 * i;
+        t.outro[0][i][0] = t.outro[0][i][1] = 62 + 3 * i;
+    }
+    for (int32_t s = 1; s < CRadio::kTableStations; ++s) {
+        int32_t next = kSongAreaStart[s];
+        auto take = [&next]() {
+            while (IsTrackBlocked(next))
+                ++next;
+            return next++;
+        };
+        const int32_t intros = s == 11 ? 1 : 2;
+        for (int32_t i = 0; i < kSongCounts[s]; ++i) {
+            // The two intros are neighbours: a range holds no blocked track.
+            int32_t intro = take();
+            while (intros == 2 && IsTrackBlocked(intro + 1))
+                intro = take();
+            if (intros == 2)
+                next = intro + 2;
+            t.intro[s][i][0] = intro;
+            t.intro[s][i][1] = intro + intros - 1;
+            t.songs[s][i] = take();
+            t.outro[s][i][0] = t.outro[s][i][1] = take();
+        }
+    }
+    return t;
+}
+
+const SongTables& Tables()
+{
+    static const SongTables tables = BuildSongTables();
+    return tables;
+}
+
+bool ValidTableStation(int32_t station) { return station >= 0 && station < CRadio::kTableStations; }
+
+bool StatSet(int32_t id) { return static_cast<int32_t>(CStatTracker::ReadValue(id)) != 0; }
+int32_t StatValue(int32_t id) { return static_cast<int32_t>(CStatTracker::ReadValue(id)); }
+
+template <typename T, int32_t N>
+bool InFirst(const T (&history)[N], int32_t count, int32_t value)
+{
+    for (int32_t i = 0; i < std::min(count, N); ++i)
+        if (history[i] == value)
+            return true;
+    return false;
+}
+
+// Puts a value at the front of a history unless it is already there; true when it was added.
+template <typename T, int32_t N>
+bool PushFront(T (&history)[N], int32_t value)
+{
+    if (history[0] == static_cast<T>(value))
+        return false;
+    for (int32_t i = N - 1; i > 0; --i)
+        history[i] = history[i - 1];
+    history[0] = static_cast<T>(value);
+    return true;
+}
+
+// Draws beyond the repeat-avoiding ones before a picker walks its range for any acceptable value.
+constexpr int32_t kExtraDraws = 64;
+
+// Draws in min..max until `refused` passes a value; while fewer than `recentDraws` draws were made `recent` refuses
+// too. When the draws run out the range is walked once from a random point for a value `refused` passes; -1 when
+// there is none.
+template <typename Refused, typename Recent>
+int32_t DrawBounded(int32_t min, int32_t max, int32_t recentDraws, Refused refused, Recent recent)
+{
+    const int32_t draws = std::max(recentDraws, 0) + kExtraDraws;
+    for (int32_t attempt = 0; attempt < draws; ++attempt) {
+        const int32_t value = AudioRandomInt(min, max);
+        if (attempt < recentDraws && recent(value))
+            continue;
+        if (refused(value))
+            continue;
+        return value;
+    }
+    const int32_t width = max - min + 1;
+    const int32_t start = AudioRandomInt(0, width - 1);
+    for (int32_t i = 0; i < width; ++i) {
+        const int32_t value = min + (start + i) % width;
+        if (!refused(value))
+            return value;
+    }
+    return -1;
+}
+
+// In-game hours from (day, hour) to now, counting a month end with the month's length.
+int32_t HoursSince(int32_t day, int32_t hour)
+{
+    int32_t days = CTimeOfDay::day - day;
+    if (days < 0) {
+        const int32_t previousMonth = CTimeOfDay::month == 1 ? 12 : CTimeOfDay::month - 1;
+        days += CTimeOfDay::DaysInMonth(previousMonth);
+    }
+    return days * 24 + CTimeOfDay::hours - hour;
+}
+
+int32_t FindSongOfItem(int32_t station, int32_t track, uint8_t kind)
+{
+    if (!ValidTableStation(station))
+        return -1;
+    const SongTables& t = Tables();
+    for (int32_t i = 0; i < kSongCounts[station]; ++i) {
+        const int32_t* range = kind == kRadioIntro ? t.intro[station][i] : t.outro[station][i];
+        if ((kind == kRadioSong && t.songs[station][i] == track) ||
+            (kind != kRadioSong && track >= range[0] && track <= range[1]))
+            return i;
+    }
+    return -1;
+}
+
+int32_t PickOutro(int32_t station, int32_t song)
+{
+    int32_t min = kNo, max = kNo;
+    CRadio::GetOutroRange(station, song, &min, &max);
+    if (min == kNo)
+        return -1;
+    for (int32_t draw = 0; draw <= 11; ++draw) {
+        const int32_t outro = AudioRandomInt(min, max);
+        if (!IsTrackBlocked(outro))
+            return outro;
+    }
+    return -1;
+}
+
+}   // namespace
+
+void RadioSequence::Clear()
+{
+    for (int32_t i = 0; i < kItems; ++i) {
+        items[i] = -1;
+        kinds[i] = kRadioNone;
+        songIndexes[i] = -1;
+    }
+    playingTrack = -1;
+    previousItem = -1;
+    position = 0;
+    length = 0;
+    loop = 2;
+    lastKind = previousKind = kRadioNone;
+    lastSongIndex = previousSongIndex = -1;
+}
+
+void RadioContinuity::Clear()
+{
+    remaining = nextLength = afterLength = 0;
+    playStart = -1;
+    stopTime = -1;
+    stopPosition = 0;
+    for (int32_t i = 0; i < 3; ++i) {
+        items[i] = -1;
+        kinds[i] = kRadioNone;
+    }
+    stopDay = stopHour = 255;
+}
+
+int32_t CRadio::SongCount(int32_t station) { return ValidTableStation(station) ? kSongCounts[station] : 0; }
+
+int32_t CRadio::SongTrack(int32_t station, int32_t song)
+{
+    if (!ValidTableStation(station) || song < 0 || song >= kMaxSongs)
+        return kNo;
+    return Tables().songs[station][song];
+}
+
+void CRadio::GetRange(int32_t station, int32_t list, int32_t* min, int32_t* max)
+{
+    *min = *max = kNo;
+    if (!ValidTableStation(station) || list < 0 || list >= kRangeLists)
+        return;
+    *min = kRanges[station][list][0];
+    *max = kRanges[station][list][1];
+}
+
+void CRadio::GetIntroRange(int32_t station, int32_t song, int32_t* min, int32_t* max)
+{
+    *min = *max = kNo;
+    if (!ValidTableStation(station) || song < 0 || song >= kMaxSongs)
+        return;
+    *min = Tables().intro[station][song][0];
+    *max = Tables().intro[station][song][1];
+}
+
+void CRadio::GetOutroRange(int32_t station, int32_t song, int32_t* min, int32_t* max)
+{
+    *min = *max = kNo;
+    if (!ValidTableStation(station) || song < 0 || song >= kMaxSongs)
+        return;
+    *min = Tables().outro[station][song][0];
+    *max = Tables().outro[station][song][1];
+}
+
+bool CRadio::IsAdvertExcluded(int32_t station, int32_t track)
+{
+    if (!ValidTableStation(station))
+        return false;
+    for (const int32_t excluded : kExcludedAdverts[station]) {
+        if (excluded == -1)
+            break;
+        if (excluded == track)
+            return true;
+    }
+    return false;
+}
+
+int32_t CRadio::NewsTrack(int32_t station, int32_t index)
+{
+    for (const NewsEntry& entry : kNewsEntries)
+        if (entry.station == station && entry.index == index)
+            return entry.track;
+    return -1;
+}
+
+int32_t CRadio::PickSong(int32_t station)
+{
+    if (station == 11)
+        return PickTalkShowSegment();
+    if (!ValidTableStation(station))
+        return -1;
+    const int32_t count = kSongCounts[station];
+    const int32_t recent = std::min(count - 2, kSongHistory);
+    return DrawBounded(
+        0, count - 1, count, [station](int32_t index) { return IsTrackBlocked(Tables().songs[station][index]); },
+        [station, recent](int32_t index) { return InFirst(songHistory[station], recent, index); });
+}
+
+int32_t CRadio::PickDjLine(int32_t station)
+{
+    int32_t min = kNo, max = kNo;
+    GetRange(station, kRangeDj, &min, &max);
+    if (min == kNo)
+        return -1;
+    const int32_t recent = std::min(max - min - 1, kDjHistory);
+    return DrawBounded(
+        min, max, max - min,
+        [station](int32_t t) { return (station == 6 && t == 1100 && !StatSet(338)) || IsTrackBlocked(t); },
+        [station, recent](int32_t t) { return InFirst(djHistory[station], recent, t); });
+}
+
+int32_t CRadio::PickAdvert(int32_t station)
+{
+    if (station < 0 || station >= kStations)
+        return -1;
+    return DrawBounded(
+        kFirstAdvert, kLastAdvert, kAdvertHistory,
+        [station](int32_t t) { return IsAdvertExcluded(station, t) || IsTrackBlocked(t); },
+        [station](int32_t t) { return InFirst(advertHistory[station], kAdvertHistory, t); });
+}
+
+int32_t CRadio::PickFromRange(int32_t station, int32_t list)
+{
+    int32_t min = kNo, max = kNo;
+    GetRange(station, list, &min, &max);
+    if (min == kNo)
+        return -1;
+    int32_t identMin = kNo, identMax = kNo;
+    GetRange(station, kRangeIdent, &identMin, &identMax);
+    const int32_t d = identMin == kNo ? 0 : identMax - identMin;
+    const int32_t recent = d >= 2 ? std::min(d - 1, kIdentHistory) : 0;
+    const int32_t width = max - min + 1;
+    const int32_t start = AudioRandomInt(0, max - min);
+    for (int32_t i = 0; i < width; ++i) {
+        const int32_t t = min + (start + i) % width;
+        if (i < 15 && InFirst(identHistory[station], recent, t))
+            continue;
+        if (IsTrackBlocked(t))
+            continue;
+        return t;
+    }
+    return -1;
+}
+
+int32_t CRadio::PickIdent(int32_t station)
+{
+    if (!ValidTableStation(station))
+        return -1;
+    int32_t news = -1;
+    int32_t min = kNo, max = kNo;
+    switch (newsState) {
+    case kNewsOrdinary:
+        GetRange(station, kRangeNewsA, &min, &max);
+        news = min;
+        break;
+    case kNewsStory:
+        news = NewsTrack(station, newsIndex);
+        break;
+    case kNewsFirst:
+        GetRange(station, kRangeNewsC, &min, &max);
+        news = (newsIndex == 1 && max != min) ? max : min;
+        break;
+    default:
+        break;
+    }
+    if (news != kNo && news != -1 && !InFirst(identHistory[station], kIdentHistory, news))
+        return news;
+
+    if (station == 0)
+        return PickFromRange(0, IsPlayerInRiotArea() ? kRangeNight : kRangeIdent);
+
+    int32_t pick = -1;
+    if (AudioRandomChance(0.6f) && currentArea == 0) {
+        if (CWeatherSystem::IsWeatherDueSoon(16, 3) || CWeatherSystem::IsWeatherDueSoon(8, 3)) {
+            if (AudioRandomChance(0.5f))
+                pick = PickFromRange(station, kRangeStorm);
+        } else if (CWeatherSystem::IsWeatherDueSoon(9, 3)) {
+            if (AudioRandomChance(0.5f))
+                pick = PickFromRange(station, kRangeWeather9);
+        }
+        if (pick == -1) {
+            const int32_t hour = CTimeOfDay::hours;
+            if (hour >= 6 && hour <= 8 && AudioRandomChance(0.3f))
+                pick = PickFromRange(station, kRangeMorning);
+            else if (hour >= 18 && hour <= 20 && AudioRandomChance(0.3f))
+                pick = PickFromRange(station, kRangeEvening);
+            else if ((hour >= 22 || hour <= 2) && AudioRandomChance(0.3f))
+                pick = PickFromRange(station, kRangeNight);
+        }
+    }
+    if (pick == -1)
+        pick = PickFromRange(station, kRangeIdent);
+    return pick;
+}
+
+int32_t CRadio::PickTalkShowSegment()
+{
+    int32_t candidates[10];
+    int32_t n = 0;
+    auto add = [&candidates, &n](int32_t segment) {
+        if (segment >= 0)
+            candidates[n++] = segment;
+    };
+    add(StatSet(310) && !StatSet(311) ? 14 : StatSet(312) ? 15 : -1);
+    add(!StatSet(313) ? 12 : !StatSet(312) ? 13 : -1);
+    add(StatSet(315) && !StatSet(316) ? 6 : -1);
+    add(StatSet(302) && !StatSet(314) ? 3 : StatSet(316) && !StatSet(317) ? 4 : StatSet(317) ? 5 : -1);
+    add(!StatSet(318) ? 7 : 8);
+    add(!StatSet(319) ? 9 : !StatSet(304) && !StatSet(320) ? 10 : StatSet(320) ? 11 : -1);
+    add(!StatSet(321) ? 27 : 28);
+    add(!StatSet(322) ? 29 : 30);
+    add(!StatSet(323) ? 0 : StatSet(324) && !StatSet(325) ? 1 : StatSet(326) ? 2 : -1);
+    // The story so far: the first step not reached, each step after the one before it.
+    constexpr int32_t kChain[][2] = {{302, 16}, {303, 17}, {323, 18}, {304, 19}, {305, 20},
+                                     {306, 21}, {307, 22}, {308, 23}, {309, 24}};
+    int32_t story = StatValue(181) == 4 ? 26 : 25;
+    for (const auto& step : kChain)
+        if (!StatSet(step[0])) {
+            story = step[1];
+            break;
+        }
+    add(story);
+
+    if (n == 0)
+        return -1;
+    const int32_t recentDraws = n >= 2 ? kSongCounts[n] : 0;
+    const int32_t index = DrawBounded(
+        0, n - 1, recentDraws, [](int32_t) { return false; },
+        [&candidates, n](int32_t i) { return InFirst(songHistory[11], n - 1, candidates[i]); });
+    return index < 0 ? -1 : candidates[index];
+}
+
+void CRadio::AddItem(RadioSequence* sequence, int32_t* count, int32_t track, uint8_t kind, int32_t songIndex)
+{
+    if (*count >= RadioSequence::kItems)
+        return;
+    sequence->items[*count] = track;
+    sequence->kinds[*count] = track < 0 ? static_cast<uint8_t>(kRadioNone) : kind;
+    sequence->songIndexes[*count] = static_cast<int8_t>(track < 0 ? -1 : songIndex);
+    if (track >= 0)
+        ++*count;
+}
+
+bool CRadio::AddProgrammeItems(int32_t station, int32_t* count, int32_t type, RadioSequence* sequence)
+{
+    const int32_t before = *count;
+    if (station == kUserStation) {
+        if (type != 4)
+            return false;
+        const int32_t track = CUserMusicLibrary::PickNextTrack();
+        AddItem(sequence, count, track, kRadioUserTrack, track);
+        return *count > before;
+    }
+    const int32_t song = PickSong(station);
+    if (song < 0)
+        return false;
+    if (type == 3) {
+        int32_t min = kNo, max = kNo;
+        GetIntroRange(station, song, &min, &max);
+        if (min != kNo)
+            AddItem(sequence, count, AudioRandomInt(min, max), kRadioIntro, song);
+    }
+    AddItem(sequence, count, SongTrack(station, song), kRadioSong, song);
+    AddItem(sequence, count, PickOutro(station, song), kRadioOutro, song);
+    return *count > before;
+}
+
+void CRadio::RememberSong(int32_t station, int32_t songIndex)
+{
+    if (station >= 0 && station < kStations && songIndex >= 0)
+        PushFront(songHistory[station], songIndex);
+}
+
+void CRadio::RecordItem(int32_t station, uint8_t kind, int32_t track, int32_t songIndex)
+{
+    if (station < 0 || station >= kStations || track < 0)
+        return;
+    switch (kind) {
+    case kRadioIntro:
+    case kRadioSong:
+    case kRadioOutro:
+    case kRadioUserTrack:
+        if (songIndex >= 0 && PushFront(songHistory[station], songIndex) && songsSinceIdent[station] < 255)
+            ++songsSinceIdent[station];
+        break;
+    case kRadioDjTalk:
+        PushFront(djHistory[station], track);
+        break;
+    case kRadioAdvert:
+        PushFront(advertHistory[station], track);
+        songsSinceIdent[station] = 0;
+        break;
+    case kRadioIdent:
+        PushFront(identHistory[station], track);
+        songsSinceIdent[station] = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void CRadio::AddDjLine(int32_t station, int32_t* count, RadioSequence* sequence)
+{
+    AddItem(sequence, count, PickDjLine(station), kRadioDjTalk, -1);
+}
+
+void CRadio::AddIdentOrAdvert(int32_t station, int32_t* count, RadioSequence* sequence)
+{
+    const int32_t ident = PickIdent(station);
+    if (ident >= 0)
+        AddItem(sequence, count, ident, kRadioIdent, -1);
+    else
+        AddItem(sequence, count, PickAdvert(station), kRadioAdvert, -1);
+}
+
+// An outro alone of a picked song, then an ident (station 0), or by two even chances drawn up front a DJ line and
+// either an ident or a song block with its intro.
+void CRadio::AddOutroLeadIn(int32_t station, int32_t* count, RadioSequence* sequence)
+{
+    const int32_t song = PickSong(station);
+    if (song >= 0) {
+        AddItem(sequence, count, PickOutro(station, song), kRadioOutro, song);
+        RememberSong(station, song);
+    }
+    if (station == 0) {
+        AddIdentOrAdvert(station, count, sequence);
+        return;
+    }
+    const bool songNext = AudioRandomChance(0.5f);
+    const bool djLine = AudioRandomChance(0.5f);
+    if (djLine)
+        AddDjLine(station, count, sequence);
+    if (!songNext)
+        AddIdentOrAdvert(station, count, sequence);
+    else
+        AddProgrammeItems(station, count, 3, sequence);
+}
+
+void CRadio::NewProgramme(int32_t station)
+{
+    nextSequence.Clear();
+    nextSequence.station = static_cast<uint8_t>(station);
+    if (station < 0 || station >= kOffStation)
+        return;
+    int32_t count = 0;
+    if (AudioRandomChance(0.95f)) {
+        if (station == kUserStation) {
+            AddProgrammeItems(station, &count, 4, &nextSequence);
+            AddProgrammeItems(station, &count, 4, &nextSequence);
+            if (CUserMusicLibrary::GetPlayMode() == 0 && AudioRandomChance(0.17f))
+                AddItem(&nextSequence, &count, PickAdvert(station), kRadioAdvert, -1);
+        } else if (AudioRandomChance(0.9f)) {
+            AddProgrammeItems(station, &count, 4, &nextSequence);
+        } else if (AudioRandomChance(0.5f)) {
+            AddDjLine(station, &count, &nextSequence);
+            if (AudioRandomChance(0.5f))
+                AddDjLine(station, &count, &nextSequence);
+            AddProgrammeItems(station, &count, 3, &nextSequence);
+        } else {
+            AddOutroLeadIn(station, &count, &nextSequence);
+        }
+        return;
+    }
+    if (station == 0) {
+        AddIdentOrAdvert(station, &count, &nextSequence);
+        AddProgrammeItems(station, &count, 3, &nextSequence);
+        return;
+    }
+    if (station != kUserStation && AudioRandomChance(0.5f))
+        AddDjLine(station, &count, &nextSequence);
+    if (station == kUserStation)
+        AddItem(&nextSequence, &count, PickAdvert(station), kRadioAdvert, -1);
+    else
+        AddIdentOrAdvert(station, &count, &nextSequence);
+    AddProgrammeItems(station, &count, station == kUserStation ? 4 : 3, &nextSequence);
+}
+
+void CRadio::RequestCurrent(int32_t startMs)
+{
+    const RadioSequence& s = currentSequence;
+    CAudioDevice::RequestTrack(s.items[0], s.items[1], startMs, s.loop, 0, s.kinds[0] == kRadioUserTrack ? 1 : 0,
+                               s.kinds[1] == kRadioUserTrack ? 1 : 0);
+}
+
+void CRadio::Advance()
+{
+    RadioSequence& s = currentSequence;
+    const int32_t station = s.station;
+    if (station == kUserStation) {
+        if (OsUserMusicIsPlaying())
+            return;
+        const uint8_t mode = static_cast<uint8_t>(CUserMusicLibrary::GetPlayMode());
+        if (mode != userPlayMode) {
+            if (mode == 2 || userPlayMode == 2) {
+                CUserMusicLibrary::SetLastTrack(s.items[0]);
+                const int32_t track = CUserMusicLibrary::PickNextTrack();
+                s.items[1] = track;
+                s.kinds[1] = track < 0 ? static_cast<uint8_t>(kRadioNone) : static_cast<uint8_t>(kRadioUserTrack);
+                s.songIndexes[1] = static_cast<int8_t>(track);
+                RequestCurrent(0);
+            }
+            userPlayMode = mode;
+        }
+    }
+    if (s.items[1] < 0 || s.items[1] != CAudioDevice::GetLoadedTrackId())
+        return;
+
+    s.previousItem = s.items[0];
+    s.previousKind = s.kinds[0];
+    s.previousSongIndex = s.songIndexes[0];
+    for (int32_t i = 0; i + 1 < RadioSequence::kItems; ++i) {
+        s.items[i] = s.items[i + 1];
+        s.kinds[i] = s.kinds[i + 1];
+        s.songIndexes[i] = s.songIndexes[i + 1];
+    }
+    s.items[RadioSequence::kItems - 1] = -1;
+    s.kinds[RadioSequence::kItems - 1] = kRadioNone;
+    s.songIndexes[RadioSequence::kItems - 1] = -1;
+
+    if (s.items[1] < 0) {
+        int32_t count = 1;
+        const uint8_t k = s.kinds[0];
+        const bool songPart = k == kRadioIntro || k == kRadioSong || k == kRadioOutro;
+        if (station == kUserStation) {
+            if (CUserMusicLibrary::GetPlayMode() == 0 && AudioRandomChance(0.17f))
+                AddItem(&s, &count, PickAdvert(station), kRadioAdvert, -1);
+            AddProgrammeItems(station, &count, 4, &s);
+            AddProgrammeItems(station, &count, 4, &s);
+        } else if (!songPart) {
+            AddProgrammeItems(station, &count, 3, &s);
+        } else if (station == 0) {
+            AddIdentOrAdvert(station, &count, &s);
+        } else if (songsSinceIdent[station] < 2 && AudioRandomChance(0.5f)) {
+            if (AudioRandomChance(0.5f))
+                AddDjLine(station, &count, &s);
+            AddProgrammeItems(station, &count, 3, &s);
+        } else {
+            if (AudioRandomChance(0.5f))
+                AddDjLine(station, &count, &s);
+            AddIdentOrAdvert(station, &count, &s);
+        }
+    }
+    RequestCurrent(0);
+}
+
+void CRadio::ResumeItem(int32_t station, const RadioContinuity& record, int32_t slot, int32_t position,
+                        int32_t* count)
+{
+    RadioSequence* s = &nextSequence;
+    const int32_t item = record.items[slot];
+    const uint8_t kind = record.kinds[slot];
+    const bool user = station == kUserStation;
+    // The remembered item after this one, when there is one of the given kind.
+    auto remembered = [&record, slot](uint8_t wanted) {
+        return slot + 1 < 3 && record.kinds[slot + 1] == wanted ? record.items[slot + 1] : -1;
+    };
+    s->position = position;
+    switch (kind) {
+    case kRadioIntro:
+    case kRadioSong: {
+        const int32_t song = FindSongOfItem(station, item, kind);
+        AddItem(s, count, item, kind, song);
+        if (kind == kRadioIntro)
+            AddItem(s, count, SongTrack(station, song), kRadioSong, song);
+        int32_t outro = kind == kRadioSong ? remembered(kRadioOutro) : -1;
+        if (outro < 0)
+            outro = PickOutro(station, song);
+        AddItem(s, count, outro, kRadioOutro, song);
+        break;
+    }
+    case kRadioOutro:
+        AddItem(s, count, item, kind, FindSongOfItem(station, item, kind));
+        if (AudioRandomChance(0.5f)) {
+            if (user)
+                AddItem(s, count, PickAdvert(station), kRadioAdvert, -1);
+            else
+                AddDjLine(station, count, s);
+        }
+        AddIdentOrAdvert(station, count, s);
+        break;
+    case kRadioUserTrack: {
+        AddItem(s, count, item, kind, item);
+        int32_t next = remembered(kRadioUserTrack);
+        if (next < 0)
+            next = CUserMusicLibrary::PickNextTrack();
+        AddItem(s, count, next, kRadioUserTrack, next);
+        break;
+    }
+    default:
+        // DJ talk, adverts and idents are followed by a new song block.
+        AddItem(s, count, item, kind, -1);
+        AddProgrammeItems(station, count, user ? 4 : 3, s);
+        break;
+    }
+}
+
+bool CRadio::ResumeProgramme(int32_t station, bool keepGoing)
+{
+    if (station < 0 || station >= kOffStation)
+        return false;
+    const RadioContinuity& record = continuity[station];
+    if (record.stopTime < 0 || record.items[0] < 0)
+        return false;
+    if (record.stopDay != 255 && record.stopHour != 255 && HoursSince(record.stopDay, record.stopHour) > 5)
+        return false;
+    const int32_t total = record.remaining + record.nextLength + record.afterLength;
+    const int32_t away = static_cast<int32_t>(CFrameClock::gameTimeMs - static_cast<uint32_t>(record.stopTime));
+    if (away - total > 160000)
+        return false;
+    int32_t e = std::max(away, 7000);
+    if (keepGoing)
+        e = std::max(e, record.remaining + 1);
+
+    nextSequence.Clear();
+    nextSequence.station = static_cast<uint8_t>(station);
+    const bool user = station == kUserStation;
+    int32_t count = 0;
+    if (e <= record.remaining) {
+        ResumeItem(station, record, 0, record.stopPosition + e, &count);
+    } else if (e <= record.remaining + record.nextLength && record.items[1] >= 0) {
+        ResumeItem(station, record, 1, e - record.remaining, &count);
+    } else if (e <= total && record.items[2] >= 0) {
+        ResumeItem(station, record, 2, e - record.remaining - record.nextLength, &count);
+    } else {
+        const int32_t offset = e - total;
+        if (offset <= 7000) {
+            AddProgrammeItems(station, &count, user ? 4 : 3, &nextSequence);
+            if (user)
+                AddProgrammeItems(station, &count, 4, &nextSequence);
+            nextSequence.position = std::clamp(offset, 0, 5000);
+        } else if (offset <= 155000) {
+            AddProgrammeItems(station, &count, 4, &nextSequence);
+            nextSequence.position = offset - 5000;
+        } else {
+            if (user) {
+                AddProgrammeItems(station, &count, 4, &nextSequence);
+                if (AudioRandomChance(0.17f))
+                    AddItem(&nextSequence, &count, PickAdvert(station), kRadioAdvert, -1);
+            } else {
+                AddOutroLeadIn(station, &count, &nextSequence);
+            }
+            nextSequence.position = offset - 155000;
+        }
+    }
+    return true;
+}
+
+void CRadio::CheckNewsStats()
+{
+    if (newsState != kNewsNone && newsDay >= 0 && newsHour >= 0 && HoursSince(newsDay, newsHour) >= newsHours)
+        newsState = kNewsNone;
+
+    auto openWindow = [](uint8_t state, int32_t index, uint8_t hours) {
+        newsState = state;
+        newsIndex = static_cast<uint8_t>(index);
+        newsDay = static_cast<int8_t>(CTimeOfDay::day);
+        newsHour = static_cast<int8_t>(CTimeOfDay::hours);
+        newsHours = hours;
+    };
+    const int32_t first = StatValue(181);
+    if (first > newsSnapshot[0]) {
+        newsSnapshot[0] = static_cast<uint8_t>(std::min(first, 255));
+        if (first == 1 || first == 2)
+            openWindow(kNewsFirst, first - 1, 24);
+    }
+    for (int32_t i = 0; i < kNewsStats; ++i) {
+        const int32_t value = StatValue(kNewsStatIds[i]);
+        if (value > newsSnapshot[i + 1]) {
+            newsSnapshot[i + 1] = static_cast<uint8_t>(std::min(value, 255));
+            if (value == 1)
+                openWindow(kNewsStory, i, 168);
+        }
+    }
+}
+
+void CRadio::ClearNewsStats()
+{
+    for (uint8_t& value : newsSnapshot)
+        value = 0;
+    newsDay = -1;
+    newsHour = -1;
+    newsHours = 0;
+}
+
+void CRadio::ResetProgrammes()
+{
+    nextSequence.Clear();
+    currentSequence.Clear();
+    nextSequence.station = currentSequence.station = kOffStation;
+    for (int32_t s = 0; s < kStations; ++s) {
+        continuity[s].Clear();
+        songsSinceIdent[s] = 0;
+        for (int8_t& v : songHistory[s])
+            v = -1;
+        for (int32_t& v : djHistory[s])
+            v = -1;
+        for (int32_t& v : advertHistory[s])
+            v = -1;
+        for (int32_t& v : identHistory[s])
+            v = -1;
+    }
+    userPlayMode = static_cast<uint8_t>(CUserMusicLibrary::GetPlayMode());
+    newsState = kNewsNone;
+    newsIndex = 255;
+    ClearNewsStats();
+}
