@@ -1,13 +1,16 @@
 #include "Code/audio/Radio.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/audio/AudioDevice.h"
+#include "Code/audio/AudioSystem.h"
 #include "Code/audio/StreamChannel.h"
 #include "Code/audio/UserMusicLibrary.h"
+#include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/gameplay/RestrictedAreas.h"
 #include "Code/gameplay/StatTracker.h"
@@ -218,6 +221,17 @@ int32_t PickOutro(int32_t station, int32_t song)
     }
     return -1;
 }
+
+// The talk station's segment lengths after their intros, ms.
+constexpr int32_t kSegmentLengths[CRadio::kMaxSongs] = {
+    156000, 167000, 178000, 356000, 282000, 400000, 21000,  334000, 272000, 219000, 178000,
+    318000, 58000,  80000,  241000, 351000, 128000, 117000, 100000, 112000, 141000, 129000,
+    129000, 120000, 46000,  58000,  165000, 355000, 243000, 325000, 351000};
+
+// INTERIM: the ambient track player; no ambient track plays yet, so it never holds the stream.
+bool AmbientTrackHoldsStream() { return false; }
+
+bool IsRealStation(int32_t station) { return station >= 0 && station < CRadio::kOffStation; }
 
 }   // namespace
 
@@ -827,4 +841,338 @@ void CRadio::ResetProgrammes()
     newsState = kNewsNone;
     newsIndex = 255;
     ClearNewsStats();
+}
+
+void CRadio::SetFilter(int32_t mode, float param)
+{
+    currentSequence.filterMode = static_cast<int8_t>(mode);
+    currentSequence.filterParam = param;
+}
+
+bool CRadio::IsBusy() { return state != kIdle || startPending || retuneOffset != 0 || previousRetuneOffset != 0; }
+
+bool CRadio::IsVehicleRadioOn() { return radioSettings && radioSettings->radioType >= 0 && radioSettings->radioType <= 3; }
+
+int32_t CRadio::GetStation() { return IsRealStation(currentSequence.station) ? currentSequence.station : kOffStation; }
+
+const char* CRadio::GetStationTextKey(int32_t station)
+{
+    static char keys[kOffStation][8];
+    if (station == kUserStation)
+        return "FEA_MP3";
+    if (station < 1 || station > 11)
+        return "FEA_NON";
+    std::snprintf(keys[station], sizeof(keys[station]), "FEA_R%d", static_cast<int>(station - 1));
+    return keys[station];
+}
+
+void CRadio::SetStation(int32_t station)
+{
+    if (station == kUserStation && !CUserMusicLibrary::available)
+        station = kOffStation;
+    if (CFrameClock::IsPaused()) {
+        pausedRequest = station;
+        pausedRequestTime = CFrameClock::realTimeMs;
+    } else {
+        request = station;
+    }
+}
+
+void CRadio::StartStation(int32_t station, int32_t filterMode, bool keepGoing, float filterParam)
+{
+    if (station > kOffStation)
+        station = kOffStation;
+    const bool paused = CFrameClock::IsPaused();
+    if (paused) {
+        startedWhilePaused = true;
+        if (station != kOffStation && state <= 2 && currentSequence.station == station) {
+            continuity[station].playStart = static_cast<int32_t>(CFrameClock::realTimeMs);
+            return;
+        }
+    }
+    if (station != kOffStation && AmbientTrackHoldsStream()) {
+        CAudioSystem::frontEnd.OnEvent(35, 0.0f, 1.0f);
+        return;
+    }
+    if (station == kOffStation) {
+        nextSequence.Clear();
+    } else if (continuity[station].stopTime < 0 || !ResumeProgramme(station, keepGoing)) {
+        NewProgramme(station);
+        nextSequence.position = AudioRandomInt(0, 300000);
+    }
+    nextSequence.station = static_cast<uint8_t>(station);
+    nextSequence.filterMode = static_cast<int8_t>(filterMode);
+    nextSequence.filterParam = filterParam;
+    startPending = true;
+    if (state <= 2)
+        state = 3;
+    if (station != kOffStation)
+        continuity[station].playStart = -1;
+}
+
+void CRadio::StartForVehicle(const CVehicleAudioSettings* settings)
+{
+    if (!settings)
+        return;
+    radioSettings = const_cast<CVehicleAudioSettings*>(settings);
+    if (settings->radioType == 3) {
+        StartStation(0, settings->radioParam, false, settings->radioLevel);
+        return;
+    }
+    if (settings->radioType != 0)
+        return;
+    int32_t station = settings->radioStation;
+    const bool recent = lastStation > 0 && lastStation < kOffStation && lastStation != settings->radioStation &&
+                        CFrameClock::gameTimeMs - stopTime <= 60000 && stopDay != 255 &&
+                        HoursSince(stopDay, stopHour) <= 5;
+    if (autoRetune && recent) {
+        station = lastStation;
+        CAudioSystem::frontEnd.OnEvent(34, 0.0f, 1.0f);
+    }
+    StartStation(station, settings->radioParam, false, settings->radioLevel);
+}
+
+void CRadio::FillContinuity()
+{
+    const RadioSequence& s = currentSequence;
+    if (!IsRealStation(s.station))
+        return;
+    const int32_t station = s.station;
+    RadioContinuity& r = continuity[station];
+    const int32_t playStart = r.playStart;
+    r.Clear();
+    r.stopTime = static_cast<int32_t>(CFrameClock::gameTimeMs);
+    r.stopDay = CTimeOfDay::day;
+    r.stopHour = CTimeOfDay::hours;
+    if (station >= 1 && station <= kUserStation && playStart >= 0)
+        listeningTimes[station] += static_cast<int32_t>(CFrameClock::realTimeMs) - playStart;
+    r.remaining = s.length - s.position - 100;
+    r.stopPosition = s.position;
+    // The item that played: item 0, or the one before it when the stream still plays that.
+    const bool previousPlays = s.previousItem >= 0 && s.previousItem == s.playingTrack && s.items[0] != s.playingTrack;
+    const int32_t played = previousPlays ? s.previousItem : s.items[0];
+    const uint8_t kind = s.lastKind;
+    r.items[0] = played;
+    r.kinds[0] = kind;
+    // The items after it in the sequence.
+    const int32_t after = previousPlays ? 0 : 1;
+    switch (kind) {
+    case kRadioSong:
+    case kRadioUserTrack:
+        r.items[1] = s.items[after];
+        r.kinds[1] = s.items[after] < 0 ? static_cast<uint8_t>(kRadioNone) : s.kinds[after];
+        r.nextLength = 5000;
+        break;
+    case kRadioIntro:
+        for (int32_t i = 1; i < 3 && after + i - 1 < RadioSequence::kItems; ++i) {
+            r.items[i] = s.items[after + i - 1];
+            r.kinds[i] = r.items[i] < 0 ? static_cast<uint8_t>(kRadioNone) : s.kinds[after + i - 1];
+        }
+        r.nextLength = station == 11 && s.lastSongIndex >= 0 ? kSegmentLengths[s.lastSongIndex] : 150000;
+        r.afterLength = 5000;
+        break;
+    case kRadioNone:
+        r.Clear();
+        r.stopTime = static_cast<int32_t>(CFrameClock::gameTimeMs);
+        r.stopDay = CTimeOfDay::day;
+        r.stopHour = CTimeOfDay::hours;
+        r.items[0] = -1;
+        break;
+    default:
+        break;
+    }
+}
+
+void CRadio::Stop(CVehicleAudioSettings* settings, bool wait)
+{
+    const bool wasIdle = state == kIdle && !startPending;
+    if (state <= 2) {
+        // A record is only taken of a station that was playing: the radio is stopped every frame it may not play.
+        FillContinuity();
+        const bool codeOnly = CFrameClock::codePause.load() != 0 && CFrameClock::userPause.load() == 0;
+        if (CFrameClock::IsPaused() ? wait : !(codeOnly && !wait))
+            state = 3;
+    }
+    startPending = false;
+    startedWhilePaused = false;
+    if (CFrameClock::codePause.load() && !CFrameClock::userPause.load())
+        pausedRequest = -1;
+    if (!settings) {
+        if (wait) {
+            retuneOffset = previousRetuneOffset = 0;
+            retuneShown = false;
+        }
+        return;
+    }
+    retuneOffset = previousRetuneOffset = 0;
+    request = -1;
+    showName = false;
+    retuneShown = false;
+    CAudioSystem::frontEnd.OnEvent(35, 0.0f, 1.0f);
+    int32_t station = GetStation();
+    if (!wasIdle) {
+        stopTime = CFrameClock::gameTimeMs;
+        stopDay = CTimeOfDay::day;
+        stopHour = CTimeOfDay::hours;
+        lastStation = station;
+    }
+    if (station == 0)
+        station = AudioRandomInt(1, kOffStation);
+    settings->radioStation = static_cast<uint8_t>(station);
+    settings->radioParam = currentSequence.filterMode;
+    if (radioSettings == settings)
+        radioSettings = nullptr;
+}
+
+void CRadio::RecordPlaying()
+{
+    RadioSequence& s = currentSequence;
+    if (s.playingTrack < 0)
+        return;
+    int32_t slot = -1;
+    if (s.items[0] == s.playingTrack)
+        slot = 0;
+    if (slot == 0) {
+        if (s.lastKind != s.kinds[0] || s.lastSongIndex != s.songIndexes[0] || s.items[0] != s.previousItem)
+            RecordItem(s.station, s.kinds[0], s.items[0], s.songIndexes[0]);
+        s.lastKind = s.kinds[0];
+        s.lastSongIndex = s.songIndexes[0];
+    } else if (s.previousItem == s.playingTrack) {
+        RecordItem(s.station, s.previousKind, s.previousItem, s.previousSongIndex);
+    }
+}
+
+void CRadio::Update(int32_t v)
+{
+    RadioSequence& s = currentSequence;
+    s.position = v;
+    s.length = CAudioDevice::GetTrackLength();
+    s.playingTrack = CAudioDevice::GetPlayingTrackId();
+    const bool paused = CFrameClock::IsPaused();
+    if (!paused)
+        CheckNewsStats();
+
+    if (startPending && state == kIdle) {
+        if (nextSequence.station == kOffStation || !AmbientTrackHoldsStream()) {
+            const int32_t position = nextSequence.position;
+            currentSequence = nextSequence;
+            currentSequence.position = position;
+            startPending = false;
+            if (nextSequence.station != kOffStation)
+                state = 0;
+            if (radioSettings &&
+                (radioSettings->radioType == 0 || radioSettings->radioType == 2 || radioSettings->radioType == 3))
+                showName = true;
+        }
+    }
+
+    switch (state) {
+    case 0:
+        if (s.position < 0)
+            s.position = 0;
+        CAudioDevice::SetUserTrackMode(filterEnabled ? s.filterMode : 0, s.filterParam);
+        RequestCurrent(s.position);
+        userNotPlaying = 0;
+        state = 1;
+        break;
+    case 1: {
+        bool start = false;
+        if (s.station == kUserStation && (s.kinds[0] == kRadioUserTrack || s.kinds[1] == kRadioUserTrack)) {
+            start = startedWhilePaused || !paused;
+        } else if (v == -2) {
+            start = true;
+        } else if (v == -8) {
+            const int32_t failed = CAudioDevice::GetLoadedTrackId();
+            if ((s.items[1] >= 0 && failed == s.items[1]) || (s.items[1] < 0 && failed == s.items[0]) ||
+                (s.items[1] < 0 && failed < 0)) {
+                s.Clear();
+                s.station = static_cast<uint8_t>(currentSequence.station);
+                int32_t count = 0;
+                AddItem(&s, &count, PickAdvert(s.station), kRadioAdvert, -1);
+                AddProgrammeItems(s.station, &count, 4, &s);
+                state = 0;
+            }
+        }
+        if (start) {
+            CAudioSystem::frontEnd.OnEvent(35, 0.0f, 1.0f);
+            CAudioDevice::SetChannelFlags(group, 0, 55);
+            CAudioDevice::PlayTrack();
+            playStartTime = CFrameClock::gameTimeMs;
+            continuity[s.station].playStart = static_cast<int32_t>(CFrameClock::realTimeMs);
+            state = 2;
+        }
+        break;
+    }
+    case 2: {
+        if (s.station == kUserStation && !paused && !OsUserMusicIsPlaying() && ++userNotPlaying > 10) {
+            state = 0;
+            break;
+        }
+        if (v == -6) {
+            int32_t count = 1;
+            if (s.items[0] != CAudioDevice::GetLoadedTrackId() || s.items[1] < 0) {
+                for (int32_t i = 1; i < RadioSequence::kItems; ++i)
+                    AddItem(&s, &count, -1, kRadioNone, -1);
+                count = 1;
+                AddProgrammeItems(s.station, &count, 4, &s);
+                AddProgrammeItems(s.station, &count, 4, &s);
+            } else {
+                for (int32_t i = 0; i + 1 < RadioSequence::kItems; ++i) {
+                    s.items[i] = s.items[i + 1];
+                    s.kinds[i] = s.kinds[i + 1];
+                    s.songIndexes[i] = s.songIndexes[i + 1];
+                }
+                for (int32_t i = 1; i < RadioSequence::kItems; ++i) {
+                    s.items[i] = -1;
+                    s.kinds[i] = kRadioNone;
+                    s.songIndexes[i] = -1;
+                }
+                AddProgrammeItems(s.station, &count, 4, &s);
+            }
+            s.position = 0;
+            state = 0;
+            break;
+        }
+        RecordPlaying();
+        Advance();
+        CAudioSystem::frontEnd.OnEvent(35, 0.0f, 1.0f);
+        break;
+    }
+    case 3:
+    case 5:
+        CAudioDevice::StopTrack();
+        state = 6;
+        break;
+    case 4:
+        state = 5;
+        break;
+    case 6:
+        if (v == -8 || v == -6)
+            state = kIdle;
+        else if (v == -7 || v == -2)
+            CAudioDevice::StopTrack();
+        break;
+    default:
+        break;
+    }
+}
+
+void CRadio::Reset()
+{
+    state = kIdle;
+    startPending = false;
+    const int32_t* times = CStatTracker::GetRadioListenTimes();
+    for (int32_t i = 0; i < kStations; ++i)
+        listeningTimes[i] = times ? times[i] : 0;
+    ResetProgrammes();
+    nextSequence.station = static_cast<uint8_t>(AudioRandomInt(1, kOffStation));
+    nextSequence.filterMode = 0;
+    nextSequence.filterParam = 0.0f;
+    retuneOffset = previousRetuneOffset = 0;
+    request = pausedRequest = lastStation = -1;
+    autoRetune = true;
+    filterEnabled = true;
+    showName = retuneShown = startedWhilePaused = false;
+    userNotPlaying = 0;
+    radioSettings = nullptr;
 }

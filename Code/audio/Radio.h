@@ -49,6 +49,8 @@ struct RadioContinuity {
     void Clear();
 };
 
+struct CVehicleAudioSettings;
+
 // The radio: programmes built on the fly from songs with their intros and outros, DJ talk, adverts, idents and news
 // flashes, with per-station histories that keep recent pieces from repeating.
 class CRadio {
@@ -121,10 +123,56 @@ public:
     // Asks the stream for item 0 with item 1 as its next track.
     static void RequestCurrent(int32_t startMs);
 
+    // The station machine: started stations wait for the radio to be idle, are requested (0), prepared (1), play
+    // (2) and stop (3..6) back to idle (7).
+    static void Update(int32_t streamValue);
+    static void StartStation(int32_t station, int32_t filterMode, bool keepGoing, float filterParam);
+    static void StartForVehicle(const CVehicleAudioSettings* settings);
+    static void Stop(CVehicleAudioSettings* settings, bool wait);
+    static void SetStation(int32_t station);
+    static void Reset();
+    static bool IsBusy();
+    static bool IsVehicleRadioOn();
+    // The current station, 13 when none.
+    static int32_t GetStation();
+    static const char* GetStationTextKey(int32_t station);
+    static bool IsRetuning() { return retuneShown; }
+    static const int32_t* GetListeningTimes() { return listeningTimes; }
+    static void SetAutoRetune(bool on) { autoRetune = on; }
+    static void SetFilterEnabled(bool on) { filterEnabled = on; }
+    static void SetFilter(int32_t mode, float param);
+
     static void CheckNewsStats();
     static void ClearNewsStats();
     // The programme part of the radio's reset: histories, counters, continuity records and news.
     static void ResetProgrammes();
+
+    static constexpr int32_t kIdle = 7;
+
+    inline static bool startPending = false;
+    inline static bool showName = false;
+    inline static bool startedWhilePaused = false;
+    inline static bool filterEnabled = true;
+    inline static bool playingWhilePaused = false;
+    inline static bool retuneShown = false;
+    inline static bool autoRetune = true;
+    inline static uint8_t stopDay = 255, stopHour = 255;
+    inline static int32_t listeningTimes[kStations] = {};
+    inline static uint32_t retuneTime = 0;
+    inline static uint32_t nameDisplayEnd = 0;
+    inline static uint32_t stopTime = 0;
+    inline static uint32_t pausedRequestTime = 0;
+    inline static uint32_t playStartTime = 0;
+    inline static int16_t group = -1;
+    inline static int32_t state = kIdle;
+    inline static int32_t retuneOffset = 0, previousRetuneOffset = 0;
+    inline static int32_t lastStation = -1;
+    inline static int32_t pausedRequest = -1;
+    inline static int32_t request = -1;
+    inline static float duckLevel = 0.0f, duckStep = 0.0f;
+    inline static int32_t userNotPlaying = 0;
+    // The settings of the vehicle whose radio plays, null when none.
+    inline static CVehicleAudioSettings* radioSettings = nullptr;
 
     inline static RadioSequence nextSequence{};
     inline static RadioSequence currentSequence{};
@@ -153,6 +201,8 @@ private:
     static void AddDjLine(int32_t station, int32_t* count, RadioSequence* sequence);
     static void AddIdentOrAdvert(int32_t station, int32_t* count, RadioSequence* sequence);
     static void AddOutroLeadIn(int32_t station, int32_t* count, RadioSequence* sequence);
+    static void RecordPlaying();
+    static void FillContinuity();
     static void ResumeItem(int32_t station, const RadioContinuity& record, int32_t slot, int32_t position,
                            int32_t* count);
 };

@@ -151,8 +151,9 @@ TEST_F(RadioProgrammeTest, RecentPiecesComeBackOnlyAfterTheirDrawCount)
             ASSERT_EQ(picked, expected) << "seed " << seed;
             ++(c.recent(picked) ? recentTaken : freshTaken);
         }
-        if (c.recentReachable)
+        if (c.recentReachable) {
             EXPECT_GT(recentTaken, 0);
+        }
         EXPECT_GT(freshTaken, 0);
     }
 }
@@ -349,10 +350,12 @@ TEST_F(RadioProgrammeTest, MusicStationsKeepSongsWholeAndTopUpAfterEachMove)
                 ASSERT_EQ(s.kinds[1], kRadioSong);
                 ASSERT_EQ(s.items[1], CRadio::SongTrack(4, s.songIndexes[0]));
             }
-            if (s.kinds[0] == kRadioSong)
+            if (s.kinds[0] == kRadioSong) {
                 ASSERT_EQ(s.kinds[1], kRadioOutro);
-            if (s.kinds[0] == kRadioDjTalk)
+            }
+            if (s.kinds[0] == kRadioDjTalk) {
                 ASSERT_TRUE(InRange(4, CRadio::kRangeDj, s.items[0]));
+            }
         }
     }
     // Nothing moves while the stream has not loaded item 1.
@@ -435,10 +438,12 @@ TEST_F(RadioProgrammeTest, ResumeFollowsTheTimeAwayFromTheStation)
             EXPECT_EQ(s.items[0], c.item);
         else
             EXPECT_NE(s.items[0], -1);
-        if (c.item == CRadio::SongTrack(2, song))
+        if (c.item == CRadio::SongTrack(2, song)) {
             EXPECT_EQ(s.items[1], outroMin);
-        if (c.item == 320)
+        }
+        if (c.item == 320) {
             EXPECT_EQ(s.kinds[1], kRadioIntro);
+        }
     }
     // More than 160 s past the remembered items, or more than five in-game hours: a new programme instead.
     remember();
