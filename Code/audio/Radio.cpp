@@ -1,6 +1,7 @@
 #include "Code/audio/Radio.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "Code/Core/CurrentArea.h"
@@ -230,6 +231,17 @@ constexpr int32_t kSegmentLengths[CRadio::kMaxSongs] = {
 
 // INTERIM: the ambient track player; no ambient track plays yet, so it never holds the stream.
 bool AmbientTrackHoldsStream() { return false; }
+// INTERIM: a sound zone asking the radio for a station (ambient track player); none asks yet.
+bool ZoneAsksForStation() { return false; }
+// INTERIM: the camera's cut-scene bars; not kept yet.
+bool CutsceneBarsShown() { return false; }
+// INTERIM: dialogue the radio ducks under (a loud speech line, near mission speech); none plays yet.
+bool DialogueDucksRadio() { return false; }
+
+bool RadioVehiclePlays(const CVehicleAudioSettings* settings)
+{
+    return settings && (settings->radioType == 0 || settings->radioType == 2 || settings->radioType == 3);
+}
 
 bool IsRealStation(int32_t station) { return station >= 0 && station < CRadio::kOffStation; }
 
@@ -1049,7 +1061,9 @@ void CRadio::Update(int32_t v)
     s.length = CAudioDevice::GetTrackLength();
     s.playingTrack = CAudioDevice::GetPlayingTrackId();
     const bool paused = CFrameClock::IsPaused();
-    if (!paused)
+    if (paused)
+        UpdatePaused();
+    else
         CheckNewsStats();
 
     if (startPending && state == kIdle) {
@@ -1097,6 +1111,7 @@ void CRadio::Update(int32_t v)
             CAudioSystem::frontEnd.OnEvent(35, 0.0f, 1.0f);
             CAudioDevice::SetChannelFlags(group, 0, 55);
             CAudioDevice::PlayTrack();
+            UpdateVolume();
             playStartTime = CFrameClock::gameTimeMs;
             continuity[s.station].playStart = static_cast<int32_t>(CFrameClock::realTimeMs);
             state = 2;
@@ -1134,6 +1149,8 @@ void CRadio::Update(int32_t v)
             break;
         }
         RecordPlaying();
+        UpdateEnable();
+        UpdateVolume();
         Advance();
         CAudioSystem::frontEnd.OnEvent(35, 0.0f, 1.0f);
         break;
@@ -1175,4 +1192,83 @@ void CRadio::Reset()
     showName = retuneShown = startedWhilePaused = false;
     userNotPlaying = 0;
     radioSettings = nullptr;
+}
+
+void CRadio::UpdateEnable()
+{
+    if (CFrameClock::IsPaused()) {
+        CAudioDevice::SetChannelPitchScale(group, 0, startedWhilePaused ? 1.0f : 0.0f);
+        return;
+    }
+    if (!RadioVehiclePlays(radioSettings) && !ZoneAsksForStation()) {
+        Stop(nullptr, false);
+        CAudioSystem::frontEnd.OnEvent(35, 0.0f, 1.0f);
+        return;
+    }
+    CAudioDevice::SetChannelPitchScale(group, 0, 1.0f);
+}
+
+float CRadio::UpdateVolume()
+{
+    float volume = -4.0f;
+    const bool paused = CFrameClock::IsPaused();
+    if (!(paused && startedWhilePaused)) {
+        if (CFrameClock::timeScale < 1.0f) {
+            volume = -100.0f;
+        } else if (CutsceneBarsShown()) {
+            volume = -16.0f;
+        } else if (CAudioDevice::GetMusicVolume() <= 0.0f || CAudioDevice::GetEffectsVolume() <= 0.0f) {
+            volume = -4.0f;
+        } else {
+            if (DialogueDucksRadio()) {
+                duckLevel = std::min(
+                    20.0f * std::log10(CAudioDevice::GetEffectsVolume() / CAudioDevice::GetMusicVolume()) - 9.0f, 0.0f);
+                duckStep = duckLevel / -50.0f;
+            } else {
+                duckLevel = std::min(duckLevel + duckStep, 0.0f);
+            }
+            volume = duckLevel - 4.0f;
+        }
+        if (ZoneAsksForStation())
+            volume -= 20.0f;
+        if (filterEnabled && currentSequence.filterMode == 2)
+            volume += 1.5f;
+        else if (filterEnabled && currentSequence.filterMode == 1)
+            volume -= 2.0f;
+    }
+    CAudioDevice::SetChannelVolume(group, 0, volume);
+    return volume;
+}
+
+void CRadio::UpdatePaused()
+{
+    if (currentSequence.station == 0 && state != kIdle)
+        return;
+    if (pausedRequest == kOffStation) {
+        CAudioSystem::frontEnd.OnEvent(38, 0.0f, 1.0f);
+        CAudioSystem::frontEnd.OnEvent(35, 0.0f, 1.0f);
+        startedWhilePaused = true;
+        if (!(IsBusy() && currentSequence.station == kOffStation)) {
+            nextSequence.Clear();
+            nextSequence.station = kOffStation;
+            startPending = true;
+            if (state <= 2)
+                state = 3;
+        }
+        pausedRequest = -1;
+        return;
+    }
+    if (pausedRequest < 0)
+        return;
+    if (currentSequence.station == kOffStation) {
+        CAudioSystem::frontEnd.OnEvent(37, 0.0f, 1.0f);
+        currentSequence.station = kOffStation;
+    } else {
+        Stop(nullptr, true);
+    }
+    CAudioSystem::frontEnd.OnEvent(34, 0.0f, 1.0f);
+    if (CFrameClock::realTimeMs - pausedRequestTime >= 700) {
+        StartStation(pausedRequest, currentSequence.filterMode, false, currentSequence.filterParam);
+        pausedRequest = -1;
+    }
 }

@@ -141,6 +141,12 @@ public:
     static void SetAutoRetune(bool on) { autoRetune = on; }
     static void SetFilterEnabled(bool on) { filterEnabled = on; }
     static void SetFilter(int32_t mode, float param);
+    // Lets the stream play only for a radio vehicle (or a zone station); stops the radio otherwise.
+    static void UpdateEnable();
+    // Sets the stream's volume for pauses, slow motion, cut-scene bars, dialogue and the filter; answers it (dB).
+    static float UpdateVolume();
+    // Station requests made while the game is paused (the audio options page).
+    static void UpdatePaused();
 
     static void CheckNewsStats();
     static void ClearNewsStats();

@@ -17,8 +17,19 @@ namespace {
 // hands the stream value to each update.
 class RadioStationTest : public ::testing::Test {
 protected:
-    void SetUp() override { Clean(); }
-    void TearDown() override { Clean(); }
+    void SetUp() override
+    {
+        Clean();
+        CRadio::radioSettings = &m_car;
+    }
+    void TearDown() override
+    {
+        Unpause();
+        CFrameClock::timeScale = 1.0f;
+        CAudioDevice::SetMusicVolume(1.0f);
+        CAudioDevice::SetEffectsVolume(1.0f);
+        Clean();
+    }
     static void Clean()
     {
         GameRandomSeed(3);
@@ -31,11 +42,18 @@ protected:
         CRadio::Reset();
         Stream(-1, -1, -1);
     }
+    CVehicleAudioSettings m_car = Settings(1, 0);
+
     static void Stream(int32_t loaded, int32_t playing, int32_t length)
     {
         CAudioDevice::streamThread.loadedTrack = loaded;
         CAudioDevice::streamThread.playingTrack = playing;
         CAudioDevice::streamThread.lengthMs = length;
+    }
+    static void Unpause()
+    {
+        CFrameClock::Unpause();
+        CFrameClock::codePause.store(0);
     }
     static CVehicleAudioSettings Settings(int32_t station, int32_t type)
     {
@@ -207,6 +225,83 @@ TEST_F(RadioStationTest, PlayingRecordsItemsAndMovesOnWithTheStream)
     EXPECT_EQ(s.kinds[2], kRadioOutro);
     EXPECT_EQ(s.kinds[3], kRadioSong);
     EXPECT_EQ(s.kinds[4], kRadioOutro);
+}
+
+TEST_F(RadioStationTest, VolumeFollowsSlowMotionPausesAndTheFilter)
+{
+    CRadio::StartStation(6, 0, false, 0.0f);
+    PlayUp();
+    struct Case {
+        float timeScale;
+        float music;
+        int32_t filterMode;
+        bool filterOn;
+        float expected;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, 0, true, -4.0f},   {0.5f, 1.0f, 0, true, -100.0f}, {1.0f, 0.0f, 0, true, -4.0f},
+        {1.0f, 1.0f, 2, true, -2.5f},   {1.0f, 1.0f, 1, true, -6.0f},   {1.0f, 1.0f, 1, false, -4.0f},
+        {0.5f, 1.0f, 2, true, -98.5f},
+    };
+    for (const Case& c : cases) {
+        CFrameClock::timeScale = c.timeScale;
+        CAudioDevice::SetMusicVolume(c.music);
+        CRadio::SetFilter(c.filterMode, 0.0f);
+        CRadio::SetFilterEnabled(c.filterOn);
+        EXPECT_FLOAT_EQ(CRadio::UpdateVolume(), c.expected)
+            << c.timeScale << " " << c.music << " " << c.filterMode << " " << c.filterOn;
+    }
+}
+
+TEST_F(RadioStationTest, WithoutARadioVehicleThePlayingRadioStopsItself)
+{
+    CRadio::StartStation(6, 0, false, 0.0f);
+    PlayUp();
+    CRadio::radioSettings = nullptr;
+    CRadio::Update(1000);
+    EXPECT_EQ(CRadio::state, 3);
+    CVehicleAudioSettings off = Settings(6, 2);
+    CRadio::radioSettings = &off;   // a radio switched off still lets it play
+    CRadio::StartStation(6, 0, false, 0.0f);
+    for (int32_t i = 0; i < 3; ++i)
+        CRadio::Update(-6);
+    CRadio::Update(-6);
+    CRadio::Update(-2);
+    ASSERT_EQ(CRadio::state, 2);
+    CRadio::Update(1000);
+    EXPECT_EQ(CRadio::state, 2);
+}
+
+TEST_F(RadioStationTest, AStationAskedForWhilePausedStartsAfter700Ms)
+{
+    CRadio::StartStation(6, 0, false, 0.0f);
+    PlayUp();
+    CFrameClock::Pause();
+    CRadio::SetStation(8);
+    EXPECT_EQ(CRadio::pausedRequest, 8);
+    CFrameClock::realTimeMs += 699;
+    CRadio::Update(-6);
+    EXPECT_FALSE(CRadio::startPending);
+    EXPECT_EQ(CRadio::pausedRequest, 8);
+    CFrameClock::realTimeMs += 1;
+    CRadio::Update(-6);
+    EXPECT_EQ(CRadio::pausedRequest, -1);
+    EXPECT_EQ(CRadio::nextSequence.station, 8);
+    EXPECT_TRUE(CRadio::startedWhilePaused);
+    // Started while paused: it plays at the options page's level.
+    for (int32_t i = 0; i < 4 && CRadio::state != 1; ++i)
+        CRadio::Update(-6);
+    ASSERT_EQ(CRadio::state, 1);
+    CRadio::Update(-2);
+    EXPECT_EQ(CRadio::state, 2);
+    EXPECT_EQ(CRadio::GetStation(), 8);
+    EXPECT_FLOAT_EQ(CRadio::UpdateVolume(), -4.0f);
+    // Asking for off while paused switches off at once.
+    CRadio::SetStation(13);
+    CRadio::Update(-2);
+    EXPECT_TRUE(CRadio::startPending);
+    EXPECT_EQ(CRadio::nextSequence.station, 13);
+    EXPECT_EQ(CRadio::pausedRequest, -1);
 }
 
 }   // namespace
