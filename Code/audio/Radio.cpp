@@ -14,6 +14,8 @@
 #include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/gameplay/RestrictedAreas.h"
+#include "Code/hud/HelpWidget.h"
+#include "Code/input/ControlPad.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "OS/OsUserMusic.h"
@@ -237,6 +239,9 @@ bool ZoneAsksForStation() { return false; }
 bool CutsceneBarsShown() { return false; }
 // INTERIM: dialogue the radio ducks under (a loud speech line, near mission speech); none plays yet.
 bool DialogueDucksRadio() { return false; }
+
+// INTERIM: the camera's average movement per frame; not kept yet, so the camera counts as still.
+float CameraAverageMovement() { return 0.0f; }
 
 bool RadioVehiclePlays(const CVehicleAudioSettings* settings)
 {
@@ -1061,10 +1066,12 @@ void CRadio::Update(int32_t v)
     s.length = CAudioDevice::GetTrackLength();
     s.playingTrack = CAudioDevice::GetPlayingTrackId();
     const bool paused = CFrameClock::IsPaused();
-    if (paused)
+    if (paused) {
         UpdatePaused();
-    else
+    } else {
         CheckNewsStats();
+        UpdateRetune();
+    }
 
     if (startPending && state == kIdle) {
         if (nextSequence.station == kOffStation || !AmbientTrackHoldsStream()) {
@@ -1271,4 +1278,67 @@ void CRadio::UpdatePaused()
         StartStation(pausedRequest, currentSequence.filterMode, false, currentSequence.filterParam);
         pausedRequest = -1;
     }
+}
+
+void CRadio::UpdateRetune()
+{
+    const int32_t station = currentSequence.station;
+    if (station == 0)
+        return;
+    const bool playingOrStarting =
+        state <= 2 || startPending || retuneOffset != 0 || previousRetuneOffset != 0 || station == kOffStation;
+    if (playingOrStarting && CAudioSystem::IsMissionTrackPlaying() == 0 && radioSettings &&
+        radioSettings->radioType == 0) {
+        bool retuned = false;
+        if (request >= 0) {
+            retuneOffset = request - station;
+            request = -1;
+            retuned = true;
+        } else if (CControlPad* pad = CControlPad::ForPlayer(0)) {
+            if (pad->IsRadioSwipedRight()) {
+                ++retuneOffset;
+                retuned = true;
+            } else if (pad->IsRadioSwipedLeft()) {
+                --retuneOffset;
+                retuned = true;
+            }
+            if (retuned)
+                CHelpWidget::NotifyAction(64);
+        }
+        if (retuned) {
+            retuneTime = CFrameClock::gameTimeMs;
+            showName = true;
+            retuneShown = true;
+        }
+    }
+    if (retuneOffset == 0 && previousRetuneOffset == 0)
+        return;
+
+    // Stations 1..13 on a ring; 12 is passed over without user tracks.
+    auto wrap = [](int32_t s) { return ((s - 1) % 13 + 13) % 13 + 1; };
+    int32_t target = wrap(station + retuneOffset);
+    if (target == kUserStation && !CUserMusicLibrary::available)
+        target = wrap(target + (retuneOffset < 0 ? -1 : 1));
+    previousRetuneOffset = retuneOffset;
+
+    if (target == kOffStation) {
+        Stop(nullptr, false);
+        CAudioSystem::frontEnd.OnEvent(38, 0.0f, 1.0f);
+        CAudioSystem::frontEnd.OnEvent(35, 0.0f, 1.0f);
+        StartStation(kOffStation, currentSequence.filterMode, false, currentSequence.filterParam);
+        retuneOffset = previousRetuneOffset = 0;
+        return;
+    }
+    if (station == kOffStation) {
+        CAudioSystem::frontEnd.OnEvent(37, 0.0f, 1.0f);
+        currentSequence.station = kOffStation;
+    } else {
+        Stop(nullptr, false);
+    }
+    CAudioSystem::frontEnd.OnEvent(34, 0.0f, 1.0f);
+    const uint32_t itemWait = CameraAverageMovement() > 0.9f ? 4000 : 2000;
+    if (CFrameClock::gameTimeMs - retuneTime < 1500 || CFrameClock::gameTimeMs - playStartTime < itemWait)
+        return;
+    StartStation(target, currentSequence.filterMode, false, currentSequence.filterParam);
+    retuneOffset = previousRetuneOffset = 0;
 }

@@ -147,6 +147,8 @@ public:
     static float UpdateVolume();
     // Station requests made while the game is paused (the audio options page).
     static void UpdatePaused();
+    // Retuning by the pad's radio controls or a station request, while the game runs.
+    static void UpdateRetune();
 
     static void CheckNewsStats();
     static void ClearNewsStats();

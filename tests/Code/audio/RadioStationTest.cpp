@@ -304,4 +304,63 @@ TEST_F(RadioStationTest, AStationAskedForWhilePausedStartsAfter700Ms)
     EXPECT_EQ(CRadio::pausedRequest, -1);
 }
 
+TEST_F(RadioStationTest, RetuningWrapsPastElevenToTwelveOnlyWithUserTracks)
+{
+    struct Case {
+        int32_t from, asked;
+        bool userTracks;
+        int32_t expected;
+    };
+    // A request of station s gives the offset s - current; 12 without tracks moves one further.
+    const Case cases[] = {{11, 12, true, 12}, {11, 12, false, 13}, {1, 13, false, 13}, {5, 9, false, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.asked << " tracks " << c.userTracks);
+        Clean();
+        CRadio::radioSettings = &m_car;
+        CUserMusicLibrary::available = c.userTracks;
+        CRadio::StartStation(c.from, 0, false, 0.0f);
+        PlayUp();
+        CFrameClock::gameTimeMs += 5000;   // well into the item
+        CRadio::SetStation(c.asked);
+        CRadio::Update(1000);
+        EXPECT_TRUE(CRadio::IsRetuning());
+        EXPECT_TRUE(CRadio::IsBusy());
+        if (c.expected != 13) {
+            // The new station waits 1500 ms after the press.
+            EXPECT_FALSE(CRadio::startPending);
+            CFrameClock::gameTimeMs += 1499;
+            CRadio::Update(-6);
+            EXPECT_FALSE(CRadio::startPending);
+            CFrameClock::gameTimeMs += 1;
+            CRadio::Update(-6);
+        }
+        EXPECT_EQ(CRadio::nextSequence.station, c.expected);
+        EXPECT_EQ(CRadio::retuneOffset, 0);
+    }
+    // A press early in an item waits until the item has run 2000 ms.
+    Clean();
+    CRadio::radioSettings = &m_car;
+    CRadio::StartStation(3, 0, false, 0.0f);
+    PlayUp();
+    CFrameClock::gameTimeMs += 100;
+    CRadio::SetStation(4);
+    CRadio::Update(1000);
+    CFrameClock::gameTimeMs += 1899;
+    CRadio::Update(-6);
+    EXPECT_FALSE(CRadio::startPending);
+    CFrameClock::gameTimeMs += 1;
+    CRadio::Update(-6);
+    EXPECT_EQ(CRadio::nextSequence.station, 4);
+    CUserMusicLibrary::available = false;
+    // Station 0 never retunes.
+    Clean();
+    CVehicleAudioSettings emergency = Settings(0, 3);
+    CRadio::StartForVehicle(&emergency);
+    PlayUp();
+    CRadio::SetStation(4);
+    CRadio::Update(1000);
+    EXPECT_EQ(CRadio::GetStation(), 0);
+    EXPECT_EQ(CRadio::request, 4);
+}
+
 }   // namespace
