@@ -297,8 +297,7 @@ bool CAudioSystem::IsRadioHeld()
     return radioHoldSet || CameraShowsWidescreen() || IsMissionTrackPlaying() != 0;
 }
 
-// INTERIM: no audio yet.
-void CAudioSystem::DrawRadioStationName() {}
+void CAudioSystem::DrawRadioStationName() { CRadio::DrawStationName(); }
 int32_t CAudioSystem::ms_collisionReports = 0;
 int32_t CAudioSystem::ms_lastReportFlag = -1;
 float CAudioSystem::ms_lastReportStrength = 0.0f;

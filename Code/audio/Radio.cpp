@@ -15,7 +15,12 @@
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/gameplay/RestrictedAreas.h"
 #include "Code/hud/HelpWidget.h"
+#include "Code/hud/HudDisplay.h"
+#include "Code/hud/TextRenderer.h"
+#include "Code/hud/TextTable.h"
 #include "Code/input/ControlPad.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "OS/OsUserMusic.h"
@@ -247,6 +252,9 @@ bool RadioVehiclePlays(const CVehicleAudioSettings* settings)
 {
     return settings && (settings->radioType == 0 || settings->radioType == 2 || settings->radioType == 3);
 }
+
+// Stations 1..13 on a ring.
+int32_t WrapStation(int32_t station) { return ((station - 1) % 13 + 13) % 13 + 1; }
 
 bool IsRealStation(int32_t station) { return station >= 0 && station < CRadio::kOffStation; }
 
@@ -1314,11 +1322,10 @@ void CRadio::UpdateRetune()
     if (retuneOffset == 0 && previousRetuneOffset == 0)
         return;
 
-    // Stations 1..13 on a ring; 12 is passed over without user tracks.
-    auto wrap = [](int32_t s) { return ((s - 1) % 13 + 13) % 13 + 1; };
-    int32_t target = wrap(station + retuneOffset);
+    // 12 is passed over without user tracks.
+    int32_t target = WrapStation(station + retuneOffset);
     if (target == kUserStation && !CUserMusicLibrary::available)
-        target = wrap(target + (retuneOffset < 0 ? -1 : 1));
+        target = WrapStation(target + (retuneOffset < 0 ? -1 : 1));
     previousRetuneOffset = retuneOffset;
 
     if (target == kOffStation) {
@@ -1341,4 +1348,31 @@ void CRadio::UpdateRetune()
         return;
     StartStation(target, currentSequence.filterMode, false, currentSequence.filterParam);
     retuneOffset = previousRetuneOffset = 0;
+}
+
+void CRadio::DrawStationName()
+{
+    if (CFrameClock::IsPaused() || CutsceneBarsShown())
+        return;
+    const CVehicleEntity* vehicle = GetPlayerVehicleForAudio();
+    if (!vehicle || vehicle->vehicleKind == 10 || vehicle->vehicleKind == 6)
+        return;
+    if (showName && RadioVehiclePlays(radioSettings)) {
+        nameDisplayEnd = CFrameClock::gameTimeMs + 2500;
+        showName = false;
+    }
+    if (CFrameClock::gameTimeMs >= nameDisplayEnd)
+        return;
+    const int32_t sum = nextSequence.station + retuneOffset;
+    if (sum == 0)
+        return;
+    const float w = static_cast<float>(renderWidth), h = static_cast<float>(renderHeight);
+    const bool retuning = retuneOffset != 0 || previousRetuneOffset != 0;
+    CTextRenderer::SetAlignment(2);
+    CTextRenderer::SetTextScale(h / 448.0f * 0.9f);
+    CTextRenderer::SetTextColour(CHudColours::GetColour(retuning ? 9 : 7));
+    // Right-aligned at the screen's right edge, 100 pixels in on very wide screens.
+    const float x = w - (w > 1.9f * h ? 100.0f : 0.0f);
+    const float y = std::min(h - 20.0f * h / 448.0f, h - CTextRenderer::GetLineHeight());
+    CTextRenderer::DrawString(CTextTable::Lookup(GetStationTextKey(WrapStation(sum))), x, y);
 }

@@ -147,6 +147,8 @@ public:
     static float UpdateVolume();
     // Station requests made while the game is paused (the audio options page).
     static void UpdatePaused();
+    // The station's name in the corner for 2500 ms after getting in and while retuning.
+    static void DrawStationName();
     // Retuning by the pad's radio controls or a station request, while the game runs.
     static void UpdateRetune();
 

@@ -10,6 +10,13 @@
 #include "Code/audio/Radio.h"
 #include "Code/audio/UserMusicLibrary.h"
 #include "Code/audio/VehicleSoundEmitter.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/hud/HudDisplay.h"
+#include "Code/hud/TextRenderer.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "testkit/PlayerPools.h"
 
 namespace {
 
@@ -361,6 +368,63 @@ TEST_F(RadioStationTest, RetuningWrapsPastElevenToTwelveOnlyWithUserTracks)
     CRadio::Update(1000);
     EXPECT_EQ(CRadio::GetStation(), 0);
     EXPECT_EQ(CRadio::request, 4);
+}
+
+TEST_F(RadioStationTest, TheNameShowsFor2500MsAfterGettingInAndWhileRetuning)
+{
+    testkit::StartPlayerPools();
+    auto* ped = new CPedEntity(0);
+    auto* car = new CVehicleEntity;
+    CPlayerRecord::Get(-1).ped = ped;
+    ped->vehicle = car;
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    const int32_t savedW = renderWidth, savedH = renderHeight;
+    renderWidth = 896;
+    renderHeight = 448;
+    // Whether this frame's call drew: the text scale is set only when it draws.
+    auto drew = [] {
+        CTextRenderer::current.scaleY = -1.0f;
+        CRadio::DrawStationName();
+        return CTextRenderer::current.scaleY > 0.0f;
+    };
+
+    CVehicleAudioSettings settings = Settings(4, 0);
+    CRadio::StartForVehicle(&settings);
+    CRadio::Update(-6);
+    EXPECT_TRUE(CRadio::showName);
+    EXPECT_TRUE(drew());
+    EXPECT_FLOAT_EQ(CTextRenderer::current.scaleY, 0.9f);
+    EXPECT_EQ(CRadio::nameDisplayEnd, CFrameClock::gameTimeMs + 2500);
+    EXPECT_FALSE(CRadio::showName);
+    const CColourRgba tuned = CHudColours::GetColour(7);
+    EXPECT_EQ(CTextRenderer::current.colour.r, tuned.r);
+    EXPECT_EQ(CTextRenderer::current.colour.g, tuned.g);
+    CFrameClock::gameTimeMs += 2499;
+    EXPECT_TRUE(drew());
+    CFrameClock::gameTimeMs += 1;
+    EXPECT_FALSE(drew());
+    // Retuning shows it again, in the retuning colour.
+    CRadio::Update(-2);
+    CRadio::SetStation(6);
+    CRadio::Update(1000);
+    EXPECT_TRUE(drew());
+    const CColourRgba retuning = CHudColours::GetColour(9);
+    EXPECT_EQ(CTextRenderer::current.colour.r, retuning.r);
+    EXPECT_EQ(CTextRenderer::current.colour.b, retuning.b);
+    // Not on foot, not while paused.
+    CFrameClock::Pause();
+    EXPECT_FALSE(drew());
+    CFrameClock::Unpause();
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    ped->vehicle = nullptr;
+    EXPECT_FALSE(drew());
+
+    renderWidth = savedW;
+    renderHeight = savedH;
+    CPlayerRecord::Get(-1).ped = nullptr;
+    delete car;
+    delete ped;
+    testkit::StopPlayerPools();
 }
 
 }   // namespace
