@@ -2,6 +2,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/audio/EventVolumeTable.h"
+#include "Code/audio/Radio.h"
 #include "Code/audio/UserMusicLibrary.h"
 #include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/scene/CutscenePlayer.h"
@@ -21,12 +22,15 @@ constexpr BankInSlot kCoreBanks[] = {{39, 2},  {27, 3},   {138, 19}, {0, 41},  {
 // How long Start waits for them: 20 ms steps for at most five seconds.
 constexpr int32_t kCoreBankWaitSteps = 250;
 
-// INTERIM: the track players and the radio; nothing streams yet, so there is nothing to update.
-void UpdateTrackPlayersAndRadio(int32_t streamState) { (void)streamState; }
-// INTERIM: whether the current radio vehicle has a radio; no radio plays yet.
-bool VehicleHasRadio() { return false; }
-// INTERIM: restarts the current radio vehicle's radio; no radio plays yet.
-void RestartVehicleRadio() {}
+// INTERIM: the mission and ambient track players; no track plays yet. The radio follows the stream.
+void UpdateTrackPlayersAndRadio(int32_t streamState) { CRadio::Update(streamState); }
+// The current radio vehicle's radio plays a station, is switched off or is an emergency radio.
+bool VehicleHasRadio()
+{
+    const CVehicleAudioSettings* settings = CRadio::radioSettings;
+    return settings && (settings->radioType == 0 || settings->radioType == 2 || settings->radioType == 3);
+}
+void RestartVehicleRadio() { CRadio::StartForVehicle(CRadio::radioSettings); }
 // INTERIM: the collision, weapon, script, speech and police-radio emitters' frame; none plays yet.
 void UpdateOtherEmitters() {}
 // INTERIM: the collision and global weapon emitters' banks, requested as those emitters will.
@@ -38,14 +42,18 @@ void RequestCollisionAndWeaponBanks()
 }
 // INTERIM: the cut-scene bars of the camera; not kept yet.
 bool CameraShowsWidescreen() { return false; }
-// INTERIM: whether the radio plays or is changing station; no radio plays yet.
-bool RadioIsBusy() { return false; }
-// INTERIM: stops the radio of the current radio vehicle; no radio plays yet.
-void StopRadio() {}
-// INTERIM: the radio's reset; there is no radio state yet.
-void ResetRadio() {}
-// INTERIM: starts a station on the current radio vehicle's radio; no radio plays yet.
-void RestartStation(int32_t station) { (void)station; }
+bool RadioIsBusy() { return CRadio::IsBusy(); }
+// Stops the radio; the vehicle keeps its radio, so the station can come back after a track.
+void StopRadio(bool wait) { CRadio::Stop(nullptr, wait); }
+void ResetRadio()
+{
+    CRadio::group = static_cast<int16_t>(CAudioSystem::streamGroup);
+    CRadio::Reset();
+}
+void RestartStation(int32_t station)
+{
+    CRadio::StartStation(station, CRadio::currentSequence.filterMode, false, CRadio::currentSequence.filterParam);
+}
 // INTERIM: whether the ambient track player is busy; no ambient track plays yet.
 bool AmbientTrackIsBusy() { return false; }
 // INTERIM: stops the ambient track player; no ambient track plays yet.
@@ -69,8 +77,8 @@ void StopBusyStreamUser(bool keepStation)
 {
     if (RadioIsBusy()) {
         if (keepStation)
-            CAudioSystem::savedStation = static_cast<int8_t>(CAudioSystem::GetRadioStation());
-        StopRadio();
+            CAudioSystem::savedStation = static_cast<int8_t>(CRadio::GetStation());
+        StopRadio(true);
         if (keepStation)
             CAudioSystem::PlayFrontEndSound(35, 0.0f, 1.0f);
         CAudioSystem::WaitUntilIdle(&RadioIsBusy);
@@ -105,6 +113,7 @@ bool CAudioSystem::Initialise()
     if (!CAudioDevice::Initialise())
         return fail();
     streamGroup = CAudioDevice::AllocateChannelGroup(1);
+    ResetRadio();
     if (!CSoundList::Get().Initialise())
         return fail();
     if (!CEventVolumeTable::Load()) {
@@ -227,7 +236,7 @@ void CAudioSystem::Shutdown()
         return;
     CSoundList& list = CSoundList::Get();
     if (RadioIsBusy()) {
-        ::StopRadio();
+        ::StopRadio(false);
     } else if (AmbientTrackIsBusy()) {
         StopAmbientTrack();
         WaitUntilIdle(&AmbientTrackIsBusy);
@@ -288,8 +297,7 @@ bool CAudioSystem::IsRadioHeld()
     return radioHoldSet || CameraShowsWidescreen() || IsMissionTrackPlaying() != 0;
 }
 
-// INTERIM: no audio yet.
-void CAudioSystem::DrawRadioStationName() {}
+void CAudioSystem::DrawRadioStationName() { CRadio::DrawStationName(); }
 int32_t CAudioSystem::ms_collisionReports = 0;
 int32_t CAudioSystem::ms_lastReportFlag = -1;
 float CAudioSystem::ms_lastReportStrength = 0.0f;
