@@ -451,7 +451,7 @@ int32_t CGameApp::BeginScene()
     GAME_STEP(SetDefaultRenderStates());
     if (CGameCamera::sceneCameraMatrix.attached)
         GAME_STEP(CGameCamera::sceneCameraMatrix.PullFromSceneMatrix());
-    GAME_STEP(CSky::DrawBackground());
+    GAME_STEP(CSky::RenderBackdrop());
     return 1;
 }
 

@@ -1,55 +1,160 @@
 #include "Code/worldfx/Sky.h"
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/ai/PedMind.h"
+
 #include "Code/camera/GameCamera.h"
-#include "Code/render/EmuDraw.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/scene/SgIm3d.h"
+#include "Code/scene/SgTexture.h"
+#include "Code/render/TextureDictPool.h"
 #include "Code/scene/SgRenderState.h"
+#include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/WeatherSystem.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/tasks/Task.h"
+#include "Code/vehicles/VehicleEntity.h"
 
 namespace {
 
-struct SkyVertex {
-    float x, y, z;
-    float colour[4];
-};
+// The scratch vertices and indices of the sky's strips: the sun's glitter is the largest (44 and 126).
+SgIm3DVertex g_skyVertices[64];
+uint16_t g_skyIndices[128];
+int32_t g_skyVertexCount = 0;
+int32_t g_skyIndexCount = 0;
 
-SkyVertex At(const CVec3& camera, float fx, float fy, float height, const uint16_t* rgb)
+void SkyVertex(const CVec3& camera, float fx, float fy, float height, const uint8_t* rgb)
 {
-    return {camera.x + fx * 30.0f, camera.y + fy * 30.0f, camera.z + height,
-            {static_cast<float>(rgb[0]) / 255.0f, static_cast<float>(rgb[1]) / 255.0f,
-             static_cast<float>(rgb[2]) / 255.0f, 1.0f}};
+    SgIm3DVertex& v = g_skyVertices[g_skyVertexCount++];
+    v = SgIm3DVertex{};
+    v.position = SgV3d{camera.x + fx * 30.0f, camera.y + fy * 30.0f, camera.z + height};
+    v.colour[0] = rgb[0];
+    v.colour[1] = rgb[1];
+    v.colour[2] = rgb[2];
+    v.colour[3] = 255;
 }
 
-// Two triangles: a0 a1 above, b0 b1 below.
-void Quad(const SkyVertex& a0, const SkyVertex& a1, const SkyVertex& b0, const SkyVertex& b1)
+// A quad of two first corners (a0, a1) and two second corners (b0, b1), each pair in its own colour.
+void SkyQuad(const CVec3& camera, float a0x, float a0y, float a1x, float a1y, float aHeight, const uint8_t* aColour,
+             float b0x, float b0y, float b1x, float b1y, float bHeight, const uint8_t* bColour)
 {
-    for (const SkyVertex* v : {&a0, &a1, &b1, &a0, &b1, &b0}) {
-        EmuColour4v(v->colour);
-        EmuVertex3(v->x, v->y, v->z);
+    const int32_t base = g_skyVertexCount;
+    SkyVertex(camera, a0x, a0y, aHeight, aColour);
+    SkyVertex(camera, a1x, a1y, aHeight, aColour);
+    SkyVertex(camera, b0x, b0y, bHeight, bColour);
+    SkyVertex(camera, b1x, b1y, bHeight, bColour);
+    for (int32_t i : {0, 1, 3, 0, 3, 2})
+        g_skyIndices[g_skyIndexCount++] = static_cast<uint16_t>(base + i);
+}
+
+void FlushSkyBatch(uint32_t flags = 0)
+{
+    if (g_skyVertexCount > 0 && g_skyIndexCount > 0 && CSky::batchObserver)
+        CSky::batchObserver(g_skyVertices, g_skyVertexCount, g_skyIndices, g_skyIndexCount);
+    if (g_skyVertexCount > 0 && g_skyIndexCount > 0 && gRenderQueue &&
+        SgIm3DTransform(g_skyVertices, static_cast<uint32_t>(g_skyVertexCount), nullptr, flags)) {
+        SgIm3DRenderIndexedPrimitive(SG_PRIM_TRI_LIST, g_skyIndices, g_skyIndexCount);
+        SgIm3DEnd();
     }
+    g_skyVertexCount = g_skyIndexCount = 0;
+}
+
+void SkyColour(uint8_t* out, const uint16_t* rgb)
+{
+    for (int32_t c = 0; c < 3; ++c)
+        out[c] = static_cast<uint8_t>(std::min<uint16_t>(rgb[c], 255));
+}
+
+// The sun's glitter is switched off near these places: x, y, near and far distance.
+constexpr float kNoGlitterPlaces[5][4] = {{611.0f, 875.0f, 250.0f, 350.0f},
+                                          {-929.0f, 2364.0f, 250.0f, 350.0f},
+                                          {-1034.0f, 2640.0f, 250.0f, 350.0f},
+                                          {-1633.0f, 106.0f, 250.0f, 350.0f},
+                                          {2372.0f, -1854.0f, 350.0f, 450.0f}};
+
+void GlitterVertex(float x, float y, float z, float u, float v, const uint8_t* rgb)
+{
+    SgIm3DVertex& out = g_skyVertices[g_skyVertexCount++];
+    out = SgIm3DVertex{};
+    out.position = SgV3d{x, y, z};
+    out.colour[0] = rgb[0];
+    out.colour[1] = rgb[1];
+    out.colour[2] = rgb[2];
+    out.colour[3] = 255;
+    out.u = u;
+    out.v = v;
 }
 
 } // namespace
 
-// INTERIM: nothing loaded or drawn yet.
-void CSky::Update() {}
+void CSky::Init()
+{
+    if (!CTextureDictPool::IsCreated())
+        return;
+    const int32_t slot = CTextureDictPool::FindSlot("particle");
+    if (slot < 0)
+        return;
+    CTextureDictPool::PushCurrent();
+    CTextureDictPool::SetCurrent(slot, nullptr);
+    if (!cloudTexture)
+        cloudTexture = SgTextureRead("cloud1", nullptr);
+    if (!cloudMaskedTexture)
+        cloudMaskedTexture = SgTextureRead("cloudmasked", nullptr);
+    if (!moonMaskTexture)
+        moonMaskTexture = SgTextureRead("lunar", "lunarm");
+    CTextureDictPool::PopCurrent();
+}
+
+void CSky::Update() { cloudDrift += CWeatherSystem::wind * CFrameClock::timeStep * 0.25f; }
+
+SgRaster* CSky::CloudRaster() { return cloudTexture ? cloudTexture->raster : nullptr; }
 // INTERIM: nothing loaded or drawn yet.
 void CSky::UpdateRotation() {}
 // INTERIM: nothing loaded or drawn yet.
 void CSky::Render() {}
 // INTERIM: nothing loaded or drawn yet.
 void CSky::RenderHorizon() {}
-// INTERIM: nothing loaded or drawn yet.
-void CSky::RenderSun() {}
-// INTERIM: nothing loaded or drawn yet.
-void CSky::Shutdown() {}
+// INTERIM: the cloud layers are not drawn yet; the sun's glitter on the sea is.
+void CSky::RenderSun() { RenderSunReflection(); }
+void CSky::Shutdown()
+{
+    for (SgTexture** t : {&cloudTexture, &cloudMaskedTexture, &moonMaskTexture}) {
+        if (*t)
+            SgTextureDestroy(*t);
+        *t = nullptr;
+    }
+}
 
-// INTERIM: stands in for the sky's backdrop: the sky colours in bands around the camera, without the floor.
-void CSky::DrawBackground()
+bool CSky::BackdropHasFloor()
+{
+    if (CGameCamera::sceneCamera && SgCameraGetFarClip(CGameCamera::sceneCamera) < 300.0f)
+        return true;
+    CPedEntity* player = CPlayerRecord::GetPed(-1);
+    if (!player)
+        return false;
+    const float z = player->GetPosition().z;
+    if (z > 105.0f || z < 0.0f)
+        return true;
+    if (CPedMind* mind = player->mind) {
+        if (mind->SwimTask() || mind->JetpackTask())
+            return true;
+        if (CTask* task = mind->taskManager.CurrentPrimary(); task && task->GetTypeId() == 46)
+            return true;
+    }
+    if (player->IsInVehicle() && player->vehicle && (player->vehicle->vehicleKind == 3 || player->vehicle->vehicleKind == 4))
+        return true;
+    return false;
+}
+
+void CSky::RenderBackdrop()
 {
     // Nothing reaches a screen without the render queue.
     if (!gRenderQueue)
@@ -65,34 +170,115 @@ void CSky::DrawBackground()
                 f = CVec3(at.x, at.y, 0.0f);
         }
     f.z = 0.0f;
+    if (f.x == 0.0f && f.y == 0.0f)
+        f = CVec3(0.0f, 1.0f, 0.0f);
     f.MakeUnit();
     const float sx = f.y * 1.4f, sy = -f.x * 1.4f;
-    float u = (camera.z - 25.0f) / 80.0f;
-    u = u < 0.0f ? 0.0f : (u > 1.0f ? 1.0f : u);
-    uint16_t low[3];
+    float u = std::clamp((camera.z - 25.0f) / 80.0f, 0.0f, 1.0f);
+    u = std::max(u, CWeatherSystem::foggyness);
+    uint8_t top[3], bottom[3], low[3];
+    SkyColour(top, r.skyTop);
+    SkyColour(bottom, r.skyBottom);
     for (int32_t c = 0; c < 3; ++c)
-        low[c] = static_cast<uint16_t>(CEnvironmentCycle::horizonColour[c] * (1.0f - u) + r.skyBottom[c] * u);
-    const float lowHeight = -4.5f;
+        low[c] = static_cast<uint8_t>(
+            std::clamp(CEnvironmentCycle::horizonColour[c] * (1.0f - u) + bottom[c] * u, 0.0f, 255.0f));
+    float heightScale = 1.0f;
+    if (CPedEntity* player = CPlayerRecord::GetPed(-1); player && player->GetPosition().z > 0.0f)
+        heightScale = 1.0f + player->GetPosition().z / 40.0f;
+    const float lowHeight = -4.5f * heightScale;
 
-    SgRenderStateSet(RS_TEXTURE_RASTER, 0);    // no texture
+    SgRenderStateSet(RS_TEXTURE_RASTER, 0);
     SgRenderStateSet(RS_DEPTH_TEST, 0);
     SgRenderStateSet(RS_DEPTH_WRITE, 0);
     SgRenderStateSet(RS_VERTEX_ALPHA, 0);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
     SgRenderStateSet(RS_FOG_ENABLE, 0);
     SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
-    EmuBegin(4);
     const float lx = f.x - sx, ly = f.y - sy, rx = f.x + sx, ry = f.y + sy;
-    Quad(At(camera, lx, ly, 15.0f, r.skyTop), At(camera, rx, ry, 15.0f, r.skyTop), At(camera, lx, ly, 0.0f, r.skyBottom),
-         At(camera, rx, ry, 0.0f, r.skyBottom));
-    Quad(At(camera, lx, ly, 0.0f, r.skyBottom), At(camera, rx, ry, 0.0f, r.skyBottom),
-         At(camera, lx, ly, -1.5f, r.skyBottom), At(camera, rx, ry, -1.5f, r.skyBottom));
-    Quad(At(camera, lx, ly, -1.5f, r.skyBottom), At(camera, rx, ry, -1.5f, r.skyBottom),
-         At(camera, lx, ly, lowHeight, low), At(camera, rx, ry, lowHeight, low));
-    // The ceiling over the camera, from the front edge to behind it.
     const float bx = -f.x - sx, by = -f.y - sy, cx = -f.x + sx, cy = -f.y + sy;
-    Quad(At(camera, lx, ly, 15.0f, r.skyTop), At(camera, rx, ry, 15.0f, r.skyTop), At(camera, bx, by, 15.0f, r.skyTop),
-         At(camera, cx, cy, 15.0f, r.skyTop));
-    EmuEnd();
+    SkyQuad(camera, lx, ly, rx, ry, 15.0f, top, lx, ly, rx, ry, 0.0f, bottom);
+    SkyQuad(camera, lx, ly, rx, ry, 0.0f, bottom, lx, ly, rx, ry, -1.5f, bottom);
+    SkyQuad(camera, lx, ly, rx, ry, -1.5f, bottom, lx, ly, rx, ry, lowHeight, low);
+    // The ceiling over the camera, from the front edge to behind it.
+    SkyQuad(camera, lx, ly, rx, ry, 15.0f, top, bx, by, cx, cy, 15.0f, top);
+    if (BackdropHasFloor())
+        SkyQuad(camera, lx, ly, rx, ry, lowHeight, low, bx, by, cx, cy, lowHeight, low);
+    FlushSkyBatch();
     SgRenderStateSet(RS_DEPTH_TEST, 1);
     SgRenderStateSet(RS_DEPTH_WRITE, 1);
+}
+
+float CSky::SunReflectionStrength()
+{
+    const float* d = CEnvironmentCycle::sunDirections[CEnvironmentCycle::sunIndex];
+    if (d[2] <= -0.05f)
+        return 0.0f;
+    float c = (0.3f - std::fabs(d[2] - 0.25f)) * 3.333f * (1.0f - CWeatherSystem::cloudCoverage) *
+              (1.0f - CWeatherSystem::foggyness) * (1.0f - CWeatherSystem::wind);
+    if (c <= 0.0f)
+        return 0.0f;
+    const CVec3 camera = CGameCamera::GetPosition();
+    for (const float* place : kNoGlitterPlaces) {
+        const float distance = std::hypot(camera.x - place[0], camera.y - place[1]);
+        if (distance <= place[2])
+            c = 0.0f;
+        else if (distance < place[3])
+            c *= (distance - place[2]) / 100.0f;
+    }
+    return c * 0.25f;
+}
+
+void CSky::RenderSunReflection()
+{
+    const float c = SunReflectionStrength();
+    if (c <= 0.0f)
+        return;
+    const CEnvironmentRecord& cycle = CEnvironmentCycle::current;
+    int32_t channel[3];
+    for (int32_t i = 0; i < 3; ++i)
+        channel[i] = static_cast<int32_t>(c * static_cast<float>(cycle.sunCore[i] + cycle.sunCorona[i]));
+    const int32_t grey = (channel[0] + channel[1] + channel[2]) / 3;
+    const int32_t red = (channel[0] + grey) / 2;
+    const int32_t greenBlue = (grey + red) / 2;
+    const uint8_t colour[3] = {static_cast<uint8_t>(std::clamp(red, 0, 255)),
+                               static_cast<uint8_t>(std::clamp(greenBlue, 0, 255)),
+                               static_cast<uint8_t>(std::clamp(greenBlue, 0, 255))};
+
+    const float* d = CEnvironmentCycle::sunDirections[CEnvironmentCycle::sunIndex];
+    CVec3 n(d[0], d[1], 0.0f);
+    n.MakeUnit();
+    const float px = n.y, py = -n.x;
+    const CVec3 camera = CGameCamera::GetPosition();
+    const float bx = camera.x + d[0] * 40.0f, by = camera.y + d[1] * 40.0f;
+    const float z = CWeatherSystem::wind * 0.5f + 0.1f;
+    g_skyVertexCount = g_skyIndexCount = 0;
+    GlitterVertex(bx + px * 30.0f, by + py * 30.0f, z, 0.0f, 1.0f, colour);
+    GlitterVertex(bx - px * 30.0f, by - py * 30.0f, z, 1.0f, 1.0f, colour);
+    GlitterVertex(bx + n.x * 60.0f + px * 30.0f, by + n.y * 60.0f + py * 30.0f, z, 0.0f, 0.5f, colour);
+    GlitterVertex(bx + n.x * 60.0f - px * 30.0f, by + n.y * 60.0f - py * 30.0f, z, 1.0f, 0.5f, colour);
+    const uint32_t t = CFrameClock::gameTimeMs;
+    for (int32_t k = 0; k < 20; ++k) {
+        const float along = 60.0f + 72.0f * static_cast<float>(k);
+        const float phase = static_cast<float>((t + 900u * static_cast<uint32_t>(k)) & 2047u) * 6.2831853f / 2048.0f;
+        const float w = 30.0f + static_cast<float>(970 * k / 20) + 10.0f * std::sin(phase);
+        const float v = 0.5f - 0.5f * static_cast<float>(k) / 19.0f;
+        GlitterVertex(bx + n.x * along + px * w, by + n.y * along + py * w, z, 0.0f, v, colour);
+        GlitterVertex(bx + n.x * along - px * w, by + n.y * along - py * w, z, 1.0f, v, colour);
+    }
+    for (int32_t q = 0; q < 21; ++q)
+        for (int32_t i : {0, 1, 3, 0, 3, 2})
+            g_skyIndices[g_skyIndexCount++] = static_cast<uint16_t>(2 * q + i);
+
+    SgRenderStateSet(RS_DEPTH_WRITE, 0);
+    SgRenderStateSet(RS_DEPTH_TEST, 1);
+    SgRenderStateSet(RS_FOG_ENABLE, 0);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_ONE);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_ONE);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 1);
+    SgRenderStateSet(RS_TEXTURE_RASTER, reinterpret_cast<intptr_t>(CCoronaRegistry::TextureRaster(4)));
+    FlushSkyBatch(SG_IM3D_VERTEX_UV);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 0);
 }

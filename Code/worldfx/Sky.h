@@ -1,19 +1,44 @@
 #pragma once
 #include <cstdint>
 
+struct SgIm3DVertex;
 struct SgRaster;
+struct SgTexture;
 
+// The sky drawn around the camera each frame: the horizon backdrop, the moon, stars, low clouds, rainbow, shooting
+// stars, the drifting cloud layers and the sun's glitter on the sea.
 class CSky {
 public:
+    // The sky's own textures from the "particle" dictionary.
+    inline static SgTexture* cloudTexture = nullptr;        // "cloud1": the low cloud ring
+    inline static SgTexture* cloudMaskedTexture = nullptr;  // "cloudmasked": the cloud layers and the birds
+    inline static SgTexture* moonMaskTexture = nullptr;     // "lunar" with mask "lunarm": the moon's phase shadow
+    // How far the cloud layers have drifted with the wind.
+    inline static float cloudDrift = 0.0f;
+
+    // Loads the textures (the ones already loaded are kept).
+    static void Init();
+    // Moves the clouds on with the wind.
     static void Update();
     static void UpdateRotation();
     static void Render();
     static void RenderHorizon();
     static void RenderSun();
-    static void DrawBackground();
+    // The horizon backdrop around the camera: sky bands, a ceiling and, when the view may look down far, a floor.
+    static void RenderBackdrop();
+    // Whether the backdrop closes below: a player high, low, swimming, flying or in an aircraft, or a near far clip.
+    static bool BackdropHasFloor();
+    // The sun's glitter on the sea in the sun's direction, strongest with the sun low and clear calm weather.
+    static void RenderSunReflection();
+    // The glitter's strength: 0 with the sun down, in overcast, fog or wind and near the places that switch it off.
+    static float SunReflectionStrength();
+    // A test may watch what each strip flush draws.
+    using BatchObserver = void (*)(const SgIm3DVertex* vertices, int32_t vertexCount, const uint16_t* indices,
+                                   int32_t indexCount);
+    inline static BatchObserver batchObserver = nullptr;
     static void Shutdown();
-    // INTERIM: the moon's size step (0..7); no moon is drawn yet.
-    inline static uint8_t moonSize = 0;
-    // INTERIM: the raster of the sky's "cloud1" texture; no sky textures are loaded yet.
-    static SgRaster* CloudRaster() { return nullptr; }
+    // The moon's size step (0..7), advanced by a shot at the moon.
+    inline static int32_t moonSize = 3;
+    // The raster of the "cloud1" texture, or null when it is not loaded.
+    static SgRaster* CloudRaster();
 };
