@@ -515,7 +515,8 @@ void CGameApp::RenderScene(int32_t fog)
         GAME_STEP(CRenderPlugins::RenderHook());
     SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
     if (mode == 0) {
-        GAME_STEP(CSky::RenderSun());
+        GAME_STEP(CSky::RenderCloudLayers());
+        GAME_STEP(CSky::RenderSunReflection());
         GAME_STEP(CWeatherSystem::RenderRainStreaks());
         GAME_STEP(CRopeTrails::Render());
         if (CMobileSettings::GetValue(CMobileSettings::kVisualQuality) == 3)

@@ -9,6 +9,7 @@
 #include "Code/ai/PedMind.h"
 
 #include "Code/camera/GameCamera.h"
+#include "Code/hud/ScreenSprite.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
@@ -80,6 +81,38 @@ constexpr float kNoGlitterPlaces[5][4] = {{611.0f, 875.0f, 250.0f, 350.0f},
                                           {-1633.0f, 106.0f, 250.0f, 350.0f},
                                           {2372.0f, -1854.0f, 350.0f, 450.0f}};
 
+// The cloud layers' shapes: fractions read as a sliding window, and the small clouds' places in a 256 square.
+constexpr float kCloudFractions[32] = {0.21f, 0.73f, 0.45f, 0.12f, 0.88f, 0.37f, 0.64f, 0.05f, 0.92f, 0.28f, 0.56f,
+                                       0.81f, 0.17f, 0.69f, 0.33f, 0.97f, 0.41f, 0.09f, 0.76f, 0.52f, 0.24f, 0.85f,
+                                       0.61f, 0.14f, 0.48f, 0.93f, 0.31f, 0.67f, 0.02f, 0.79f, 0.44f, 0.58f};
+constexpr uint8_t kSmallCloudX[30] = {12,  47,  83,  121, 160, 199, 233, 18,  59,  97,  138, 176, 214, 249, 31,
+                                      70,  109, 151, 188, 226, 5,   44,  90,  129, 167, 205, 240, 26,  65,  103};
+constexpr uint8_t kSmallCloudY[30] = {200, 14,  163, 77,  241, 36,  118, 189, 57,  222, 95,  8,   145, 66,  178,
+                                      29,  252, 110, 171, 48,  134, 84,  210, 3,   156, 99,  237, 20,  127, 193};
+
+// A distance wrapped into [-half, half).
+float Wrap(float d, float size)
+{
+    const float half = size * 0.5f;
+    float w = std::fmod(d + half, size);
+    if (w < 0.0f)
+        w += size;
+    return w - half;
+}
+
+void CloudVertex(float x, float y, float z, float u, float v, const uint8_t* rgb, uint8_t alpha)
+{
+    SgIm3DVertex& out = g_skyVertices[g_skyVertexCount++];
+    out = SgIm3DVertex{};
+    out.position = SgV3d{x, y, z};
+    out.colour[0] = rgb[0];
+    out.colour[1] = rgb[1];
+    out.colour[2] = rgb[2];
+    out.colour[3] = alpha;
+    out.u = u;
+    out.v = v;
+}
+
 void GlitterVertex(float x, float y, float z, float u, float v, const uint8_t* rgb)
 {
     SgIm3DVertex& out = g_skyVertices[g_skyVertexCount++];
@@ -122,8 +155,6 @@ void CSky::UpdateRotation() {}
 void CSky::Render() {}
 // INTERIM: nothing loaded or drawn yet.
 void CSky::RenderHorizon() {}
-// INTERIM: the cloud layers are not drawn yet; the sun's glitter on the sea is.
-void CSky::RenderSun() { RenderSunReflection(); }
 void CSky::Shutdown()
 {
     for (SgTexture** t : {&cloudTexture, &cloudMaskedTexture, &moonMaskTexture}) {
@@ -281,4 +312,95 @@ void CSky::RenderSunReflection()
     SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
     SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
     SgRenderStateSet(RS_VERTEX_ALPHA, 0);
+}
+
+float CSky::CloudLayerBase(float cameraZ) { return 160.0f + std::max((cameraZ - 200.0f) * 0.3f, 0.0f); }
+
+void CSky::RenderCloudLayers()
+{
+    const CVec3 camera = CGameCamera::GetPosition();
+    if (camera.z < -90.0f)
+        return;
+    const CEnvironmentRecord& cycle = CEnvironmentCycle::current;
+    const int32_t h = static_cast<int32_t>(cycle.cloudAlpha);
+    if (h <= 1)
+        return;
+    const float o = static_cast<float>(2 * h / 3);
+    uint8_t shade[3], lit[3];
+    for (int32_t c = 0; c < 3; ++c)
+        shade[c] = static_cast<uint8_t>(std::min<int32_t>(cycle.bottomCloud[c] * 3 / 4, 255));
+    const int32_t red = cycle.bottomCloud[0];
+    lit[0] = static_cast<uint8_t>(red < 118 ? std::min(2 * red + 20, 255) : 255);
+    lit[1] = static_cast<uint8_t>(std::min(cycle.bottomCloud[1] * 1.5f, 255.0f));
+    lit[2] = static_cast<uint8_t>(std::min(cycle.bottomCloud[2] * 1.5f, 255.0f));
+    const float base = CloudLayerBase(camera.z);
+
+    SgRenderStateSet(RS_DEPTH_WRITE, 0);
+    SgRenderStateSet(RS_DEPTH_TEST, 1);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 1);
+    SgRenderStateSet(RS_FOG_ENABLE, 0);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
+    SgRenderStateSet(RS_TEXTURE_RASTER,
+                     reinterpret_cast<intptr_t>(cloudMaskedTexture ? cloudMaskedTexture->raster : nullptr));
+
+    if (h >= 2) {
+        g_skyVertexCount = g_skyIndexCount = 0;
+        for (int32_t k = 0; k < 16; ++k) {
+            const float* f = &kCloudFractions[k];
+            const float drift = cloudDrift * (f[6] * 0.5f + 1.0f);
+            const float dx = Wrap(f[0] * 512.0f + drift - camera.x, 512.0f);
+            const float dy = Wrap(f[1] * 512.0f + drift - camera.y, 512.0f);
+            const float z = base + 30.0f * f[2];
+            float alpha = o;
+            if (z > camera.z)
+                alpha = (1.0f - (z - camera.z) / 250.0f) * o;
+            const float q = std::max(std::fabs(dx), std::fabs(dy)) / 256.0f;
+            if (q > 0.75f)
+                alpha *= 1.0f - 4.0f * (q - 0.75f);
+            if (alpha < 1.0f)
+                continue;
+            const uint8_t a = static_cast<uint8_t>(std::min(alpha, 255.0f));
+            const float x = camera.x + dx, y = camera.y + dy;
+            const float hw = f[3] * 100.0f + 60.0f, hd = f[4] * 100.0f + 60.0f;
+            const int32_t first = g_skyVertexCount;
+            CloudVertex(x - hw, y - hd, z, 0.0f, 0.0f, lit, a);
+            CloudVertex(x + hw, y - hd, z, 1.0f, 0.0f, shade, a);
+            CloudVertex(x - hw, y + hd, z, 0.0f, 1.0f, shade, a);
+            CloudVertex(x + hw, y + hd, z, 1.0f, 1.0f, shade, a);
+            for (int32_t i : {0, 1, 3, 0, 3, 2})
+                g_skyIndices[g_skyIndexCount++] = static_cast<uint16_t>(first + i);
+        }
+        FlushSkyBatch(SG_IM3D_VERTEX_UV);
+    }
+
+    for (int32_t i = 0; i < 30; ++i) {
+        const float dx = Wrap(kSmallCloudX[i] + cloudDrift * 0.5f - camera.x, 256.0f);
+        const float dy = Wrap(kSmallCloudY[i] + cloudDrift * 0.5f - camera.y, 256.0f);
+        const float z = base + 30.0f * kCloudFractions[i];
+        float alpha = (1.0f - std::fabs(camera.z - z) / 250.0f) * o;
+        if (alpha <= 0.0f)
+            continue;
+        const float q = std::min(std::max(std::fabs(dx), std::fabs(dy)) / 128.0f, 1.0f);
+        if (q > 0.75f)
+            alpha *= 1.0f - 4.0f * (q - 0.75f);
+        if (q <= 0.05f)
+            continue;
+        if (q < 0.1f)
+            alpha *= (q - 0.05f) * 20.0f;
+        CVec3 screen;
+        float sw = 0.0f, sh = 0.0f;
+        if (!ProjectWorldToScreen(CVec3(camera.x + dx, camera.y + dy, z), &screen, &sw, &sh, 1, 1))
+            continue;
+        const float size = (kCloudFractions[i + 1] + 1.0f) * 12.0f;
+        CScreenSprite::QueueClippedQuad(shade[0], shade[1], shade[2], 255,
+                                        static_cast<uint8_t>(std::clamp(alpha, 0.0f, 255.0f)), screen.x, screen.y,
+                                        screen.z, size * sw, size * sh, 1.0f / screen.z);
+    }
+    CScreenSprite::FlushBatch();
+
+    SgRenderStateSet(RS_TEXTURE_RASTER, 0);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 0);
+    SgRenderStateSet(RS_DEPTH_WRITE, 1);
+    SgRenderStateSet(RS_DEPTH_TEST, 1);
 }

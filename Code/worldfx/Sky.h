@@ -23,11 +23,15 @@ public:
     static void UpdateRotation();
     static void Render();
     static void RenderHorizon();
-    static void RenderSun();
     // The horizon backdrop around the camera: sky bands, a ceiling and, when the view may look down far, a floor.
     static void RenderBackdrop();
     // Whether the backdrop closes below: a player high, low, swimming, flying or in an aircraft, or a near far clip.
     static bool BackdropHasFloor();
+    // Two layers of clouds drifting with the wind around the camera: flat clouds from a cloud amount of 2, small
+    // ones above 1; none below -90.
+    static void RenderCloudLayers();
+    // The height the cloud layers start at: 160, raised with a high camera.
+    static float CloudLayerBase(float cameraZ);
     // The sun's glitter on the sea in the sun's direction, strongest with the sun low and clear calm weather.
     static void RenderSunReflection();
     // The glitter's strength: 0 with the sun down, in overcast, fog or wind and near the places that switch it off.

@@ -6,6 +6,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/hud/ScreenSprite.h"
 #include "Code/scene/SgIm3d.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/Sky.h"
@@ -175,6 +176,35 @@ TEST_F(SkyGLTest, TheSunsGlitterLiesOnTheSeaTowardALowSunAndGoesNearTheFivePlace
     CWeatherSystem::cloudCoverage = 0.0f;
     for (int32_t i = 0; i < 3; ++i)
         sun[i] = savedSun[i];
+}
+
+TEST_F(SkyGLTest, CloudLayersNeedACloudAmountOfTwoAndRiseWithAHighCamera)
+{
+    CScreenSprite::BeginFrame();
+    CSky::batchObserver = WatchGlitter;
+    CEnvironmentCycle::current.bottomCloud[0] = 100;
+    const struct { float cloudAlpha, cameraZ; bool flat; } kTable[] = {
+        {0.0f, 200.0f, false}, {1.9f, 200.0f, false}, {2.0f, 200.0f, true}, {200.0f, 300.0f, true}, {200.0f, -91.0f, false}};
+    for (const auto& row : kTable) {
+        CEnvironmentCycle::current.cloudAlpha = row.cloudAlpha;
+        CGameCamera::cameraMatrix.position = CVec3(1000.0f, 0.0f, row.cameraZ);
+        gGlitter = {};
+        CSky::RenderCloudLayers();
+        EXPECT_EQ(!gGlitter.vertices.empty(), row.flat) << row.cloudAlpha << " " << row.cameraZ;
+        if (row.cameraZ == 300.0f) {
+            for (const SgIm3DVertex& v : gGlitter.vertices) {
+                EXPECT_GE(v.position.z, 190.0f);
+                EXPECT_LE(v.position.z, 220.0f);
+                EXPECT_LE(std::fabs(v.position.x - 1000.0f), 256.0f + 160.0f) << "around the camera";
+            }
+            // One lit corner per cloud: red 2 x 100 + 20, the others 3/4 of 100.
+            EXPECT_EQ(gGlitter.vertices[0].colour[0], 220);
+            EXPECT_EQ(gGlitter.vertices[1].colour[0], 75);
+        }
+    }
+    EXPECT_FLOAT_EQ(CSky::CloudLayerBase(300.0f), 190.0f);
+    EXPECT_FLOAT_EQ(CSky::CloudLayerBase(50.0f), 160.0f);
+    CSky::batchObserver = nullptr;
 }
 
 } // namespace
