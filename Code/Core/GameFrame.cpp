@@ -474,7 +474,7 @@ void CGameApp::RenderScene(int32_t fog)
     const int32_t mode = CVehicleReflection::mode;
     if (mode == 0) {
         GAME_STEP(CMovingScenery::Render());
-        GAME_STEP(CSky::Render());
+        GAME_STEP(CSky::RenderSkyObjects());
     }
     SgRenderStateSet(RS_DEPTH_TEST, 1);
     SgRenderStateSet(RS_DEPTH_WRITE, 1);

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameRandom.h"
+#include "Code/Core/TimeOfDay.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/PedMind.h"
 
@@ -81,6 +84,20 @@ constexpr float kNoGlitterPlaces[5][4] = {{611.0f, 875.0f, 250.0f, 350.0f},
                                           {-1633.0f, 106.0f, 250.0f, 350.0f},
                                           {2372.0f, -1854.0f, 350.0f, 450.0f}};
 
+// The stars: side offset, height and size factors.
+constexpr float kStars[9][3] = {{0.0f, 0.0f, 1.0f},   {0.05f, 0.45f, 1.4f}, {0.13f, 0.9f, 0.9f},
+                                {0.4f, 1.0f, 1.0f},   {0.7f, 0.85f, 0.6f},  {0.6f, 0.52f, 1.5f},
+                                {0.27f, 0.48f, 1.3f}, {0.55f, 0.35f, 1.0f}, {0.75f, 0.2f, 0.8f}};
+// The low cloud ring: x and y direction and height factor.
+constexpr float kLowClouds[12][3] = {{1.0f, 0.0f, 0.0f},   {0.7f, -0.7f, 1.0f},  {0.0f, -1.0f, 0.5f},
+                                     {-0.7f, -0.7f, 0.0f}, {-1.0f, 0.0f, 1.0f},  {-0.7f, 0.7f, 0.3f},
+                                     {0.0f, 1.0f, 0.9f},   {0.7f, 0.7f, 0.4f},   {0.8f, 0.4f, 1.3f},
+                                     {-0.8f, 0.4f, 1.4f},  {0.4f, -0.8f, 1.2f},  {-0.4f, -0.8f, 1.7f}};
+// The rainbow's bands: red, green and blue weights.
+constexpr float kRainbow[6][3] = {{30, 0, 0}, {30, 15, 0}, {30, 30, 0}, {10, 30, 10}, {0, 0, 30}, {15, 0, 30}};
+
+bool SkyExtraSunnyType(uint32_t t) { return t == 0 || t == 2 || t == 6 || t == 11 || t == 13 || t == 17; }
+
 // The cloud layers' shapes: fractions read as a sliding window, and the small clouds' places in a 256 square.
 constexpr float kCloudFractions[32] = {0.21f, 0.73f, 0.45f, 0.12f, 0.88f, 0.37f, 0.64f, 0.05f, 0.92f, 0.28f, 0.56f,
                                        0.81f, 0.17f, 0.69f, 0.33f, 0.97f, 0.41f, 0.09f, 0.76f, 0.52f, 0.24f, 0.85f,
@@ -149,11 +166,155 @@ void CSky::Init()
 void CSky::Update() { cloudDrift += CWeatherSystem::wind * CFrameClock::timeStep * 0.25f; }
 
 SgRaster* CSky::CloudRaster() { return cloudTexture ? cloudTexture->raster : nullptr; }
-// INTERIM: nothing loaded or drawn yet.
-void CSky::UpdateRotation() {}
-// INTERIM: nothing loaded or drawn yet.
-void CSky::Render() {}
-// INTERIM: nothing loaded or drawn yet.
+void CSky::UpdateRotation() { rotation += CFrameClock::timeStep * 0.03f; }
+// INTERIM: the moon is not drawn yet (its phase needs the screen's destination alpha).
+void CSky::RenderMoon() {}
+
+float CSky::MoonBrightness(float minutes)
+{
+    const float c = std::fabs(minutes - 220.0f);
+    if (c >= 220.0f)
+        return 0.0f;
+    return static_cast<float>(static_cast<int32_t>(
+        (1.0f - std::max(CWeatherSystem::cloudCoverage, CWeatherSystem::foggyness)) * (220.0f - c)));
+}
+
+float CSky::StarBrightness(int32_t hours, int32_t minutes)
+{
+    float e = 0.0f;
+    if (hours >= 22 || hours < 6) {
+        e = 255.0f;
+        if (hours == 22)
+            e = static_cast<float>(minutes) * 255.0f / 60.0f;
+        else if (hours == 5)
+            e = static_cast<float>(60 - minutes) * 255.0f / 60.0f;
+    }
+    return static_cast<float>(
+        static_cast<int32_t>((1.0f - std::max(CWeatherSystem::cloudCoverage, CWeatherSystem::foggyness)) * e));
+}
+
+bool CSky::ShootingStarShows(int32_t hours, uint32_t t)
+{
+    return hours < 5 && SkyExtraSunnyType(CWeatherSystem::oldWeatherType) &&
+           SkyExtraSunnyType(CWeatherSystem::newWeatherType) && (t & 8191u) < 800u;
+}
+
+void CSky::RenderSkyObjects()
+{
+    if (currentArea != 0)
+        return;
+    const CVec3 camera = CGameCamera::GetPosition();
+    SgRenderStateSet(RS_DEPTH_WRITE, 0);
+    SgRenderStateSet(RS_DEPTH_TEST, 0);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 1);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_ONE);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_ONE);
+    RenderMoon();
+
+    // Stars.
+    const float stars = StarBrightness(CTimeOfDay::hours, CTimeOfDay::minutes);
+    if (stars > 0.0f) {
+        SgRenderStateSet(RS_TEXTURE_RASTER, reinterpret_cast<intptr_t>(CCoronaRegistry::TextureRaster(0)));
+        for (int32_t i = 0; i < 11; ++i) {
+            const int32_t j = i % 9;
+            const CVec3 point(i < 9 ? 100.0f : -100.0f, -90.0f * kStars[j][0], 10.0f + 80.0f * kStars[j][1]);
+            CVec3 screen;
+            float sw = 0.0f, sh = 0.0f;
+            if (!ProjectWorldToScreen(camera + point, &screen, &sw, &sh, 0, 1))
+                continue;
+            const uint8_t grey = static_cast<uint8_t>(
+                std::clamp(((GameRandom() & 31) * -0.015f + 1.0f) * stars, 0.0f, 255.0f));
+            CScreenSprite::QueueClippedQuad(grey, grey, grey, 255, 255, screen.x, screen.y, screen.z,
+                                            0.8f * kStars[j][2] * sw, 0.8f * kStars[j][2] * sh, 1.0f / screen.z);
+        }
+        CScreenSprite::FlushBatch();
+        CVec3 screen;
+        float sw = 0.0f, sh = 0.0f;
+        if (ProjectWorldToScreen(camera + CVec3(100.0f, -90.0f, 10.0f), &screen, &sw, &sh, 0, 1)) {
+            const uint8_t grey = static_cast<uint8_t>(
+                std::clamp(((GameRandom() & 127) * 0.0015625f + 0.5f) * stars, 0.0f, 255.0f));
+            CScreenSprite::DrawClippedQuadNow(grey, grey, grey, 255, 255, screen.x, screen.y, screen.z, 5.0f * sw,
+                                              5.0f * sh, 1.0f / screen.z, 0.0f, 0.0f, false, false);
+        }
+    }
+
+    // The low cloud ring.
+    const CEnvironmentRecord& cycle = CEnvironmentCycle::current;
+    const float ring = 1.0f - std::max({CWeatherSystem::extraSunny, CWeatherSystem::foggyness,
+                                        CWeatherSystem::cloudCoverage});
+    if (ring > 0.0f) {
+        SgRenderStateSet(RS_TEXTURE_RASTER, reinterpret_cast<intptr_t>(cloudTexture ? cloudTexture->raster : nullptr));
+        const CPlacementMatrix& m = CGameCamera::cameraMatrix;
+        float roll = std::atan2(m.right.z, std::hypot(m.right.x, m.right.y));
+        if (m.up.z < 0.0f)
+            roll = -roll;
+        for (const float* cloud : kLowClouds) {
+            CVec3 screen;
+            float sw = 0.0f, sh = 0.0f;
+            const CVec3 point(camera.x + cloud[0] * 800.0f, camera.y + cloud[1] * 800.0f, 40.0f + 60.0f * cloud[2]);
+            if (!ProjectWorldToScreen(point, &screen, &sw, &sh, 0, 1))
+                continue;
+            CScreenSprite::QueueRotatedQuad(static_cast<uint8_t>(std::clamp(ring * cycle.lowCloud[0], 0.0f, 255.0f)),
+                                            static_cast<uint8_t>(std::clamp(ring * cycle.lowCloud[1], 0.0f, 255.0f)),
+                                            static_cast<uint8_t>(std::clamp(ring * cycle.lowCloud[2], 0.0f, 255.0f)),
+                                            255, 255, screen.x, screen.y, screen.z, 320.0f * sw, 40.0f * sh,
+                                            1.0f / screen.z, roll);
+        }
+        CScreenSprite::FlushBatch();
+    }
+
+    // The rainbow.
+    if (CWeatherSystem::rainbow > 0.0f) {
+        SgRenderStateSet(RS_TEXTURE_RASTER, reinterpret_cast<intptr_t>(CCoronaRegistry::TextureRaster(0)));
+        for (int32_t i = 0; i < 6; ++i) {
+            CVec3 screen;
+            float sw = 0.0f, sh = 0.0f;
+            if (!ProjectWorldToScreen(camera + CVec3(1.5f * static_cast<float>(i), 100.0f, 5.0f), &screen, &sw, &sh,
+                                      0, 1))
+                continue;
+            const float r = CWeatherSystem::rainbow;
+            CScreenSprite::QueueClippedQuad(static_cast<uint8_t>(std::min(r * kRainbow[i][0], 255.0f)),
+                                            static_cast<uint8_t>(std::min(r * kRainbow[i][1], 255.0f)),
+                                            static_cast<uint8_t>(std::min(r * kRainbow[i][2], 255.0f)), 255, 255,
+                                            screen.x, screen.y, screen.z, 2.0f * sw, 50.0f * sh, 1.0f / screen.z);
+        }
+        CScreenSprite::FlushBatch();
+    }
+
+    // A shooting star.
+    const uint32_t t = CFrameClock::gameTimeMs;
+    if (ShootingStarShows(CTimeOfDay::hours, t)) {
+        const int32_t v = static_cast<int32_t>((t >> 13) & 63u);
+        CVec3 flight((static_cast<float>(v % 7) - 3.0f) * 0.1f, (static_cast<float>((t >> 13) & 7u) - 4.0f) * 0.1f,
+                     1.0f);
+        flight.MakeUnit();
+        CVec3 start(static_cast<float>(v % 9 - 5), static_cast<float>(v % 10 - 5), 0.1f);
+        start.MakeUnit();
+        start = camera + start * 1000.0f;
+        const float d = (400.0f - static_cast<float>(t & 8191u)) * 2.0f;
+        const uint8_t white[3] = {255, 255, 255};
+        g_skyVertexCount = g_skyIndexCount = 0;
+        CloudVertex(start.x + flight.x * d, start.y + flight.y * d, start.z + flight.z * d, 0.0f, 0.0f, white, 225);
+        CloudVertex(start.x + flight.x * (d + 50.0f), start.y + flight.y * (d + 50.0f),
+                    start.z + flight.z * (d + 50.0f), 0.0f, 0.0f, white, 0);
+        SgRenderStateSet(RS_TEXTURE_RASTER, 0);
+        SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
+        SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
+        if (CSky::batchObserver)
+            CSky::batchObserver(g_skyVertices, 2, nullptr, 0);
+        if (gRenderQueue && SgIm3DTransform(g_skyVertices, 2, nullptr, 0)) {
+            SgIm3DRenderPrimitive(SG_PRIM_POLYLINE);
+            SgIm3DEnd();
+        }
+        g_skyVertexCount = 0;
+    }
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 0);
+    SgRenderStateSet(RS_DEPTH_WRITE, 1);
+    SgRenderStateSet(RS_DEPTH_TEST, 1);
+}
+// The backdrop draws the horizon and the sky objects the low clouds: nothing is left to draw here.
 void CSky::RenderHorizon() {}
 void CSky::Shutdown()
 {

@@ -15,13 +15,23 @@ public:
     inline static SgTexture* moonMaskTexture = nullptr;     // "lunar" with mask "lunarm": the moon's phase shadow
     // How far the cloud layers have drifted with the wind.
     inline static float cloudDrift = 0.0f;
+    // The sky's rotation, advanced each frame; nothing draws by it.
+    inline static float rotation = 0.0f;
 
     // Loads the textures (the ones already loaded are kept).
     static void Init();
     // Moves the clouds on with the wind.
     static void Update();
     static void UpdateRotation();
-    static void Render();
+    // The moon, stars, low cloud ring, rainbow and shooting stars; only outside interiors.
+    static void RenderSkyObjects();
+    static void RenderMoon();
+    // The moon's brightness at minutes since midnight: up to 220 at 03:40, none from 07:20, dimmed by cloud and fog.
+    static float MoonBrightness(float minutes);
+    // The stars' brightness: from 22:00 (fading in) to 05:59 (fading out), dimmed by cloud and fog.
+    static float StarBrightness(int32_t hours, int32_t minutes);
+    // A shooting star flies before 05:00 in extra-sunny weather during the first 800 ms of every 8192.
+    static bool ShootingStarShows(int32_t hours, uint32_t t);
     static void RenderHorizon();
     // The horizon backdrop around the camera: sky bands, a ceiling and, when the view may look down far, a floor.
     static void RenderBackdrop();

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "Code/Core/CurrentArea.h"
+#include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/hud/ScreenSprite.h"
 #include "Code/scene/SgIm3d.h"
@@ -207,4 +209,67 @@ TEST_F(SkyGLTest, CloudLayersNeedACloudAmountOfTwoAndRiseWithAHighCamera)
     CSky::batchObserver = nullptr;
 }
 
+TEST_F(SkyGLTest, AShootingStarCrossesTheSkyOnlyOutsideInteriors)
+{
+    CSky::batchObserver = WatchGlitter;
+    CWeatherSystem::oldWeatherType = CWeatherSystem::newWeatherType = 0;
+    CTimeOfDay::hours = 3;
+    CTimeOfDay::minutes = 0;
+    CFrameClock::gameTimeMs = 8192u * 5u + 100u;
+    gGlitter = {};
+    CSky::RenderSkyObjects();
+    ASSERT_EQ(gGlitter.vertices.size(), 2u);
+    EXPECT_EQ(gGlitter.vertices[0].colour[3], 225);
+    EXPECT_EQ(gGlitter.vertices[1].colour[3], 0);
+    // v = 5: it starts 1000 straight above the camera and is 600 along its flight (0.2, 0.1, 1) at 100 ms.
+    CVec3 flight(0.2f, 0.1f, 1.0f);
+    flight.MakeUnit();
+    const CVec3 head = CVec3(0.0f, 0.0f, 1003.0f) + flight * 600.0f;
+    const SgV3d& a = gGlitter.vertices[0].position;
+    EXPECT_NEAR(a.x, head.x, 0.01f);
+    EXPECT_NEAR(a.y, head.y, 0.01f);
+    EXPECT_NEAR(a.z, head.z, 0.01f);
+
+    currentArea = 1;
+    gGlitter = {};
+    CSky::RenderSkyObjects();
+    EXPECT_TRUE(gGlitter.vertices.empty());
+    CSky::batchObserver = nullptr;
+    CTimeOfDay::hours = 12;
+    CFrameClock::gameTimeMs = 0;
+}
+
 } // namespace
+
+TEST(SkyTiming, MoonStarsAndShootingStarsByTheClock)
+{
+    CWeatherSystem::cloudCoverage = 0.0f;
+    CWeatherSystem::foggyness = 0.0f;
+    const struct { float minutes, moon; } kMoon[] = {
+        {0.0f, 0.0f}, {60.0f, 60.0f}, {220.0f, 220.0f}, {439.0f, 1.0f}, {440.0f, 0.0f}, {720.0f, 0.0f}};
+    for (const auto& row : kMoon)
+        EXPECT_FLOAT_EQ(CSky::MoonBrightness(row.minutes), row.moon) << row.minutes;
+    const struct { int32_t hours, minutes; float stars; } kStars[] = {
+        {21, 59, 0.0f}, {22, 30, 127.0f}, {23, 0, 255.0f}, {3, 0, 255.0f}, {5, 30, 127.0f}, {6, 0, 0.0f}, {12, 0, 0.0f}};
+    for (const auto& row : kStars)
+        EXPECT_FLOAT_EQ(CSky::StarBrightness(row.hours, row.minutes), row.stars) << row.hours << ":" << row.minutes;
+
+    CWeatherSystem::oldWeatherType = 0;
+    CWeatherSystem::newWeatherType = 2;
+    const struct { int32_t hours; uint32_t t; bool shows; } kShooting[] = {
+        {0, 0, true}, {4, 799, true}, {4, 800, false}, {4, 8192 + 500, true}, {5, 100, false}, {23, 100, false}};
+    for (const auto& row : kShooting)
+        EXPECT_EQ(CSky::ShootingStarShows(row.hours, row.t), row.shows) << row.hours << " " << row.t;
+    CWeatherSystem::newWeatherType = 4;
+    EXPECT_FALSE(CSky::ShootingStarShows(1, 100)) << "not in other weather";
+    CWeatherSystem::newWeatherType = 0;
+
+    // Full overcast or fog hides the moon and the stars.
+    CWeatherSystem::cloudCoverage = 1.0f;
+    EXPECT_FLOAT_EQ(CSky::MoonBrightness(220.0f), 0.0f);
+    EXPECT_FLOAT_EQ(CSky::StarBrightness(2, 0), 0.0f);
+    CWeatherSystem::cloudCoverage = 0.0f;
+    CWeatherSystem::foggyness = 1.0f;
+    EXPECT_FLOAT_EQ(CSky::MoonBrightness(220.0f), 0.0f);
+    CWeatherSystem::foggyness = 0.0f;
+}
