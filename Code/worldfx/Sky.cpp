@@ -84,6 +84,9 @@ constexpr float kNoGlitterPlaces[5][4] = {{611.0f, 875.0f, 250.0f, 350.0f},
                                           {-1633.0f, 106.0f, 250.0f, 350.0f},
                                           {2372.0f, -1854.0f, 350.0f, 450.0f}};
 
+// The blend factor of the screen's own alpha.
+constexpr int32_t kBlendDestAlpha = 7;
+
 // The stars: side offset, height and size factors.
 constexpr float kStars[9][3] = {{0.0f, 0.0f, 1.0f},   {0.05f, 0.45f, 1.4f}, {0.13f, 0.9f, 0.9f},
                                 {0.4f, 1.0f, 1.0f},   {0.7f, 0.85f, 0.6f},  {0.6f, 0.52f, 1.5f},
@@ -167,8 +170,42 @@ void CSky::Update() { cloudDrift += CWeatherSystem::wind * CFrameClock::timeStep
 
 SgRaster* CSky::CloudRaster() { return cloudTexture ? cloudTexture->raster : nullptr; }
 void CSky::UpdateRotation() { rotation += CFrameClock::timeStep * 0.03f; }
-// INTERIM: the moon is not drawn yet (its phase needs the screen's destination alpha).
-void CSky::RenderMoon() {}
+void CSky::RenderMoon()
+{
+    const float minutes = static_cast<float>(CTimeOfDay::hours) * 60.0f + static_cast<float>(CTimeOfDay::minutes) +
+                          static_cast<float>(CTimeOfDay::secondsInMinute) / 60.0f;
+    const float b = MoonBrightness(minutes);
+    if (b < 1.0f)
+        return;
+    CVec3 screen;
+    float sw = 0.0f, sh = 0.0f;
+    if (!ProjectWorldToScreen(CGameCamera::GetPosition() + CVec3(0.0f, -100.0f, 15.0f), &screen, &sw, &sh, 0, 1))
+        return;
+    const float r = static_cast<float>(2 * moonSize + 4);
+    const float w = sw * r, h = sh * r;
+    const float recipW = 1.0f / screen.z;
+    // The disc marked in the destination alpha, then the phase shadow over it, moving with the day of the month.
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_ONE);
+    SgRenderStateSet(RS_TEXTURE_RASTER, 0);
+    CScreenSprite::DrawClippedQuadNow(0, 0, 0, 255, 255, screen.x, screen.y, screen.z, w, h, recipW, 0.0f, 0.0f,
+                                      false, false);
+    SgRenderStateSet(RS_TEXTURE_RASTER,
+                     reinterpret_cast<intptr_t>(moonMaskTexture ? moonMaskTexture->raster : nullptr));
+    const float shift = (static_cast<float>(CTimeOfDay::day) / 31.0f - 0.5f) * 2.0f * 2.7f * w;
+    CScreenSprite::DrawClippedQuadNow(0, 0, 0, 255, 255, screen.x + shift, screen.y + 0.7f * h, screen.z, 1.7f * w,
+                                      1.7f * h, recipW, 0.0f, 0.0f, false, false);
+    // The lit moon where the destination alpha lets it through.
+    SgRenderStateSet(RS_SRC_BLEND, kBlendDestAlpha);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_ONE);
+    SgRenderStateSet(RS_DEPTH_WRITE, 0);
+    SgRenderStateSet(RS_TEXTURE_RASTER, reinterpret_cast<intptr_t>(CCoronaRegistry::TextureRaster(2)));
+    const uint8_t lit = static_cast<uint8_t>(std::min(b, 255.0f));
+    CScreenSprite::DrawClippedQuadNow(lit, lit, static_cast<uint8_t>(0.85f * b), 255, 255, screen.x, screen.y,
+                                      screen.z, w, h, recipW, 0.0f, 0.0f, false, false);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_ONE);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_ONE);
+}
 
 float CSky::MoonBrightness(float minutes)
 {

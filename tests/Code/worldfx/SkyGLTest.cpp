@@ -239,6 +239,52 @@ TEST_F(SkyGLTest, AShootingStarCrossesTheSkyOnlyOutsideInteriors)
     CFrameClock::gameTimeMs = 0;
 }
 
+TEST_F(SkyGLTest, AtTwentyToFourOnAClearNightTheMoonShowsWhereItProjects)
+{
+    SgMatrix south{};
+    south.right = {-1, 0, 0};
+    south.up = {0, 0, 1};
+    south.at = {0, -1, 0};
+    south.pos = {0, 0, 3};
+    SgFrameTransform(SgCameraGetFrame(camera), &south, 0);
+    SgCameraSetFarClip(camera, 500.0f);
+    const int32_t savedWidth = renderWidth, savedHeight = renderHeight;
+    renderWidth = renderHeight = kSize;
+    CSky::moonSize = 7;
+    CTimeOfDay::hours = 3;
+    CTimeOfDay::minutes = 40;
+    CTimeOfDay::day = 15;
+    CWeatherSystem::cloudCoverage = 0.0f;
+    CWeatherSystem::oldWeatherType = CWeatherSystem::newWeatherType = 4;   // no shooting star
+    CWeatherSystem::rainbow = 0.0f;
+    CWeatherSystem::extraSunny = 1.0f;                                     // no low clouds
+
+    Begin();
+    CScreenSprite::BeginFrame();
+    CVec3 screen;
+    float sw = 0.0f, sh = 0.0f;
+    ASSERT_TRUE(ProjectWorldToScreen(CVec3(0.0f, -100.0f, 18.0f), &screen, &sw, &sh, 0, 1));
+    CSky::RenderSkyObjects();
+    const std::vector<uint8_t> frame = End();
+    const uint8_t* moon = Pixel(frame, static_cast<int32_t>(screen.x), static_cast<int32_t>(screen.y));
+    EXPECT_GT(moon[0], 150) << "the lit moon at " << screen.x << ", " << screen.y;
+    EXPECT_GT(moon[1], 150);
+    EXPECT_EQ(Pixel(frame, 0, kSize - 1)[2], 90) << "the clear colour away from the moon";
+    EXPECT_EQ(Pixel(frame, 0, kSize - 1)[0], 0);
+
+    // At noon there is no moon.
+    CTimeOfDay::hours = 12;
+    Begin();
+    CSky::RenderSkyObjects();
+    const std::vector<uint8_t> noon = End();
+    EXPECT_EQ(Pixel(noon, static_cast<int32_t>(screen.x), static_cast<int32_t>(screen.y))[0], 0);
+
+    CSky::moonSize = 3;
+    CWeatherSystem::extraSunny = 0.0f;
+    renderWidth = savedWidth;
+    renderHeight = savedHeight;
+}
+
 } // namespace
 
 TEST(SkyTiming, MoonStarsAndShootingStarsByTheClock)
