@@ -516,9 +516,8 @@ void CGameApp::RenderScene(int32_t fog)
     SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
     if (mode == 0) {
         GAME_STEP(CSky::RenderCloudLayers());
-        GAME_STEP(CSky::RenderSunReflection());
         GAME_STEP(CWeatherSystem::RenderRainStreaks());
-        GAME_STEP(CRopeTrails::Render());
+        GAME_STEP(CSky::RenderSunReflection());
         if (CMobileSettings::GetValue(CMobileSettings::kVisualQuality) == 3)
             GAME_STEP(CCoronaRegistry::Render());
     }
