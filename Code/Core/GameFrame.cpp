@@ -451,7 +451,7 @@ int32_t CGameApp::BeginScene()
     GAME_STEP(SetDefaultRenderStates());
     if (CGameCamera::sceneCameraMatrix.attached)
         GAME_STEP(CGameCamera::sceneCameraMatrix.PullFromSceneMatrix());
-    GAME_STEP(CSky::DrawBackground());
+    GAME_STEP(CSky::RenderBackdrop());
     return 1;
 }
 
@@ -474,7 +474,7 @@ void CGameApp::RenderScene(int32_t fog)
     const int32_t mode = CVehicleReflection::mode;
     if (mode == 0) {
         GAME_STEP(CMovingScenery::Render());
-        GAME_STEP(CSky::Render());
+        GAME_STEP(CSky::RenderSkyObjects());
     }
     SgRenderStateSet(RS_DEPTH_TEST, 1);
     SgRenderStateSet(RS_DEPTH_WRITE, 1);
@@ -515,9 +515,9 @@ void CGameApp::RenderScene(int32_t fog)
         GAME_STEP(CRenderPlugins::RenderHook());
     SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
     if (mode == 0) {
-        GAME_STEP(CSky::RenderSun());
+        GAME_STEP(CSky::RenderCloudLayers());
         GAME_STEP(CWeatherSystem::RenderRainStreaks());
-        GAME_STEP(CRopeTrails::Render());
+        GAME_STEP(CSky::RenderSunReflection());
         if (CMobileSettings::GetValue(CMobileSettings::kVisualQuality) == 3)
             GAME_STEP(CCoronaRegistry::Render());
     }

@@ -82,7 +82,7 @@
 #include "Code/vehicles/ParkedCarSpawners.h"
 #include "Code/vehicles/PoliceHeliManager.h"
 #include "Code/worldfx/Checkpoints.h"
-#include "Code/worldfx/Clouds.h"
+#include "Code/worldfx/Sky.h"
 #include "Code/worldfx/Occlusion.h"
 #include "Code/worldfx/RealTimeShadows.h"
 #include "Code/worldfx/FxSystem.h"
@@ -401,7 +401,7 @@ int32_t InitialiseGameStage2()
     Redraw();
     GAME_STEP(CGridReferences::Reset());
     GAME_STEP(CStatTracker::Init());
-    GAME_STEP(CClouds::Init());
+    GAME_STEP(CSky::Init());
     GAME_STEP(CCheckpoints::Init());
     Redraw();
     GAME_STEP(CRopeManager::Init());

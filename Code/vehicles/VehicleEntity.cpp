@@ -29,6 +29,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehicleWeapons.h"
+#include "Code/worldfx/EntityLightEffects.h"
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/NumberPlates.h"
@@ -108,8 +109,7 @@ void SetMaterialLighting(CVehicleEntity* v, float level)
         model->SetMaterialLighting(level);
 }
 
-// INTERIM: the timed glow of the lamps of models with lights of their own: no coronas yet.
-void LightGlow(CVehicleEntity*) {}
+void LightGlow(CVehicleEntity* v) { CEntityLightEffects::Process(v); }
 
 void DrawVehicleBody(CVehicleEntity* v) { v->CWorldEntity::Draw(); }
 void DrawPed(CPedEntity* ped) { ped->Draw(); }

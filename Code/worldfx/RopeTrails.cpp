@@ -5,6 +5,4 @@ void CRopeTrails::Init() {}
 // INTERIM: nothing loaded or drawn yet.
 void CRopeTrails::Update() {}
 // INTERIM: nothing loaded or drawn yet.
-void CRopeTrails::Render() {}
-// INTERIM: nothing loaded or drawn yet.
 void CRopeTrails::RenderSound() {}

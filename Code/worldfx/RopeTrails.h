@@ -5,6 +5,5 @@ class CRopeTrails {
 public:
     static void Init();
     static void Update();
-    static void Render();
     static void RenderSound();
 };

@@ -7,9 +7,13 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/render/RenderQueue.h"
+#include "Code/scene/SgIm3d.h"
+#include "Code/scene/SgRenderState.h"
 #include "Code/input/ControlPad.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/Markers.h"
@@ -112,7 +116,6 @@ void CWeatherSystem::Init()
     rain = 0.0f;
     sandstorm = 0.0f;
     rainStreakCount = 0;
-    std::fill(std::begin(rainDropsInitialised), std::end(rainDropsInitialised), uint8_t{0});
     enclosedAmount = 0.0f;
     lightningBurst = 0;
     lightningFlash = 0;
@@ -382,5 +385,89 @@ void CWeatherSystem::UpdateEnclosedAmount()
 // INTERIM: no rain splashes, mist or sand particles yet.
 void CWeatherSystem::AddRainEffects() {}
 
-// INTERIM: no rain streaks are drawn yet.
-void CWeatherSystem::RenderRainStreaks() {}
+namespace {
+
+SgIm3DVertex g_rainVertices[CWeatherSystem::kRainDropCount * 2];
+uint16_t g_rainIndices[CWeatherSystem::kRainDropCount * 2];
+
+float RainUniform(float low, float high) { return low + GameRandomUnit() * (high - low); }
+
+void RainVertex(SgIm3DVertex& v, float x, float y, float z, uint8_t alpha)
+{
+    v = SgIm3DVertex{};
+    v.position = SgV3d{x, y, z};
+    v.colour[0] = 210;
+    v.colour[1] = 210;
+    v.colour[2] = 230;
+    v.colour[3] = alpha;
+}
+
+} // namespace
+
+void CWeatherSystem::RenderRainStreaks()
+{
+    if (CFrameClock::codePause)
+        return;
+    const int32_t down = CEnvironmentCycle::viewDownCounter;
+    const int32_t target = static_cast<int32_t>(static_cast<float>(64 - down) / 64.0f *
+                                                static_cast<float>(static_cast<int32_t>(rain * 110.0f)));
+    if (rainStreakCount < target)
+        ++rainStreakCount;
+    else if (rainStreakCount > target)
+        --rainStreakCount;
+    rainStreakCount = std::max(rainStreakCount, 0);
+    if (rainStreakCount == 0)
+        return;
+    const CVec3 camera = CGameCamera::GetPosition();
+    if (CAttributeZones::CameraInNoWeatherZone() || CAttributeZones::PlayerInNoWeatherZone() || underwaterness > 0.0f ||
+        currentArea != 0 || camera.z > 900.0f)
+        return;
+    const uint8_t fullAlpha = static_cast<uint8_t>(std::min(static_cast<int32_t>(rainStreakCount * 0.6f), 255));
+    if (!rainDropsReady) {
+        for (CRainDrop& d : rainDrops) {
+            d = CRainDrop{};
+            d.alpha = fullAlpha;
+        }
+        rainDropsReady = true;
+    }
+    const CVec3& forward = CGameCamera::cameraMatrix.forward;
+    const int32_t step = CMobileSettings::GetValue(CMobileSettings::kVisualQuality) == 0 ? 2 : 1;
+    int32_t count = 0;
+    for (int32_t i = 0; i < kRainDropCount; i += step) {
+        CRainDrop& d = rainDrops[i];
+        const CVec3 at(static_cast<float>(d.x), static_cast<float>(d.y), static_cast<float>(d.z));
+        if (d.z <= 0 || d.alpha == 0 || (at - camera).Length() > 8.0f) {
+            d.x = static_cast<int32_t>(camera.x + forward.x * 6.0f + RainUniform(-2.5f, 2.5f));
+            d.y = static_cast<int32_t>(camera.y + forward.y * 6.0f + RainUniform(-2.5f, 2.5f));
+            d.z = static_cast<int32_t>(camera.z + forward.z * 6.0f + RainUniform(-2.5f, 2.5f));
+            d.alpha = fullAlpha;
+        }
+        const float t = (i & 1) ? wind * 0.1f : rain * 0.1f * wind;
+        const float jx = RainUniform(-0.2f, 0.2f), jy = RainUniform(-0.2f, 0.2f), jz = RainUniform(-0.1f, 0.1f);
+        const float x = static_cast<float>(d.x), y = static_cast<float>(d.y), z = static_cast<float>(d.z);
+        RainVertex(g_rainVertices[2 * count], x + jx, y + jy, z + jz, d.alpha);
+        RainVertex(g_rainVertices[2 * count + 1], x - windVector.x * t + jx, y - windVector.y * t + jy,
+                   z - t * windVector.z + RainUniform(0.1f, 0.5f) + jz, static_cast<uint8_t>(d.alpha / 2));
+        g_rainIndices[2 * count] = static_cast<uint16_t>(2 * count);
+        g_rainIndices[2 * count + 1] = static_cast<uint16_t>(2 * count + 1);
+        ++count;
+        d.z = static_cast<int32_t>(z - RainUniform(0.01f, 0.1f));
+        d.alpha = static_cast<uint8_t>(std::max(0, d.alpha - (2 + static_cast<int32_t>(GameRandomUnit() * 3.0f))));
+    }
+    if (!gRenderQueue)
+        return;
+    SgRenderStateSet(RS_DEPTH_WRITE, 0);
+    SgRenderStateSet(RS_DEPTH_TEST, 1);
+    SgRenderStateSet(RS_FOG_ENABLE, 0);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 1);
+    SgRenderStateSet(RS_TEXTURE_RASTER, 0);
+    if (SgIm3DTransform(g_rainVertices, static_cast<uint32_t>(2 * count), nullptr, 0)) {
+        SgIm3DRenderIndexedPrimitive(SG_PRIM_LINE_LIST, g_rainIndices, 2 * count);
+        SgIm3DEnd();
+    }
+    SgRenderStateSet(RS_DEPTH_WRITE, 1);
+    SgRenderStateSet(RS_DEPTH_TEST, 1);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 0);
+}

@@ -51,7 +51,13 @@ public:
     inline static uint32_t thunderTime = 0;
     inline static uint32_t flashToggleTime = 0;
     inline static int32_t rainStreakCount = 0;
-    inline static uint8_t rainDropsInitialised[kRainDropCount] = {};
+    // The falling rain streaks' slots (whole world units) and whether the first draw has cleared them.
+    struct CRainDrop {
+        int32_t x, y, z;
+        uint8_t alpha;
+    };
+    inline static CRainDrop rainDrops[kRainDropCount] = {};
+    inline static bool rainDropsReady = false;
     inline static float lampAmount = 0.0f;
     inline static float rainMist = 0.0f;
     inline static CWeatherSoundEmitter soundEmitter;

@@ -115,7 +115,7 @@ TEST_F(GameFrameTest, ADrawnFrameRunsUpdateThenTheRenderPassesInOrder)
                  "CResourceStreamer::Update", "CScriptEngine::Update", "CPedSpawner::Update", "CWorldGrid::Process",
                  "CGameCamera::Update", "CWaterSurface::Update", "CAudioSystem::Update", "CTouchControls::UpdateAll",
                  "AppCameraShowRaster", "CWorldRenderer::PrepareVisibleEntities", "CWorldGrid::ProcessPedMinds", "BeginScene",
-                 "CSky::DrawBackground", "RenderScene", "CWorldRenderer::RenderEarlyBuildings", "CWorldRenderer::RenderVisibleEntities",
+                 "CSky::RenderBackdrop", "RenderScene", "CWorldRenderer::RenderEarlyBuildings", "CWorldRenderer::RenderVisibleEntities",
                  "RenderDeferredAtomics", "RenderEffects", "CFxSystem::Render", "CPostProcessing::Render", "Render2d",
                  "CHudDisplay::Draw", "RenderFades", "CHudDisplay::DrawLate", "DrawDebugOverlay", "CTextRenderer::DrawQueuedText",
                  "CInputDevices::DrawDeferred", "SgCameraEndUpdate", "CInputDevices::DetectDevices"});

@@ -446,3 +446,48 @@ TEST_F(WeatherSystemTest, RestoredFieldsOutOfRangeFallBackToTheStart)
 }
 
 } // namespace
+
+TEST_F(WeatherSystemTest, RainStreaksRampTowardTheRainAndTheViewDown)
+{
+    CWeatherSystem::rain = 1.0f;
+    CEnvironmentCycle::viewDownCounter = 0;
+    CWeatherSystem::rainDropsReady = false;
+    const int32_t savedQuality = CMobileSettings::rows[CMobileSettings::kVisualQuality].value;
+    CMobileSettings::rows[CMobileSettings::kVisualQuality].value = 3;
+    for (int32_t frame = 1; frame <= 120; ++frame) {
+        CWeatherSystem::RenderRainStreaks();
+        ASSERT_EQ(CWeatherSystem::rainStreakCount, std::min(frame, 110)) << frame;
+    }
+    // Every slot falls near the camera.
+    for (const CWeatherSystem::CRainDrop& d : CWeatherSystem::rainDrops) {
+        EXPECT_LE(std::abs(d.x), 3);
+        EXPECT_GE(d.y, 3);
+        EXPECT_LE(d.y, 9);
+    }
+    // Looking straight down lowers the target to 0, one streak per frame.
+    CEnvironmentCycle::viewDownCounter = 64;
+    CWeatherSystem::RenderRainStreaks();
+    EXPECT_EQ(CWeatherSystem::rainStreakCount, 109);
+    CEnvironmentCycle::viewDownCounter = 32;
+    for (int32_t i = 0; i < 100; ++i)
+        CWeatherSystem::RenderRainStreaks();
+    EXPECT_EQ(CWeatherSystem::rainStreakCount, 55);
+
+    // The lowest visual quality uses the even slots only.
+    CWeatherSystem::rainDropsReady = false;
+    CMobileSettings::rows[CMobileSettings::kVisualQuality].value = 0;
+    CWeatherSystem::RenderRainStreaks();
+    for (int32_t i = 0; i < CWeatherSystem::kRainDropCount; ++i)
+        EXPECT_EQ(CWeatherSystem::rainDrops[i].z != 0, i % 2 == 0) << i;
+
+    // Paused by code: nothing moves.
+    const int32_t before = CWeatherSystem::rainStreakCount;
+    CEnvironmentCycle::viewDownCounter = 0;
+    CFrameClock::codePause = 1;
+    CWeatherSystem::RenderRainStreaks();
+    EXPECT_EQ(CWeatherSystem::rainStreakCount, before);
+    CFrameClock::codePause = 0;
+    CMobileSettings::rows[CMobileSettings::kVisualQuality].value = savedQuality;
+    CEnvironmentCycle::viewDownCounter = 0;
+    CWeatherSystem::rain = 0.0f;
+}
