@@ -5,11 +5,12 @@
 #include "Code/Core/Vec3.h"
 
 class CWorldEntity;
+class CPhysicalEntity;
 
-// The tyre-mark points, tracers and signal sprites the game adds, in order; each call still goes on to the real
+// The tyre-mark points, tracers, signal sprites and glass hits the game adds, in order; each call still goes on to the real
 // operation. Calls made inside the effects' own files are not seen. Only binaries linked with the --wrap options of
 // tests/CMakeLists.txt see the calls (SkidMarkLog needs the skid-mark one, TracerLog both tracer ones,
-// SignalSpriteLog the sprite one); others must not use these.
+// SignalSpriteLog the sprite one, GlassLog all three glass ones); others must not use these.
 struct SkidMarkLog {
     struct Point {
         uint32_t ownerId;
@@ -52,4 +53,24 @@ struct SignalSpriteLog {
     };
     static std::vector<Sprite>& Sprites();
     static void Clear() { Sprites().clear(); }
+};
+
+struct GlassLog {
+    struct ObjectHit {
+        CWorldEntity* entity;
+        CVec3 point;
+    };
+    struct SphereHit {
+        CVec3 centre;
+        float radius;
+    };
+    static std::vector<ObjectHit>& ObjectHits();
+    static std::vector<SphereHit>& SphereHits();
+    static std::vector<CPhysicalEntity*>& Windscreens();
+    static void Clear()
+    {
+        ObjectHits().clear();
+        SphereHits().clear();
+        Windscreens().clear();
+    }
 };

@@ -64,7 +64,7 @@ void BlastObject(CObjectEntity* o, const CVec3& centre, CWorldEntity* creator, f
                 const CModelDef* m = o->GetModel();
                 const int32_t kind = m ? m->SpecialKind() : 0;
                 if (kind == 4 || kind == 5)
-                    CGlass::ShatterObject(o, force, centre, pos - centre);
+                    CGlass::HitPaneWithExplosion(o, centre.x, centre.y, centre.z);
                 else
                     Wake(o);
                 if (HasModelName(o, "fire_hydrant") && !(o->objectFlags & CObjectEntity::kReactionUsed)) {

@@ -267,8 +267,8 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
             p = q = -u * m_mass;
             if (b->HasPhys(PHYS_FIXED) || o.UprootLimit() >= 9999.0f || !(o.UprootLimit() < p))
                 return ApplyFixedCollision(b, c, p) ? 1 : 0;
-            if (o.breakableGlass) {
-                CGlass::ShatterObject(b, p, moveSpeed, c.point);
+            if (CGlass::IsPane(&o)) {
+                CGlass::ShatterPane(&o, false, p, moveSpeed, c.point);
                 return -1;
             }
             KnockLooseWithStatistics(b);
@@ -314,8 +314,8 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
     const bool forced = soft ? HasFlag(ENTITY_FLAG_UNRESOLVED)
                              : (HasFlag(ENTITY_FLAG_UNRESOLVED) && HasFlag(ENTITY_FLAG_TOUCHING_FIXED));
     if (b->HasPhys(PHYS_FIXED) || o.UprootLimit() >= 9999.0f || (p <= o.UprootLimit() && !forced)) {
-        if (o.breakableGlass)
-            CGlass::CrackObject(b, p);
+        if (CGlass::IsPane(&o))
+            CGlass::CrackPaneOnImpact(&o, p);
         if (!soft)
             return ApplyFixedCollision(b, c, p) ? 1 : 0;
         bool applyTurn = !(IsVehicle() && CWorldGrid::firstCollisionPassDone);
@@ -326,8 +326,8 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
         Report(this, b, c.surfaceA, c.surfaceB, c, SafeDiv(p, m), 1);
         return 1;
     }
-    if (o.breakableGlass) {
-        CGlass::ShatterObject(b, p, moveSpeed, c.point);
+    if (CGlass::IsPane(&o)) {
+        CGlass::ShatterPane(&o, false, p, moveSpeed, c.point);
     } else {
         b->SetAtRest(false);
         const int32_t model = b->m_modelIndex;
@@ -343,7 +343,7 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
                 CPickupManager::CreateMoneyPickups(GameRandom() % 100, at.x, at.y, at.z);
             }
             o.objectFlags |= 0x40;
-        } else if (soft ? !o.breakableGlass : !o.Tuning().byte3) {
+        } else if (soft ? !CGlass::IsPane(&o) : !o.Tuning().byte3) {
             o.objectFlags |= 0x40;
         }
     }

@@ -27,7 +27,7 @@
 #include "Code/script/ScriptBrains.h"
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/ResourceStreamer.h"
-#include "Code/worldfx/BreakableGlass.h"
+#include "Code/worldfx/Glass.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/EnvironmentCycle.h"
@@ -224,7 +224,7 @@ void RunObjectCase(CWorldEntity* e, int32_t row)
     }
     case 6:
         if (CAtomicModelDef* atomic = e->GetModel()->AsAtomic(); atomic && atomic->SpecialKind() == 4) {
-            CBreakableGlass::AddEntity(e);
+            CGlass::AddEntity(e);
             e->m_flags &= ~ENTITY_FLAG_VISIBLE;
         }
         break;

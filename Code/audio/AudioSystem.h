@@ -124,6 +124,17 @@ public:
         lastImpactPoint = point;
         lastImpactAngle = angle;
     }
+    // INTERIM: a glass sound event (crack, shatter, landing shard) at a point; nothing plays, the calls are counted
+    // and the last one kept.
+    inline static int32_t glassEvents = 0;
+    inline static int32_t lastGlassEvent = -1;
+    inline static CVec3 lastGlassPosition{0.0f, 0.0f, 0.0f};
+    static void PlayGlassEvent(int32_t event, const CVec3& position)
+    {
+        ++glassEvents;
+        lastGlassEvent = event;
+        lastGlassPosition = position;
+    }
     // INTERIM: a weapon sound event on an entity and a context speech line for an entity; nothing plays, the calls
     // are counted and the last ones kept.
     inline static int32_t weaponSounds = 0;

@@ -76,8 +76,6 @@ public:
     float buoyancy = 0.0f;
     // The marker the collision code leaves for the table-box sounds (255 none).
     uint8_t collisionMarker = 255;
-    // INTERIM: a glass object (cracks and shatters instead of being knocked loose); set by the glass code's callers.
-    bool breakableGlass = false;
 
     // The tuning in force: the object's record, or without one (an object made with no model) an immovable record
     // that no impulse knocks loose.

@@ -165,7 +165,7 @@ void CSniperBullets::Step(Bullet& b)
                 CAudioSystem::PlayBulletImpact(entity, hit.surfaceB, hit.point, std::asin(std::min(-dot, 1.0f)) *
                                                                                     57.29578f);
         }
-        CGlass::HitObjectAt(hit.point);
+        CGlass::HitObjectAt(entity, hit.point.x, hit.point.y, hit.point.z);
     }
 
     CWorldGrid::ResetLineTestOptions();

@@ -556,7 +556,7 @@ void CWeaponInstance::ApplyHit(int32_t type, CWorldEntity* shooter, CWorldEntity
                 }
             }
         } else {
-            CGlass::HitObjectAt(hit.point);
+            CGlass::HitObjectAt(hitEntity, hit.point.x, hit.point.y, hit.point.z);
             const int32_t particles = pelletCode != 0 ? 2 : 8;
             if (kind == ENTITY_TYPE_BUILDING) {
                 AddImpact(hit, particles);

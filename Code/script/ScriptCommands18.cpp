@@ -125,7 +125,7 @@ void Block18BreakObject(CObjectEntity* object, bool flag)
 {
     const CVec3 position = object->GetPosition();
     if (Block18IsGlassPane(object)) {
-        CGlass::ShatterObject(object, 100000.0f, CVec3(0.0f, 0.0f, 0.0f), position);
+        CGlass::ShatterPane(object, false, 100000.0f, CVec3(0.0f, 0.0f, 0.0f), position);
         object->broken = 1;
         return;
     }

@@ -437,7 +437,7 @@ void CCarEntity::ShowLitPanelDamage(int32_t panel, uint32_t quiet)
         if (!(quiet & 1u))
             DetachPart(partId, 5);
         else if (partId == kWindscreenPart)
-            CGlass::ShatterWindscreen(this);
+            CGlass::ShatterVehicleWindscreen(this);
         ShowPartState(frame, 0);
         break;
     default:

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Code/Core/MobileSettings.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgRenderState.h"
 #include "Code/worldfx/BulletTracers.h"
@@ -19,11 +20,12 @@ void CMarkers::Init()
     CTrailStreaks::Clear();
     CSignalSprites::Clear();
 }
-// INTERIM: no markers yet; the streaks age and the tracers expire.
+// INTERIM: no markers yet; the streaks age, the tracers expire and the checkpoints move.
 void CMarkers::Update()
 {
     CTrailStreaks::Update();
     CBulletTracers::Update();
+    CWorldMarkers::UpdateCheckpointMotion();
 }
 // INTERIM: no markers yet; the streaks, the tracers (at the highest visual quality) and the signal sprites are drawn.
 void CMarkers::Render()
@@ -45,25 +47,44 @@ void CMarkers::DrawLabels() {}
 // INTERIM: no markers yet.
 void CMarkers::Shutdown() {}
 
-// INTERIM: the checkpoint records only; see the header.
+namespace {
+
+const CVec3& PlayerFocus() { return CPlayerRecord::GetFocusPosition(CPlayerRecord::currentPlayer); }
+
+float FlatDistance(const CVec3& a, const CVec3& b) { return CVec3(a.x - b.x, a.y - b.y, 0.0f).Length(); }
+
+} // namespace
+
 CCheckpoint* CWorldMarkers::PlaceCheckpoint(uint32_t id, uint16_t type, const CVec3& position, const CVec3& next,
                                             uint8_t r, uint8_t g, uint8_t b, uint8_t a, float size,
                                             float pulseFraction, uint32_t periodAndRotation)
 {
+    const CVec3& focus = PlayerFocus();
+    const float e = FlatDistance(position, focus);
     CCheckpoint* slot = nullptr;
     for (CCheckpoint& c : checkpoints)
-        if (c.type != CCheckpoint::kFree && c.id == id) {
+        if (c.active && c.id == id) {
             slot = &c;
+            // Reached: a hoop of type 3 or 5 is collected (6), a type-7 one sinks (8).
+            if ((type == 3 || type == 5 || type == 7) && FlatDistance(c.position, focus) < 2.0f)
+                type = type == 7 ? 8 : 6;
             break;
         }
     for (int32_t i = 0; !slot && i < kCheckpoints; ++i)
         if (checkpoints[i].type == CCheckpoint::kFree)
             slot = &checkpoints[i];
+    if (!slot) {
+        float farthest = e;
+        for (CCheckpoint& c : checkpoints)
+            if (c.distance > farthest) {
+                farthest = c.distance;
+                slot = &c;
+            }
+    }
     if (!slot)
         return nullptr;
-    slot->type = static_cast<int16_t>(type);
-    slot->active = 1;
-    slot->id = id;
+    slot->size = size;
+    slot->distance = e;
     slot->r = r;
     slot->g = g;
     slot->b = b;
@@ -75,28 +96,81 @@ CCheckpoint* CWorldMarkers::PlaceCheckpoint(uint32_t id, uint16_t type, const CV
     direction.MakeUnit();
     slot->direction = direction;
     slot->pulseFraction = pulseFraction;
-    slot->size = size;
+    slot->active = 1;
+    slot->id = id;
+    slot->type = static_cast<int16_t>(type);
     return slot;
 }
 
-// INTERIM: the checkpoint records only; see the header.
 void CWorldMarkers::MoveCheckpoint(uint32_t id, const CVec3& point)
 {
     for (CCheckpoint& c : checkpoints) {
         if (c.type == CCheckpoint::kFree || c.id != id)
             continue;
-        const float z = c.type == 7 ? point.z + c.heightOffset : c.type == 8 ? c.position.z : point.z;
+        const float z = c.type == 7 ? point.z + c.motionValue : c.type == 8 ? c.position.z : point.z;
         c.position = CVec3(point.x, point.y, z);
         return;
     }
 }
 
-// INTERIM: the checkpoint records only; see the header.
 void CWorldMarkers::RemoveCheckpoint(uint32_t id, int32_t type)
 {
     for (CCheckpoint& c : checkpoints)
         if (c.type != CCheckpoint::kFree && c.id == id && c.type == type)
             c = CCheckpoint{};
+}
+
+void CWorldMarkers::UpdateCheckpointMotion()
+{
+    const CVec3& focus = PlayerFocus();
+    for (CCheckpoint& c : checkpoints) {
+        float& q = c.motionValue;
+        uint8_t& m = c.motionFlag;
+        switch (c.type) {
+        case 5: {
+            if (q > 0.5f && m)
+                m = 0;
+            if (q < -0.5f)
+                m = 1;
+            const float step = q < -0.5f ? 0.1f : m ? 0.1f : -0.1f;
+            q += step;
+            c.direction += CVec3(step, step, step);
+            c.direction.MakeUnit();
+            break;
+        }
+        case 6:
+            if (q > 0.75f && m)
+                m = 0;
+            q += q < 0.0f ? 0.01f : m ? 0.01f : -0.01f;
+            if (q < 0.0f)
+                c.type = CCheckpoint::kFree;
+            break;
+        case 7:
+            if (FlatDistance(c.position, focus) > c.size) {
+                if (q > 0.2f && m)
+                    m = 0;
+                if (q < -0.2f)
+                    m = 1;
+                q += q < -0.2f ? 0.02f : m ? 0.02f : -0.02f;
+                c.position.z += q;
+            } else {
+                c.type = 8;
+                q = -0.1f;
+            }
+            break;
+        case 8:
+            if (FlatDistance(c.position, focus) > c.size) {
+                c.type = 7;
+                m = 1;
+                q = 0.02f;
+            } else if (c.position.z > focus.z - 0.75f) {
+                c.position.z += q;
+            }
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 void CWorldMarkers::SetCheckpointHeading(uint32_t id, float degrees)

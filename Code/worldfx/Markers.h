@@ -30,8 +30,11 @@ struct CCheckpoint {
     CVec3 direction{0.0f, 0.0f, 0.0f};   // unit, towards the next point
     float pulseFraction = 0.25f;
     float size = 1.0f;
-    // INTERIM: the height a type-7 checkpoint is raised by when it moves; nothing sets it yet.
-    float heightOffset = 0.0f;
+    // The motion (bobbing, sinking, collection) of types 5 to 8: its value and its rising flag.
+    float motionValue = 0.0f;
+    uint8_t motionFlag = 1;
+    // Horizontal distance from the player's focus when last placed.
+    float distance = 0.0f;
 };
 
 // One locate-ring request.
@@ -84,16 +87,19 @@ public:
     inline static CPlaced last{};
 
     static constexpr int32_t kCheckpoints = 32;
-    // INTERIM: the checkpoint records without their motion or drawing. Creates the checkpoint of the id, or updates
-    // it when the id has one (type, position, next position, colour, size, pulse fraction, and the pulse period in
-    // the low half and the rotation rate in the high half of the last value); null when all 32 are taken.
+    // Creates the checkpoint of the id, or updates the active one of the id (type, position, next position, colour,
+    // size, pulse fraction, and the pulse period in the low half and the rotation rate in the high half of the last
+    // value). A full table gives the slot of the farthest checkpoint beyond this one's distance, else null.
     static CCheckpoint* PlaceCheckpoint(uint32_t id, uint16_t type, const CVec3& position, const CVec3& next,
                                         uint8_t r, uint8_t g, uint8_t b, uint8_t a, float size, float pulseFraction,
                                         uint32_t periodAndRotation);
-    // INTERIM: frees the checkpoint of the id and type.
+    // Frees the checkpoint of the id and type.
     static void RemoveCheckpoint(uint32_t id, int32_t type);
-    // INTERIM: moves the checkpoint of the id to the point: type 7 adds its height offset to z, type 8 keeps its z.
+    // Moves the checkpoint of the id to the point: type 7 adds its motion value to z, type 8 keeps its z.
     static void MoveCheckpoint(uint32_t id, const CVec3& point);
+    // One update of the checkpoints' motion: type 5 swings its direction, type 6 rises and falls once and is freed,
+    // type 7 bobs while the player is away and becomes type 8 (sinking) while he stands inside it.
+    static void UpdateCheckpointMotion();
     inline static CCheckpoint checkpoints[kCheckpoints] = {};
     // Points the checkpoint of the id along the heading (degrees): direction x, y = (cos h, sin h), normalised.
     static void SetCheckpointHeading(uint32_t id, float degrees);

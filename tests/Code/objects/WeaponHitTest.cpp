@@ -27,7 +27,6 @@
 #include "Code/worldfx/Birds.h"
 #include "Code/worldfx/BulletTracers.h"
 #include "Code/worldfx/FxSystem.h"
-#include "Code/worldfx/Glass.h"
 #include "OS/OsFile.h"
 #include "testkit/TaskTestWorld.h"
 #include "testkit/TempFolders.h"
@@ -406,14 +405,14 @@ TEST_F(SniperBulletTest, BulletsStopAtTheMapEdgeAndAtWhatTheyHit)
 {
     world.AddGround(0.0f);
     TaskTestWorld::SetTimeStep(2.0f);
-    const int32_t glass = CGlass::shotTests;
+    GlassLog::Clear();
     ASSERT_TRUE(CSniperBullets::AddBullet(attacker, kPistol, CVec3(2995.0f, 0.0f, 5.0f), CVec3(4.0f, 0.0f, 0.0f)));
     CSniperBullets::Update();
     EXPECT_EQ(CSniperBullets::ms_bullets[0].position.x, 2999.0f);
     EXPECT_EQ(Active(), 1);
     CSniperBullets::Update();
     EXPECT_EQ(Active(), 0) << "x reached 3000";
-    EXPECT_EQ(CGlass::shotTests, glass);
+    EXPECT_TRUE(GlassLog::ObjectHits().empty());
 
     ASSERT_TRUE(CSniperBullets::AddBullet(attacker, kPistol, CVec3(0.0f, 0.0f, 5.0f), CVec3(0.0f, 0.0f, -4.0f)));
     CSniperBullets::Update();
@@ -421,7 +420,7 @@ TEST_F(SniperBulletTest, BulletsStopAtTheMapEdgeAndAtWhatTheyHit)
     EXPECT_EQ(CSniperBullets::ms_bullets[0].position.z, 1.0f);
     CSniperBullets::Update();
     EXPECT_EQ(Active(), 0) << "hit the ground";
-    EXPECT_EQ(CGlass::shotTests, glass + 1);
+    ASSERT_EQ(GlassLog::ObjectHits().size(), 1u);
     TaskTestWorld::SetTimeStep(1.0f);
 }
 
@@ -495,19 +494,19 @@ TEST_F(ShotThroughTest, PelletsGoOnThroughTheFirstPedButNeverPastTheSecond)
     world.AddBuilding(world.BoxModel(CVec3(-1.0f, -5.0f, -5.0f), CVec3(0.0f, 5.0f, 5.0f)), CVec3(-6.0f, 0.0f, 1.0f));
 
     int32_t birds = CBirds::shots;
-    int32_t glass = CGlass::shotTests;
+    GlassLog::Clear();
     CWeaponInstance::ShootPellets(kShotgun, attacker, first, start, start, end, onFirst);
     EXPECT_EQ(CBirds::shots - birds, 1) << "one continuation";
-    EXPECT_EQ(CGlass::shotTests - glass, 15 + 1) << "every pellet and the closing bullet at the wall";
+    EXPECT_EQ(GlassLog::ObjectHits().size(), 15u + 1u) << "every pellet and the closing bullet at the wall";
 
     CPedEntity* second = Ball(CVec3(-3.0f, 0.0f, 1.0f), 0.5f, true);
     second->health = 1000.0f;
     birds = CBirds::shots;
-    glass = CGlass::shotTests;
+    GlassLog::Clear();
     CWeaponInstance::ShootPellets(kShotgun, attacker, first, start, start, end, onFirst);
     EXPECT_EQ(CBirds::shots - birds, 1);
     EXPECT_LT(second->health, 1000.0f) << "the second ped takes the pellets";
-    EXPECT_EQ(CGlass::shotTests, glass) << "nothing behind the second ped is hit";
+    EXPECT_TRUE(GlassLog::ObjectHits().empty()) << "nothing behind the second ped is hit";
     CWorldGrid::lineTestIgnoredEntity = nullptr;
     CWorldGrid::lineShapeInflation = 0.0f;
 }

@@ -492,7 +492,7 @@ TEST_F(Sc20CommandsTest, CheckpointMovesKeepOrRaiseTheirHeightByType)
                                                                2.0f);
         ASSERT_NE(handle, -1);
         CCheckpoint* c = static_cast<CCheckpoint*>(CScriptEngine::checkpoints[handle & 0xFFFF]);
-        c->heightOffset = 1.5f;
+        c->motionValue = 1.5f;
         ScriptCode code;
         code.Label("s").Op(2035).Int(handle).Float(3.0f).Float(4.0f).Float(5.0f);
         Run(code);

@@ -21,7 +21,7 @@
 #include "Code/tasks/GetUpTasks.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/tasks/MeleeData.h"
-#include "Code/worldfx/Glass.h"
+#include "testkit/WorldEffectsLog.h"
 #include "testkit/TaskTestWorld.h"
 
 namespace {
@@ -279,13 +279,14 @@ TEST_F(FightTest, AMissedPlayerStrikeMakesANoiseAndMarksTheHitPoint)
     CPedEntity* p = Player();
     Place(p, 2.0f, 3.0f, 0.0f);
     p->weapons[0].weaponType = 5;
-    const int32_t panes = CGlass::paneHits;
+    GlassLog::Clear();
     Fight fight(nullptr, Fight::FIGHT_STANCE, 1000);
     fight.style = 4;
     fight.move = 0;
     fight.HitTest(p, CVec3(2.0f, 3.75f, 0.0f));
     EXPECT_EQ(NoisesAt(40.0f), 1);
-    EXPECT_EQ(CGlass::paneHits, panes + 1);   // a player with a weapon breaks glass
+    ASSERT_EQ(GlassLog::SphereHits().size(), 1u);   // a player with a weapon breaks glass
+    EXPECT_EQ(GlassLog::SphereHits()[0].centre, CVec3(2.0f, 3.75f, 0.0f));
     EXPECT_EQ(p->lastMeleeHitPoint, CVec3(2.0f, 3.75f, 0.0f));
 
     // A non-player that misses stays quiet.

@@ -15,8 +15,8 @@
 #include "Code/scene/SgTexture.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/Buoyancy.h"
-#include "Code/worldfx/Glass.h"
 #include "testkit/VehicleSoundLog.h"
+#include "testkit/WorldEffectsLog.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
 namespace {
@@ -441,10 +441,11 @@ TEST_F(CarDamageTest, LooseLitPanelsSwingButWingsAndWindscreenDoNot)
     EXPECT_LE(car->swingingPanels[0].pushFactor, -0.2f);
     EXPECT_GE(car->swingingPanels[0].pushFactor, -0.5f);
     // A quiet windscreen shatters instead of flying off.
-    const int32_t shattered = CGlass::windscreensShattered;
+    GlassLog::Clear();
     car->damageState.SetPanelState(4, 3);
     car->ShowLitPanelDamage(4, 1);
-    EXPECT_EQ(CGlass::windscreensShattered, shattered + 1);
+    ASSERT_EQ(GlassLog::Windscreens().size(), 1u);
+    EXPECT_EQ(GlassLog::Windscreens()[0], car);
     EXPECT_EQ(CountObjects(377), 0);
 }
 
