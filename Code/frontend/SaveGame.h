@@ -28,6 +28,8 @@ public:
     inline static int32_t loadVersion = 0;
     // Non-zero while a save game is being loaded.
     inline static int32_t loadState = 0;
+    // The two world-ready flags, set by a load once the world around the camera is in and drawn from its models.
+    inline static uint8_t worldReady[2] = {};
 
     // Slot scan results: 0 the slot holds a usable save, 1 it is empty or unusable; the titles, UTF-16.
     inline static int32_t slotStatus[kScanSlots] = {};
