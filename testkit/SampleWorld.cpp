@@ -17,6 +17,7 @@
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
 #include "testkit/DecisionFileWriter.h"
+#include "testkit/EffectChunkWriter.h"
 #include "testkit/FontWriter.h"
 #include "testkit/KtfWriter.h"
 #include "testkit/OutfitWriter.h"
@@ -42,6 +43,7 @@ namespace {
 constexpr uint32_t kTextureSize = 64;
 constexpr uint32_t kThumbSize = 16;
 constexpr uint32_t kNightColoursPluginId = 0x253F2F9;
+constexpr uint32_t kModelEffectsPluginId = 0x253F2F8;
 // The leaning block is lifted so that its lower front edge (7 m ahead of its foot, tilted 20 degrees) stays above
 // the ground: 7 x sin 20 degrees, rounded up.
 constexpr float kTiltLift = 2.4f;
@@ -1425,7 +1427,17 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     ArchiveWriter archive;
     for (size_t i = 0; i < models.size(); i++) {
         const SampleModel& m = models[i];
-        const GeometryRecord g = i == 0 ? GroundGeometry(m.halfX) : TowerGeometry(m, kWallTextures[i - 1]);
+        GeometryRecord g = i == 0 ? GroundGeometry(m.halfX) : TowerGeometry(m, kWallTextures[i - 1]);
+        if (i == 1) {
+            // The first tower's lamp (geometry extension 0x253F2F8, the model effects).
+            EffectChunkWriter lamp;
+            lamp.Effect(kSampleLampAt[0], kSampleLampAt[1], kSampleLampAt[2], 0,
+                        EffectChunkWriter::SteadyLight(kSampleLampColour[0], kSampleLampColour[1],
+                                                       kSampleLampColour[2], 150.0f, 0.6f, 0x60,
+                                                       kSampleCoronaTexture));
+            const std::vector<uint8_t> entry = ExtensionEntry(kModelEffectsPluginId, lamp.Body());
+            g.extension.insert(g.extension.end(), entry.begin(), entry.end());
+        }
         archive.Add(std::string(m.name) + ".dff", ModelStream(m.name, g));
     }
     archive.Add(std::string(kSampleTexDictionary) + ".txd", EmptyTexDictionary());
@@ -1566,6 +1578,9 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                 const std::vector<uint8_t> shadow = ShadowTexturePixels(name);
                 w.Texture(name, "cat=0 alphamode=2 width=32 height=32", ImageOf(shadow, 32), ImageOf(shadow, 32));
             }
+            // The lamps' corona, a soft disc like the particles'.
+            w.Texture(kSampleCoronaTexture, "cat=0 alphamode=2 width=32 height=32", ImageOf(particle, 32),
+                      ImageOf(particle, 32));
         }
         for (int format : kDbFormats)
             if (!w.Write(format))

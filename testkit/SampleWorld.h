@@ -36,6 +36,11 @@ constexpr float kSampleCarAt[2] = {-6.0f, -61.0f};
 constexpr float kSampleFireAt[3] = {6.0f, -57.0f, 0.0f};
 // The texture of every sample effect's particles, in the world texture database.
 constexpr const char* kSampleParticleTexture = "smp_particle";
+// The lamp on the south wall of "smp_tower_a", a model effect its geometry carries: its place in model space, its
+// colour, lit day and night (light flags 0x60) with a corona of the "particle" dictionary's kSampleCoronaTexture.
+constexpr float kSampleLampAt[3] = {0.0f, -8.5f, 6.0f};
+constexpr uint8_t kSampleLampColour[3] = {255, 240, 200};
+constexpr const char* kSampleCoronaTexture = "smp_corona";
 // The water: one visible rectangle (x0, y0, x1, y1, height) a little above the ground, ahead and right of the start.
 constexpr float kSampleWater[5] = {4.0f, -50.0f, 10.0f, -44.0f, 0.3f};
 constexpr float kSampleTileSize = 100.0f;
