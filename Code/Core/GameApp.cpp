@@ -70,7 +70,6 @@
 #include "Code/objects/InteriorManager.h"
 #include "Code/objects/LockOnReticles.h"
 #include "Code/objects/ObjectEntity.h"
-#include "Code/objects/WeaponEffects.h"
 #include "Code/paths/CarRecordings.h"
 #include "Code/paths/RoadBlocks.h"
 #include "Code/paths/RoadNetwork.h"
@@ -433,7 +432,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CShadowStore::Shutdown());
     GAME_STEP(CCoronaRegistry::Shutdown());
     GAME_STEP(CSkidMarks::Shutdown());
-    GAME_STEP(CWeaponEffects::Shutdown());
+    GAME_STEP(CLockOnReticles::Shutdown());
     GAME_STEP(CEnvironmentCycle::Shutdown());
 
     GAME_STEP(CPedSquad::ClearAll());

@@ -51,7 +51,7 @@
 #include "Code/objects/BreakingObjectManager.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/objects/InteriorManager.h"
-#include "Code/objects/WeaponEffects.h"
+#include "Code/objects/LockOnReticles.h"
 #include "Code/paths/RoadBlocks.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/paths/TrafficControl.h"
@@ -547,7 +547,7 @@ void CGameApp::RenderEffects()
         GAME_STEP(CScriptEngine::RenderSearchlights());
         GAME_STEP(CPoliceHeliManager::RestoreRenderStates());
     }
-    GAME_STEP(CWeaponEffects::Render());
+    GAME_STEP(CLockOnReticles::Draw());
     CControlPad* pad = CControlPad::ForPlayer(0);
     if (pad && pad->disableFlags == 0)
         GAME_STEP(CPlayerPedEntity::RenderTargeting(PlayerPed()));

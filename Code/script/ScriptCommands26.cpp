@@ -704,7 +704,7 @@ int8_t CScriptThread::HandleOpcodeBlock26(int32_t op)
         ReadParameters(1);
         return 0;
     case 2703:
-        CLockOnReticles::ResetTimers();
+        CLockOnReticles::ExpireAll();
         if (CPedEntity* player = CPlayerRecord::GetPed(CPlayerRecord::currentPlayer))
             player->SetTargetEntity(nullptr);
         return 0;

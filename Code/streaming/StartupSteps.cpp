@@ -54,7 +54,7 @@
 #include "Code/objects/ExplosionManager.h"
 #include "Code/objects/InteriorManager.h"
 #include "Code/objects/ProceduralObjects.h"
-#include "Code/objects/WeaponEffects.h"
+#include "Code/objects/LockOnReticles.h"
 #include "Code/paths/CarRecordings.h"
 #include "Code/paths/RoadBlocks.h"
 #include "Code/paths/RoadNetwork.h"
@@ -384,7 +384,7 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CCoronaRegistry::Init());
     GAME_STEP(CShadowStore::Init());
     Redraw();
-    GAME_STEP(CWeaponEffects::Init());
+    GAME_STEP(CLockOnReticles::Init());
     GAME_STEP(CSkidMarks::Init());
     GAME_STEP(CGlass::Init());
     GAME_STEP(CGarageManager::ResetGarages());

@@ -31,6 +31,7 @@
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/Markers.h"
 #include "testkit/CoronaRecorder.h"
+#include "testkit/ExplosionLog.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
 
@@ -551,8 +552,8 @@ TEST_F(Sc500Test, PlayerWorldAndMessageCommands)
     EXPECT_EQ(wanted.flags, 0x11);
     EXPECT_EQ(police->moveSpeed, CVec3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(civilian->moveSpeed, CVec3(0.3f, 0.0f, 0.0f));
-    EXPECT_EQ(CExplosionManager::lastKind, 7);
-    EXPECT_EQ(CExplosionManager::lastPosition, CVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(ExplosionLog::Last().kind, 7);
+    EXPECT_EQ(ExplosionLog::Last().position, CVec3(1.0f, 2.0f, 3.0f));
     ScriptCode back;
     back.Label("s").Op(503).Int(0).Int(0);
     Run(back);
