@@ -1178,7 +1178,7 @@ void GatherPlayerInputs(const CVehicleSoundEmitter& e, VehicleFrameInfo& info)
         info.gearFraction =
             std::clamp(Ratio(info.absSpeed - g.downShiftSpeed, g.maxSpeed - g.downShiftSpeed), 0.0f, 1.0f);
     }
-    info.wheelSpin = v->drivenWheelSpin;
+    info.wheelSpin = v->driveWheelSlip;
     info.climb = info.speed != 0.0f ? v->moveSpeed.z / info.speed : 0.0f;
     info.handbrake = (v->vehicleFlags & VehicleFlag::handbrake) != 0;
     info.drivenOnGround = DrivenWheelsOnGround(v);

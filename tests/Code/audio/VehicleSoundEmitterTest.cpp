@@ -927,6 +927,23 @@ TEST_F(PlayerEngineTest, FullThrottleClimbsThroughTheGearsThenRisesAndReleaseIdl
     EXPECT_EQ(e.LiveSlot(5), nullptr);
 }
 
+TEST_F(PlayerEngineTest, TheDriveWheelSlipRaisesThePullAndBeyondFiveLeavesIt)
+{
+    CVehicleEntity* v = PlayerCar();
+    CVehicleSoundEmitter& e = v->soundEmitter;
+    v->gear = 5;
+    Drive(v, 0.2f);
+    Pedals(1.0f);
+    v->driveWheelSlip = 2.0f;
+    Step(v);
+    ASSERT_EQ(e.engineState, 3);
+    ASSERT_NE(e.LiveSlot(4), nullptr);
+    EXPECT_NEAR(e.LiveSlot(4)->speed, 1.4f + 2.0f / 5.0f * 0.25f, 1e-5f);
+    v->driveWheelSlip = 5.5f;
+    Step(v);
+    EXPECT_NE(e.engineState, 3) << "the driven wheels spin too fast to pull";
+}
+
 TEST_F(PlayerEngineTest, BrakesAndHandbrakeLeaveThePullingSound)
 {
     const struct {
@@ -1844,4 +1861,42 @@ TEST_F(TyreSoundTest, TheHoverPadsLiftRaisesItsEnginePitch)
     pad->throttleControl = 0.0f;
     Step(pad);
     EXPECT_NEAR(e.LiveSlot(1)->speed, 0.15f + 0.34999996f * 0.5f + 0.8f - 0.0053333323f, 1e-5f);
+}
+
+TEST_F(TyreSoundTest, Model530sPartMotorNeedsItsEngineBankAnd532PlaysItsExtraSound)
+{
+    CCarEntity* fork = Car(530);
+    CVehicleSoundEmitter& e = fork->soundEmitter;
+    ASSERT_EQ(e.settings.audioType, AUDIO_CAR);
+    ASSERT_NE(e.engineBankSlot, -1);
+    EmptySlot(e.engineBankSlot);
+    fork->prevPartAngle = 100;
+    fork->partAngle = 130;   // rising at full speed
+    Step(fork);
+    EXPECT_EQ(e.LiveSlot(11), nullptr) << "its engine bank is not loaded";
+    PlaceBank(e.engineBankSlot, e.engineBank, 4);
+    Step(fork);
+    ASSERT_NE(e.LiveSlot(11), nullptr);
+    EXPECT_EQ(e.LiveSlot(11)->bankSlot, e.engineBankSlot);
+    EXPECT_EQ(e.LiveSlot(11)->soundIndex, 2);
+    EXPECT_NEAR(e.LiveSlot(11)->volume, e.baseVolume + Db(0.4f) - 6.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(e.LiveSlot(11)->speed, 1.0f);
+
+    CCarEntity* harvester = Car(532);
+    CVehicleSoundEmitter& h = harvester->soundEmitter;
+    ASSERT_EQ(h.settings.audioType, AUDIO_CAR);
+    harvester->vehicleFlags |= VehicleFlag::engineOn;
+    EmptySlot(40);
+    Drive(harvester, 0.1f);
+    Step(harvester);
+    EXPECT_EQ(h.LiveSlot(11), nullptr) << "bank 69 is not in slot 40";
+    PlaceBank(40, 69, 4);
+    Step(harvester);
+    ASSERT_NE(h.LiveSlot(11), nullptr);
+    EXPECT_EQ(h.LiveSlot(11)->bankSlot, 40);
+    EXPECT_EQ(h.LiveSlot(11)->soundIndex, 3);
+    EXPECT_NEAR(h.LiveSlot(11)->volume, h.baseVolume + Db(0.5f) - 12.0f, 1e-3f);
+    harvester->vehicleFlags &= ~VehicleFlag::engineOn;
+    Step(harvester);
+    EXPECT_EQ(h.LiveSlot(11), nullptr);
 }
