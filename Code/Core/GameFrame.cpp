@@ -360,7 +360,7 @@ void CGameApp::Update()
             GAME_STEP(CGarageManager::Update());
             GAME_STEP(CInteriorLinkMarkers::Update());
             GAME_STEP(CStuntJumps::Update());
-            GAME_STEP(CMarkers::Update());
+            GAME_STEP(CWorldMarkers::Update());
             GAME_STEP(CRopeManager::UpdateAll());
         }
 
@@ -551,7 +551,7 @@ void CGameApp::RenderEffects()
     CControlPad* pad = CControlPad::ForPlayer(0);
     if (pad && pad->disableFlags == 0)
         GAME_STEP(CPlayerPedEntity::RenderTargeting(PlayerPed()));
-    GAME_STEP(CMarkers::Render());
+    GAME_STEP(CWorldMarkers::Render());
     GAME_STEP(CDynamicLights::RenderGroundSpots());
     GAME_STEP(CWorldRenderer::RenderHiddenPlayerVehicle());
     GAME_STEP(CPostProcessing::Render());
@@ -575,7 +575,7 @@ void CGameApp::Render2d()
     GAME_STEP(CHudDisplay::Draw());
     GAME_STEP(CTouchControls::DrawPass(0));
     GAME_STEP(EmuSetBrighten(1));
-    GAME_STEP(CMarkers::DrawLabels());
+    GAME_STEP(CWorldMarkers::DrawLabels());
     GAME_STEP(COnscreenCounters::Process());
     GAME_STEP(CScreenMessages::BuildTexts(1));
     GAME_STEP(CKillFrenzy::Draw());
