@@ -27,6 +27,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/worldfx/BulletTracers.h"
+#include "Code/worldfx/MirrorPass.h"
 #include "Code/worldfx/SignalSprites.h"
 #include "Code/worldfx/TrailStreaks.h"
 #include "Code/worldfx/VehicleReflection.h"
@@ -287,6 +288,7 @@ void CWorldMarkers::Init()
     if (!finishFlag && CTextureDictPool::IsCreated())
         finishFlag = CTextureDictPool::ReadTexture(CTextureDictPool::FindSlot("particle"), "finishFlag");
     CVehicleReflection::mode = 0;
+    CMirrorPass::mirrorZoneFlags = 0;
 }
 
 void CWorldMarkers::Shutdown()
@@ -307,6 +309,7 @@ void CWorldMarkers::Shutdown()
         SgTextureDestroy(finishFlag);
         finishFlag = nullptr;
     }
+    CMirrorPass::DestroyMirrorTargets();
 }
 
 void CWorldMarkers::Update()

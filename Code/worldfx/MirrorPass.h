@@ -1,13 +1,47 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/PlacementMatrix.h"
+#include "Code/Core/Vec3.h"
 #include "Code/worldfx/VehicleReflection.h"
 
-// The mirror and car-reflection passes.
+struct SgRaster;
+
+// The mirror and car-reflection passes: the world drawn a second time into off-screen rasters, either reflected in
+// the plane of the mirror zone the camera stands in, or (screen-kind zones) from a moving security camera shown on
+// two monitors, or around the player for the vehicles' reflection map.
 class CMirrorPass {
 public:
-    // INTERIM: the mirror pass's per-frame set-up; no mirror is placed yet.
-    static void Update() {}
-    // INTERIM: the mirror mode (0 none) is the car reflection's mode until the mirror pass keeps its own.
+    // The reflecting plane n.p = d of the current mirror zone.
+    inline static float mirrorPlaneDistance = 0.0f;
+    inline static CVec3 mirrorPlaneNormal{0.0f, 0.0f, 0.0f};
+    // The zone's flag byte; bit 1 marks the screen kind.
+    inline static int32_t mirrorZoneFlags = 0;
+    static constexpr int32_t kScreenKind = 0x2;
+    // Set while either off-screen scene is drawn.
+    inline static uint8_t renderingReflection = 0;
+    inline static SgRaster* mirrorColourRaster = nullptr;
+    inline static SgRaster* mirrorDepthRaster = nullptr;
+    inline static SgRaster* carReflectionDepthRaster = nullptr;
+    // 40 for the car-reflection option at 2, 60 at 3; fixed the first time it is needed.
+    inline static float carReflectionDistance = 0.0f;
+
+    // The two monitor quads of the screen kind, four world corners each.
+    static const CVec3 kMonitorQuads[2][4];
+
+    // INTERIM: the mirror mode (0 none, 1 wall, 2 floor or ceiling, 3 car reflection) is kept in the car
+    // reflection's stand-in until the passes that render it are built.
     static int32_t mirrorMode() { return CVehicleReflection::mode; }
+
+    // Per frame from the world renderer's frame set-up: finds the mirror zone at the camera and sets the mode, the
+    // plane and the camera's mirror.
+    static void Update();
+    // The security camera of the screen kind, moving with the game time.
+    static void BuildFeedCameraMatrix(CPlacementMatrix& out);
+    // The mirror rasters once, and the car-reflection rasters in line with the "CAR_REF" option.
+    static void CreateTargets();
+    // Destroys the two mirror rasters.
+    static void DestroyMirrorTargets();
+    // Destroys every raster of the pass.
+    static void DestroyTargets();
 };
