@@ -3,15 +3,27 @@
 #include <cmath>
 
 #include "Code/Core/AttributeZones.h"
+#include "Code/Core/ColourRgba.h"
+#include "Code/Core/GameApp.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/hud/ScreenSprite.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/render/EmuState.h"
+#include "Code/render/RenderLists.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/SgIm3d.h"
+#include "Code/scene/SgRenderState.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgRaster.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/Birds.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxSystem.h"
+#include "Code/worldfx/WorldRenderer.h"
 
 const CVec3 CMirrorPass::kMonitorQuads[2][4] = {
     {{-1331.953f, -221.898f, 1079.141f},
@@ -178,4 +190,179 @@ void CMirrorPass::DestroyTargets()
     DestroyMirrorTargets();
     Destroy(CVehicleReflection::carReflectionColourRaster);
     Destroy(carReflectionDepthRaster);
+}
+
+namespace {
+
+// Points the camera at two rasters, keeping the old ones.
+struct RasterSwap {
+    SgCamera* camera;
+    SgRaster* colour;
+    SgRaster* depth;
+    RasterSwap(SgCamera* c, SgRaster* newColour, SgRaster* newDepth)
+        : camera(c), colour(c->frameBuffer), depth(c->zBuffer)
+    {
+        c->frameBuffer = newColour;
+        c->zBuffer = newDepth;
+    }
+    void Restore() const
+    {
+        camera->frameBuffer = colour;
+        camera->zBuffer = depth;
+    }
+};
+
+// A textured world quad of four corners, drawn as (0, 1, 2), (0, 2, 3).
+void DrawWorldQuad(const CVec3 (&corners)[4], const float (&uv)[4][2])
+{
+    SgIm3DVertex v[4] = {};
+    for (int32_t i = 0; i < 4; ++i) {
+        v[i].position = SgV3d{corners[i].x, corners[i].y, corners[i].z};
+        v[i].colour[0] = v[i].colour[1] = v[i].colour[2] = v[i].colour[3] = 255;
+        v[i].u = uv[i][0];
+        v[i].v = uv[i][1];
+    }
+    static const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+    if (SgIm3DTransform(v, 4, nullptr, SG_IM3D_VERTEX_UV)) {
+        SgIm3DRenderIndexedPrimitive(SG_PRIM_TRI_LIST, kIndices, 6);
+        SgIm3DEnd();
+    }
+}
+
+constexpr float kQuadUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+
+} // namespace
+
+void CMirrorPass::RenderMirror()
+{
+    SgCamera* camera = CGameApp::mainCamera;
+    if (CVehicleReflection::mode == 0 || !camera || !mirrorColourRaster)
+        return;
+    const RasterSwap swap(camera, mirrorColourRaster, mirrorDepthRaster);
+    CGameCamera::ApplyMirror();
+    const CColourRgba black(0, 0, 0, 255);
+    SgCameraClear(camera, &black, 3);
+    SgV2d window = camera->viewWindow;
+    window.y = -window.y;
+    SgCameraSetViewWindow(camera, &window);
+    if (SgCameraBeginUpdate(camera)) {
+        renderingReflection = 1;
+        SetDefaultRenderStates();
+        CGameApp::RenderScene(1);
+        RenderPedWeapons();
+        renderingReflection = 0;
+        SgCameraEndUpdate(camera);
+    }
+    swap.Restore();
+    CGameCamera::RemoveMirror();
+}
+
+void CMirrorPass::DrawMirrorSurfaces(int32_t afterScene)
+{
+    if (CVehicleReflection::mode == 0 || !mirrorColourRaster)
+        return;
+    SetDefaultRenderStates();
+    SgRenderStateSet(RS_TEXTURE_FILTER, 2);
+    SgRenderStateSet(RS_FOG_ENABLE, 0);
+    SgRenderStateSet(RS_DEPTH_TEST, 0);
+    SgRenderStateSet(RS_DEPTH_WRITE, 0);
+    SgRenderStateSet(RS_TEXTURE_RASTER, reinterpret_cast<intptr_t>(mirrorColourRaster));
+    SgRenderStateSet(RS_VERTEX_ALPHA, 0);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_ONE);
+    SgRenderStateSet(RS_DEST_BLEND, 1);
+    bool drawn = false;
+    if (mirrorZoneFlags & kScreenKind) {
+        if (afterScene) {
+            SgRenderStateSet(RS_DEPTH_WRITE, 1);
+            SgRenderStateSet(RS_DEPTH_TEST, 1);
+            SgRenderStateSet(RS_VERTEX_ALPHA, 0);
+            SgRenderStateSet(RS_FOG_ENABLE, 1);
+            DrawWorldQuad(kMonitorQuads[0], kQuadUv);
+            DrawWorldQuad(kMonitorQuads[1], kQuadUv);
+            drawn = true;
+        }
+    } else if (!afterScene) {
+        // Behind the scene, mirrored left to right; the scene covers it but where the mirror leaves a gap.
+        SgCamera* camera = CGameApp::mainCamera;
+        const SgRaster* target = camera ? camera->frameBuffer : nullptr;
+        const float w = target ? static_cast<float>(target->width) : 0.0f;
+        const float h = target ? static_cast<float>(target->height) : 0.0f;
+        const float z = CScreenSprite::cachedNearDepth;
+        const float recipW = camera && camera->nearPlane > 0.0f ? 1.0f / camera->nearPlane : 1.0f;
+        const CColourRgba colour(220, 220, 255, 255);
+        CScreenVertex v[4] = {{0.0f, 0.0f, z, recipW, colour, 1.0f, 0.0f},
+                              {w, 0.0f, z, recipW, colour, 0.0f, 0.0f},
+                              {w, h, z, recipW, colour, 0.0f, 1.0f},
+                              {0.0f, h, z, recipW, colour, 1.0f, 1.0f}};
+        uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        SgIm2DRenderIndexedPrimitive(SG_PRIM_TRI_LIST, v, 4, indices, 6);
+        drawn = true;
+    }
+    if (drawn && (CGameCamera::GetPosition() - CVec3(216.0f, -42.0f, 1003.0f)).Length() < 50.0f) {
+        SgRenderStateSet(RS_DEPTH_WRITE, 1);
+        SgRenderStateSet(RS_VERTEX_ALPHA, 0);
+        SgRenderStateSet(RS_SRC_BLEND, 1);
+        SgRenderStateSet(RS_DEST_BLEND, BLEND_ONE);
+        const CVec3 quad[4] = {{216.0f, -45.0f, 1006.0f},
+                               {216.0f, -39.0f, 1006.0f},
+                               {216.0f, -39.0f, 1000.0f},
+                               {216.0f, -45.0f, 1000.0f}};
+        DrawWorldQuad(quad, kQuadUv);
+    }
+    SgRenderStateSet(RS_FOG_ENABLE, 0);
+    SgRenderStateSet(RS_DEPTH_TEST, 1);
+    SgRenderStateSet(RS_DEPTH_WRITE, 1);
+    SgRenderStateSet(RS_TEXTURE_RASTER, 0);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 0);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
+}
+
+void CMirrorPass::RenderCarReflection()
+{
+    if (CMobileSettings::GetValue(CMobileSettings::kCarReflections) < 2)
+        return;
+    CreateTargets();
+    SgCamera* camera = CGameApp::mainCamera;
+    CPedEntity* ped = CPlayerRecord::GetPed(CPlayerRecord::currentPlayer);
+    if (!ped || !camera || !CVehicleReflection::carReflectionColourRaster)
+        return;
+    CGameCamera::SetSphereTestRadius(carReflectionDistance);
+    const int32_t savedMode = CVehicleReflection::mode;
+    CVehicleReflection::mode = 3;
+    const RasterSwap swap(camera, CVehicleReflection::carReflectionColourRaster, carReflectionDepthRaster);
+    EmuSetReflectionPass(1);
+    const uint16_t* top = CEnvironmentCycle::current.skyTop;
+    const CColourRgba clear(static_cast<uint8_t>(top[0] > 64 ? top[0] : 64),
+                            static_cast<uint8_t>(top[1] > 64 ? top[1] : 64),
+                            static_cast<uint8_t>(top[2] > 64 ? top[2] : 64), 255);
+    SgCameraClear(camera, &clear, 3);
+    const float savedFar = camera->farPlane;
+    const float savedFog = camera->fogPlane;
+    if (SgCameraBeginUpdate(camera)) {
+        SgCameraSetFarClip(camera, carReflectionDistance);
+        SgCameraSetFogDistance(camera, 0.75f * carReflectionDistance);
+        renderingReflection = 1;
+        CVec3 point;
+        if (CGameCamera::cutsceneCameraStarted) {
+            point = CGameCamera::GetPosition();
+        } else {
+            ped->BoneWorldPosition(point, 4, false);
+            point.z -= 2.0f;
+        }
+        const float xyz[3] = {point.x, point.y, point.z};
+        EmuSetCameraPosition(xyz);
+        SetDefaultRenderStates();
+        CWorldRenderer::SetupMirrorFrame();
+        CGameApp::RenderScene(0);
+        CBirds::Render();
+        renderingReflection = 0;
+        SgCameraEndUpdate(camera);
+        SgCameraSetFarClip(camera, savedFar);
+        SgCameraSetFogDistance(camera, savedFog);
+    }
+    EmuSetReflectionPass(0);
+    swap.Restore();
+    CVehicleReflection::mode = savedMode;
+    CGameCamera::SetSphereTestRadius(0.0f);
 }

@@ -40,6 +40,13 @@ public:
     static void BuildFeedCameraMatrix(CPlacementMatrix& out);
     // The mirror rasters once, and the car-reflection rasters in line with the "CAR_REF" option.
     static void CreateTargets();
+    // The car reflection, first in the frame: the world around the player drawn into the car-reflection raster with
+    // the reversed view (car-reflection option 2 or above).
+    static void RenderCarReflection();
+    // The mirror's view of the world into the mirror raster, after the visible entities were prepared.
+    static void RenderMirror();
+    // The mirror raster on screen: behind the scene (0, before it) or on the two monitors (1, after it).
+    static void DrawMirrorSurfaces(int32_t afterScene);
     // Destroys the two mirror rasters.
     static void DestroyMirrorTargets();
     // Destroys every raster of the pass.

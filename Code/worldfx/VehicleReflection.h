@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 
-struct SgCamera;
 struct SgRaster;
 
 class CVehicleReflection {
@@ -12,8 +11,4 @@ public:
     static bool IsRenderingReflection() { return mode == 3; }
     // How far the reflection of the vehicle being drawn has faded: the pass scales it by 1 - fade, none from 1.
     inline static float vehicleFade = 0.0f;
-    static void RenderMap(SgCamera* camera);
-    static void Prepare();
-    static void Begin(int32_t pass);
-    static void End(int32_t flag);
 };

@@ -2,6 +2,7 @@
 
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameApp.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/scene/SgRaster.h"
@@ -174,6 +175,64 @@ TEST_F(MirrorPassGLTest, RasterSizesFollowQualityAndOption)
     ASSERT_NE(CMirrorPass::mirrorColourRaster, nullptr);
     EXPECT_EQ(CMirrorPass::mirrorColourRaster->width, 512);
     EXPECT_EQ(CMirrorPass::mirrorColourRaster->height, 256);
+}
+
+// "CAR_REF" 1 makes no car reflection; at 2 the world around the player is rendered into the 256 x 256 raster
+// (cleared to the sky top colour, at least 64 a channel) and the mirror mode is given back afterwards.
+TEST_F(MirrorPassGLTest, TheCarReflectionFollowsTheOptionAndRestoresTheMode)
+{
+    SgCamera* savedMain = CGameApp::mainCamera;
+    CGameApp::mainCamera = camera;
+    TestPed* ped = new TestPed;
+    CPlayerRecord::ms_players[0].ped = ped;
+    const bool savedCutscene = CGameCamera::cutsceneCameraStarted;
+    CGameCamera::cutsceneCameraStarted = true;   // the reflection point is the camera's
+    CVehicleReflection::mode = 1;
+
+    SetOption(1);
+    CMirrorPass::RenderCarReflection();
+    EXPECT_EQ(CVehicleReflection::carReflectionColourRaster, nullptr);
+    EXPECT_EQ(CMirrorPass::mirrorColourRaster, nullptr) << "nothing at all below 2";
+
+    SetOption(2);
+    SgRaster* screen = camera->frameBuffer;
+    const float farClip = camera->farPlane;
+    CMirrorPass::RenderCarReflection();
+    ASSERT_NE(CVehicleReflection::carReflectionColourRaster, nullptr);
+    EXPECT_EQ(CVehicleReflection::carReflectionColourRaster->width, 256);
+    EXPECT_EQ(CVehicleReflection::mode, 1) << "the mode given back";
+    EXPECT_EQ(CMirrorPass::renderingReflection, 0);
+    EXPECT_EQ(camera->frameBuffer, screen) << "the camera's own rasters again";
+    EXPECT_FLOAT_EQ(camera->farPlane, farClip);
+    EXPECT_FALSE(CGameCamera::sphereTestRadiusSquared != 0.0f) << "the reflection distance reset";
+
+    CGameCamera::cutsceneCameraStarted = savedCutscene;
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete ped;
+    CGameApp::mainCamera = savedMain;
+}
+
+// A mirror renders nothing in mode 0; in mode 1 the camera takes the mirror's view for the pass and returns after.
+TEST_F(MirrorPassGLTest, TheMirrorRenderKeepsTheCamera)
+{
+    SgCamera* savedMain = CGameApp::mainCamera;
+    CGameApp::mainCamera = camera;
+    SgRaster* screen = camera->frameBuffer;
+    const SgV2d window = camera->viewWindow;
+    CMirrorPass::RenderMirror();
+    EXPECT_EQ(CMirrorPass::mirrorColourRaster, nullptr);
+
+    Zone(0, 1.0f, 0.0f, 0.0f);
+    CMirrorPass::Update();
+    ASSERT_EQ(CMirrorPass::mirrorMode(), 1);
+    const CVec3 before = CGameCamera::cameraMatrix.position;
+    CMirrorPass::RenderMirror();
+    EXPECT_EQ(camera->frameBuffer, screen);
+    EXPECT_EQ(CGameCamera::cameraMatrix.position, before);
+    EXPECT_FLOAT_EQ(camera->viewWindow.y, -window.y) << "set again by the next pass's sizing";
+    EXPECT_EQ(CMirrorPass::renderingReflection, 0);
+    SgCameraSetViewWindow(camera, &window);
+    CGameApp::mainCamera = savedMain;
 }
 
 } // namespace
