@@ -88,7 +88,6 @@
 #include "Code/worldfx/SkidMarks.h"
 #include "Code/worldfx/Sky.h"
 #include "Code/worldfx/MirrorPass.h"
-#include "Code/worldfx/VehicleReflection.h"
 #include "Code/worldfx/WaterCreatures.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WeatherSystem.h"
@@ -471,7 +470,7 @@ void CGameApp::RenderScene(int32_t fog)
     SgRenderStateSet(RS_DEPTH_TEST, 0);
     SgRenderStateSet(RS_DEPTH_WRITE, 0);
     SgRenderStateSet(RS_VERTEX_ALPHA, 0);
-    const int32_t mode = CVehicleReflection::mode;
+    const int32_t mode = CMirrorPass::mirrorMode;
     if (mode == 0) {
         GAME_STEP(CMovingScenery::Render());
         GAME_STEP(CSky::RenderSkyObjects());

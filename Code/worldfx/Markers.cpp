@@ -30,7 +30,6 @@
 #include "Code/worldfx/MirrorPass.h"
 #include "Code/worldfx/SignalSprites.h"
 #include "Code/worldfx/TrailStreaks.h"
-#include "Code/worldfx/VehicleReflection.h"
 #include "Code/worldfx/WaterSurface.h"
 
 namespace {
@@ -287,7 +286,7 @@ void CWorldMarkers::Init()
             modelIds[i] = LoadModel(i);
     if (!finishFlag && CTextureDictPool::IsCreated())
         finishFlag = CTextureDictPool::ReadTexture(CTextureDictPool::FindSlot("particle"), "finishFlag");
-    CVehicleReflection::mode = 0;
+    CMirrorPass::mirrorMode = 0;
     CMirrorPass::mirrorZoneFlags = 0;
 }
 
@@ -309,7 +308,7 @@ void CWorldMarkers::Shutdown()
         SgTextureDestroy(finishFlag);
         finishFlag = nullptr;
     }
-    CMirrorPass::DestroyMirrorTargets();
+    CMirrorPass::DestroyTargets();
 }
 
 void CWorldMarkers::Update()

@@ -42,7 +42,7 @@ constexpr int32_t kDepthRasterType = 1;
 
 void NoMirror()
 {
-    CVehicleReflection::mode = 0;
+    CMirrorPass::mirrorMode = 0;
     CMirrorPass::mirrorZoneFlags = 0;
     CGameCamera::SetMirrorPlane(false, nullptr, 0.0f, 0.0f, 0.0f, 0.0f);
 }
@@ -99,7 +99,7 @@ void CMirrorPass::Update()
     mirrorPlaneDistance = zone->planeOffset;
     mirrorPlaneNormal = CVec3(zone->normalX / 100.0f, zone->normalY / 100.0f, zone->normalZ / 100.0f);
     mirrorZoneFlags = zone->mirrorFlags;
-    CVehicleReflection::mode = std::fabs(mirrorPlaneNormal.z) > 0.7f ? 2 : 1;
+    CMirrorPass::mirrorMode = std::fabs(mirrorPlaneNormal.z) > 0.7f ? 2 : 1;
     CreateTargets();
     const CVec3& n = mirrorPlaneNormal;
     if (screen) {
@@ -166,7 +166,7 @@ void CMirrorPass::CreateTargets()
 
     const int32_t option = CMobileSettings::GetValue(CMobileSettings::kCarReflections);
     const int32_t size = option >= 3 ? 512 : option == 2 ? 256 : 0;
-    SgRaster*& colour = CVehicleReflection::carReflectionColourRaster;
+    SgRaster*& colour = CMirrorPass::carReflectionColourRaster;
     if (colour && (size == 0 || colour->width != size)) {
         Destroy(colour);
         Destroy(carReflectionDepthRaster);
@@ -188,7 +188,7 @@ void CMirrorPass::DestroyMirrorTargets()
 void CMirrorPass::DestroyTargets()
 {
     DestroyMirrorTargets();
-    Destroy(CVehicleReflection::carReflectionColourRaster);
+    Destroy(CMirrorPass::carReflectionColourRaster);
     Destroy(carReflectionDepthRaster);
 }
 
@@ -236,7 +236,7 @@ constexpr float kQuadUv[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f
 void CMirrorPass::RenderMirror()
 {
     SgCamera* camera = CGameApp::mainCamera;
-    if (CVehicleReflection::mode == 0 || !camera || !mirrorColourRaster)
+    if (CMirrorPass::mirrorMode == 0 || !camera || !mirrorColourRaster)
         return;
     const RasterSwap swap(camera, mirrorColourRaster, mirrorDepthRaster);
     CGameCamera::ApplyMirror();
@@ -259,7 +259,7 @@ void CMirrorPass::RenderMirror()
 
 void CMirrorPass::DrawMirrorSurfaces(int32_t afterScene)
 {
-    if (CVehicleReflection::mode == 0 || !mirrorColourRaster)
+    if (CMirrorPass::mirrorMode == 0 || !mirrorColourRaster)
         return;
     SetDefaultRenderStates();
     SgRenderStateSet(RS_TEXTURE_FILTER, 2);
@@ -325,12 +325,12 @@ void CMirrorPass::RenderCarReflection()
     CreateTargets();
     SgCamera* camera = CGameApp::mainCamera;
     CPedEntity* ped = CPlayerRecord::GetPed(CPlayerRecord::currentPlayer);
-    if (!ped || !camera || !CVehicleReflection::carReflectionColourRaster)
+    if (!ped || !camera || !CMirrorPass::carReflectionColourRaster)
         return;
     CGameCamera::SetSphereTestRadius(carReflectionDistance);
-    const int32_t savedMode = CVehicleReflection::mode;
-    CVehicleReflection::mode = 3;
-    const RasterSwap swap(camera, CVehicleReflection::carReflectionColourRaster, carReflectionDepthRaster);
+    const int32_t savedMode = CMirrorPass::mirrorMode;
+    CMirrorPass::mirrorMode = 3;
+    const RasterSwap swap(camera, CMirrorPass::carReflectionColourRaster, carReflectionDepthRaster);
     EmuSetReflectionPass(1);
     const uint16_t* top = CEnvironmentCycle::current.skyTop;
     const CColourRgba clear(static_cast<uint8_t>(top[0] > 64 ? top[0] : 64),
@@ -363,6 +363,6 @@ void CMirrorPass::RenderCarReflection()
     }
     EmuSetReflectionPass(0);
     swap.Restore();
-    CVehicleReflection::mode = savedMode;
+    CMirrorPass::mirrorMode = savedMode;
     CGameCamera::SetSphereTestRadius(0.0f);
 }

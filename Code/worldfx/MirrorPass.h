@@ -3,7 +3,6 @@
 
 #include "Code/Core/PlacementMatrix.h"
 #include "Code/Core/Vec3.h"
-#include "Code/worldfx/VehicleReflection.h"
 
 struct SgRaster;
 
@@ -29,9 +28,13 @@ public:
     // The two monitor quads of the screen kind, four world corners each.
     static const CVec3 kMonitorQuads[2][4];
 
-    // INTERIM: the mirror mode (0 none, 1 wall, 2 floor or ceiling, 3 car reflection) is kept in the car
-    // reflection's stand-in until the passes that render it are built.
-    static int32_t mirrorMode() { return CVehicleReflection::mode; }
+    // 0 no mirror, 1 a wall mirror, 2 a floor or ceiling mirror, 3 while the car reflection is rendered.
+    inline static int32_t mirrorMode = 0;
+    // The car reflection texture (a colour raster of the car-reflection render); null while none is made.
+    inline static SgRaster* carReflectionColourRaster = nullptr;
+    static bool IsRenderingReflection() { return mirrorMode == 3; }
+    // How far the reflection of the vehicle being drawn has faded: the pipeline scales it by 1 - fade, none from 1.
+    inline static float vehicleFade = 0.0f;
 
     // Per frame from the world renderer's frame set-up: finds the mirror zone at the camera and sets the mode, the
     // plane and the camera's mirror.

@@ -9,7 +9,7 @@
 #include "Code/paths/TrafficControl.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/worldfx/Markers.h"
-#include "Code/worldfx/VehicleReflection.h"
+#include "Code/worldfx/MirrorPass.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 #include "tests/Code/render/SceneGLFixture.h"
 
@@ -306,14 +306,14 @@ TEST_F(MarkersGLTest, InitClearsEverything)
     CWorldMarkers::PlaceCheckpoint(1, 0, CVec3(50.0f, 0.0f, 5.0f), CVec3(50.0f, 10.0f, 5.0f), 1, 2, 3, 4, 2.0f,
                                    0.25f, 1024u);
     CWorldMarkers::AddUserMarker(0, 1.0f, 1.0f, 1.0f);
-    CVehicleReflection::mode = 2;
+    CMirrorPass::mirrorMode = 2;
     CWorldMarkers::Init();
     EXPECT_EQ(InUse(1), 0);
     EXPECT_EQ(CWorldMarkers::checkpoints[0].type, CCheckpoint::kFree);
     EXPECT_EQ(CWorldMarkers::checkpoints[0].motionFlag, 1);
     EXPECT_EQ(CWorldMarkers::userMarkers[0].active, 0);
     EXPECT_EQ(CWorldMarkers::markers[0].snapX, CMarker3D::kNoSnap);
-    EXPECT_EQ(CVehicleReflection::mode, 0);
+    EXPECT_EQ(CMirrorPass::mirrorMode, 0);
 }
 
 } // namespace

@@ -38,7 +38,7 @@ protected:
     {
         CMirrorPass::DestroyTargets();
         CMirrorPass::carReflectionDistance = 0.0f;
-        CVehicleReflection::mode = 0;
+        CMirrorPass::mirrorMode = 0;
         CGameCamera::SetMirrorPlane(false, nullptr, 0.0f, 0.0f, 0.0f, 0.0f);
         CAttributeZones::Reset();
         CGameCamera::cameraMatrix.position = savedCamera;
@@ -70,18 +70,18 @@ TEST_F(MirrorPassGLTest, TheZoneNormalChoosesTheMode)
 {
     Zone(0, 0.0f, 0.0f, 0.71f);
     CMirrorPass::Update();
-    EXPECT_EQ(CMirrorPass::mirrorMode(), 2);
+    EXPECT_EQ(CMirrorPass::mirrorMode, 2);
     EXPECT_TRUE(CGameCamera::mirrorEnabled);
     EXPECT_FLOAT_EQ(CMirrorPass::mirrorPlaneDistance, 3.0f);
     EXPECT_NEAR(CGameCamera::mirrorMatrix.position.z, 6.0f * 0.71f, 1e-3f) << "reflected in the plane";
 
     Zone(0, 0.7f, 0.0f, 0.7f);
     CMirrorPass::Update();
-    EXPECT_EQ(CMirrorPass::mirrorMode(), 1);
+    EXPECT_EQ(CMirrorPass::mirrorMode, 1);
 
     CGameCamera::cameraMatrix.position = CVec3(500.0f, 500.0f, 0.0f);
     CMirrorPass::Update();
-    EXPECT_EQ(CMirrorPass::mirrorMode(), 0);
+    EXPECT_EQ(CMirrorPass::mirrorMode, 0);
     EXPECT_FALSE(CGameCamera::mirrorEnabled);
 }
 
@@ -93,7 +93,7 @@ TEST_F(MirrorPassGLTest, AScreenZoneNeedsAMonitorInView)
     CGameCamera::inverseMatrix.MakeIdentity();   // the monitors lie far behind the camera
     viewFarClip = 1000.0f;
     CMirrorPass::Update();
-    EXPECT_EQ(CMirrorPass::mirrorMode(), 0);
+    EXPECT_EQ(CMirrorPass::mirrorMode, 0);
     EXPECT_EQ(CMirrorPass::mirrorZoneFlags, 0);
 
     // The first monitor's centre 10 units ahead.
@@ -103,7 +103,7 @@ TEST_F(MirrorPassGLTest, AScreenZoneNeedsAMonitorInView)
     CGameCamera::inverseMatrix.position = CVec3(0.0f, 10.0f, 0.0f) - centre;
     CFrameClock::gameTimeMs = 2500;
     CMirrorPass::Update();
-    EXPECT_EQ(CMirrorPass::mirrorMode(), 1);
+    EXPECT_EQ(CMirrorPass::mirrorMode, 1);
     EXPECT_EQ(CMirrorPass::mirrorZoneFlags, CMirrorPass::kScreenKind);
     EXPECT_NEAR(CGameCamera::mirrorMatrix.position.x, -1234.3f, 1e-3f) << "the feed camera, not a reflection";
 }
@@ -152,22 +152,22 @@ TEST_F(MirrorPassGLTest, RasterSizesFollowQualityAndOption)
     EXPECT_EQ(CMirrorPass::mirrorColourRaster->height, 512);
     EXPECT_EQ(CMirrorPass::mirrorColourRaster->type, SG_RASTER_TYPE_CAMERA_TEXTURE);
     ASSERT_NE(CMirrorPass::mirrorDepthRaster, nullptr);
-    EXPECT_EQ(CVehicleReflection::carReflectionColourRaster, nullptr) << "option 1: no car reflection";
+    EXPECT_EQ(CMirrorPass::carReflectionColourRaster, nullptr) << "option 1: no car reflection";
 
     SetOption(3);
     CMirrorPass::CreateTargets();
-    ASSERT_NE(CVehicleReflection::carReflectionColourRaster, nullptr);
-    EXPECT_EQ(CVehicleReflection::carReflectionColourRaster->width, 512);
+    ASSERT_NE(CMirrorPass::carReflectionColourRaster, nullptr);
+    EXPECT_EQ(CMirrorPass::carReflectionColourRaster->width, 512);
     EXPECT_FLOAT_EQ(CMirrorPass::carReflectionDistance, 60.0f);
     SetOption(2);
     CMirrorPass::CreateTargets();
-    ASSERT_NE(CVehicleReflection::carReflectionColourRaster, nullptr);
-    EXPECT_EQ(CVehicleReflection::carReflectionColourRaster->width, 256);
+    ASSERT_NE(CMirrorPass::carReflectionColourRaster, nullptr);
+    EXPECT_EQ(CMirrorPass::carReflectionColourRaster->width, 256);
     EXPECT_EQ(CMirrorPass::carReflectionDepthRaster->height, 256);
     EXPECT_FLOAT_EQ(CMirrorPass::carReflectionDistance, 60.0f) << "fixed the first time";
     SetOption(1);
     CMirrorPass::CreateTargets();
-    EXPECT_EQ(CVehicleReflection::carReflectionColourRaster, nullptr);
+    EXPECT_EQ(CMirrorPass::carReflectionColourRaster, nullptr);
 
     CMirrorPass::DestroyTargets();
     CFxSystem::SetEffectsQuality(0);
@@ -187,20 +187,20 @@ TEST_F(MirrorPassGLTest, TheCarReflectionFollowsTheOptionAndRestoresTheMode)
     CPlayerRecord::ms_players[0].ped = ped;
     const bool savedCutscene = CGameCamera::cutsceneCameraStarted;
     CGameCamera::cutsceneCameraStarted = true;   // the reflection point is the camera's
-    CVehicleReflection::mode = 1;
+    CMirrorPass::mirrorMode = 1;
 
     SetOption(1);
     CMirrorPass::RenderCarReflection();
-    EXPECT_EQ(CVehicleReflection::carReflectionColourRaster, nullptr);
+    EXPECT_EQ(CMirrorPass::carReflectionColourRaster, nullptr);
     EXPECT_EQ(CMirrorPass::mirrorColourRaster, nullptr) << "nothing at all below 2";
 
     SetOption(2);
     SgRaster* screen = camera->frameBuffer;
     const float farClip = camera->farPlane;
     CMirrorPass::RenderCarReflection();
-    ASSERT_NE(CVehicleReflection::carReflectionColourRaster, nullptr);
-    EXPECT_EQ(CVehicleReflection::carReflectionColourRaster->width, 256);
-    EXPECT_EQ(CVehicleReflection::mode, 1) << "the mode given back";
+    ASSERT_NE(CMirrorPass::carReflectionColourRaster, nullptr);
+    EXPECT_EQ(CMirrorPass::carReflectionColourRaster->width, 256);
+    EXPECT_EQ(CMirrorPass::mirrorMode, 1) << "the mode given back";
     EXPECT_EQ(CMirrorPass::renderingReflection, 0);
     EXPECT_EQ(camera->frameBuffer, screen) << "the camera's own rasters again";
     EXPECT_FLOAT_EQ(camera->farPlane, farClip);
@@ -224,7 +224,7 @@ TEST_F(MirrorPassGLTest, TheMirrorRenderKeepsTheCamera)
 
     Zone(0, 1.0f, 0.0f, 0.0f);
     CMirrorPass::Update();
-    ASSERT_EQ(CMirrorPass::mirrorMode(), 1);
+    ASSERT_EQ(CMirrorPass::mirrorMode, 1);
     const CVec3 before = CGameCamera::cameraMatrix.position;
     CMirrorPass::RenderMirror();
     EXPECT_EQ(camera->frameBuffer, screen);

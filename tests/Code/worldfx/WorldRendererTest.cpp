@@ -224,7 +224,7 @@ TEST_F(WorldRendererTest, TheInvisiblePlayerPedIsListedOnlyForAMirror)
             CAttributeZones::AddMirrorZone(CVec3(0.0f, 0.0f, 0.0f), 0, 10.0f, 0.0f, -5.0f, 0.0f, 10.0f, 5.0f, 0.0f,
                                            mode == 1 ? 1.0f : 0.0f, 0.0f, mode == 2 ? 1.0f : 0.0f);
         CWorldRenderer::SetupFrame();
-        EXPECT_EQ(CMirrorPass::mirrorMode(), mode);
+        EXPECT_EQ(CMirrorPass::mirrorMode, mode);
         EXPECT_STREQ(Where(e), mode ? "visible" : "none") << mode;
     }
     CAttributeZones::Reset();
