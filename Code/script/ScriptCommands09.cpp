@@ -412,7 +412,7 @@ int8_t CScriptThread::HandleOpcodeBlock09(int32_t op)
         const float x = ScriptParams[0].f, y = ScriptParams[1].f;
         const uint64_t owner = reinterpret_cast<uint64_t>(this) + reinterpret_cast<uint64_t>(ip);
         const CVec3 at(x, y, Block09GroundedZ(x, y, ScriptParams[2].f));
-        CWorldMarkers::PlaceMarker(static_cast<uint32_t>(owner), 1, at, 255, 0, 0, 228, 2048, ScriptParams[3].f, 0.1f);
+        CWorldMarkers::RequestSimpleMarker(owner, 1, at, 255, 0, 0, 228, 2048, ScriptParams[3].f, 0.1f);
         return 0;
     }
     case 930: {

@@ -262,8 +262,8 @@ void CScriptEngine::DrawSpheres()
 {
     for (int32_t i = 0; i < 16; ++i)
         if (sphereSlots[i].inUse)
-            CWorldMarkers::PlaceMarker(spheres[i].markerId, 1, spheres[i].position, 255, 0, 0, 228, 2048,
-                                       spheres[i].radius, 0.1f);
+            CWorldMarkers::RequestSimpleMarker(spheres[i].markerId, 1, spheres[i].position, 255, 0, 0, 228, 2048,
+                                               spheres[i].radius, 0.1f);
 }
 
 bool CScriptEngine::GetSphere(int32_t handle, CVec3* centre, float* radius)

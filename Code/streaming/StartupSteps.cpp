@@ -81,7 +81,7 @@
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
 #include "Code/vehicles/PoliceHeliManager.h"
-#include "Code/worldfx/Checkpoints.h"
+#include "Code/worldfx/Markers.h"
 #include "Code/worldfx/Sky.h"
 #include "Code/worldfx/Occlusion.h"
 #include "Code/worldfx/RealTimeShadows.h"
@@ -402,7 +402,7 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CGridReferences::Reset());
     GAME_STEP(CStatTracker::Init());
     GAME_STEP(CSky::Init());
-    GAME_STEP(CCheckpoints::Init());
+    GAME_STEP(CWorldMarkers::Init());
     Redraw();
     GAME_STEP(CRopeManager::Init());
     GAME_STEP(CRopeTrails::Init());

@@ -329,7 +329,7 @@ void CWeatherSystem::UpdateWeights()
     if (sunGlare > 0.0f) {
         const float sunHeight = std::clamp(CEnvironmentCycle::sunDirections[CEnvironmentCycle::sunIndex & 15][2], 0.0f, 1.0f);
         sunGlare *= std::min(7.0f * sunHeight, 1.0f);
-        if (!CMarkers::noMinimumStep)
+        if (!CWorldMarkers::noMinimumStep)
             sunGlare *= 1.0f - 0.007f * static_cast<float>(GameRandom() & 31);
     }
 }
