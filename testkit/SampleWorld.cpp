@@ -1409,6 +1409,12 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                       kSampleInteriorName + "\", 0, 2, 0, 24");
     }
     ipl.push_back("end");
+    // The sound zone of the start: a box around it and the camera behind it (id 8, the start zone's ambient track).
+    ipl.push_back("auzo");
+    ipl.push_back("SMPSTART, " + std::to_string(kSampleStartZoneId) + ", 1, " +
+                  Fmt("%.1f, %.1f, %.1f, ", kSampleStart[0] - 100.0f, kSampleStart[1] - 100.0f, kSampleStart[2] - 50.0f) +
+                  Fmt("%.1f, %.1f, %.1f", kSampleStart[0] + 100.0f, kSampleStart[1] + 100.0f, kSampleStart[2] + 150.0f));
+    ipl.push_back("end");
     // The stunt jump: take-off box, landing box, camera position and reward.
     ipl.push_back("jump");
     std::string jump;

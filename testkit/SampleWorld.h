@@ -29,6 +29,8 @@ struct SampleInstance {
 };
 
 constexpr float kSampleStart[3] = {0.0f, -60.0f, 1.0f};
+// The sound zone id of the box around the start (its ambient track is testkit::kSampleAmbientTrack).
+constexpr int32_t kSampleStartZoneId = 8;
 // Where the main script parks the car: a few metres left of the start, outside the start view.
 constexpr float kSampleCarAt[2] = {-6.0f, -61.0f};
 // Where the main script starts its fire (kept by the script, spreading to nothing): a few metres right of the start,

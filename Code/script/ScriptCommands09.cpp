@@ -352,7 +352,7 @@ int8_t CScriptThread::HandleOpcodeBlock09(int32_t op)
         ReadParameters(1);
         if (ScriptParams[0].i == 1 || ScriptParams[0].i == 2) {
             CAudioSystem::PreloadMissionTrack(ScriptParams[0].i + 10);
-            CAudioSystem::PlayMissionTrack();
+            CAudioSystem::PlayMissionTrack(true);
         }
         return 0;
     case 917:

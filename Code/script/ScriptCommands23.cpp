@@ -608,7 +608,7 @@ int8_t CScriptThread::HandleOpcodeBlock23(int32_t op)
         WriteParameters(1);
         return 0;
     case 2388:
-        CAudioSystem::PlayMissionTrack();
+        CAudioSystem::PlayMissionTrack(true);
         return 0;
     case 2389:
         CAudioSystem::StopMissionTrack();

@@ -33,6 +33,8 @@
 #include "Code/audio/AudioDevice.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/audio/SoundList.h"
+#include "Code/audio/SoundZones.h"
+#include "Code/audio/TrackPlayers.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/gameplay/FireRegistry.h"
@@ -78,6 +80,7 @@
 #include "testkit/ShoppingFileWriter.h"
 #include "testkit/SampleActors.h"
 #include "testkit/FxTestEffects.h"
+#include "testkit/SampleAudio.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
 
@@ -338,6 +341,13 @@ struct FrameProbe {
     // end's continuous sound played (-1: not yet), and the most core banks seen loaded.
     int32_t coreBanksFrame = -1, ambienceFrame = -1;
     int32_t coreBanks = 0;
+    // The start's sound zone: the running frame by which the stream played its ambient track with the ambient
+    // player playing it at its full -6 dB (-1: not yet), and what the stream and the player showed last.
+    int32_t zoneTrackFrame = -1;
+    int32_t streamTrack = -1, streamState = 0, ambientState = -1;
+    float ambientVolume = 0.0f;
+    // The first running frames at which the listener was in a box zone and at which the player chose its track.
+    int32_t zoneHitFrame = -1, zoneTrackStartFrame = -1;
 };
 FrameProbe* g_probe = nullptr;
 
@@ -581,6 +591,17 @@ int32_t FrameRecorder(int32_t code, void* argument)
                 g_probe->coreBanksFrame = g_probe->runningFrames;
             if (g_probe->ambienceFrame < 0 && FrontEndAmbiencePlays())
                 g_probe->ambienceFrame = g_probe->runningFrames;
+            g_probe->streamTrack = CAudioDevice::GetPlayingTrackId();
+            g_probe->streamState = CAudioDevice::GetStreamState();
+            g_probe->ambientState = CAmbientTrackPlayer::state;
+            g_probe->ambientVolume = CAmbientTrackPlayer::volume;
+            if (g_probe->zoneHitFrame < 0 && CSoundZones::boxHitCount > 0)
+                g_probe->zoneHitFrame = g_probe->runningFrames;
+            if (g_probe->zoneTrackStartFrame < 0 && CAmbientTrackPlayer::track == testkit::kSampleAmbientTrack)
+                g_probe->zoneTrackStartFrame = g_probe->runningFrames;
+            if (g_probe->zoneTrackFrame < 0 && g_probe->streamTrack == testkit::kSampleAmbientTrack &&
+                g_probe->streamState >= 0 && g_probe->ambientState == 3 && g_probe->ambientVolume == -6.0f)
+                g_probe->zoneTrackFrame = g_probe->runningFrames;
             static const uint16_t fireVar = testkit::SampleMainScript().fireVar;
             g_probe->fireIndex = CScriptEngine::HandleToIndex(CScriptEngine::ReadGlobalInt(fireVar), 5);
             g_probe->fireOut = g_probe->fireIndex >= 0 && CFireRegistry::IsScriptFireOut(g_probe->fireIndex);
@@ -1246,6 +1267,13 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_LE(probe.coreBanksFrame, 5) << "running frames until the core banks were loaded";
     EXPECT_GE(probe.ambienceFrame, 0) << "the front end's continuous sound never played on a channel";
     EXPECT_LE(probe.ambienceFrame, 10) << "running frames until the front end's continuous sound played";
+    // The sound zone around the start: on foot there, the stream plays the zone's ambient track, faded in to -6 dB.
+    EXPECT_GE(probe.zoneHitFrame, 0) << "the listener was never in the start's sound zone";
+    EXPECT_GE(probe.zoneTrackStartFrame, 0) << "the ambient player never chose the start zone's track";
+    EXPECT_GE(probe.zoneTrackFrame, 0) << "the start zone's track never played at full volume; last seen: track "
+                                       << probe.streamTrack << ", stream " << probe.streamState << ", player state "
+                                       << probe.ambientState << ", " << probe.ambientVolume << " dB";
+    EXPECT_LE(probe.zoneTrackFrame, 120) << "running frames until the start zone's track played at full volume";
 
     // The frames kept coming (their pace and cost are measured by bench_FramePacing, not here).
     const size_t frames = probe.frames;

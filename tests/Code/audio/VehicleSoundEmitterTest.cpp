@@ -13,6 +13,7 @@
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/audio/AudioSystem.h"
+#include "Code/audio/Radio.h"
 #include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/audio/WeatherSoundEmitter.h"
 #include "Code/camera/GameCamera.h"
@@ -49,7 +50,7 @@ protected:
         CPlayerRecord::currentPlayer = 0;
         CControlPad::ResetAll();
         CVehicleSoundEmitter::ResetClassState();
-        CAudioSystem::vehicleRadioStarts = CAudioSystem::vehicleRadioStops = 0;
+        CRadio::Reset();
         cameraUnderwaterFactor = 0.0f;
         LoadEventVolumes({{77, -2}, {78, -3}, {84, -4}, {90, 1}, {93, -5}, {99, 4}, {103, -6}, {113, 2}, {114, 3},
                           {119, -1}, {121, -2}, {122, -7}});
@@ -251,7 +252,7 @@ TEST_F(VehicleSoundTest, SilentModelsMakeNoFrameSoundsNorRadioButTheirEventsPlay
         Frame();
     }
     EXPECT_FALSE(v->soundEmitter.playerDriving);
-    EXPECT_EQ(CAudioSystem::vehicleRadioStarts, 0);
+    EXPECT_EQ(CRadio::radioSettings, nullptr);
     EXPECT_TRUE(SoundsOf(&v->soundEmitter).empty());
     v->soundEmitter.OnEvent(90, 0.0f);
     EXPECT_NE(FindSound(&v->soundEmitter, 3, 0), nullptr);
@@ -339,23 +340,30 @@ TEST_F(VehicleSoundTest, EngineBanksAreSharedLimitedToTenAndEvictedForThePlayer)
     delete player;
 }
 
-TEST_F(VehicleSoundTest, TheRadioStartsAndStopsOnceForDriverAndPassenger)
+// The radio takes the vehicle's settings when the player gets in and hands the station back when he is out.
+TEST_F(VehicleSoundTest, TheRadioStartsAndStopsForDriverAndPassenger)
 {
     CVehicleEntity* v = Vehicle(400);
     CPedEntity* player = Ped(0);
     CPlayerRecord::ms_players[0].ped = player;
+    CVehicleAudioSettings* const settings = &v->soundEmitter.settings;
+    const auto started = [&] {
+        return CRadio::radioSettings == settings && CRadio::startPending &&
+               CRadio::nextSequence.station == settings->radioStation;
+    };
 
-    // Driver: starts once, stops once when the player is out.
+    // Driver: starts, stops when the player is out.
     v->SetDriver(player);
     for (int i = 0; i < 3; ++i)
         v->soundEmitter.Update();
-    EXPECT_EQ(CAudioSystem::vehicleRadioStarts, 1);
-    EXPECT_EQ(CVehicleSoundEmitter::RadioVehicleSettings, &v->soundEmitter.settings);
+    EXPECT_TRUE(started());
+    EXPECT_EQ(CVehicleSoundEmitter::RadioVehicleSettings, settings);
     EXPECT_EQ(CVehicleSoundEmitter::PlayerVehicleDriver, player);
     v->SetDriver(nullptr);
     for (int i = 0; i < 3; ++i)
         v->soundEmitter.Update();
-    EXPECT_EQ(CAudioSystem::vehicleRadioStops, 1);
+    EXPECT_EQ(CRadio::radioSettings, nullptr);
+    EXPECT_FALSE(CRadio::startPending);
     EXPECT_EQ(CVehicleSoundEmitter::RadioVehicleSettings, nullptr);
     EXPECT_EQ(CVehicleSoundEmitter::PlayerVehicleDriver, nullptr);
 
@@ -364,21 +372,21 @@ TEST_F(VehicleSoundTest, TheRadioStartsAndStopsOnceForDriverAndPassenger)
     for (int i = 0; i < 3; ++i)
         v->soundEmitter.Update();
     EXPECT_TRUE(v->soundEmitter.playerPassenger);
-    EXPECT_EQ(CAudioSystem::vehicleRadioStarts, 2);
+    EXPECT_TRUE(started());
     player->vehicle = nullptr;
     for (int i = 0; i < 3; ++i)
         v->soundEmitter.Update();
-    EXPECT_EQ(CAudioSystem::vehicleRadioStops, 2);
+    EXPECT_EQ(CRadio::radioSettings, nullptr);
 
-    // Arrest and death at the wheel stop it once each.
+    // Arrest and death at the wheel stop it.
     for (int32_t state : {int32_t{PED_ARRESTED}, int32_t{PED_DEAD}}) {
         v->SetDriver(player);
         v->soundEmitter.Update();
-        const int32_t stops = CAudioSystem::vehicleRadioStops;
+        EXPECT_TRUE(started()) << int(state);
         player->pedState = state;
         for (int i = 0; i < 3; ++i)
             v->soundEmitter.Update();
-        EXPECT_EQ(CAudioSystem::vehicleRadioStops, stops + 1) << int(state);
+        EXPECT_EQ(CRadio::radioSettings, nullptr) << int(state);
         EXPECT_TRUE(v->soundEmitter.radioStopped);
         player->pedState = PED_IDLE;
         v->SetDriver(nullptr);
@@ -387,9 +395,9 @@ TEST_F(VehicleSoundTest, TheRadioStartsAndStopsOnceForDriverAndPassenger)
     // Getting out stops it at once.
     v->SetDriver(player);
     v->soundEmitter.Update();
-    const int32_t stops = CAudioSystem::vehicleRadioStops;
+    EXPECT_TRUE(started());
     v->soundEmitter.OnPlayerExiting();
-    EXPECT_EQ(CAudioSystem::vehicleRadioStops, stops + 1);
+    EXPECT_EQ(CRadio::radioSettings, nullptr);
     EXPECT_TRUE(v->soundEmitter.radioStopped);
     v->SetDriver(nullptr);
     delete player;
