@@ -381,6 +381,8 @@ public:
     inline static uint8_t radarZoom = 0;
     inline static uint8_t radarHeightMarks = 0;
     inline static uint8_t mapPlayerHidden = 0;
+    // INTERIM: the two flags that block the map page's waypoint (and its hint); no command sets them yet.
+    inline static uint8_t waypointBlocked[2] = {};
     // The centre and radius of the sphere of a script handle; false for a stale handle.
     static bool GetSphere(int32_t handle, CVec3* centre, float* radius);
     // The message position override (on, x and width in design units) that a script command sets, and the
