@@ -45,6 +45,9 @@ public:
     inline static float mapFade = 0.0f;
     // The bottom bar shows "EXIT" instead of "FEDS_TB".
     inline static uint8_t showExit = 0;
+    // The frame's touch bookkeeping: the four slots' positions, states and press times, the active slot, and the
+    // switch between touch and key/pad navigation.
+    static void SampleTouches();
     // Prepares 2D drawing for the menu: text state, sprite frame and render states.
     static void SetupRenderState();
     // While the touch layout editor is open it takes the menu's update and draw.
