@@ -1557,6 +1557,11 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
             for (int32_t n = 1; n <= 6; n++)
                 w.Texture("mobilesc" + std::to_string(n), "cat=0 width=32 height=32", ImageOf(splash, kSampleSplashSize),
                           ImageOf(splash, kSampleSplashSize));
+            // The menu's backdrop, selector and slider pieces.
+            for (const std::string& t : SampleMenuTextures()) {
+                const std::vector<uint8_t> picture = MenuTexturePixels(t);
+                w.Texture(t, "cat=0 alphamode=2 width=32 height=32", ImageOf(picture, 32), ImageOf(picture, 32));
+            }
         }
         if (std::string(db) == "txd") {
             // The fonts and the button icons of the text renderer.
@@ -1675,6 +1680,38 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
 }
 
 } // namespace
+
+std::vector<std::string> SampleMenuTextures()
+{
+    return {"menu_bgmap",   "menu_selector", "menu_sliderempty", "menu_sliderfull",
+            "menu_slidernub", "menu_adjback", "menu_adjback2"};
+}
+
+std::vector<uint8_t> MenuTexturePixels(const std::string& name)
+{
+    constexpr int kSize = 32;
+    if (name == "menu_selector")
+        return ArrowPixels(3);
+    std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
+    for (int y = 0; y < kSize; y++)
+        for (int x = 0; x < kSize; x++) {
+            uint8_t* p = &pixels[(y * kSize + x) * 4];
+            uint8_t grey = 255, alpha = 255;
+            if (name == "menu_bgmap")
+                grey = (x / 8 + y / 8) % 2 ? 180 : 90;   // a chequered map
+            else if (name == "menu_sliderempty")
+                grey = 60;
+            else if (name == "menu_slidernub")
+                alpha = (x - 16) * (x - 16) + (y - 16) * (y - 16) < 14 * 14 ? 255 : 0;
+            else if (name == "menu_adjback2")
+                grey = 40;
+            else if (name == "menu_adjback")
+                grey = 70;
+            p[0] = p[1] = p[2] = grey;
+            p[3] = alpha;
+        }
+    return pixels;
+}
 
 std::vector<uint8_t> SampleSplashPixels()
 {

@@ -124,6 +124,10 @@ std::vector<std::string> SampleShadowTextures();
 constexpr uint16_t kSampleSplashSize = 32;
 constexpr uint8_t kSampleSplashBands[4][3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {200, 200, 40}};
 std::vector<uint8_t> SampleSplashPixels();
+// The menu's textures in the "menu" database: the backdrop map, the selector arrow, the three slider pieces and the
+// two backdrops of the touch-layout editor; 32 x 32 pictures each.
+std::vector<std::string> SampleMenuTextures();
+std::vector<uint8_t> MenuTexturePixels(const std::string& name);
 
 // Writes the whole set under dataFolder (created as needed). False with a reason when a file cannot be written.
 bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error);

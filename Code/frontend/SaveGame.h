@@ -103,18 +103,6 @@ public:
     static void ApplySimpleVariables(const CSimpleVariablesRecord* in, uint32_t* versionOut);
 };
 
-// INTERIM: script-engine values the scripts block carries whose owners do not hold them yet; kept as read: the
-// second engine word, the 20 engine words, the two engine bytes and five values, the mission-state word (1 forces
-// a mid-mission load) and the mission flag word.
-struct CScriptsBlockKept {
-    inline static int32_t engineWord = 0;
-    inline static int32_t engineWords[20] = {};
-    inline static uint8_t engineBytes[2] = {};
-    inline static int32_t engineValues[5] = {};
-    inline static int32_t missionStateWord = 0;
-    inline static int32_t missionFlagWord = 0;
-};
-
 // INTERIM: the per-frame cloud-save synchroniser step.
 void CloudSaveSync();
 // INTERIM: the cloud is never available, so no slot is uploaded.

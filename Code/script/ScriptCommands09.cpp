@@ -160,7 +160,7 @@ void Block09SwapBuildingModel(const CVec3& centre, float radius, int32_t from, i
     }
     if (!nearest)
         return;
-    static_cast<CBuildingEntity*>(nearest)->ReplaceModel(to);
+    CScriptEngine::SwapBuildingModel(nearest, to);
     if (nearest->m_area != 0)
         return;
     for (CScriptModelSwap& swap : CScriptEngine::modelSwaps) {

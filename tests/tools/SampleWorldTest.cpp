@@ -328,9 +328,10 @@ TEST(SampleTextures, TheWorldDatabaseLoadsEveryTextureAndTheSurfaceTablesLoad)
             for (const char* other : {"mobile", "txd", "vrx_int", "cutscene", "player", "menu"}) {
                 TextureDatabase* loaded = TextureDatabase::Load(other, format);
                 EXPECT_NE(loaded, nullptr) << other;
-                if (!loaded || std::string(other) != "mobile")
+                if (!loaded || (std::string(other) != "mobile" && std::string(other) != "menu"))
                     continue;
-                for (const std::string& name : testkit::SampleWidgetTextures())
+                const bool menu = std::string(other) == "menu";
+                for (const std::string& name : menu ? testkit::SampleMenuTextures() : testkit::SampleWidgetTextures())
                     EXPECT_GE(loaded->FindEntry(name.c_str(), nullptr), 0) << name;
             }
             TextureDatabaseShutdown();

@@ -1292,6 +1292,7 @@ TEST_F(ScriptVehicleCommandsTest, SpheresModelListsAndBuildingsPutBack)
 
     CBuildingEntity swapped, hidden;
     swapped.SetModelIndexOnly(150);
+    CWorldGrid::AddEntity(&swapped);
     hidden.m_flags &= ~(ENTITY_FLAG_VISIBLE | ENTITY_FLAG_USES_COLLISION);
     CScriptEngine::modelSwaps[24] = {&swapped, 401};
     CScriptEngine::hiddenBuildings[19] = &hidden;
@@ -1301,6 +1302,7 @@ TEST_F(ScriptVehicleCommandsTest, SpheresModelListsAndBuildingsPutBack)
     EXPECT_EQ(CScriptEngine::modelSwaps[24].building, nullptr);
     EXPECT_TRUE(hidden.HasFlag(ENTITY_FLAG_VISIBLE) && hidden.HasFlag(ENTITY_FLAG_USES_COLLISION));
     EXPECT_EQ(CScriptEngine::hiddenBuildings[19], nullptr);
+    CWorldGrid::RemoveEntity(&swapped);
     CScriptEngine::InitWorldAids();
 }
 
