@@ -76,6 +76,11 @@ extern "C" int dlclose(void*) { return 0; }
 #else
 #define FUZZ_NO_COVERAGE
 #endif
+#if defined(__clang__) || defined(__GNUC__)
+#define FUZZ_NO_ADDRESS_CHECKS __attribute__((no_sanitize("address", "undefined")))
+#else
+#define FUZZ_NO_ADDRESS_CHECKS
+#endif
 
 namespace fuzz {
 namespace {
@@ -245,19 +250,26 @@ void OpenWorldStores(WorldParts parts)
     CFileAccess::SelectDataFolder("");
 }
 
-// True when every slot of the pool is free (bit 7 of each flag byte), read eight flags at a time.
-FUZZ_NO_COVERAGE bool PoolEmpty(const CEntityPool* pool)
+// True when every slot of the pool is free (bit 7 of each flag byte), read 64 flags at a time. A reset scans up to
+// some 100,000 flags: the scan carries no coverage callbacks and no sanitizer checks.
+FUZZ_NO_COVERAGE FUZZ_NO_ADDRESS_CHECKS bool PoolEmpty(const CEntityPool* pool)
 {
+    constexpr uint64_t kFree = 0x8080808080808080u;
     const auto count = static_cast<size_t>(pool->m_count);
+    const uint8_t* flags = pool->m_flags;
     size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, pool->m_flags + i, 8);
-        if ((word & 0x8080808080808080u) != 0x8080808080808080u)
+    for (; i + 64 <= count; i += 64) {
+        uint64_t all = kFree;
+        for (size_t at = 0; at < 64; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, flags + i + at, 8);
+            all &= word;
+        }
+        if (all != kFree)
             return false;
     }
     for (; i < count; i++)
-        if (!(pool->m_flags[i] & 0x80))
+        if (!(flags[i] & 0x80))
             return false;
     return true;
 }
@@ -358,7 +370,8 @@ bool WorldStarted()
 FUZZ_NO_COVERAGE void ResetWorld(WorldParts parts)
 {
     // Taking placed entities away shuts the placement store down too: the whole world is reset then.
-    if (PoolLeftover(kEntityPoolCount))
+    const bool entitiesLeft = PoolLeftover(kEntityPoolCount) != nullptr;
+    if (entitiesLeft)
         parts = WORLD_ALL;
     if (parts == WORLD_ALL) {
         // The stores the sections of a placement file fill.
@@ -372,8 +385,8 @@ FUZZ_NO_COVERAGE void ResetWorld(WorldParts parts)
         CSoundZones::Clear();
         CPlacementFiles::Shutdown();
     }
-    // The grid is walked only when something was placed in it.
-    if (PoolLeftover(kEntityPoolCount))
+    // The grid is walked only when something placed in it is still there (the stores' shut-downs place nothing).
+    if (entitiesLeft && PoolLeftover(kEntityPoolCount))
         CWorldGrid::Shutdown();
     if (parts == WORLD_ALL)
         CCollisionTests::Shutdown();

@@ -66,11 +66,13 @@ keep_corpus() {
     "$build/corpus/$t" >"$build/logs/$t.merge.log" 2>&1 || return 1
   # What the seed writer makes is not kept twice, and inputs above 8 KiB (mostly altered copies of the large seeds)
   # are not kept at all: the repository's corpora stay small.
-  rm -f "$kept/$t"/*
-  for f in "$work/all"/*; do
-    [ -e "$seeds/$t/$(basename "$f")" ] && continue
-    [ "$(stat -c %s "$f")" -le 8192 ] && cp "$f" "$kept/$t/"
+  local seed
+  for seed in "$seeds/$t"/*; do
+    rm -f "$work/all/${seed##*/}"
   done
+  find "$work/all" -type f -size +8192c -delete
+  rm -f "$kept/$t"/*
+  find "$work/all" -type f -exec cp -t "$kept/$t" {} +
   rm -rf "$work"
 }
 
@@ -100,7 +102,7 @@ run_one() {
 
 failed=0
 running=0
-pids=()
+# A target starts as soon as any running one (with its merge) is done.
 for t in "${targets[@]}"; do
   if [ ! -x "$build/fuzz/fuzz_$t" ]; then
     echo "fuzz: no target $t" >&2
@@ -108,15 +110,14 @@ for t in "${targets[@]}"; do
     continue
   fi
   run_one "$t" &
-  pids+=($!)
   running=$((running + 1))
   if [ "$running" -ge "$jobs" ]; then
-    wait "${pids[0]}" || failed=1
-    pids=("${pids[@]:1}")
+    wait -n || failed=1
     running=$((running - 1))
   fi
 done
-for p in "${pids[@]}"; do
-  wait "$p" || failed=1
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
 done
 exit $failed
