@@ -299,6 +299,13 @@ FUZZ_NO_COVERAGE const char* PoolLeftover(size_t count)
     return nullptr;
 }
 
+// An empty pool made as new: reuse counters back to 0 and the search from the start.
+FUZZ_NO_COVERAGE void RenewPool(CEntityPool* pool)
+{
+    std::memset(pool->m_flags, 0x80, static_cast<size_t>(pool->m_count));
+    pool->m_lastIndex = -1;
+}
+
 } // namespace
 
 void EntityPoolsCreated()
@@ -339,10 +346,8 @@ FUZZ_NO_COVERAGE void RenewEmptyPools()
           CEntityPools::ms_taskPool, CEntityPools::ms_eventPool, CEntityPools::ms_waypointListPool,
           CEntityPools::ms_routePool, CEntityPools::ms_nodeRoutePool, CEntityPools::ms_groupTaskPool,
           CEntityPools::ms_pedMindPool, CEntityPools::ms_attractorPool}) {
-        if (!pool || !PoolEmpty(pool))
-            continue;
-        std::memset(pool->m_flags, 0x80, static_cast<size_t>(pool->m_count));
-        pool->m_lastIndex = -1;
+        if (pool && PoolEmpty(pool))
+            RenewPool(pool);
     }
 }
 
@@ -420,6 +425,10 @@ FUZZ_NO_COVERAGE void ResetWorld(WorldParts parts)
         std::fprintf(stderr, "fuzz: the %s pool still holds elements after the world was reset\n", pool);
         __builtin_trap();
     }
+    // Every world pool is empty now: the handles the next input's entities get do not depend on this one.
+    for (const NamedPool& named : kWorldPools)
+        if (*named.pool)
+            RenewPool(*named.pool);
     OpenWorldStores(parts);
 }
 
