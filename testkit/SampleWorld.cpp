@@ -709,6 +709,15 @@ std::string CarAnimationLine()
 
 // One car line: the name and 35 values (mass, turn mass, drag, centre of mass, submerged percentage, traction,
 // gearbox and engine, brakes, steering, suspension, seat offset, damage, price, flags, lights, animation group).
+// Names of the map squares around the sample streets.
+std::string SampleGridNamesText()
+{
+    return "# grid-square names: square and one-word name\n"
+           "E5 Crossroads\n"
+           "E6 Northside\n"
+           "F5 Eastgate\n";
+}
+
 std::string HandlingText()
 {
     return TextLines({"; sample handling", std::string(SampleCarModel().handling) +
@@ -1217,7 +1226,7 @@ std::vector<std::string> SampleWorldFiles()
                                       "data/TIMECYC.DAT", "data/colorcycle.dat", "data/POPCYCLE.DAT",
                                       "data/surface.dat", "data/surfinfo.dat", "data/surfaud.dat",
                                       kSampleScriptFile, kSampleStreamedArchiveFile, "data/PEDSTATS.DAT", "data/PEDGRP.DAT",
-                                      "data/CARGRP.DAT", "data/HANDLING.CFG", "data/CARCOLS.DAT",
+                                      "data/CARGRP.DAT", "data/HANDLING.CFG", "data/CARCOLS.DAT", "data/GRIDREF.DAT",
                                       "data/AR_STATS.DAT", "data/STATDISP.DAT",
                                       "texdb/PLAYER.IMG", "data/CLOTHES.DAT", "data/water.dat", "models/effects.fxp", "models/effectsPC.txd",
                                       "data/PED.DAT",
@@ -1633,6 +1642,8 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
         !text("data/CARGRP.DAT", CarGroupsText()) || !text("data/HANDLING.CFG", HandlingText()) ||
         !text("data/CARCOLS.DAT", CarColoursText()))
         return fail("people and car tables");
+    if (!text("data/GRIDREF.DAT", SampleGridNamesText()))
+        return fail("grid-square names");
     if (!text("data/AR_STATS.DAT", SampleStatRatesText()) || !text("data/STATDISP.DAT", SampleStatMessagesText()))
         return fail("statistics files");
     if (!text("data/PED.DAT", SamplePedTypesText()) ||

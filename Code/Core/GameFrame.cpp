@@ -191,6 +191,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
     if (CControlPad::hudWidget && CPlayerInfoWidget::IsPanelVisible(CControlPad::hudWidget))
         GAME_STEP(CTouchControls::IsWidgetTouched(160, nullptr, 1));
     GAME_STEP(CTouchControls::UpdateAll());
+    GAME_STEP(CCreditsRoll::CheckSkip());
     GAME_STEP(CCoronaRegistry::Update());
 
     if (has3d) {

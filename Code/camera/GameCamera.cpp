@@ -35,6 +35,7 @@
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/UseGunTask.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/GridRef.h"
 #include "Code/worldfx/PostProcessing.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "OS/OsDevice.h"
@@ -880,6 +881,7 @@ bool CGameCamera::SetSceneCamera(SgCamera* camera)
         sceneCameraMatrix.Rebind(SgFrameGetMatrix(frame), 0);
     else
         sceneCameraMatrix.Detach();
+    CCameraEffectHooks::SetCamera(camera);
     return true;
 }
 

@@ -1,9 +1,15 @@
 #include "Code/frontend/CreditsRoll.h"
 
 #include "Code/Core/FrameClock.h"
+#include "Code/frontend/MenuManager.h"
+#include "Code/hud/TouchControls.h"
 
-// INTERIM: no credits are drawn yet.
-void CCreditsRoll::Draw() {}
+// INTERIM: the roll is gated but no credits are drawn yet.
+void CCreditsRoll::Draw()
+{
+    if (!IsShown())
+        return;
+}
 
 void CCreditsRoll::Start()
 {
@@ -12,3 +18,13 @@ void CCreditsRoll::Start()
 }
 
 void CCreditsRoll::Stop() { running = 0; }
+
+bool CCreditsRoll::IsShown() { return running != 0 && !MenuManager::IsMenuOpen(); }
+
+void CCreditsRoll::CheckSkip()
+{
+    if (!IsShown())
+        return;
+    if (CTouchControls::IsWidgetReleased(kSkipWidget, nullptr, 1))
+        running = 0;
+}

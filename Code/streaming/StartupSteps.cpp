@@ -87,7 +87,7 @@
 #include "Code/worldfx/RealTimeShadows.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Glass.h"
-#include "Code/worldfx/GridReferences.h"
+#include "Code/worldfx/GridRef.h"
 #include "Code/worldfx/MovingScenery.h"
 #include "Code/worldfx/NumberPlates.h"
 #include "Code/worldfx/RopeTrails.h"
@@ -311,7 +311,7 @@ int32_t InitialiseGameStage1(const char* levelFile)
     GAME_STEP(CWeatherSystem::Init());
     GAME_STEP(CAttributeZones::Reset());
     GAME_STEP(COcclusion::Reset());
-    GAME_STEP(CGridReferences::Load());
+    GAME_STEP(CGridRef::Load());
     GAME_STEP(CCollisionTests::Init());
     GAME_STEP(CInteriorLinkMarkers::Init());
     GAME_STEP(CPoliceSpawnAreas::Init());
@@ -399,7 +399,7 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CMovingScenery::Init());
     GAME_STEP(CKillFrenzy::Init());
     Redraw();
-    GAME_STEP(CGridReferences::Reset());
+    GAME_STEP(CCameraEffectHooks::Init());
     GAME_STEP(CStatTracker::Init());
     GAME_STEP(CSky::Init());
     GAME_STEP(CWorldMarkers::Init());
@@ -408,7 +408,7 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CRopeTrails::Init());
     GAME_STEP(CPedSquad::ClearAll());
     Redraw();
-    CCreditsRoll::rollRequested = false;
+    CCreditsRoll::running = 0;
     GAME_STEP(CShops::Init());
     Redraw();
     return 1;

@@ -12,12 +12,16 @@ void CPlayerSkin::Init()
     CTextureDictPool::CreateDictionary(slot);
     CTextureDictPool::AddRef(slot);
 }
-// INTERIM: nothing loaded or drawn yet.
-void CPlayerSkin::ReleaseTexture() {}
-// INTERIM: nothing loaded or drawn yet.
+
+void CPlayerSkin::ReleaseTexture()
+{
+    if (!CTextureDictPool::IsFree(skinSlot))
+        CTextureDictPool::RemoveSlot(skinSlot);
+    skinSlot = -1;
+}
+
 void CPlayerSkin::ReleaseRaster() {}
 
-// INTERIM: the lookup of the skin dictionary, without the rest of the skin unit.
 SgTexture* CPlayerSkin::FindTexture(const char* name)
 {
     if (!name || !name[0] || skinSlot < 0 || !CTextureDictPool::IsCreated() || CTextureDictPool::IsFree(skinSlot))

@@ -3,14 +3,16 @@
 
 struct SgTexture;
 
-// INTERIM: the player-skin texture; its dictionary slot is made and textures are found in it, nothing is drawn yet.
+// The texture dictionary "skin" that holds the player's skin textures.
 class CPlayerSkin {
 public:
-    // The player-skin dictionary slot "skin" in database "player", empty and referenced.
+    // Takes the dictionary slot "skin" in database "player" with a new empty dictionary and a reference.
     static void Init();
+    // Frees the slot taken by Init.
     static void ReleaseTexture();
+    // No raster is kept here; nothing to destroy.
     static void ReleaseRaster();
-    // INTERIM: the skin texture of that name in the "skin" dictionary, or null (also for an empty name).
+    // The texture of that name in the "skin" dictionary, or null (also for an empty name).
     static SgTexture* FindTexture(const char* name);
 
     inline static int32_t skinSlot = -1;

@@ -18,6 +18,7 @@
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
+#include "Code/worldfx/GridRef.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/GameFlow.h"
@@ -1456,6 +1457,9 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_GT(ground.g, std::max(ground.r, ground.b) + 20)
         << "grass texture on the ground: " << ground.r << "," << ground.g << "," << ground.b;
     EXPECT_TRUE(IsBlockOrange(tower)) << "the block ahead: " << tower.r << "," << tower.g << "," << tower.b;
+    // The start read the sample's grid-square names.
+    EXPECT_STREQ(CGridRef::gridSquareNames[CGridRef::SquareIndex('E', 5)], "crossroads");
+    EXPECT_STREQ(CGridRef::gridSquareNames[CGridRef::SquareIndex('F', 5)], "eastgate");
     // The pond ahead and right of the start shows the cycle's water colour (blue over the green grass), and the
     // water query finds it.
     {

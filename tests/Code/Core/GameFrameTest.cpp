@@ -113,7 +113,7 @@ TEST_F(GameFrameTest, ADrawnFrameRunsUpdateThenTheRenderPassesInOrder)
     EXPECT_EQ(CGameApp::renderHeight % 4, 0);
     ExpectStepOrder({"EmuSetRenderSize", "CFrameClock::Update", "CScreenSprite::BeginFrame", "Update", "CControlPad::UpdateAll",
                  "CResourceStreamer::Update", "CScriptEngine::Update", "CPedSpawner::Update", "CWorldGrid::Process",
-                 "CGameCamera::Update", "CWaterSurface::Update", "CAudioSystem::Update", "CTouchControls::UpdateAll",
+                 "CGameCamera::Update", "CWaterSurface::Update", "CAudioSystem::Update", "CTouchControls::UpdateAll", "CCreditsRoll::CheckSkip",
                  "AppCameraShowRaster", "CWorldRenderer::PrepareVisibleEntities", "CWorldGrid::ProcessPedMinds", "BeginScene",
                  "CSky::RenderBackdrop", "RenderScene", "CWorldRenderer::RenderEarlyBuildings", "CWorldRenderer::RenderVisibleEntities",
                  "RenderDeferredAtomics", "RenderEffects", "CFxSystem::Render", "CPostProcessing::Render", "Render2d",

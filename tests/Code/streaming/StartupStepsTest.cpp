@@ -217,7 +217,7 @@ TEST_F(StartupStepsTest, GameDataAndStageOneRunTheirLoadersInOrder)
                                   "CTextureDictPool::AddSlot(\"particle\"", "CTextureDictPool::SetCurrent",
                                   "CRectTreeNode::InitPool", "CProcSurfaceManager::Init", "CNumberPlates::Init",
                                   "CTrackedRefStore::Init", "CTrackedRefStore::StartupHook", "CCrimeReporter::Reset",
-                                  "CGridReferences::Load", "CCollisionTests::Init",
+                                  "CGridRef::Load", "CCollisionTests::Init",
                                   "CZoneMap::Init", "CWorldGrid::Initialise", "CAnimLibrary::Initialise",
                                   "CDataFileLoader::LoadAnimGroups", "CAnimLibrary::RegisterBlock(\"ped\")",
                                   "CCutscenePlayer::Initialise", "CTrafficControl::Init", "ResetSpecialModelIds",
@@ -273,7 +273,7 @@ TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
                                   "CShadowStore::Init", "CLockOnReticles::Init", "CSkidMarks::Init",
                                   "CGarageManager::ResetGarages", "CScriptEngine::Init", "CPlayerPedEntity::InitStatics",
                                   "CTimeOfDay::Init(1000)",
-                                  "CTimeOfDay::SetTime(12, 0", "CGridReferences::Reset", "CStatTracker::Init",
+                                  "CTimeOfDay::SetTime(12, 0", "CCameraEffectHooks::Init", "CStatTracker::Init",
                                   "CSky::Init", "CWorldMarkers::Init", "CRopeTrails::Init",
                                   "CPedSquad::ClearAll", "CShops::Init"}));
 }
