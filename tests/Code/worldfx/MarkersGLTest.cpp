@@ -8,6 +8,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/paths/TrafficControl.h"
+#include "Code/scene/SgGeometry.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/MirrorPass.h"
@@ -346,6 +347,18 @@ TEST_F(MarkersGLTest, FarMarkersNeedTheFlagUnlessHoops)
         EXPECT_EQ(m->visible + m->requested, 0) << "cleared, drawn or not";
         Frame();   // released
     }
+    // A restart with a marker still held frees its atomic: the model's geometry loses the clone's reference.
+    const SgGeometry* geometry = GetFirstAtomic(clump)->geometry;
+    const int16_t refs = geometry->refCount;
+    CVec3 at(0.0f, 0.0f, 0.0f);
+    CMarker3D* held = CWorldMarkers::RequestMarker(2, 0, at, 255, 255, 255, 255, 1024, 2.0f, 0.25f, 0.0f, 0.0f, 1.0f,
+                                                   0, 0);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(held->atomic, nullptr);
+    EXPECT_EQ(geometry->refCount, refs + 1);
+    CWorldMarkers::Init();
+    EXPECT_EQ(geometry->refCount, refs);
+    EXPECT_EQ(held->type, CMarker3D::kFree);
 
     CWorldMarkers::SetShowFarMarkers(0);
     for (SgClump*& model : CWorldMarkers::modelClumps)
