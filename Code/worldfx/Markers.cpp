@@ -278,8 +278,12 @@ void CWorldMarkers::Init()
     CSignalSprites::Clear();
     for (CCheckpoint& c : checkpoints)
         c = CCheckpoint{};
-    for (CMarker3D& m : markers)
+    // A restart can find markers still holding their atomics: free them before the slots are reset.
+    for (CMarker3D& m : markers) {
+        if (m.atomic)
+            ReleaseMarker(m);
         ResetMarker(m);
+    }
     markerAngle = 0.0f;
     for (int32_t i = 0; i < 3; ++i)
         if (!modelClumps[i])

@@ -3,13 +3,16 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "Code/Core/FrameClock.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/paths/TrafficControl.h"
+#include "Code/scene/SgGeometry.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/MirrorPass.h"
+#include "Code/worldfx/WaterSurface.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 #include "tests/Code/render/SceneGLFixture.h"
 
@@ -34,6 +37,7 @@ protected:
     }
     void TearDown() override
     {
+        RemoveGround();
         CWorldMarkers::Init();
         CTrafficControl::focusFollowsCamera = 0;
         CGameCamera::cameraMatrix.position = savedCamera;
@@ -62,7 +66,33 @@ protected:
         return n;
     }
 
+    // A building whose one collision triangle lies flat at z = 0, facing up, reaching x = 200 along y = 0.
+    void AddGround()
+    {
+        CWorldGrid::Initialise();
+        shape.AllocateData(0, 0, 0, 3, 1, false);
+        shape.data->vertices[0] = CVec3(-400.0f, -400.0f, 0.0f);
+        shape.data->vertices[1] = CVec3(400.0f, -400.0f, 0.0f);
+        shape.data->vertices[2] = CVec3(0.0f, 400.0f, 0.0f);
+        shape.data->triangles[0] = CCollisionTriangle{0, 2, 1, 0, 0xff};
+        shape.box.Set(CVec3(-400.0f, -400.0f, -1.0f), CVec3(400.0f, 400.0f, 1.0f));
+        shape.flags |= COLSHAPE_NOT_EMPTY;
+        ground = Place<TestBuilding>(0.0f, 0.0f);
+        ground->m_flags |= ENTITY_FLAG_USES_COLLISION;
+        CWorldGrid::AddEntity(ground);
+    }
+    void RemoveGround()
+    {
+        if (!ground)
+            return;
+        CWorldGrid::RemoveEntity(ground);
+        delete ground;
+        ground = nullptr;
+        shape.RemoveData();
+    }
+
     CVec3 savedCamera;
+    CWorldEntity* ground = nullptr;
 };
 
 // A marker lives while it is requested: requested in frame 1 it is kept through that frame's render, then released
@@ -167,6 +197,177 @@ TEST_F(MarkersGLTest, AFullTableGivesOnlyAFartherDiamondsSlot)
     EXPECT_EQ(farthest->ownerId, 501u);
     EXPECT_EQ(InUse(400 + CWorldMarkers::kMarkers - 1), 0);
     EXPECT_EQ(Request(502, 0, 100.0f), nullptr) << "none farther";
+}
+
+// Types 0 and 5 probe the buildings 1.5 units down at most every 2000 ms, and only from a new point: on ground the
+// position (written back) sits on it and the size is halved until a later probe finds none.
+TEST_F(MarkersGLTest, DiamondsProbeTheGroundEvery2000Ms)
+{
+    AddGround();
+    struct Step {
+        uint32_t afterMs;
+        float z;          // requested
+        float placedZ;    // written back and placed
+        float size;
+    };
+    const Step steps[] = {
+        {0, 1.0f, 1.0f, 2.0f},        // created: the probe clock starts
+        {1999, 1.0f, 1.0f, 2.0f},     // not yet due
+        {2000, 1.0f, 0.0f, 1.0f},     // probed: on the ground, half size
+        {2500, 10.0f, 0.0f, 1.0f},    // moved away, but the last probe is recent: still on the ground
+        {3999, 10.0f, 0.0f, 1.0f},
+        {4000, 10.0f, 10.0f, 2.0f},   // probed again from 10: nothing within 1.5 below
+        {8000, 10.0f, 10.0f, 2.0f},   // due but not moved: no probe
+        {9000, 1.0f, 0.0f, 1.0f},     // moved back down and due
+    };
+    for (const int32_t type : {0, 5}) {
+        CWorldMarkers::Init();
+        CWorldMarkers::markerAngle = 0.0f;
+        CFrameClock::timeStep = 0.0f;   // no bobbing for type 5
+        for (const Step& step : steps) {
+            CFrameClock::gameTimeMs = 50000 + step.afterMs;
+            CVec3 at(40.0f, 0.0f, step.z);
+            CMarker3D* m = CWorldMarkers::RequestMarker(1, type, at, 255, 0, 0, 255, 1024, 2.0f, 0.25f, 0.0f, 0.0f,
+                                                        1.0f, 0, 0);
+            ASSERT_NE(m, nullptr);
+            EXPECT_FLOAT_EQ(at.z, step.placedZ) << type << " at " << step.afterMs;
+            EXPECT_FLOAT_EQ(m->placement.position.z, step.placedZ) << type << " at " << step.afterMs;
+            EXPECT_FLOAT_EQ(m->size, step.size) << type << " at " << step.afterMs;
+            Frame();
+        }
+    }
+    CFrameClock::timeStep = 1.0f;
+}
+
+// A cylinder (type 1) stands on the water where the water lies at or above it, else it is snapped to the ground below
+// it (size x 0.05 into it) while within 100 units of the player; a snapped cell keeps its height until the marker
+// moves to another integer cell.
+TEST_F(MarkersGLTest, CylindersStandOnWaterOrGround)
+{
+    AddGround();
+    CWaterSurface::Clear();
+    struct Case {
+        CVec3 at;
+        float z;
+        const char* what;
+    };
+    // The water outside the grid is the open sea at level 0.
+    const Case cases[] = {
+        {{4000.0f, 0.0f, -3.0f}, 0.0f, "raised to the sea"},
+        {{4000.0f, 0.0f, 5.0f}, 5.0f, "above the sea, no ground near the player"},
+        {{40.0f, 0.0f, 5.0f}, -0.1f, "snapped to the ground"},
+        {{150.0f, 0.0f, 5.0f}, 5.0f, "ground beyond 100 units of the player"},
+    };
+    uint64_t id = 10;
+    for (const Case& c : cases) {
+        CVec3 at = c.at;
+        CMarker3D* m =
+            CWorldMarkers::RequestMarker(id++, 1, at, 255, 0, 0, 255, 1024, 2.0f, 0.25f, 0.0f, 0.0f, 1.0f, 0, 0);
+        ASSERT_NE(m, nullptr) << c.what;
+        EXPECT_FLOAT_EQ(m->placement.position.z, c.z) << c.what;
+    }
+    Frame();
+
+    // Requested again each frame: the same cell keeps the snapped height, another one is snapped afresh.
+    struct Step {
+        CVec3 at;
+        float z;
+    };
+    const Step steps[] = {
+        {{40.5f, 0.0f, 5.0f}, -0.1f},
+        {{40.9f, 0.0f, 7.0f}, -0.1f},
+        {{41.2f, 0.0f, 5.0f}, -0.1f},
+    };
+    for (const Step& step : steps) {
+        CVec3 at = step.at;
+        CMarker3D* m =
+            CWorldMarkers::RequestMarker(12, 1, at, 255, 0, 0, 255, 1024, 2.0f, 0.25f, 0.0f, 0.0f, 1.0f, 0, 0);
+        ASSERT_NE(m, nullptr);
+        EXPECT_FLOAT_EQ(m->placement.position.x, step.at.x);
+        EXPECT_FLOAT_EQ(m->placement.position.z, step.z) << step.at.x;
+        EXPECT_EQ(m->snapX, static_cast<int16_t>(step.at.x));
+        Frame();
+    }
+}
+
+// Drawn markers: a quad model for all three marker models, the game camera (the player's focus) on the x axis and
+// looking at the origin, where each marker stands in the middle of the screen. Markers 150 units or more from the
+// player are drawn only with the far flag, or when they are hoops (type 4).
+TEST_F(MarkersGLTest, FarMarkersNeedTheFlagUnlessHoops)
+{
+    const uint8_t white[4] = {255, 255, 255, 255};
+    AddTexture(white);
+    ReadLitQuadClump(0, false);
+    for (SgClump*& model : CWorldMarkers::modelClumps)
+        model = clump;
+    CVec3 savedPlanes[4];
+    for (int32_t i = 0; i < 4; ++i)
+        savedPlanes[i] = CGameCamera::frustumPlanes[i];
+    CPlacementMatrix savedInverse;
+    savedInverse.CopyRows(CGameCamera::inverseMatrix);
+    const float savedNear = viewNearClip, savedFar = viewFarClip;
+    // A 90-degree view along +y in camera space; the origin 10 units ahead.
+    constexpr float k = 0.70710678f;
+    CGameCamera::frustumPlanes[0] = CVec3(k, -k, 0.0f);
+    CGameCamera::frustumPlanes[1] = CVec3(-k, -k, 0.0f);
+    CGameCamera::frustumPlanes[2] = CVec3(0.0f, -k, -k);
+    CGameCamera::frustumPlanes[3] = CVec3(0.0f, -k, k);
+    CGameCamera::inverseMatrix.MakeIdentity();
+    CGameCamera::inverseMatrix.position = CVec3(0.0f, 10.0f, 0.0f);
+    viewNearClip = 0.1f;
+    viewFarClip = 1000.0f;
+    Begin();
+    const std::vector<uint8_t> empty = End();
+
+    struct Case {
+        int32_t type;
+        float playerX;
+        uint8_t farFlag;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {0, 149.5f, 0, true}, {0, 150.0f, 0, false}, {0, 150.0f, 1, true}, {5, 400.0f, 0, false},
+        {6, 400.0f, 1, true}, {4, 400.0f, 0, true},  {1, 400.0f, 0, false}, {2, 4.0f * 200.0f, 0, false},
+        {2, 4.0f * 37.0f, 0, true},
+    };
+    for (const Case& c : cases) {
+        CGameCamera::cameraMatrix.position = CVec3(c.playerX, 0.0f, 0.0f);
+        CWorldMarkers::SetShowFarMarkers(c.farFlag);
+        CVec3 at(0.0f, 0.0f, 0.0f);
+        CMarker3D* m =
+            CWorldMarkers::RequestMarker(1, c.type, at, 255, 255, 255, 255, 1024, 2.0f, 0.25f, 0.0f, 0.0f, 1.0f, 0, 0);
+        ASSERT_NE(m, nullptr);
+        ASSERT_NE(m->atomic, nullptr);
+        CWorldMarkers::Update();
+        Begin();
+        CWorldMarkers::Render();
+        const std::vector<uint8_t> shown = End();
+        const bool changed = std::memcmp(At(shown, 16, 16), At(empty, 16, 16), 3) != 0;
+        EXPECT_EQ(changed, c.drawn) << "type " << c.type << " from " << c.playerX << " flag " << int{c.farFlag};
+        EXPECT_EQ(m->visible + m->requested, 0) << "cleared, drawn or not";
+        Frame();   // released
+    }
+    // A restart with a marker still held frees its atomic: the model's geometry loses the clone's reference.
+    const SgGeometry* geometry = GetFirstAtomic(clump)->geometry;
+    const int16_t refs = geometry->refCount;
+    CVec3 at(0.0f, 0.0f, 0.0f);
+    CMarker3D* held = CWorldMarkers::RequestMarker(2, 0, at, 255, 255, 255, 255, 1024, 2.0f, 0.25f, 0.0f, 0.0f, 1.0f,
+                                                   0, 0);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(held->atomic, nullptr);
+    EXPECT_EQ(geometry->refCount, refs + 1);
+    CWorldMarkers::Init();
+    EXPECT_EQ(geometry->refCount, refs);
+    EXPECT_EQ(held->type, CMarker3D::kFree);
+
+    CWorldMarkers::SetShowFarMarkers(0);
+    for (SgClump*& model : CWorldMarkers::modelClumps)
+        model = nullptr;
+    for (int32_t i = 0; i < 4; ++i)
+        CGameCamera::frustumPlanes[i] = savedPlanes[i];
+    CGameCamera::inverseMatrix.CopyRows(savedInverse);
+    viewNearClip = savedNear;
+    viewFarClip = savedFar;
 }
 
 // A link marker is a type-5 (kind flag) or type-6 diamond with alpha 0, and none while the camera is right on it.

@@ -1,17 +1,46 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameApp.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/render/EmuDraw.h"
+#include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgRaster.h"
+#include "Code/scene/SgRenderState.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/MirrorPass.h"
+#include "Code/worldfx/WorldRenderer.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 #include "tests/Code/render/SceneGLFixture.h"
 
 namespace {
+
+// A building that draws itself as one flat red square, unlit and unfogged, in the plane x = kX across y 12..18 and
+// z 2..8, its front turned to -x (back faces are culled).
+struct RedSquare : CBuildingEntity {
+    static constexpr float kX = 6.0f;
+    void Draw() override
+    {
+        SgRenderStateSet(RS_TEXTURE_RASTER, 0);
+        SgRenderStateSet(RS_FOG_ENABLE, 0);
+        SgIm3DVertex v[4] = {};
+        const float corners[4][2] = {{12.0f, 2.0f}, {12.0f, 8.0f}, {18.0f, 8.0f}, {18.0f, 2.0f}};
+        for (int32_t i = 0; i < 4; ++i) {
+            v[i].position = SgV3d{kX, corners[i][0], corners[i][1]};
+            v[i].colour[0] = v[i].colour[3] = 255;
+        }
+        static const uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+        if (SgIm3DTransform(v, 4, nullptr, 0)) {
+            SgIm3DRenderIndexedPrimitive(SG_PRIM_TRI_LIST, kIndices, 6);
+            SgIm3DEnd();
+        }
+    }
+};
 
 // The mirror pass on the real device: zones placed around the camera at (10, 10, 0), rasters made as type-5 camera
 // textures.
@@ -233,6 +262,96 @@ TEST_F(MirrorPassGLTest, TheMirrorRenderKeepsTheCamera)
     EXPECT_EQ(CMirrorPass::renderingReflection, 0);
     SgCameraSetViewWindow(camera, &window);
     CGameApp::mainCamera = savedMain;
+}
+
+// A wall mirror at x = 3 facing +x, the player at (10, 10, 0) looking at it, a red square at x = 6 up and to his right
+// (+y, +z) with its front to the mirror. The mirror raster holds the reflected camera's view (from x = -4 looking +x,
+// so the square on its left), cleared black elsewhere and upside down for the screen quad; shown behind the scene,
+// the square is where a mirror shows it: up and to the right.
+TEST_F(MirrorPassGLTest, TheMirrorShowsTheSceneInFrontOfIt)
+{
+    SgCamera* savedMain = CGameApp::mainCamera;
+    SgCamera* savedScene = CGameCamera::sceneCamera;
+    CPlacementMatrix savedMatrix;
+    savedMatrix.CopyRows(CGameCamera::cameraMatrix);
+    CGameApp::mainCamera = camera;
+    CGameCamera::SetSceneCamera(camera);
+    const float farClip = camera->farPlane;
+    const float nearClip = camera->nearPlane;
+    SgCameraSetFarClip(camera, 50.0f);
+    CFxSystem::SetEffectsQuality(0);
+    CPlacementMatrix& eye = CGameCamera::cameraMatrix;
+    eye.MakeIdentity();
+    eye.forward = CVec3(-1.0f, 0.0f, 0.0f);
+    eye.up = CVec3(0.0f, 0.0f, 1.0f);
+    eye.right = CVec3::Cross(eye.up, eye.forward);
+    eye.position = CVec3(10.0f, 10.0f, 0.0f);
+    RedSquare* square = new RedSquare;
+    square->SetPosition(CVec3(RedSquare::kX, 15.0f, 5.0f));
+    CWorldRenderer::visibleList[0] = square;
+    CWorldRenderer::visibleCount = 1;
+    struct Restore {
+        SgCamera* camera;
+        SgCamera* savedMain;
+        SgCamera* savedScene;
+        CPlacementMatrix matrix;
+        float farClip;
+        float nearClip;
+        RedSquare* square;
+        ~Restore()
+        {
+            CWorldRenderer::visibleCount = 0;
+            CWorldRenderer::visibleList[0] = nullptr;
+            delete square;
+            SgCameraSetFarClip(camera, farClip);
+            SgCameraSetNearClip(camera, nearClip);
+            CGameCamera::cameraMatrix.CopyRows(matrix);
+            CGameCamera::SetSceneCamera(savedScene);
+            CGameApp::mainCamera = savedMain;
+        }
+    } restore{camera, savedMain, savedScene, savedMatrix, farClip, nearClip, square};
+
+    Zone(0, 1.0f, 0.0f, 0.0f);
+    CMirrorPass::Update();
+    ASSERT_EQ(CMirrorPass::mirrorMode, 1);
+    CMirrorPass::RenderMirror();
+    ASSERT_NE(CMirrorPass::mirrorColourRaster, nullptr);
+    ASSERT_EQ(CMirrorPass::mirrorColourRaster->width, 512);
+    ASSERT_EQ(CMirrorPass::mirrorColourRaster->height, 256);
+
+    // The raster's rows as the device keeps them, bottom row (v = 0) first.
+    std::vector<uint8_t> raster(512 * 256 * 4);
+    {
+        SgRaster* screenRaster = camera->frameBuffer;
+        camera->frameBuffer = CMirrorPass::mirrorColourRaster;
+        EXPECT_NE(SgCameraBeginUpdate(camera), nullptr);
+        EmuReadPixels(0, 0, 512, 256, 0, 0, raster.data());
+        SgCameraEndUpdate(camera);
+        camera->frameBuffer = screenRaster;
+    }
+    auto pixel = [&](int32_t x, int32_t row) { return &raster[static_cast<size_t>((row * 512 + x) * 4)]; };
+    // Seen from (-4, 10, 0) at distance 10 through a window of 1: y 12..18 at columns 205..51 from the left, z 2..8
+    // at rows 102..26 counted from v = 0.
+    const int32_t inside[][2] = {{60, 30}, {128, 64}, {200, 98}};
+    for (const auto& at : inside) {
+        const uint8_t* p = pixel(at[0], at[1]);
+        EXPECT_GT(p[0], 240) << at[0] << " " << at[1];
+        EXPECT_LT(p[1] + p[2], 10) << at[0] << " " << at[1];
+    }
+    const int32_t outside[][2] = {{40, 64}, {215, 64}, {128, 20}, {128, 110}, {412, 64}, {128, 192}, {412, 192}};
+    for (const auto& at : outside) {
+        const uint8_t* p = pixel(at[0], at[1]);
+        EXPECT_LT(p[0] + p[1] + p[2], 10) << "cleared black at " << at[0] << " " << at[1];
+    }
+
+    // Behind the scene: the screen quad with the raster mirrored left to right, tinted (220, 220, 255).
+    Begin();
+    CMirrorPass::DrawMirrorSurfaces(0);
+    const std::vector<uint8_t> shown = End();
+    EXPECT_NEAR(At(shown, 24, 8)[0], 220, 4) << "up and to the right";
+    EXPECT_LT(At(shown, 24, 8)[1] + At(shown, 24, 8)[2], 10);
+    for (const auto& at : {std::pair{8, 8}, std::pair{24, 24}, std::pair{8, 24}})
+        EXPECT_LT(At(shown, at.first, at.second)[0], 10) << at.first << " " << at.second;
 }
 
 } // namespace
