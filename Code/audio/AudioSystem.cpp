@@ -6,6 +6,7 @@
 #include "Code/audio/TrackPlayers.h"
 #include "Code/audio/UserMusicLibrary.h"
 #include "Code/audio/VehicleSoundEmitter.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "OS/OsLifecycle.h"
 #include "OS/OsLog.h"
@@ -39,8 +40,6 @@ void RequestCollisionAndWeaponBanks()
     CAudioDevice::RequestBank(27, 3);
     CAudioDevice::RequestBank(143, 5);
 }
-// INTERIM: the cut-scene bars of the camera; not kept yet.
-bool CameraShowsWidescreen() { return false; }
 bool RadioIsBusy() { return CRadio::IsBusy(); }
 // Stops the radio; the vehicle keeps its radio, so the station can come back after a track.
 void StopRadio(bool wait) { CRadio::Stop(nullptr, wait); }
@@ -331,10 +330,11 @@ bool CAudioSystem::IsRadioHeld()
 {
     if (radioHoldSet && static_cast<int32_t>(AudioTimeMs() - radioHoldUntil) > 0)
         radioHoldSet = 0;
-    return radioHoldSet || CameraShowsWidescreen() || CMissionTrackPlayer::IsBusy();
+    return radioHoldSet || CGameCamera::cinemaBorders || CMissionTrackPlayer::IsBusy();
 }
 
 void CAudioSystem::DrawRadioStationName() { CRadio::DrawStationName(); }
+void CAudioSystem::ResetEntities() { CRadio::ClearNewsStats(); }
 int32_t CAudioSystem::ms_collisionReports = 0;
 int32_t CAudioSystem::ms_lastReportFlag = -1;
 float CAudioSystem::ms_lastReportStrength = 0.0f;

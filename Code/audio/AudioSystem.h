@@ -170,8 +170,9 @@ public:
     static void Update();
     static void UseGameClock();
     static void StopAllSounds();
-    // The restart path already runs ResetForMenu, so this has no work of its own.
-    static void ResetEntities() {}
+    // At every world start, after the statistics are cleared: the radio forgets the statistics its news watches (the
+    // restart path already runs ResetForMenu for the rest).
+    static void ResetEntities();
     static void DrawRadioStationName();
     // INTERIM: stops a mission audio slot (0..3); no slot plays yet, the calls are counted.
     inline static int32_t missionAudioClears = 0;

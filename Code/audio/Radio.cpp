@@ -13,6 +13,7 @@
 #include "Code/audio/TrackPlayers.h"
 #include "Code/audio/UserMusicLibrary.h"
 #include "Code/audio/VehicleSoundEmitter.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/gameplay/RestrictedAreas.h"
 #include "Code/hud/HelpWidget.h"
@@ -243,13 +244,8 @@ constexpr int32_t kSegmentLengths[CRadio::kMaxSongs] = {
     318000, 58000,  80000,  241000, 351000, 128000, 117000, 100000, 112000, 141000, 129000,
     129000, 120000, 46000,  58000,  165000, 355000, 243000, 325000, 351000};
 
-// INTERIM: the camera's cut-scene bars; not kept yet.
-bool CutsceneBarsShown() { return false; }
 // INTERIM: dialogue the radio ducks under (a loud speech line, near mission speech); none plays yet.
 bool DialogueDucksRadio() { return false; }
-
-// INTERIM: the camera's average movement per frame; not kept yet, so the camera counts as still.
-float CameraAverageMovement() { return 0.0f; }
 
 bool RadioVehiclePlays(const CVehicleAudioSettings* settings)
 {
@@ -850,6 +846,9 @@ void CRadio::ClearNewsStats()
 {
     for (uint8_t& value : newsSnapshot)
         value = 0;
+    // A day or story flash lasts only as long as its window.
+    if (newsState == kNewsFirst || newsState == kNewsStory)
+        newsState = kNewsNone;
     newsDay = -1;
     newsHour = -1;
     newsHours = 0;
@@ -1259,7 +1258,7 @@ float CRadio::UpdateVolume()
     if (!(paused && startedWhilePaused)) {
         if (CFrameClock::timeScale < 1.0f) {
             volume = -100.0f;
-        } else if (CutsceneBarsShown()) {
+        } else if (CGameCamera::cinemaBorders) {
             volume = -16.0f;
         } else if (CAudioDevice::GetMusicVolume() <= 0.0f || CAudioDevice::GetEffectsVolume() <= 0.0f) {
             volume = -4.0f;
@@ -1372,7 +1371,7 @@ void CRadio::UpdateRetune()
         Stop(nullptr, false);
     }
     CAudioSystem::frontEnd.OnEvent(34, 0.0f, 1.0f);
-    const uint32_t itemWait = CameraAverageMovement() > 0.9f ? 4000 : 2000;
+    const uint32_t itemWait = CGameCamera::averageSpeed > 0.9f ? 4000 : 2000;
     if (CFrameClock::gameTimeMs - retuneTime < 1500 || CFrameClock::gameTimeMs - playStartTime < itemWait)
         return;
     StartStation(target, currentSequence.filterMode, false, currentSequence.filterParam);
@@ -1381,7 +1380,7 @@ void CRadio::UpdateRetune()
 
 void CRadio::DrawStationName()
 {
-    if (CFrameClock::IsPaused() || CutsceneBarsShown())
+    if (CFrameClock::IsPaused() || CGameCamera::cinemaBorders)
         return;
     const CVehicleEntity* vehicle = GetPlayerVehicleForAudio();
     if (!vehicle || vehicle->vehicleKind == 10 || vehicle->vehicleKind == 6)

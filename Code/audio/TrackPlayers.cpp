@@ -6,6 +6,7 @@
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameFlow.h"
 #include "Code/audio/AudioDevice.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/audio/Radio.h"
@@ -27,9 +28,6 @@ constexpr int32_t kScriptTrackTable[CMissionTrackPlayer::kScriptTracks] = {180, 
 // The wait of a mission track load: 1 ms steps, for at most about ten seconds.
 constexpr int32_t kLoadWaitSteps = 10000;
 constexpr int32_t kRadioHoldMs = 30000;
-
-// INTERIM: the game flow's start-up flag (set until the game finishes initialising); not kept yet.
-bool GameStartingUp() { return false; }
 
 void ChannelVolume(int16_t group, float db)
 {
@@ -441,7 +439,7 @@ void CAmbientTrackPlayer::ChooseTrack()
 void CAmbientTrackPlayer::Update(int32_t v)
 {
     const bool paused = CFrameClock::IsPaused();
-    if (!CMissionTrackPlayer::IsBusy() && !paused && !GameStartingUp() && !CLoadingScreen::IsUp())
+    if (!CMissionTrackPlayer::IsBusy() && !paused && !CGameFlow::firstStartPending && !CLoadingScreen::IsUp())
         ChooseTrack();
     switch (state) {
     case 0:
@@ -470,7 +468,7 @@ void CAmbientTrackPlayer::Update(int32_t v)
         state = 3;
         break;
     case 3:
-        ChannelPitch(group, paused || GameStartingUp() ? 0.0f : pitch);
+        ChannelPitch(group, paused || CGameFlow::firstStartPending ? 0.0f : pitch);
         ChannelVolume(group, volume);
         break;
     case 4:

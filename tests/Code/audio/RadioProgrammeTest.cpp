@@ -9,6 +9,7 @@
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/audio/AudioDevice.h"
+#include "Code/audio/AudioSystem.h"
 #include "Code/audio/Radio.h"
 #include "Code/audio/StreamChannel.h"
 #include "Code/gameplay/StatTracker.h"
@@ -252,9 +253,18 @@ TEST_F(RadioProgrammeTest, NewsFlashesOpenTheirWindowsAndLeadTheIdents)
     CRadio::RecordItem(1, kRadioIdent, 185, -1);
     EXPECT_TRUE(InRange(1, CRadio::kRangeIdent, CRadio::PickIdent(1)));
 
-    // A new game forgets the snapshot: the statistic at 1 opens its flash again.
-    CRadio::ClearNewsStats();
+    // A new world forgets the snapshot and the window: ordinary news stays, a flash ends with its window, and the
+    // statistic back at 1 opens its flash again.
+    CAudioSystem::ResetEntities();
+    EXPECT_EQ(CRadio::newsState, CRadio::kNewsOrdinary);
+    EXPECT_EQ(CRadio::newsDay, -1);
     CStatTracker::WriteValue(302, 1.0f);
+    CRadio::CheckNewsStats();
+    EXPECT_EQ(CRadio::newsState, CRadio::kNewsStory);
+    EXPECT_EQ(CRadio::newsIndex, 16);
+    CAudioSystem::ResetEntities();
+    EXPECT_EQ(CRadio::newsState, CRadio::kNewsNone);
+    EXPECT_EQ(CRadio::newsHours, 0);
     CRadio::CheckNewsStats();
     EXPECT_EQ(CRadio::newsState, CRadio::kNewsStory);
 }

@@ -10,6 +10,7 @@
 #include "Code/audio/Radio.h"
 #include "Code/audio/UserMusicLibrary.h"
 #include "Code/audio/VehicleSoundEmitter.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/TextRenderer.h"
@@ -17,6 +18,7 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "OS/OsUserMusic.h"
 #include "testkit/PlayerPools.h"
 
 namespace {
@@ -47,6 +49,8 @@ protected:
         CTimeOfDay::day = 4;
         CTimeOfDay::hours = 12;
         currentArea = 1;
+        CGameCamera::cinemaBorders = false;
+        CGameCamera::averageSpeed = 0.0f;
         CRadio::Reset();
         Stream(-1, -1, -1);
     }
@@ -244,20 +248,26 @@ TEST_F(RadioStationTest, VolumeFollowsSlowMotionPausesAndTheFilter)
         float music;
         int32_t filterMode;
         bool filterOn;
+        bool bars;
         float expected;
     };
+    // The camera's cut-scene bars give -16 dB, below slow motion and above the music volume rule.
     const Case cases[] = {
-        {1.0f, 1.0f, 0, true, -4.0f},   {0.5f, 1.0f, 0, true, -100.0f}, {1.0f, 0.0f, 0, true, -4.0f},
-        {1.0f, 1.0f, 2, true, -2.5f},   {1.0f, 1.0f, 1, true, -6.0f},   {1.0f, 1.0f, 1, false, -4.0f},
-        {0.5f, 1.0f, 2, true, -98.5f},
+        {1.0f, 1.0f, 0, true, false, -4.0f},   {0.5f, 1.0f, 0, true, false, -100.0f},
+        {1.0f, 0.0f, 0, true, false, -4.0f},   {1.0f, 1.0f, 2, true, false, -2.5f},
+        {1.0f, 1.0f, 1, true, false, -6.0f},   {1.0f, 1.0f, 1, false, false, -4.0f},
+        {0.5f, 1.0f, 2, true, false, -98.5f},  {1.0f, 1.0f, 0, true, true, -16.0f},
+        {0.5f, 1.0f, 0, true, true, -100.0f},  {1.0f, 0.0f, 0, true, true, -16.0f},
+        {1.0f, 1.0f, 2, true, true, -14.5f},
     };
     for (const Case& c : cases) {
         CFrameClock::timeScale = c.timeScale;
         CAudioDevice::SetMusicVolume(c.music);
         CRadio::SetFilter(c.filterMode, 0.0f);
         CRadio::SetFilterEnabled(c.filterOn);
+        CGameCamera::cinemaBorders = c.bars;
         EXPECT_FLOAT_EQ(CRadio::UpdateVolume(), c.expected)
-            << c.timeScale << " " << c.music << " " << c.filterMode << " " << c.filterOn;
+            << c.timeScale << " " << c.music << " " << c.filterMode << " " << c.filterOn << " " << c.bars;
     }
 }
 
@@ -345,20 +355,29 @@ TEST_F(RadioStationTest, RetuningWrapsPastElevenToTwelveOnlyWithUserTracks)
         EXPECT_EQ(CRadio::nextSequence.station, c.expected);
         EXPECT_EQ(CRadio::retuneOffset, 0);
     }
-    // A press early in an item waits until the item has run 2000 ms.
-    Clean();
-    CRadio::radioSettings = &m_car;
-    CRadio::StartStation(3, 0, false, 0.0f);
-    PlayUp();
-    CFrameClock::gameTimeMs += 100;
-    CRadio::SetStation(4);
-    CRadio::Update(1000);
-    CFrameClock::gameTimeMs += 1899;
-    CRadio::Update(-6);
-    EXPECT_FALSE(CRadio::startPending);
-    CFrameClock::gameTimeMs += 1;
-    CRadio::Update(-6);
-    EXPECT_EQ(CRadio::nextSequence.station, 4);
+    // A press early in an item waits until the item has run 2000 ms, 4000 ms while the camera moves more than 0.9
+    // units a frame.
+    const struct {
+        float cameraSpeed;
+        uint32_t itemWait;
+    } waits[] = {{0.0f, 2000}, {0.9f, 2000}, {0.95f, 4000}};
+    for (const auto& w : waits) {
+        SCOPED_TRACE(w.cameraSpeed);
+        Clean();
+        CGameCamera::averageSpeed = w.cameraSpeed;
+        CRadio::radioSettings = &m_car;
+        CRadio::StartStation(3, 0, false, 0.0f);
+        PlayUp();
+        CFrameClock::gameTimeMs += 100;
+        CRadio::SetStation(4);
+        CRadio::Update(1000);
+        CFrameClock::gameTimeMs += w.itemWait - 101;
+        CRadio::Update(-6);
+        EXPECT_FALSE(CRadio::startPending);
+        CFrameClock::gameTimeMs += 1;
+        CRadio::Update(-6);
+        EXPECT_EQ(CRadio::nextSequence.station, 4);
+    }
     CUserMusicLibrary::available = false;
     // Station 0 never retunes.
     Clean();
@@ -412,7 +431,11 @@ TEST_F(RadioStationTest, TheNameShowsFor2500MsAfterGettingInAndWhileRetuning)
     const CColourRgba retuning = CHudColours::GetColour(9);
     EXPECT_EQ(CTextRenderer::current.colour.r, retuning.r);
     EXPECT_EQ(CTextRenderer::current.colour.b, retuning.b);
-    // Not on foot, not while paused.
+    // Not under cut-scene bars, not while paused, not on foot.
+    CGameCamera::cinemaBorders = true;
+    EXPECT_FALSE(drew());
+    CGameCamera::cinemaBorders = false;
+    EXPECT_TRUE(drew());
     CFrameClock::Pause();
     EXPECT_FALSE(drew());
     CFrameClock::Unpause();
@@ -471,6 +494,30 @@ TEST_F(RadioStationTest, TheNextTrackButtonSkipsTheUserStationToAnotherTrack)
         EXPECT_NE(CRadio::nextSequence.items[0], played);
         EXPECT_EQ(CRadio::continuity[12].items[0], played);
     }
+    CUserMusicLibrary::available = false;
+    CUserMusicLibrary::trackCount = 0;
+}
+
+// The user station asks for its track again once the platform player has not played for more than 10 updates.
+TEST_F(RadioStationTest, AUserStationWhosePlayerStopsIsRequestedAgain)
+{
+    ASSERT_FALSE(OsUserMusicIsPlaying());
+    CUserMusicLibrary::available = true;
+    CUserMusicLibrary::trackCount = 4;
+    CRadio::StartStation(12, 0, false, 0.0f);
+    PlayUp();
+    const int32_t played = CRadio::currentSequence.items[0];
+    Stream(played, played, 200000);
+    for (int32_t i = 0; i < 10; ++i) {
+        CRadio::Update(1000);
+        ASSERT_EQ(CRadio::state, 2) << i;
+    }
+    CRadio::Update(1000);
+    EXPECT_EQ(CRadio::state, 0);
+    EXPECT_EQ(CRadio::currentSequence.items[0], played) << "the same track";
+    CRadio::Update(-6);
+    EXPECT_EQ(CRadio::state, 1);
+    EXPECT_EQ(CRadio::userNotPlaying, 0);
     CUserMusicLibrary::available = false;
     CUserMusicLibrary::trackCount = 0;
 }

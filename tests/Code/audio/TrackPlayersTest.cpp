@@ -5,7 +5,9 @@
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameFlow.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/audio/AudioDevice.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/audio/Radio.h"
 #include "Code/audio/SoundList.h"
@@ -48,6 +50,8 @@ protected:
         CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
         CAudioSystem::radioHoldSet = 0;
         CAudioSystem::resumeRadioAfterTrack = 0;
+        CGameFlow::firstStartPending = 0;
+        CGameCamera::cinemaBorders = false;
         CSoundZones::Clear();
         CRadio::Reset();
         Mission::Init(0);
@@ -160,6 +164,40 @@ TEST_F(TrackPlayersTest, AZoneTrackFadesInToItsVolumeAndComesBackAtLeastSevenSec
         OutOfZones();
         Ambient::state = Ambient::kIdle;
     }
+}
+
+// The game flow's start-up flag keeps a zone track from being chosen and silences one that plays; the camera's
+// cut-scene bars hold the chosen track before its request.
+TEST_F(TrackPlayersTest, StartUpAndCutsceneBarsKeepTheZoneTrackBack)
+{
+    const uint16_t savedSize = CAudioDevice::groupSize[0];
+    CAudioDevice::groupSize[0] = 1;
+    InZone(8);
+    CGameFlow::firstStartPending = 1;
+    Ambient::Update(-6);
+    EXPECT_EQ(Ambient::state, Ambient::kIdle);
+    EXPECT_EQ(Ambient::track, -1);
+
+    CGameFlow::firstStartPending = 0;
+    CGameCamera::cinemaBorders = true;
+    EXPECT_TRUE(CAudioSystem::IsRadioHeld());
+    for (int32_t i = 0; i < 3; ++i)
+        Ambient::Update(-6);
+    EXPECT_EQ(Ambient::track, 165);
+    EXPECT_EQ(Ambient::state, 0) << "chosen, not requested under the bars";
+    CGameCamera::cinemaBorders = false;
+    EXPECT_FALSE(CAudioSystem::IsRadioHeld());
+    AmbientUp();
+    Ambient::Update(1000);
+    EXPECT_FLOAT_EQ(CAudioDevice::speed[0], 1.0f);
+    CGameFlow::firstStartPending = 1;
+    Ambient::Update(1000);
+    EXPECT_EQ(Ambient::state, 3) << "the playing track is not stopped";
+    EXPECT_FLOAT_EQ(CAudioDevice::speed[0], 0.0f);
+    CGameFlow::firstStartPending = 0;
+    Ambient::Update(1000);
+    EXPECT_FLOAT_EQ(CAudioDevice::speed[0], 1.0f);
+    CAudioDevice::groupSize[0] = savedSize;
 }
 
 TEST_F(TrackPlayersTest, AScriptTrackStartsAtZeroAndKeepsNoPosition)
