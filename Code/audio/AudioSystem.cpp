@@ -31,14 +31,13 @@ bool VehicleHasRadio()
     return settings && (settings->radioType == 0 || settings->radioType == 2 || settings->radioType == 3);
 }
 void RestartVehicleRadio() { CRadio::StartForVehicle(CRadio::radioSettings); }
-// INTERIM: the collision, weapon, script, speech and police-radio emitters' frame; none plays yet.
+// INTERIM: the collision, script, speech and police-radio emitters' frame and the weapon ambience; none plays yet.
 void UpdateOtherEmitters() {}
-// INTERIM: the collision and global weapon emitters' banks, requested as those emitters will.
-void RequestCollisionAndWeaponBanks()
+// INTERIM: the collision emitter's banks, requested as that emitter will.
+void RequestCollisionBanks()
 {
     CAudioDevice::RequestBank(39, 2);
     CAudioDevice::RequestBank(27, 3);
-    CAudioDevice::RequestBank(143, 5);
 }
 // INTERIM: the cut-scene bars of the camera; not kept yet.
 bool CameraShowsWidescreen() { return false; }
@@ -60,8 +59,8 @@ bool AmbientTrackIsBusy() { return false; }
 void StopAmbientTrack() {}
 // INTERIM: the ambient track player's reset; there is no player state yet.
 void ResetAmbientTrack() {}
-// INTERIM: the collision scrapes, the script, weapon and rain emitters, the voices and the police radio report are
-// reset; none of them plays yet.
+// INTERIM: the collision scrapes, the script and rain emitters, the voices and the police radio report are reset;
+// none of them plays yet.
 void ResetOtherEmitters() {}
 
 // The mission track player (also the cut-scene track's) is busy while its track is requested, prepared, playing
@@ -145,7 +144,10 @@ void CAudioSystem::Start()
         return;
     frontEnd.OnEvent(51, 0.0f, 1.0f);
     Update();
-    RequestCollisionAndWeaponBanks();
+    RequestCollisionBanks();
+    if (!globalWeapon)
+        globalWeapon = new CGlobalWeaponSoundEmitter;
+    globalWeapon->Prepare();
     const auto allLoaded = [] {
         for (const BankInSlot& b : kCoreBanks)
             if (!CAudioDevice::IsBankLoaded(b.bank, b.slot))
@@ -202,6 +204,8 @@ void CAudioSystem::ResetForMenu()
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
     ResetOtherEmitters();
+    if (globalWeapon)
+        globalWeapon->Reset();
     list.StopAll();
     list.Update();
     list.SetRealTimeClock(true);
@@ -248,6 +252,8 @@ void CAudioSystem::Shutdown()
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
     ResetOtherEmitters();
+    delete globalWeapon;
+    globalWeapon = nullptr;
     list.StopAll();
     list.Free();
     CAudioDevice::Shutdown();
