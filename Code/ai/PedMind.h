@@ -98,6 +98,12 @@ public:
 
     // Task accessors.
     CTask* SwimTask() const { return ActiveOfType(1304); }
+    // A carry, lift or set-down task (types 307..309) holds the upper body.
+    bool IsCarrying() const
+    {
+        const CTask* t = taskManager.GetSecondary(4);
+        return t && t->GetTypeId() >= 307 && t->GetTypeId() <= 309;
+    }
     CTask* JetpackTask() const;
     CTask* ActiveTask254() const { return ActiveOfType(254); }
     // The stage the active climb task (type 254) is in, -1 without one.

@@ -31,14 +31,13 @@ void UpdateTrackPlayersAndRadio(int32_t streamState)
     CRadio::Update(streamState);
 }
 void RestartVehicleRadio() { CRadio::StartForVehicle(CRadio::radioSettings); }
-// INTERIM: the collision, weapon, script, speech and police-radio emitters' frame; none plays yet.
+// INTERIM: the collision, script, speech and police-radio emitters' frame and the weapon ambience; none plays yet.
 void UpdateOtherEmitters() {}
-// INTERIM: the collision and global weapon emitters' banks, requested as those emitters will.
-void RequestCollisionAndWeaponBanks()
+// INTERIM: the collision emitter's banks, requested as that emitter will.
+void RequestCollisionBanks()
 {
     CAudioDevice::RequestBank(39, 2);
     CAudioDevice::RequestBank(27, 3);
-    CAudioDevice::RequestBank(143, 5);
 }
 bool RadioIsBusy() { return CRadio::IsBusy(); }
 // Stops the radio; the vehicle keeps its radio, so the station can come back after a track.
@@ -55,8 +54,8 @@ void RestartStation(int32_t station)
 bool AmbientTrackIsBusy() { return CAmbientTrackPlayer::IsBusy(); }
 void StopAmbientTrack() { CAmbientTrackPlayer::StopForMenu(); }
 void ResetAmbientTrack() { CAmbientTrackPlayer::Reset(); }
-// INTERIM: the collision scrapes, the script, weapon and rain emitters, the voices and the police radio report are
-// reset; none of them plays yet.
+// INTERIM: the collision scrapes, the script and rain emitters, the voices and the police radio report are reset;
+// none of them plays yet.
 void ResetOtherEmitters() {}
 
 // The mission track player (also the cut-scene track's) is busy while its track is requested, prepared, playing
@@ -181,7 +180,10 @@ void CAudioSystem::Start()
         return;
     frontEnd.OnEvent(51, 0.0f, 1.0f);
     Update();
-    RequestCollisionAndWeaponBanks();
+    RequestCollisionBanks();
+    if (!globalWeapon)
+        globalWeapon = new CGlobalWeaponSoundEmitter;
+    globalWeapon->Prepare();
     const auto allLoaded = [] {
         for (const BankInSlot& b : kCoreBanks)
             if (!CAudioDevice::IsBankLoaded(b.bank, b.slot))
@@ -238,6 +240,8 @@ void CAudioSystem::ResetForMenu()
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
     ResetOtherEmitters();
+    if (globalWeapon)
+        globalWeapon->Reset();
     list.StopAll();
     list.Update();
     list.SetRealTimeClock(true);
@@ -284,6 +288,8 @@ void CAudioSystem::Shutdown()
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
     ResetOtherEmitters();
+    delete globalWeapon;
+    globalWeapon = nullptr;
     list.StopAll();
     list.Free();
     CAudioDevice::Shutdown();

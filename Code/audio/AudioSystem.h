@@ -5,6 +5,7 @@
 #include "Code/audio/AudioDevice.h"
 #include "Code/audio/DoorSoundEmitter.h"
 #include "Code/audio/FrontEndSoundEmitter.h"
+#include "Code/audio/WeaponSoundEmitter.h"
 
 class CWorldEntity;
 class CPedEntity;
@@ -116,18 +117,15 @@ public:
         lastGlassEvent = event;
         lastGlassPosition = position;
     }
-    // INTERIM: a weapon sound event on an entity and a context speech line for an entity; nothing plays, the calls
-    // are counted and the last ones kept.
-    inline static int32_t weaponSounds = 0;
-    inline static int32_t lastWeaponSoundEvent = -1;
-    inline static int32_t lastWeaponSoundType = -1;
-    static void PlayWeaponSound(int32_t event, int32_t weaponType, const CWorldEntity* entity)
+    // A weapon sound event of something that fires without a ped of its own (vehicle guns, projectiles, the script).
+    static void PlayWeaponSound(int32_t event, int32_t weaponType, CWorldEntity* entity)
     {
-        (void)entity;
-        ++weaponSounds;
-        lastWeaponSoundEvent = event;
-        lastWeaponSoundType = weaponType;
+        if (globalWeapon)
+            globalWeapon->OnWeaponEvent(event, weaponType, entity);
     }
+    // Made by Start, freed by Shutdown.
+    inline static CGlobalWeaponSoundEmitter* globalWeapon = nullptr;
+    // INTERIM: a context speech line for an entity; nothing plays, the calls are counted and the last one kept.
     inline static int32_t speechRequests = 0;
     inline static int32_t lastSpeechContext = -1;
     static void SayForEntity(int32_t event, int32_t context, const CWorldEntity* entity)

@@ -177,7 +177,7 @@ CPedEntity::CPedEntity(int32_t type) : bodyPose(this), pedType(type)
     pedFlags[1] = kInitialFlags2;
 
     soundEmitter.Init(this);
-    weaponSoundEmitter.Init(this);
+    weaponSoundEmitter.Attach(this);
     const uint32_t* words = CPedTypeRelations::WordsOf(pedType);
     for (int32_t w = 0; w < CPedTypeRelations::kWords; ++w)
         relationWords[w] = words[w];
@@ -235,7 +235,7 @@ CPedEntity::~CPedEntity()
     CPedSpawner::CountPed(this, true);
 
     voiceEmitter.Shutdown();
-    weaponSoundEmitter.Shutdown();
+    weaponSoundEmitter.Detach();
     soundEmitter.Shutdown();
     delete mind;
     mind = nullptr;

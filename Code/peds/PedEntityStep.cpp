@@ -266,7 +266,7 @@ void CPedEntity::ControlStep()
 
     if (CurrentWeaponType() == kChainsaw && pedState != PED_ATTACK && !IsInVehicle() && !(mind && mind->SwimTask()))
         weaponSoundEmitter.OnPedWeaponEvent(153);
-    weaponSoundEmitter.Update();
+    weaponSoundEmitter.UpdateFlameLoop();
 }
 
 void CPedEntity::ProcessWater()

@@ -6,6 +6,7 @@
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/audio/SoundList.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/objects/WeaponInstance.h"
@@ -19,6 +20,7 @@
 #include "testkit/TaskTestWorld.h"
 #include "testkit/TempFolders.h"
 #include "testkit/WeaponDataWriter.h"
+#include "testkit/WeaponSoundLog.h"
 
 namespace {
 
@@ -188,12 +190,21 @@ protected:
     std::vector<int32_t> Step(CWeaponInstance& slot)
     {
         world.AdvanceAnims();
-        const int32_t before = ped->weaponSoundEmitter.eventCount;
+        // The sounds play for the ped's current weapon: the slot's.
+        ped->weapons[ped->currentSlot].weaponType = slot.weaponType;
+        sounds.Clear();
         slot.Update(ped);
+        // The reload sounds (first, second) of the weapons used here.
+        static constexpr struct {
+            uint32_t type;
+            int16_t first, second;
+        } kReloads[] = {{22, 55, 66}, {25, 71, 72}, {31, 31, 32}};
         std::vector<int32_t> events;
-        if (ped->weaponSoundEmitter.eventCount != before)
-            events.push_back(ped->weaponSoundEmitter.lastEvent);
-        EXPECT_LE(ped->weaponSoundEmitter.eventCount - before, 1);
+        for (const CSoundInstance* s : sounds.Sounds())
+            for (const auto& r : kReloads)
+                if (r.type == slot.weaponType && (s->soundIndex == r.first || s->soundIndex == r.second))
+                    events.push_back(s->soundIndex == r.first ? 146 : 147);
+        EXPECT_LE(events.size(), 1u);
         return events;
     }
 
@@ -225,6 +236,7 @@ protected:
     }
 
     TaskTestWorld world{{{226, 0.5f}, {227, 0.5f}}, {kColtGroup}};
+    WeaponSoundLog sounds;
     testkit::TempFolders folders;
     CPedEntity* ped = nullptr;
 };

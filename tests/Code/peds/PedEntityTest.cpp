@@ -122,7 +122,8 @@ TEST_F(PedEntityTest, ConstructionDefaults)
     EXPECT_EQ(ped->lastDamageWeaponType, 255);
     EXPECT_EQ(ped->attachedWeaponModel, -1);
     EXPECT_TRUE(ped->soundEmitter.initialised);
-    EXPECT_TRUE(ped->weaponSoundEmitter.initialised);
+    EXPECT_TRUE(ped->weaponSoundEmitter.enabled);
+    EXPECT_EQ(ped->weaponSoundEmitter.owner, ped);
     EXPECT_FALSE(ped->voiceEmitter.initialised) << "the concrete class binds the voice";
     EXPECT_EQ(ped->bodyPose.ped, ped);
     delete ped;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/Event.h"
@@ -14,6 +15,7 @@
 #include "Code/worldfx/PostProcessing.h"
 #include "TaskTestTasks.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/WeaponSoundLog.h"
 
 namespace {
 
@@ -99,6 +101,7 @@ protected:
     }
 
     TaskTestWorld world;
+    WeaponSoundLog sounds;
     CPedEntity* ped = nullptr;
     std::map<int32_t, CWeaponData> savedRecords;
 };
@@ -190,18 +193,19 @@ TEST_F(PhoneAndGogglesTest, PhoneOutOfTheHandGivesTheWeaponBackWhenTheTaskStops)
 TEST_F(PhoneAndGogglesTest, GogglesGoOnWithTheirSoundAndComeOff)
 {
     ped->weapons[kGogglesSlot].weaponType = kNightVision;
+    ped->currentSlot = kGogglesSlot;   // the goggles are the weapon in hand
     ped->mind->taskManager.AssignPrimary(new CTaskComplexUseGoggles, 3);
     world.Frame();
     EXPECT_EQ(Leaf(), 1605);
     ASSERT_TRUE(RunUntil(-1));
     EXPECT_EQ(ped->weapons[kGogglesSlot].reserved8, 1);
     EXPECT_EQ(CPostProcessing::nightVision, 1);
-    EXPECT_EQ(ped->weaponSoundEmitter.lastEvent, 145);
+    EXPECT_EQ(sounds.SoundIndices(), (std::vector<int16_t>{64, 64})) << "the goggles' sound on both sides";
 
     // Worn goggles come off.
     ped->gogglesClump = SgClumpCreate();
     SgClumpSetFrame(ped->gogglesClump, SgFrameCreate());
-    ped->weaponSoundEmitter.lastEvent = -1;
+    sounds.Clear();
     ped->mind->taskManager.AssignPrimary(new CTaskComplexUseGoggles, 3);
     world.Frame();
     EXPECT_EQ(Leaf(), 1606);
@@ -209,7 +213,7 @@ TEST_F(PhoneAndGogglesTest, GogglesGoOnWithTheirSoundAndComeOff)
     EXPECT_EQ(ped->gogglesClump, nullptr);
     EXPECT_EQ(ped->weapons[kGogglesSlot].reserved8, 0);
     EXPECT_EQ(CPostProcessing::nightVision, 0);
-    EXPECT_EQ(ped->weaponSoundEmitter.lastEvent, -1);
+    EXPECT_TRUE(sounds.Sounds().empty());
 }
 
 }   // namespace

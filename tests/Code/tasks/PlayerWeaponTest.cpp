@@ -33,6 +33,7 @@
 #include "testkit/TaskTestWorld.h"
 #include "testkit/TouchFakes.h"
 #include "testkit/WantedWatch.h"
+#include "testkit/WeaponSoundLog.h"
 #include "Code/gameplay/WantedState.h"
 
 namespace {
@@ -318,6 +319,7 @@ TEST_F(PlayerWeaponTest, StealthKillNeedsTheReadyAnimMoreThanHalfIn)
 {
     CWantedState wanted;   // the player's, for the crime the kill reports
     CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
+    WeaponSoundLog sounds;
     Arm(4, WEAPON_FIRE_MELEE, 0, kKnifeGroup);
     CPedEntity* victim = VictimAhead();
     player->SetTargetEntity(victim);
@@ -339,7 +341,7 @@ TEST_F(PlayerWeaponTest, StealthKillNeedsTheReadyAnimMoreThanHalfIn)
     EXPECT_EQ(testkit::LastQueuedKind(wanted), 18);
     EXPECT_EQ(wanted.crimes[0].victim, victim);
     CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
-    EXPECT_EQ(player->weaponSoundEmitter.lastEvent, 156);
+    EXPECT_EQ(sounds.SoundIndices(), (std::vector<int16_t>{81, 47})) << "the knife kill's two sounds";
     EXPECT_NE(victim->mind->eventQueue.FindByType(9), nullptr);
     EXPECT_EQ(player->target, nullptr);
 }

@@ -23,6 +23,7 @@
 #include "testkit/InputFakes.h"
 #include "testkit/TouchFakes.h"
 #include "testkit/VehicleSoundLog.h"
+#include "testkit/WeaponSoundLog.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
 namespace {
@@ -391,6 +392,7 @@ TEST_F(CarMovingPartsTest, TankShellEvery800Milliseconds)
 
 TEST_F(CarMovingPartsTest, RemoteMinigunFiresAfterMoreThan60Milliseconds)
 {
+    WeaponSoundLog weaponSounds;
     CCarEntity* toy = Car(564, 1, VEHICLE_STATUS_REMOTE);
     Widget(11).held = 1;
     toy->lastShotTime = 100000;
@@ -406,7 +408,9 @@ TEST_F(CarMovingPartsTest, RemoteMinigunFiresAfterMoreThan60Milliseconds)
     EXPECT_EQ(toy->lastShotTime, 100061u);
     EXPECT_EQ(CWeaponInstance::gunSmokePuffs - puffs, 1);
     EXPECT_NEAR(CWeaponInstance::lastGunSmokePoint.y, 0.5f, 1e-5f);
-    EXPECT_EQ(CAudioSystem::lastWeaponSoundEvent, 145);
+    ASSERT_FALSE(weaponSounds.Sounds().empty());
+    EXPECT_EQ(weaponSounds.Sounds()[0]->soundIndex, 15) << "the minigun's firing layers";
+    EXPECT_EQ(weaponSounds.Sounds()[0]->entity, toy);
     // Driven as an ordinary car it does not fire.
     toy->SetStatus(VEHICLE_STATUS_PLAYER);
     CFrameClock::gameTimeMs = 200000;

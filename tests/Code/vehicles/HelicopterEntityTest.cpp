@@ -22,6 +22,7 @@
 #include "Code/worldfx/WeatherSystem.h"
 #include "testkit/ExplosionLog.h"
 #include "testkit/TouchFakes.h"
+#include "testkit/WeaponSoundLog.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
 namespace {
@@ -43,7 +44,6 @@ protected:
         CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
         CRopeManager::RemoveAll();
         CWeaponFire::heliShots = 0;
-        CAudioSystem::weaponSounds = 0;
         CFrameClock::gameTimeMs = 100000;
     }
     void TearDown() override
@@ -231,6 +231,7 @@ TEST_F(HelicopterTest, TheLightFadesBetweenFortyAndSixtyUnitsAndLosesTheTargetBe
 
 TEST_F(HelicopterTest, AHuntedPlayerIsFirstShotTwoSecondsAfterTheLastLossOfSightAtLevelSix)
 {
+    WeaponSoundLog weaponSounds;
     wanted.level = 6;
     CPedEntity* player = PlayerAt(CVec3(20.0f, 0.0f, 0.0f));
     CHelicopterEntity* heli = NewHeli();
@@ -258,8 +259,9 @@ TEST_F(HelicopterTest, AHuntedPlayerIsFirstShotTwoSecondsAfterTheLastLossOfSight
         EXPECT_TRUE(gap == 160 || gap == 410) << gap;
     }
     EXPECT_EQ(CWeaponFire::lastDamage, 20);
-    EXPECT_EQ(CAudioSystem::lastWeaponSoundEvent, 145);
-    EXPECT_EQ(CAudioSystem::lastWeaponSoundType, 31);
+    ASSERT_FALSE(weaponSounds.Sounds().empty());
+    EXPECT_EQ(weaponSounds.Sounds()[0]->soundIndex, 33) << "the M4's first near layer";
+    EXPECT_EQ(weaponSounds.Sounds()[0]->entity, heli);
     EXPECT_EQ(CAudioSystem::lastSpeechContext, 174);
 }
 

@@ -1,0 +1,89 @@
+#include "testkit/WeaponSoundLog.h"
+
+#include "Code/audio/AudioDevice.h"
+#include "Code/audio/AudioSystem.h"
+#include "Code/audio/SoundBankLoader.h"
+#include "Code/audio/SoundList.h"
+#include "Code/audio/WeaponSoundEmitter.h"
+
+namespace {
+
+constexpr uint32_t kWeaponSoundLogSlots = 43;
+
+} // namespace
+
+void WeaponSoundLog::PlaceBank(int32_t slot, int16_t bank)
+{
+    BankSlotState& s = CAudioDevice::bankLoader->slots[slot];
+    s.Clear();
+    s.bank = bank;
+    s.singleSound = 0xffff;
+}
+
+void WeaponSoundLog::RemoveBank(int32_t slot) { CAudioDevice::bankLoader->slots[slot].Clear(); }
+
+WeaponSoundLog::WeaponSoundLog()
+{
+    if (!CAudioDevice::bankLoader) {
+        CSoundBankLoader* loader = new CSoundBankLoader;
+        loader->slots = new BankSlotState[kWeaponSoundLogSlots];
+        loader->slotCapacity = loader->slotCount = kWeaponSoundLogSlots;
+        loader->config.loaded = 1;
+        CAudioDevice::bankLoader = loader;
+        m_ownLoader = true;
+    }
+    PlaceBank(5, 143);
+    PlaceBank(19, 138);
+    PlaceBank(2, 39);
+    // The shared slot 40 keeps a vehicle's extra bank when one is there.
+    if (CAudioDevice::bankLoader->slots[40].bank < 0)
+        PlaceBank(40, 36);
+    if (!CAudioSystem::globalWeapon) {
+        CAudioSystem::globalWeapon = new CGlobalWeaponSoundEmitter;
+        CAudioSystem::globalWeapon->Prepare();
+        m_ownEmitter = true;
+    }
+    Clear();
+}
+
+WeaponSoundLog::~WeaponSoundLog()
+{
+    Clear();
+    if (m_ownEmitter) {
+        delete CAudioSystem::globalWeapon;
+        CAudioSystem::globalWeapon = nullptr;
+    }
+    if (m_ownLoader) {
+        delete CAudioDevice::bankLoader;
+        CAudioDevice::bankLoader = nullptr;
+    }
+}
+
+std::vector<const CSoundInstance*> WeaponSoundLog::Sounds() const
+{
+    std::vector<const CSoundInstance*> out;
+    for (const CSoundInstance& s : CSoundList::Get().entries)
+        if (s.active && !s.stopRequested && dynamic_cast<const CWeaponSoundEmitter*>(s.emitter))
+            out.push_back(&s);
+    return out;
+}
+
+std::vector<int16_t> WeaponSoundLog::SoundIndices() const
+{
+    std::vector<int16_t> out;
+    for (const CSoundInstance* s : Sounds())
+        out.push_back(s->soundIndex);
+    return out;
+}
+
+void WeaponSoundLog::Clear()
+{
+    // No device plays these entries: they end at once.
+    for (CSoundInstance& s : CSoundList::Get().entries)
+        if (s.active) {
+            s.DropEntity();
+            s.emitter = nullptr;
+            s.active = 0;
+            s.stopRequested = 0;
+        }
+}
