@@ -97,7 +97,7 @@ void GameInitialisation()
 void Running()
 {
     int32_t rate = 30;
-    if (!MenuManager::IsMenuOpen() && CScriptEngine::twoPlayerFrameRate)
+    if (!MenuManager::IsOpen() && CScriptEngine::twoPlayerFrameRate)
         rate = 20;
     g_appWindow.frameRate = rate;
     const float elapsed = static_cast<float>(CFrameClock::MicrosecondsSinceUpdate());
@@ -117,7 +117,7 @@ void CGameFlow::Update()
 {
     switch (state) {
     case kFrontEnd:
-        MenuManager::PrepareBackdrop();
+        MenuManager::InitBackgroundPan();
         state = kStartupData;
         break;
     case 1:

@@ -163,7 +163,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
     const int32_t screenWidth = OsScreenWidth();
     const int32_t screenHeight = OsScreenHeight();
     const int32_t viewWidth = ViewWidth(screenWidth, CMobileSettings::GetValue(CMobileSettings::kResolution));
-    if (MenuManager::IsMenuOpen() || CGameCamera::GetFadeState() == 2 || screenWidth <= 0) {
+    if (MenuManager::IsOpen() || CGameCamera::GetFadeState() == 2 || screenWidth <= 0) {
         renderWidth = 0;
         renderHeight = 0;
     } else {
@@ -236,7 +236,7 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
 
     if (EmuIsRenderTargetActive())
         GAME_STEP(EmuResolveRenderTarget(1));
-    if (MenuManager::IsMenuOpen())
+    if (MenuManager::IsOpen())
         GAME_STEP(MenuManager::Draw());
     SgRenderStateSet(RS_TEXTURE_RASTER, 0);
     GAME_STEP(RenderFades());
@@ -393,7 +393,7 @@ void CGameApp::Update()
 
     // Paused (at the start, or by something this frame): only the camera and the police helicopters move.
     if (CFrameClock::IsPaused()) {
-        if (!MenuManager::IsMenuOpen())
+        if (!MenuManager::IsOpen())
             GAME_STEP(CGameCamera::Update());
         GAME_STEP(CPoliceHeliManager::Update());
     }
@@ -643,7 +643,7 @@ void CGameApp::DrawFpsMeter()
 
 void CGameApp::DrawDebugOverlay()
 {
-    if (MenuManager::IsMenuOpen() || !debugOverlayOn)
+    if (MenuManager::IsOpen() || !debugOverlayOn)
         return;
     if (!CPlayerRecord::GetPed(0))
         return;

@@ -55,7 +55,7 @@ void ResignActive()
     CGameFlow::AutoSave(3, nullptr);
     CFrameClock::Pause();
     if (CControlPad::ForPlayer(0)->disableFlags == 0 && !CCutscenePlayer::cutsceneRunning &&
-        !CScriptEngine::loadingTextShown && !MenuManager::IsMenuOpen() && !CTouchControls::AnyPauseBlockingWidget() &&
+        !CScriptEngine::loadingTextShown && !MenuManager::IsOpen() && !CTouchControls::AnyPauseBlockingWidget() &&
         CPlayerRecord::GetPed(-1) != nullptr)
         pauseMenuRequested.store(1, std::memory_order_relaxed);
 }
@@ -64,7 +64,7 @@ void BecomeActive()
 {
     // The time spent in the background is consumed as one step while the clock is still paused.
     CFrameClock::Update();
-    if (!MenuManager::IsMenuOpen())
+    if (!MenuManager::IsOpen())
         CFrameClock::Unpause();
 }
 

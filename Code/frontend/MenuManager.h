@@ -2,36 +2,34 @@
 #include <cstdint>
 
 struct SgTexture;
+class MenuScreen;
 
-// INTERIM: the menu screen stack; only the calls and the open test the game core uses.
+// The menu: a stack of screens owned here. While a screen is on the stack or waiting to enter it the menu owns the
+// frame and the game world stands still behind it. A new screen never enters mid-frame: it waits as the pending
+// screen while the old top fades out.
 class MenuManager {
 public:
-    static int32_t screenCount;     // screens on the stack
-    static uint8_t screenPending;
-    static bool IsMenuOpen() { return screenCount > 0 || screenPending; }
-    // INTERIM: the frames after a menu closes during which the confirm key is ignored; no menu closes yet.
-    inline static int32_t inputCooldown = 0;
-    static void PrepareBackdrop();
-    static void OpenStartMenu();
-    static void OpenDownloadScreen();
-    static void ShowSaveFailed();
-    // INTERIM: the pause menu and load-failed screen as one screen each; the stack is not drawn or updated yet.
-    static void OpenPauseMenu();
-    static void ShowLoadFailed();
-    // INTERIM: the save screen the script's save flow opens; counted only.
-    inline static int32_t saveScreensOpened = 0;
-    static void OpenSaveScreen() { ++saveScreensOpened; }
-    // INTERIM: the rate-the-game prompt, opened only while no menu is; counted only.
-    inline static int32_t ratePromptsShown = 0;
-    static void ShowRatePrompt()
-    {
-        if (!IsMenuOpen())
-            ++ratePromptsShown;
-    }
-    // The slider pieces' textures, one reference each while the menu is open.
+    // Backdrop pan, in texture units: window size, target, current top-left and where the pan began.
+    inline static float panWindow[2] = {0.0f, 0.0f};
+    inline static float panTarget[2] = {0.0f, 0.0f};
+    inline static float panPos[2] = {0.0f, 0.0f};
+    inline static float panStart[2] = {0.0f, 0.0f};
+    // The stack; the top is the last entry. Screens and the pending one are owned.
+    inline static uint32_t capacity = 0;
+    inline static uint32_t count = 0;
+    inline static MenuScreen** screens = nullptr;
+    inline static MenuScreen* pending = nullptr;
+    // One reference each while the menu is open.
+    inline static SgTexture* bgMapTexture = nullptr;
     inline static SgTexture* sliderEmptyTexture = nullptr;
     inline static SgTexture* sliderFullTexture = nullptr;
     inline static SgTexture* sliderNubTexture = nullptr;
+    inline static SgTexture* adjustBackTexture = nullptr;
+    inline static SgTexture* adjustBack2Texture = nullptr;
+    // The radar blip of the map waypoint (0 none), kept in saves.
+    inline static int32_t waypointBlip = 0;
+    // The menu was reopened over an absent world: no map page, art backdrop.
+    inline static uint8_t worldHidden = 0;
     // Touch navigation: while touchActive the screens hit-test touches, else they show the key/pad highlight. The
     // four touch slots in menu units, their states this frame (0 just released, 1 up, 2 just pressed, 3 held), the
     // times they were pressed (ms) and the slot the hit tests follow.
@@ -45,19 +43,55 @@ public:
     inline static float mapFade = 0.0f;
     // The bottom bar shows "EXIT" instead of "FEDS_TB".
     inline static uint8_t showExit = 0;
+    // The time (s) of the previous update.
+    inline static double lastUpdateTime = 0.0;
+
+    static bool IsOpen() { return count != 0 || pending != nullptr; }
+    static MenuScreen* Top();
+    // now = false: the screen waits as pending and enters at the next update once the top has faded out.
+    static void PushScreen(MenuScreen* screen, bool now);
+    // now = false with two or more screens: the screen below becomes pending (a step back). Popping the last screen
+    // closes the menu and resumes the game unless keepOpen.
+    static void PopScreen(bool now, bool keepOpen);
+    static void ApplyPendingScreen();
+    // Take and release the menu's textures and pause the clock.
+    static void Open();
+    static void Close();
+    // Closes the menu at once from inside a handler; the caller resumes the game.
+    static void CloseAll();
+    static void InitBackgroundPan();
+    static void Update();
+    static void Draw();
+
+    // Openers: each leaves one screen pending (an older pending screen entering first).
+    static void OpenPauseMenu();
+    static void OpenStartMenu();
+    static void ReturnToStartMenu();
+    static void OpenDownloadScreen();
+    static void OpenSaveScreen();
+    static void ShowLoadFailed();
+    static void ShowSaveFailed();
+    static void ShowRetryPrompt();
+    static void ShowRatePrompt();
+
     // The frame's touch bookkeeping: the four slots' positions, states and press times, the active slot, and the
     // switch between touch and key/pad navigation.
     static void SampleTouches();
     // Prepares 2D drawing for the menu: text state, sprite frame and render states.
     static void SetupRenderState();
-    // While the touch layout editor is open it takes the menu's update and draw.
-    static void Update();
-    static void Draw();
-    // INTERIM: the waypoint blip handle of the map page (0 none), kept in saves; no map page sets it yet.
-    inline static int32_t waypointBlip = 0;
+
+    // INTERIM: the frames after a menu closes during which the confirm key is ignored; no menu sets it yet.
+    inline static int32_t inputCooldown = 0;
     // INTERIM: the map page's map mode, scale and centre (design units); no map page opens yet.
     inline static uint8_t mapMode = 0;
     inline static float mapScale = 1.0f;
     inline static float mapX = 320.0f;
     inline static float mapY = 224.0f;
 };
+
+// INTERIM: the game's side of the menu closing: nothing to restore yet.
+void ResumeGameFromMenu();
+// INTERIM: the game's side of the pause menu opening: nothing to save yet.
+void FreezeGameForMenu();
+// INTERIM: the mission-retry checkpoint reload; the retry state goes back to idle.
+void LoadRetryCheckpoint();

@@ -77,6 +77,14 @@ MenuScreen::~MenuScreen()
         SgTextureDestroy(selectorTexture);
 }
 
+void MenuScreen::Back()
+{
+    const uint32_t below = MenuManager::count - 2;
+    if (MenuManager::count >= 2 && MenuManager::screens && below < MenuManager::capacity && MenuManager::screens[below])
+        MenuManager::screens[below]->TakeOver(MenuManager::Top());
+    MenuManager::PopScreen(false, false);
+}
+
 void MenuScreen::Update(float dt)
 {
     if (alpha < 1.0f) {

@@ -38,6 +38,8 @@ public:
     virtual bool HasArt() const { return false; }
     virtual bool IsPause() const { return false; }
     virtual bool IsSaveSelect() const { return false; }
+    // Goes back one screen once the top has faded out; the only screen closes the menu at once.
+    virtual void Back();
     virtual void DrawBottomBar(bool withSelectHint);
     // Whether the map page may be shown over the screen.
     virtual bool AllowsMap() const { return false; }

@@ -289,7 +289,7 @@ void CHudDisplay::ShowStatChange(bool increase, int32_t statId, float statChange
 
 void CHudDisplay::Draw()
 {
-    if (PhotoFlashRunning() || MenuManager::IsMenuOpen() || CFrameClock::frameCounter == 0)
+    if (PhotoFlashRunning() || MenuManager::IsOpen() || CFrameClock::frameCounter == 0)
         return;
     SgRenderStateSet(9, 1);
     SgRenderStateSet(12, 0);
@@ -352,7 +352,7 @@ void CHudDisplay::DrawLate()
     EmuSetBrighten(1);
     const CVehicleEntity* vehicle = CPlayerRecord::GetVehicle(-1, false);
     const bool inAircraft = vehicle && (vehicle->vehicleKind == 3 || vehicle->vehicleKind == 4);
-    if (!CCutscenePlayer::cutsceneRunning && !MenuManager::IsMenuOpen() && !inAircraft &&
+    if (!CCutscenePlayer::cutsceneRunning && !MenuManager::IsOpen() && !inAircraft &&
         !CGameCamera::cinemaBorders && !zoneNameHidden && vehicleNameState == 0)
         DrawZoneName();
     if (SlotEmpty(0))

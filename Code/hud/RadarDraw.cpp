@@ -66,7 +66,7 @@ CTouchWidget* RadarWidget() { return CTouchControls::GetWidget(CRadarMap::kRadar
 uint8_t WidgetAlpha()
 {
     const CTouchWidget* w = RadarWidget();
-    return (MenuManager::IsMenuOpen() || !w) ? uint8_t{255} : w->colour.a;
+    return (MenuManager::IsOpen() || !w) ? uint8_t{255} : w->colour.a;
 }
 
 bool IsTopLayerIcon(int32_t icon)
@@ -375,7 +375,7 @@ void CRadarMap::DrawMap()
 
     const CTouchWidget* w = RadarWidget();
     if (w) {
-        const uint8_t a = MenuManager::IsMenuOpen() ? uint8_t{255} : w->colour.a;
+        const uint8_t a = MenuManager::IsOpen() ? uint8_t{255} : w->colour.a;
         for (int32_t r = row - 1; r <= row + 1; ++r)
             for (int32_t c = column - 1; c <= column + 1; ++c)
                 DrawTile(c, r, a);
@@ -457,7 +457,7 @@ void CRadarMap::DrawZoneAreas(int32_t all)
     if (!CGangWarManager::enabled || CZoneMap::navZoneCount == 0)
         return;
     const CTouchWidget* w = RadarWidget();
-    if (!(MenuManager::IsMenuOpen() || !w || w->colour.a != 0))
+    if (!(MenuManager::IsOpen() || !w || w->colour.a != 0))
         return;
     const uint32_t t = MapMode() ? CFrameClock::realTimeMs : CFrameClock::gameTimeMs;
     for (int32_t i = 0; i < CZoneMap::navZoneCount; ++i) {
@@ -977,7 +977,7 @@ void CRadarMap::DrawBlips(float pulse)
         for (int32_t i = 0; i < kBlipCount; ++i) {
             const CBlip& b = blips[i];
             if (b.InUse() && (b.Type() == BLIP_POINT || b.Type() == BLIP_CONTACT_POINT) && b.icon == 41 &&
-                (currentArea == 0 || MenuManager::IsMenuOpen()))
+                (currentArea == 0 || MenuManager::IsOpen()))
                 DrawCoordBlip(i, spritePhase, alpha, pulse);
         }
     }

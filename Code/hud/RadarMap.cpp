@@ -425,7 +425,7 @@ void CRadarMap::ClampToMapScreen(float& x, float& y)
 {
     if (CInputDevices::GetActiveDeviceKind() == 1)
         return;
-    const float a = MenuManager::IsMenuOpen() ? std::trunc(MenuManager::mapScale) : 140.0f;
+    const float a = MenuManager::IsOpen() ? std::trunc(MenuManager::mapScale) : 140.0f;
     const float sx = static_cast<float>(renderWidth) / 640.0f;
     const float sy = static_cast<float>(renderHeight) / 448.0f;
     const float x0 = (MenuManager::mapX - a) * sx, x1 = (MenuManager::mapX + a) * sx;

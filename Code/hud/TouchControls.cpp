@@ -775,7 +775,7 @@ void CTouchControls::UpdateAll()
 
 void CTouchControls::DrawPass(int32_t pass)
 {
-    if (CFlashCountdown::flag || MenuManager::IsMenuOpen())
+    if (CFlashCountdown::flag || MenuManager::IsOpen())
         return;
     for (CTouchWidget* w : widgets) {
         if (!w)

@@ -380,7 +380,7 @@ void CActionBindings::ClearAxisLatches() { std::memset(axisLatches, 0, sizeof ax
 
 void CActionBindings::UpdateKeyboard()
 {
-    const bool blocked = MenuManager::IsMenuOpen();
+    const bool blocked = MenuManager::IsOpen();
     CPadInputState& source = CControlPad::ForPlayer(0)->keyboardSource;
     for (int32_t action = 0; action < kActionCount; ++action) {
         const int32_t code0 = bindings[action][0].code;
@@ -413,7 +413,7 @@ void CActionBindings::UpdateKeyboard()
 
 void CActionBindings::UpdateMouse()
 {
-    if (MenuManager::IsMenuOpen())
+    if (MenuManager::IsOpen())
         return;
     const CMouseState& mouse = CControlPad::mouseCurrent;
     CPadInputState& source = CControlPad::ForPlayer(0)->mouseSource;

@@ -92,7 +92,7 @@ int16_t MergeAxis(int16_t a, int16_t b)
 void UpdatePointer()
 {
     const bool capture = CInputDevices::GetActiveDeviceKind() == 2 && g_pads[0].disableFlags == 0 &&
-                         !MenuManager::IsMenuOpen() && !WidgetEnabled(kWidgetRhythm) &&
+                         !MenuManager::IsOpen() && !WidgetEnabled(kWidgetRhythm) &&
                          !WidgetEnabled(kWidgetSteeringChooser);
     if (!capture) {
         OsSetInputCapture(0);

@@ -1250,7 +1250,7 @@ bool CControlPad::IsGangHoldReleased(bool allowed) { return !disableFlags && all
 
 bool CControlPad::IsPauseRequested()
 {
-    if (!MenuManager::IsMenuOpen() && !CFrameClock::IsPaused() && Released(W_PAUSE))
+    if (!MenuManager::IsOpen() && !CFrameClock::IsPaused() && Released(W_PAUSE))
         return true;
     const CTouchWidget* pause = Widget(W_PAUSE);
     if (CTouchControls::AnySlideInWidgetEnabled() && !(pause && pause->IsEnabled()))

@@ -681,7 +681,7 @@ int8_t CScriptThread::HandleOpcodeBlock09(int32_t op)
         return 0;
     }
     case 985:
-        UpdateCompareFlag(!MenuManager::IsMenuOpen());
+        UpdateCompareFlag(!MenuManager::IsOpen());
         return 0;
     case 986:
         return 0;

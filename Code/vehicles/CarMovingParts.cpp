@@ -144,7 +144,7 @@ bool CCarEntity::ProcessMovablePart(float fraction)
 
     CControlPad* pad = nullptr;
     if (GetStatus() == VEHICLE_STATUS_PLAYER && driver && driver->IsPlayerType()) {
-        if (MenuManager::IsMenuOpen())
+        if (MenuManager::IsOpen())
             return false;
         pad = PlayerDriverPad(this);
     } else if (fraction < 0.0f || creationSource != kMissionVehicle || !IsRangeModel(model)) {
@@ -303,7 +303,7 @@ void CCarEntity::ProcessHydraulics()
         return;
     const uint8_t status = GetStatus();
     const bool scripted = status == VEHICLE_STATUS_PHYSICS && creationSource == kMissionVehicle && collisionSlot >= 0;
-    if ((status != VEHICLE_STATUS_PLAYER && !scripted) || MenuManager::IsMenuOpen())
+    if ((status != VEHICLE_STATUS_PLAYER && !scripted) || MenuManager::IsOpen())
         return;
     if (!TakePrivateCollisionSlot())
         return;
@@ -572,7 +572,7 @@ void CCarEntity::ProcessTurret()
     if (m_modelIndex != 432)
         return;
     CControlPad* pad = PlayerDriverPad(this);
-    if (!pad || MenuManager::IsMenuOpen())
+    if (!pad || MenuManager::IsOpen())
         return;
 
     if (CGameCamera::GetActiveMode() == 18) {

@@ -507,9 +507,9 @@ int32_t FrameRecorder(int32_t code, void* argument)
             CTimeOfDay::SetTime(hour, 0, CTimeOfDay::weekday);
         CFrontEndOptions::showFps = g_probe->fpsMeter.load() ? 1 : 0;
         if (g_probe->menuOpen.load())
-            MenuManager::screenCount = 1;
+            MenuManager::count = 1;
         else if (g_probe->menuClosing.exchange(false))
-            MenuManager::screenCount = 0;
+            MenuManager::count = 0;
         if (g_probe->briefRequest.exchange(false)) {
             CScreenMessages::QueueBrief(testkit::kSampleTextKey, CTextTable::Lookup(testkit::kSampleTextKey),
                                         kBriefMs, 0, false);
@@ -1103,7 +1103,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     g_probe = nullptr;
     CFrontEndOptions::showFps = 0;
     CFrontEndOptions::showHud = 1;
-    MenuManager::screenCount = 0;
+    MenuManager::count = 0;
     const std::string log = testing::internal::GetCapturedStderr();
     OsSetPlatformEventSink(nullptr);
     OsSetEngineEntry(OsEngineEntry{});

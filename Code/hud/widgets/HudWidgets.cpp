@@ -243,7 +243,7 @@ bool CPlayerInfoWidget::IsPanelVisible(const CPlayerInfoWidget* widget)
 {
     if (CMobileSettings::GetValue(kDebugSetting) != 0 && CFrameClock::IsPaused())
         return widget && widget->enableFrames > 5;
-    return !MenuManager::IsMenuOpen() && HudSwitchesOn() && CWeaponData::photoFlash == 0 &&
+    return !MenuManager::IsOpen() && HudSwitchesOn() && CWeaponData::photoFlash == 0 &&
            CFrameClock::frameCounter != 0 && !CGameCamera::cinemaBorders;
 }
 

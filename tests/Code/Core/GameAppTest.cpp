@@ -80,7 +80,7 @@ protected:
         gameStepObserver = nullptr;
         CFrontEndOptions::startGamePending = 0;
         CFrontEndOptions::restartRequested = 0;
-        MenuManager::screenCount = 0;
+        MenuManager::CloseAll();
         if (CEntityPools::IsCreated())
             CEntityPools::Destroy();
     }

@@ -57,8 +57,7 @@ protected:
         CGameFlow::firstStartPending = 1;
         CFrontEndOptions::restartRequested = 0;
         CFrontEndOptions::startGamePending = 0;
-        MenuManager::screenCount = 0;
-        MenuManager::screenPending = 0;
+        MenuManager::CloseAll();
         CScriptEngine::twoPlayerFrameRate = 0;
         CScriptEngine::onMissionVarOffset = 0;
         CSerialStream::failed = false;
@@ -73,6 +72,7 @@ protected:
     }
     void TearDown() override
     {
+        MenuManager::CloseAll();
         DestroyBuildingPipelines();
         DestroyReflectivePipeline();
         // The game shuts its shadow cameras down before the engine stops.
@@ -111,7 +111,7 @@ TEST_F(GameFlowTest, BootWalksToTheFrontEndAndALoadStartsInTheSameStep)
     }
     EXPECT_EQ(states, (std::vector<int32_t>{5, 6, 7, 7}));
     EXPECT_EQ(CGameFlow::flowRanOnce, 1);
-    EXPECT_TRUE(MenuManager::IsMenuOpen());   // the start menu
+    EXPECT_TRUE(MenuManager::IsOpen());   // the start menu
     EXPECT_EQ(g_events, std::vector<int32_t>{27});
     EXPECT_EQ(g_appWindow.frameRate, 30);
 
@@ -172,7 +172,7 @@ TEST_F(GameFlowTest, RunningStatePacesFramesAtTheWindowRate)
     for (const Case& c : cases) {
         CGameFlow::state = 9;
         CScriptEngine::twoPlayerFrameRate = c.twoPlayer;
-        MenuManager::screenCount = c.menuScreens;
+        MenuManager::count = static_cast<uint32_t>(c.menuScreens);
         const int32_t frames = FramesIn(10000000);
         EXPECT_EQ(g_appWindow.frameRate, c.rate);
         EXPECT_GE(frames, c.minFrames) << c.rate;
@@ -218,13 +218,13 @@ TEST_F(GameFlowTest, AutoSaveReasons)
 
     // The saves went to slot 9; one that cannot be written opens the save-failed screen and the game goes on.
     EXPECT_TRUE(testkit::FileExists(folders.UserFolder() + "/VRXQZsf10.b"));
-    EXPECT_FALSE(MenuManager::IsMenuOpen());
+    EXPECT_FALSE(MenuManager::IsOpen());
     CGameFlow::state = 9;
     CScriptEngine::WriteGlobalInt(kOnMissionVar, 0);
     std::filesystem::create_directories(folders.UserFolder() + "/VRXQZsf10.b.tmp");
     EXPECT_EQ(CGameFlow::AutoSave(3, nullptr), 1);
     EXPECT_FALSE(CSerialStream::failed);
-    EXPECT_TRUE(MenuManager::IsMenuOpen());
+    EXPECT_TRUE(MenuManager::IsOpen());
 }
 
 TEST_F(GameFlowTest, UnenteredWaitStatesMoveOnOnlyWithInput)

@@ -71,7 +71,7 @@ protected:
         CFrameClock::userPause = 0;
         CFrameClock::codePause = 0;
         CControlPad::redrawOnly = 0;
-        MenuManager::screenCount = 0;
+        MenuManager::count = 0;
         // Every platform key is up, so the menu step sees no pause request.
         m_savedInput = CInputDevices::platform;
         CInputDevices::platform.keyGetState = [](int32_t) { return 1; };
@@ -93,7 +93,7 @@ protected:
         m_scene.reset();
         CFrameClock::timerFunction = CFrameClock::DefaultTimer;
         CFrameClock::userPause = 0;
-        MenuManager::screenCount = 0;
+        MenuManager::count = 0;
     }
 };
 
@@ -140,7 +140,7 @@ TEST_F(GameFrameTest, FirstFrameAfterAnotherEventPresentsNothing)
 
 TEST_F(GameFrameTest, WithTheMenuOpenThe3dPassesAreSkippedButTheWorldUpdates)
 {
-    MenuManager::screenCount = 1;
+    MenuManager::count = 1;
     CGameApp::RunFrame(1, 0);
     EXPECT_EQ(CGameApp::renderWidth, 0);
     EXPECT_EQ(CGameApp::renderHeight, 0);

@@ -60,7 +60,7 @@ int32_t Recorder(int32_t code, void*)
     case 27:
         // The player starts a new game from the boot menu.
         CFrameClock::Update();
-        MenuManager::screenCount = 0;
+        MenuManager::CloseAll();
         CFrontEndOptions::restartRequested = 1;
         OsSleepMicroseconds(1000);
         return 1;
@@ -102,6 +102,7 @@ protected:
         g_uiWorkDone = false;
         g_appWindow.quitRequested = 0;
         CFrontEndOptions::restartRequested = 0;
+        MenuManager::CloseAll();
         CGameFlow::eventRelay = Recorder;
         // The game's start-up data needs its cycle files.
         testkit::WriteDefaultCycleFiles(m_folders);
@@ -214,7 +215,7 @@ TEST_F(GameThreadTest, LifecycleWithoutAGameThread)
     CGameFlow::state = 0;
 
     // Resigning with the menu open pauses but asks for no pause menu; becoming active keeps the pause.
-    MenuManager::screenCount = 1;
+    MenuManager::count = 1;
     EngineHandlePlatformEvent(8);
     EXPECT_TRUE(CFrameClock::IsPaused());
     EXPECT_EQ(pauseMenuRequested.load(), 0);
@@ -223,7 +224,7 @@ TEST_F(GameThreadTest, LifecycleWithoutAGameThread)
     EngineHandlePlatformEvent(9);
     EXPECT_TRUE(CFrameClock::IsPaused());
     EXPECT_EQ(CFrameClock::frameCounter, counter + 1);   // the background time is one paused step
-    MenuManager::screenCount = 0;
+    MenuManager::count = 0;
     EngineHandlePlatformEvent(9);
     EXPECT_FALSE(CFrameClock::IsPaused());
 

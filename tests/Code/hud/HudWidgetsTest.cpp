@@ -530,7 +530,7 @@ TEST_F(HudWidgetsTest, PanelVisibility)
         if (c.flag)
             *c.flag = c.value;
         if (std::string(c.name) == "menu pending")
-            MenuManager::screenPending = 1;
+            MenuManager::count = 1;
         if (std::string(c.name) == "frame 0")
             CFrameClock::frameCounter = 0;
         if (c.flag == &borders)
@@ -538,7 +538,7 @@ TEST_F(HudWidgetsTest, PanelVisibility)
         EXPECT_FALSE(CPlayerInfoWidget::IsPanelVisible(panel));
         if (c.flag)
             *c.flag = saved;
-        MenuManager::screenPending = 0;
+        MenuManager::count = 0;
         CFrameClock::frameCounter = 10;
         CGameCamera::cinemaBorders = false;
     }
@@ -546,12 +546,12 @@ TEST_F(HudWidgetsTest, PanelVisibility)
     // With the debug setting on and the game paused only the enable count matters.
     CMobileSettings::rows[22].value = 1;
     CFrameClock::Pause();
-    MenuManager::screenCount = 1;
+    MenuManager::count = 1;
     panel->enableFrames = 6;
     EXPECT_TRUE(CPlayerInfoWidget::IsPanelVisible(panel));
     panel->enableFrames = 5;
     EXPECT_FALSE(CPlayerInfoWidget::IsPanelVisible(panel));
-    MenuManager::screenCount = 0;
+    MenuManager::count = 0;
     CFrameClock::Unpause();
     CFrameClock::frameCounter = savedFrames;
 }

@@ -359,7 +359,7 @@ protected:
         MenuManager::mapScale = 1.0f;
         MenuManager::mapX = 320.0f;
         MenuManager::mapY = 224.0f;
-        MenuManager::screenCount = 0;
+        MenuManager::count = 0;
         renderWidth = savedWidth;
         renderHeight = savedHeight;
     }
@@ -433,7 +433,7 @@ TEST_F(RadarTransforms, ScreenPointsComeFromTheRadarWidgetOrTheMapScale)
     CRadarMap::ClampToMapScreen(x, y);
     EXPECT_FLOAT_EQ(x, (300.0f - 140.0f) * 2.0f);
     EXPECT_FLOAT_EQ(y, (200.0f + 140.0f) * 2.0f);
-    MenuManager::screenCount = 1;
+    MenuManager::count = 1;
     MenuManager::mapScale = 150.7f;
     x = 0.0f;
     y = 10000.0f;

@@ -63,7 +63,7 @@ protected:
         Reset();
         CInputDevices::Shutdown();
         CControlPad::ForPlayer(0)->disableFlags = 0;
-        MenuManager::screenCount = 0;
+        MenuManager::count = 0;
         CFlashCountdown::flag = 0;
         if (ped) {
             CPlayerRecord::ms_players[0].ped = nullptr;
@@ -358,7 +358,7 @@ TEST_F(TouchControlsTest, DrawPassesSplitByTheLateFlagAndSkipWidgetsADeviceServe
     CFlashCountdown::flag = 1;
     CTouchControls::DrawPass(0);
     CFlashCountdown::flag = 0;
-    MenuManager::screenCount = 1;
+    MenuManager::count = 1;
     CTouchControls::DrawPass(0);
     EXPECT_EQ(early->draws, 1);
 }

@@ -313,11 +313,13 @@ TEST_F(TouchLayoutEditorTest, CancelBackAndEscapeRestoreTheOpeningPlacement)
             Lift(editor);
         } else {
             // The menu hands its frames to the open editor.
+            MenuManager::count = 1;
             FakeTouchPlatform::key0 = 0;   // Escape released
             MenuManager::Update();
             FakeTouchPlatform::key0 = 1;
             EXPECT_FLOAT_EQ(EditorCx(editor.entries[1].rect), 320.0f);
             MenuManager::Update();
+            MenuManager::count = 0;
         }
         EXPECT_EQ(CTouchLayoutEditor::instance, nullptr) << how;
         EXPECT_EQ(UserFile(), kEditorHeader) << how;

@@ -74,8 +74,7 @@ protected:
         CFrontEndOptions::controlScheme = 0;
         CActionBindings::Initialise();
         CControlPad::ResetAll();
-        MenuManager::screenCount = 0;
-        MenuManager::screenPending = 0;
+        MenuManager::CloseAll();
         CGameCamera::views[0].mode = 0;
     }
     void TearDown() override
@@ -86,7 +85,7 @@ protected:
         CActionBindings::Initialise();
         CControlPad::ResetAll();
         CGameCamera::views[0].mode = 0;
-        MenuManager::screenCount = 0;
+        MenuManager::count = 0;
     }
     // Holds exactly these keys this frame and runs the keyboard pass into a cleared keyboard source.
     static CPadInputState KeyboardPass(std::initializer_list<int32_t> keys)
@@ -227,7 +226,7 @@ TEST_F(ActionBindingsTest, KeyboardPassOnFoot)
     for (const Case& c : cases) {
         CGameCamera::views[0].mode = c.viewMode;
         CFrontEndOptions::controlScheme = c.scheme;
-        MenuManager::screenCount = c.menuOpen ? 1 : 0;
+        MenuManager::count = c.menuOpen ? 1 : 0;
         CPadInputState got{};
         switch (c.keys.size()) {
         case 1: got = KeyboardPass({c.keys[0]}); break;

@@ -68,8 +68,7 @@ public:
         CInputDevices::Shutdown();
         CFrameClock::Unpause();
         CFrameClock::timeStep = 1.0f;
-        MenuManager::screenCount = 0;
-        MenuManager::screenPending = 0;
+        MenuManager::CloseAll();
         // A help box with a long message for each action code 1..512: a notified action shortens its message.
         help = std::make_unique<CHelpWidget>(nullptr, CLayoutPosition{0.0f, 0.0f, 10.0f, 10.0f});
         for (int32_t i = 0; i < CHelpWidget::kMessages; ++i) {
@@ -523,9 +522,9 @@ TEST_F(ControlPadQueriesTest, PauseRequestAndSharedTouchWidgets)
     EXPECT_FALSE(CControlPad::IsPauseRequested());
     W(161).released = 1;
     EXPECT_TRUE(CControlPad::IsPauseRequested());
-    MenuManager::screenCount = 1;
+    MenuManager::count = 1;
     EXPECT_FALSE(CControlPad::IsPauseRequested());
-    MenuManager::screenCount = 0;
+    MenuManager::count = 0;
     widgets[161].released = 0;
     // Platform key 0 released: pause, unless a shared-touch widget is on while the pause widget is off (asking for
     // the pause widget's release keeps it on, so it stays off only while a menu is open).
@@ -533,7 +532,7 @@ TEST_F(ControlPadQueriesTest, PauseRequestAndSharedTouchWidgets)
     EXPECT_TRUE(CControlPad::IsPauseRequested());
     W(40).isEnabled = 1;
     widgets[40].flags = WF_SHARED_TOUCH;
-    MenuManager::screenPending = 1;
+    MenuManager::count = 1;
     widgets[161].isEnabled = 0;
     EXPECT_FALSE(CControlPad::IsPauseRequested());
     widgets[161].isEnabled = 1;
@@ -549,23 +548,23 @@ TEST_F(ControlPadQueriesTest, TheMenuStepOpensAndClosesThePauseMenuOnRequest)
     platform.key[0] = 1;
     W(161).isEnabled = 0;
     MenuManager::Update();
-    EXPECT_FALSE(MenuManager::IsMenuOpen());
+    EXPECT_FALSE(MenuManager::IsOpen());
     EXPECT_TRUE(widgets[161].IsEnabled());
 
     platform.key[0] = 0;
     CCutscenePlayer::cutsceneRunning = 1;
     MenuManager::Update();
-    EXPECT_FALSE(MenuManager::IsMenuOpen());
+    EXPECT_FALSE(MenuManager::IsOpen());
     CCutscenePlayer::cutsceneRunning = 0;
     MenuManager::Update();
-    EXPECT_TRUE(MenuManager::IsMenuOpen());
+    EXPECT_TRUE(MenuManager::IsOpen());
 
     platform.key[0] = 1;
     MenuManager::Update();
-    EXPECT_TRUE(MenuManager::IsMenuOpen());
+    EXPECT_TRUE(MenuManager::IsOpen());
     platform.key[0] = 0;
     MenuManager::Update();
-    EXPECT_FALSE(MenuManager::IsMenuOpen());
+    EXPECT_FALSE(MenuManager::IsOpen());
 }
 
 TEST_F(ControlPadQueriesTest, PinchZoomStepsFromItsReference)

@@ -86,8 +86,7 @@ protected:
         CFrameClock::gameTimeMs = 1000;
         CFrameClock::timeStep = 1.0f;
         CFrameClock::Unpause();
-        MenuManager::screenCount = 0;
-        MenuManager::screenPending = 0;
+        MenuManager::CloseAll();
         CCutscenePlayer::cutsceneRunning = 0;
         CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
     }
@@ -347,7 +346,7 @@ TEST_F(ControlPadTest, PointerIsCapturedOnlyForKeyboardPlay)
         void (*set)(bool on, testkit::FakeTouchWidget& rhythm, testkit::FakeTouchWidget& chooser);
     } cases[] = {
         {"pad locked", [](bool on, testkit::FakeTouchWidget&, testkit::FakeTouchWidget&) { Pad(0).disableFlags = on ? 8 : 0; }},
-        {"menu open", [](bool on, testkit::FakeTouchWidget&, testkit::FakeTouchWidget&) { MenuManager::screenPending = on; }},
+        {"menu open", [](bool on, testkit::FakeTouchWidget&, testkit::FakeTouchWidget&) { MenuManager::count = on ? 1 : 0; }},
         {"rhythm widget on", [](bool on, testkit::FakeTouchWidget& r, testkit::FakeTouchWidget&) { r.isEnabled = on; }},
         {"chooser widget on", [](bool on, testkit::FakeTouchWidget&, testkit::FakeTouchWidget& c) { c.isEnabled = on; }},
     };

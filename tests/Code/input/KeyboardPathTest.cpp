@@ -39,8 +39,7 @@ protected:
         CInputDevices::autoKeyboard = true;
         CFrameClock::gameTimeMs = 1000;
         CFrameClock::Unpause();
-        MenuManager::screenCount = 0;
-        MenuManager::screenPending = 0;
+        MenuManager::CloseAll();
     }
     void TearDown() override
     {

@@ -366,7 +366,7 @@ TEST_F(Sc700Test, MissionPassedAndProgressStatistics)
                            CStatTracker::ReadValue(147), CStatTracker::ReadValue(176), CStatTracker::ReadValue(177)};
     char savedKey[8];
     std::memcpy(savedKey, CStatTracker::lastMissionPassed, 8);
-    const int32_t prompts = MenuManager::ratePromptsShown;
+    ASSERT_FALSE(MenuManager::IsOpen());
     CStatTracker::WriteValue(0, 10.0f);
     CStatTracker::WriteValue(146, 3.0f);
     CStatTracker::WriteValue(147, 4.0f);
@@ -385,19 +385,19 @@ TEST_F(Sc700Test, MissionPassedAndProgressStatistics)
     EXPECT_FLOAT_EQ(CStatTracker::ReadValue(0), 25.0f);
     EXPECT_FLOAT_EQ(CStatTracker::ReadValue(1), 77.0f);
     EXPECT_FLOAT_EQ(CStatTracker::ReadValue(146), 4.0f);
-    EXPECT_EQ(MenuManager::ratePromptsShown, prompts) << "no prompt for this key";
+    EXPECT_FALSE(MenuManager::IsOpen()) << "no prompt for this key";
 
     ScriptCode rate;
     rate.Label("s").Op(792).ShortText("SWEET_1");
     Run(rate);
-    EXPECT_EQ(MenuManager::ratePromptsShown, prompts + 1);
+    EXPECT_NE(MenuManager::pending, nullptr) << "the prompt waits to enter";
     EXPECT_FLOAT_EQ(CStatTracker::ReadValue(147), 6.0f);
 
     const int32_t ids[] = {0, 1, 146, 147, 176, 177};
     for (int32_t i = 0; i < 6; ++i)
         CStatTracker::WriteValue(ids[i], saved[i]);
     std::memcpy(CStatTracker::lastMissionPassed, savedKey, 8);
-    MenuManager::ratePromptsShown = prompts;
+    MenuManager::CloseAll();
     ExpectNoScriptError();
 }
 

@@ -675,7 +675,7 @@ TEST_F(ScriptThreadTest, TheSaveFlowStepsRunBeforeTheThreads)
     Trace(code, 1);
     code.Label("w").Wait(0).Jump("w");
     Run(code);
-    const int32_t opened = MenuManager::saveScreensOpened;
+    ASSERT_FALSE(MenuManager::IsOpen());
     CSaveGame::saveFlowState = 2;
     Frame();   // deadline 4000 ms from now
     EXPECT_EQ(CSaveGame::saveFlowState, 3);
@@ -684,7 +684,8 @@ TEST_F(ScriptThreadTest, TheSaveFlowStepsRunBeforeTheThreads)
     EXPECT_EQ(CSaveGame::saveFlowState, 4);
     Frame();
     EXPECT_EQ(CSaveGame::saveFlowState, 5);
-    EXPECT_EQ(MenuManager::saveScreensOpened, opened + 1);
+    EXPECT_NE(MenuManager::pending, nullptr) << "the save screen waits to enter";
+    MenuManager::CloseAll();
     EXPECT_EQ(g_trace, (Trace_t{1}));
 
     // State 7 ends the flow and no thread runs in that frame.

@@ -1,0 +1,29 @@
+#pragma once
+#include "Code/frontend/MenuScreen.h"
+
+// INTERIM: the main menu: the start menu starts a new game at once once the front end idles; the pause menu closes
+// on back. Neither draws yet.
+class MainMenuScreen : public MenuScreen {
+public:
+    MainMenuScreen(bool hasBack, bool isPause) : MenuScreen(hasBack), pause(isPause) {}
+    void Update(float dt) override;
+    void Draw(int32_t) override {}
+    bool HasArt() const override { return true; }
+    bool IsPause() const override { return pause; }
+    bool AllowsMap() const override { return true; }
+
+    bool pause;
+};
+
+// INTERIM: the OK box, the yes/no box, the save screen and the download screen: none draws yet; back closes the
+// screen (an OK box then runs its action, a yes/no box answers no).
+class MessageBoxScreen : public MenuScreen {
+public:
+    enum Kind { kOk, kYesNo, kSave, kDownload };
+    MessageBoxScreen(Kind kind, void (*onOk)()) : MenuScreen(true), kind(kind), onOk(onOk) {}
+    void Update(float dt) override;
+    void Draw(int32_t) override {}
+
+    Kind kind;
+    void (*onOk)();
+};
