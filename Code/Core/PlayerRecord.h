@@ -38,6 +38,10 @@ struct CPlayerData {
     uint8_t wetness = 0;          // 0..100, drips while above 0
     float waterLevel = 0.0f;
     uint8_t targetSwitch = 0;     // the lock-on target was let go; read by the player ped
+    // INTERIM: the heat-seeking launcher's lock: the locked vehicle (tracked by its setter) and when the lock
+    // started (0 none); the player ped's aim does not set them yet.
+    CVehicleEntity* heatSeekVehicle = nullptr;
+    uint32_t heatSeekStart = 0;
     int32_t lastShotBuilding = -1;   // the model id of the last building the player's bullets hit
     uint8_t lightingFlag = 0;     // the physics leaves the cycle's light mix out while set
     uint8_t quickSwap = 0;        // a weapon-icon swipe holds fire back longer

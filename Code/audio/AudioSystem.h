@@ -147,6 +147,9 @@ public:
         lastWeaponSoundEvent = event;
         lastWeaponSoundType = weaponType;
     }
+    // INTERIM: the sound of an object breaking; nothing plays, the calls are counted.
+    inline static int32_t objectBreaks = 0;
+    static void PlayObjectBreak(const CWorldEntity*) { ++objectBreaks; }
     inline static int32_t speechRequests = 0;
     inline static int32_t lastSpeechContext = -1;
     static void SayForEntity(int32_t event, int32_t context, const CWorldEntity* entity)
