@@ -316,9 +316,6 @@ bool CWeaponInstance::FireAreaEffect(CWorldEntity*, const CVec3&)
     return true;
 }
 
-// INTERIM: see the declaration.
-void CWeaponInstance::VehicleAimAssist(CPedEntity*, CVehicleEntity*, const CVec3&, CVec3&, bool) {}
-
 bool CWeaponInstance::RaiseDamageEvent(CPedEntity* victim, CWorldEntity* attacker, int32_t weaponType, float damage,
                                        int32_t bodyPart, int32_t direction)
 {

@@ -133,7 +133,8 @@ public:
     // The spraying weapons' effect on the slot follows the nozzle; any other weapon stops an attached effect (a
     // molotov's stays).
     static void UpdateSprayEffect(CWeaponInstance& weapon, const CVec3& position, const CVec3& direction);
-    // INTERIM: the vehicle guns' aim assist; the end point is left as it is.
+    // A vehicle gun's aim assist: the end moves onto the best ped (or vehicle) ahead whose score is under the
+    // threshold of the vehicle's model angle. Nothing happens without a shooter.
     static void VehicleAimAssist(CPedEntity* shooter, CVehicleEntity* vehicle, const CVec3& start, CVec3& end,
                                  bool includeVehicles);
 
