@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CWeatherSystem::Init();
     CStatTracker::Init();
     CRadarMap::Init();
-    CMarkers::Init();
+    CWorldMarkers::Init();
     CScreenMessages::Init();
     COnscreenCounters::Init();
     CFireRegistry::Init();

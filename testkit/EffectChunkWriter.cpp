@@ -42,6 +42,21 @@ std::vector<uint8_t> EffectChunkWriter::Light(bool withDirection, const char* co
     return w.Take();
 }
 
+std::vector<uint8_t> EffectChunkWriter::SteadyLight(uint8_t red, uint8_t green, uint8_t blue, float coronaRange,
+                                                    float coronaSize, uint16_t flags, const char* corona)
+{
+    ByteWriter w;
+    w.U8(red).U8(green).U8(blue).U8(255);
+    w.F32(coronaRange).F32(0.0f).F32(coronaSize).F32(0.0f);
+    w.U8(0).U8(0).U8(0).U8(0);   // flash, reflection, flare, shadow multiplier
+    w.U8(static_cast<uint8_t>(flags & 0xFF));
+    w.FixedString(corona, 24).FixedString("", 24);
+    w.U8(0);   // shadow depth
+    w.U8(static_cast<uint8_t>(flags >> 8));
+    w.Zeros(1);
+    return w.Take();
+}
+
 std::vector<uint8_t> EffectChunkWriter::Sign(uint16_t flags, const char* lines)
 {
     ByteWriter w;

@@ -21,6 +21,10 @@ public:
     // carry a direction, 76 do not.
     static std::vector<uint8_t> Light(bool withDirection, const char* corona, const char* shadow, uint16_t flags,
                                       int8_t dx = 0, int8_t dy = 0, int8_t dz = 0);
+    // A steady light's 76 bytes: colour, corona range and size, the flags and the corona texture; no flash, flare,
+    // reflection, point light or shadow.
+    static std::vector<uint8_t> SteadyLight(uint8_t red, uint8_t green, uint8_t blue, float coronaRange,
+                                            float coronaSize, uint16_t flags, const char* corona);
     // A road sign's data with its flags and four lines of text.
     static std::vector<uint8_t> Sign(uint16_t flags, const char* lines);
 

@@ -131,9 +131,19 @@ void WriteSampleAudio(const std::string& dataFolder, uint64_t seed)
         std::snprintf(name, sizeof name, "Track_%03d.mp3", t + 1);
         trackEntries.emplace_back(name, AsString(ToneLayer1Frames(20 + 10 * t, static_cast<int>(kRate))));
     }
+    // The start zone's ambient track, which loops; the numbers between have no track (a pack index past the pack
+    // list).
+    tracks.resize(kSampleAmbientTrack, TrackLookupRecord{0xFF, 0});
+    tracks.push_back({0, static_cast<uint32_t>(10 * (kSampleStreamTracks + 1))});
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "Track_%03d.mp3", kSampleStreamTracks + 1);
+        // Long enough (300 frames, about 80 KB) not to count as a short track, which the stream stops at its end.
+        trackEntries.emplace_back(name, AsString(ToneLayer1Frames(300, static_cast<int>(kRate))));
+    }
     Write(dataFolder, "AUDIO/CONFIG/STRMPAKS.DAT", BuildStreamPackNames({kSampleStreamPack}));
     Write(dataFolder, "AUDIO/CONFIG/TRAKLKUP.DAT", BuildTrackLookup(tracks));
-    std::vector<std::vector<BeatEntry>> beats(kSampleStreamTracks);
+    std::vector<std::vector<BeatEntry>> beats(tracks.size());
     beats[0] = {{0, 1}, {200, 1}, {400, 2}};
     Write(dataFolder, "AUDIO/CONFIG/TRKHEAD.DAT", BuildTrackHeaders(beats));
     const IndexedPack streams = BuildIndexedPack(trackEntries);

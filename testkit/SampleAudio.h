@@ -7,7 +7,7 @@ namespace testkit {
 
 // The sample world's audio: the bank tables (43 slots, banks 0..143 in two packs), packs of short generated tones
 // and noise bursts for every bank the start-up and the front end's retune switch request, a stream pack of a few
-// short tracks with their tables, and an event volume table of 0 dB throughout.
+// short tracks with their tables (and the start zone's ambient track), and an event volume table of 0 dB throughout.
 struct SampleBank {
     int32_t bank;
     int32_t sounds;
@@ -18,6 +18,8 @@ const std::vector<SampleBank>& SampleAudioBanks();
 constexpr const char* kSampleBankPacks[2] = {"SMPFXA", "SMPFXB"};
 constexpr const char* kSampleStreamPack = "SMPTRK";
 constexpr int32_t kSampleStreamTracks = 3;
+// The track of the start position's sound zone (zone id 8), stored after those three.
+constexpr int32_t kSampleAmbientTrack = 165;
 // The front end's continuous sound (bank 59, sound 8) loops from its start.
 constexpr int32_t kSampleLoopingSounds[][2] = {{59, 8}, {59, 1}, {59, 2}};
 

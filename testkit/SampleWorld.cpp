@@ -17,6 +17,7 @@
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
 #include "testkit/DecisionFileWriter.h"
+#include "testkit/EffectChunkWriter.h"
 #include "testkit/FontWriter.h"
 #include "testkit/KtfWriter.h"
 #include "testkit/OutfitWriter.h"
@@ -42,6 +43,7 @@ namespace {
 constexpr uint32_t kTextureSize = 64;
 constexpr uint32_t kThumbSize = 16;
 constexpr uint32_t kNightColoursPluginId = 0x253F2F9;
+constexpr uint32_t kModelEffectsPluginId = 0x253F2F8;
 // The leaning block is lifted so that its lower front edge (7 m ahead of its foot, tilted 20 degrees) stays above
 // the ground: 7 x sin 20 degrees, rounded up.
 constexpr float kTiltLift = 2.4f;
@@ -1407,6 +1409,12 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                       kSampleInteriorName + "\", 0, 2, 0, 24");
     }
     ipl.push_back("end");
+    // The sound zone of the start: a box around it and the camera behind it (id 8, the start zone's ambient track).
+    ipl.push_back("auzo");
+    ipl.push_back("SMPSTART, " + std::to_string(kSampleStartZoneId) + ", 1, " +
+                  Fmt("%.1f, %.1f, %.1f, ", kSampleStart[0] - 100.0f, kSampleStart[1] - 100.0f, kSampleStart[2] - 50.0f) +
+                  Fmt("%.1f, %.1f, %.1f", kSampleStart[0] + 100.0f, kSampleStart[1] + 100.0f, kSampleStart[2] + 150.0f));
+    ipl.push_back("end");
     // The stunt jump: take-off box, landing box, camera position and reward.
     ipl.push_back("jump");
     std::string jump;
@@ -1425,7 +1433,17 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     ArchiveWriter archive;
     for (size_t i = 0; i < models.size(); i++) {
         const SampleModel& m = models[i];
-        const GeometryRecord g = i == 0 ? GroundGeometry(m.halfX) : TowerGeometry(m, kWallTextures[i - 1]);
+        GeometryRecord g = i == 0 ? GroundGeometry(m.halfX) : TowerGeometry(m, kWallTextures[i - 1]);
+        if (i == 1) {
+            // The first tower's lamp (geometry extension 0x253F2F8, the model effects).
+            EffectChunkWriter lamp;
+            lamp.Effect(kSampleLampAt[0], kSampleLampAt[1], kSampleLampAt[2], 0,
+                        EffectChunkWriter::SteadyLight(kSampleLampColour[0], kSampleLampColour[1],
+                                                       kSampleLampColour[2], 150.0f, 0.6f, 0x60,
+                                                       kSampleCoronaTexture));
+            const std::vector<uint8_t> entry = ExtensionEntry(kModelEffectsPluginId, lamp.Body());
+            g.extension.insert(g.extension.end(), entry.begin(), entry.end());
+        }
         archive.Add(std::string(m.name) + ".dff", ModelStream(m.name, g));
     }
     archive.Add(std::string(kSampleTexDictionary) + ".txd", EmptyTexDictionary());
@@ -1539,6 +1557,11 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
             for (int32_t n = 1; n <= 6; n++)
                 w.Texture("mobilesc" + std::to_string(n), "cat=0 width=32 height=32", ImageOf(splash, kSampleSplashSize),
                           ImageOf(splash, kSampleSplashSize));
+            // The menu's backdrop, selector and slider pieces.
+            for (const std::string& t : SampleMenuTextures()) {
+                const std::vector<uint8_t> picture = MenuTexturePixels(t);
+                w.Texture(t, "cat=0 alphamode=2 width=32 height=32", ImageOf(picture, 32), ImageOf(picture, 32));
+            }
         }
         if (std::string(db) == "txd") {
             // The fonts and the button icons of the text renderer.
@@ -1566,6 +1589,9 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                 const std::vector<uint8_t> shadow = ShadowTexturePixels(name);
                 w.Texture(name, "cat=0 alphamode=2 width=32 height=32", ImageOf(shadow, 32), ImageOf(shadow, 32));
             }
+            // The lamps' corona, a soft disc like the particles'.
+            w.Texture(kSampleCoronaTexture, "cat=0 alphamode=2 width=32 height=32", ImageOf(particle, 32),
+                      ImageOf(particle, 32));
         }
         for (int format : kDbFormats)
             if (!w.Write(format))
@@ -1654,6 +1680,38 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
 }
 
 } // namespace
+
+std::vector<std::string> SampleMenuTextures()
+{
+    return {"menu_bgmap",   "menu_selector", "menu_sliderempty", "menu_sliderfull",
+            "menu_slidernub", "menu_adjback", "menu_adjback2"};
+}
+
+std::vector<uint8_t> MenuTexturePixels(const std::string& name)
+{
+    constexpr int kSize = 32;
+    if (name == "menu_selector")
+        return ArrowPixels(3);
+    std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
+    for (int y = 0; y < kSize; y++)
+        for (int x = 0; x < kSize; x++) {
+            uint8_t* p = &pixels[(y * kSize + x) * 4];
+            uint8_t grey = 255, alpha = 255;
+            if (name == "menu_bgmap")
+                grey = (x / 8 + y / 8) % 2 ? 180 : 90;   // a chequered map
+            else if (name == "menu_sliderempty")
+                grey = 60;
+            else if (name == "menu_slidernub")
+                alpha = (x - 16) * (x - 16) + (y - 16) * (y - 16) < 14 * 14 ? 255 : 0;
+            else if (name == "menu_adjback2")
+                grey = 40;
+            else if (name == "menu_adjback")
+                grey = 70;
+            p[0] = p[1] = p[2] = grey;
+            p[3] = alpha;
+        }
+    return pixels;
+}
 
 std::vector<uint8_t> SampleSplashPixels()
 {

@@ -29,6 +29,8 @@ struct SampleInstance {
 };
 
 constexpr float kSampleStart[3] = {0.0f, -60.0f, 1.0f};
+// The sound zone id of the box around the start (its ambient track is testkit::kSampleAmbientTrack).
+constexpr int32_t kSampleStartZoneId = 8;
 // Where the main script parks the car: a few metres left of the start, outside the start view.
 constexpr float kSampleCarAt[2] = {-6.0f, -61.0f};
 // Where the main script starts its fire (kept by the script, spreading to nothing): a few metres right of the start,
@@ -36,6 +38,11 @@ constexpr float kSampleCarAt[2] = {-6.0f, -61.0f};
 constexpr float kSampleFireAt[3] = {6.0f, -57.0f, 0.0f};
 // The texture of every sample effect's particles, in the world texture database.
 constexpr const char* kSampleParticleTexture = "smp_particle";
+// The lamp on the south wall of "smp_tower_a", a model effect its geometry carries: its place in model space, its
+// colour, lit day and night (light flags 0x60) with a corona of the "particle" dictionary's kSampleCoronaTexture.
+constexpr float kSampleLampAt[3] = {0.0f, -8.5f, 6.0f};
+constexpr uint8_t kSampleLampColour[3] = {255, 240, 200};
+constexpr const char* kSampleCoronaTexture = "smp_corona";
 // The water: one visible rectangle (x0, y0, x1, y1, height) a little above the ground, ahead and right of the start.
 constexpr float kSampleWater[5] = {4.0f, -50.0f, 10.0f, -44.0f, 0.3f};
 constexpr float kSampleTileSize = 100.0f;
@@ -117,6 +124,10 @@ std::vector<std::string> SampleShadowTextures();
 constexpr uint16_t kSampleSplashSize = 32;
 constexpr uint8_t kSampleSplashBands[4][3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {200, 200, 40}};
 std::vector<uint8_t> SampleSplashPixels();
+// The menu's textures in the "menu" database: the backdrop map, the selector arrow, the three slider pieces and the
+// two backdrops of the touch-layout editor; 32 x 32 pictures each.
+std::vector<std::string> SampleMenuTextures();
+std::vector<uint8_t> MenuTexturePixels(const std::string& name);
 
 // Writes the whole set under dataFolder (created as needed). False with a reason when a file cannot be written.
 bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error);

@@ -74,3 +74,32 @@ struct GlassLog {
         Windscreens().clear();
     }
 };
+
+// The world markers the game asks for (RequestSimpleMarker, RequestLinkMarker) and the area-check rings
+// (RequestTripleRing), as asked; needs the three marker --wrap options.
+struct MarkerLog {
+    struct Marker {
+        uint64_t id;
+        int32_t kind;   // the marker type; a link marker's 5 (kind flag set) or 6
+        CVec3 position;
+        uint8_t r, g, b, a;
+        uint16_t pulsePeriod;
+        float size, pulse;
+        uint8_t kindFlag;
+    };
+    struct Ring {
+        uint64_t ownerId;
+        CVec3 position;
+        float halfX, halfY;
+    };
+    static std::vector<Marker>& Markers();
+    static std::vector<Ring>& Rings();
+    static int32_t MarkerCount() { return static_cast<int32_t>(Markers().size()); }
+    static int32_t RingCount() { return static_cast<int32_t>(Rings().size()); }
+    static const Marker& Last() { return Markers().back(); }
+    static void Clear()
+    {
+        Markers().clear();
+        Rings().clear();
+    }
+};

@@ -416,7 +416,7 @@ void CWorldGrid::ClearArea(const CVec3& centre, bool alsoProjectiles, float radi
     CObjectEntity::RemoveTemporaryInSphere(centre.x, centre.y, centre.z, radius);
     CFireRegistry::ExtinguishInSphere(centre.x, centre.y, centre.z, radius);
     ResetVehiclesInSphere(centre.x, centre.y, centre.z, radius);
-    CExplosionManager::ClearArea(centre.x, centre.y, centre.z, radius);
+    CExplosionManager::ClearExplosionsInSphere(centre.x, centre.y, centre.z, radius);
     if (alsoProjectiles) {
         CProjectileManager::RemoveAll();
         CShadowStore::ClearPersistentDecals();

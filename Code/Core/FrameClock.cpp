@@ -97,7 +97,7 @@ void CFrameClock::Update()
         cappedMs = 300;
     gameTimeMs += cappedMs;
 
-    if (!paused && !CMarkers::noMinimumStep && timeStepRaw < 0.01f)
+    if (!paused && !CWorldMarkers::noMinimumStep && timeStepRaw < 0.01f)
         timeStepRaw = 0.01f;
 
     previousTimeStep = timeStep;

@@ -70,7 +70,6 @@
 #include "Code/objects/InteriorManager.h"
 #include "Code/objects/LockOnReticles.h"
 #include "Code/objects/ObjectEntity.h"
-#include "Code/objects/WeaponEffects.h"
 #include "Code/paths/CarRecordings.h"
 #include "Code/paths/RoadBlocks.h"
 #include "Code/paths/RoadNetwork.h"
@@ -353,7 +352,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CGarageManager::ResetGarages());
     GAME_STEP(CRoadBlocks::Init());
     GAME_STEP(CModelGroups::SetSpecialFlag(0));
-    GAME_STEP(CMarkers::Init());
+    GAME_STEP(CWorldMarkers::Init());
     GAME_STEP(CRopeManager::Init());
     GAME_STEP(CRopeTrails::Init());
     GAME_STEP(CCarRecordings::ResetPlayback());
@@ -388,7 +387,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CCarRecordings::FreeAll());
     GAME_STEP(CTrainTracks::Shutdown());
     GAME_STEP(CWeatherSystem::Init());
-    GAME_STEP(CMarkers::Shutdown());
+    GAME_STEP(CWorldMarkers::Shutdown());
     GAME_STEP(CGarageManager::Shutdown());
     GAME_STEP(CStuntJumps::Shutdown());
     GAME_STEP(CMovingScenery::Shutdown());
@@ -433,7 +432,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CShadowStore::Shutdown());
     GAME_STEP(CCoronaRegistry::Shutdown());
     GAME_STEP(CSkidMarks::Shutdown());
-    GAME_STEP(CWeaponEffects::Shutdown());
+    GAME_STEP(CLockOnReticles::Shutdown());
     GAME_STEP(CEnvironmentCycle::Shutdown());
 
     GAME_STEP(CPedSquad::ClearAll());
@@ -504,7 +503,7 @@ void CGameApp::ResetForReload()
     GAME_STEP(CConversations::Init());
     GAME_STEP(CPedToPlayerConversation::Reset());
     GAME_STEP(CPedTypeRelations::FreeRelations());
-    GAME_STEP(CMarkers::Shutdown());
+    GAME_STEP(CWorldMarkers::Shutdown());
     GAME_STEP(CFireRegistry::ExtinguishAll());
     GAME_STEP(CFxSystem::Reset());
     GAME_STEP(CBreakingObjectManager::ResetPieces());

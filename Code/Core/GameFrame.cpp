@@ -51,7 +51,7 @@
 #include "Code/objects/BreakingObjectManager.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/objects/InteriorManager.h"
-#include "Code/objects/WeaponEffects.h"
+#include "Code/objects/LockOnReticles.h"
 #include "Code/paths/RoadBlocks.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/paths/TrafficControl.h"
@@ -87,7 +87,7 @@
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/SkidMarks.h"
 #include "Code/worldfx/Sky.h"
-#include "Code/worldfx/VehicleReflection.h"
+#include "Code/worldfx/MirrorPass.h"
 #include "Code/worldfx/WaterCreatures.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WeatherSystem.h"
@@ -196,12 +196,12 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
     if (has3d) {
         if (!first)
             GAME_STEP(AppCameraShowRaster(mainCamera));
-        GAME_STEP(CVehicleReflection::RenderMap(mainCamera));
+        GAME_STEP(CMirrorPass::RenderCarReflection());
         GAME_STEP(CWorldRenderer::SetupFrame());
         GAME_STEP(CWorldRenderer::PrepareVisibleEntities());
+        GAME_STEP(CMirrorPass::RenderMirror());
         GAME_STEP(CWorldGrid::ProcessPedMinds());
         GAME_STEP(CRealTimeShadowManager::Update());
-        GAME_STEP(CVehicleReflection::Prepare());
         if (CWeatherSystem::lightningFlash) {
             // A lightning flash whitens the sky's lower colour for the frame.
             for (uint16_t& c : CEnvironmentCycle::current.skyBottom)
@@ -212,9 +212,9 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
         GAME_STEP(SetDefaultRenderStates());
         GAME_STEP(SgCameraSetFarClip(mainCamera, CEnvironmentCycle::current.farClip));
         GAME_STEP(SgCameraSetFogDistance(mainCamera, CEnvironmentCycle::current.fogStart));
-        GAME_STEP(CVehicleReflection::Begin(0));
+        GAME_STEP(CMirrorPass::DrawMirrorSurfaces(0));
         GAME_STEP(RenderScene(1));
-        GAME_STEP(CVehicleReflection::Begin(1));
+        GAME_STEP(CMirrorPass::DrawMirrorSurfaces(1));
         GAME_STEP(RenderDeferredAtomics());
         GAME_STEP(FreeDeferredAtomics());
         if (!redrawOnly)
@@ -233,7 +233,6 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
             return;
     }
 
-    GAME_STEP(CVehicleReflection::End(1));
     if (EmuIsRenderTargetActive())
         GAME_STEP(EmuResolveRenderTarget(1));
     if (MenuManager::IsMenuOpen())
@@ -360,7 +359,7 @@ void CGameApp::Update()
             GAME_STEP(CGarageManager::Update());
             GAME_STEP(CInteriorLinkMarkers::Update());
             GAME_STEP(CStuntJumps::Update());
-            GAME_STEP(CMarkers::Update());
+            GAME_STEP(CWorldMarkers::Update());
             GAME_STEP(CRopeManager::UpdateAll());
         }
 
@@ -471,7 +470,7 @@ void CGameApp::RenderScene(int32_t fog)
     SgRenderStateSet(RS_DEPTH_TEST, 0);
     SgRenderStateSet(RS_DEPTH_WRITE, 0);
     SgRenderStateSet(RS_VERTEX_ALPHA, 0);
-    const int32_t mode = CVehicleReflection::mode;
+    const int32_t mode = CMirrorPass::mirrorMode;
     if (mode == 0) {
         GAME_STEP(CMovingScenery::Render());
         GAME_STEP(CSky::RenderSkyObjects());
@@ -496,7 +495,7 @@ void CGameApp::RenderScene(int32_t fog)
     if (mode != 3 || CMobileSettings::GetValue(CMobileSettings::kCarReflections) == 3)
         GAME_STEP(CWorldRenderer::RenderAlphaLists());
     GAME_STEP(CBreakingObjectManager::Render(0));
-    if (!CShadowStore::shadowsDisabled) {
+    if (!CShadowStore::shadowsDisabled && !CMirrorPass::renderingReflection) {
         const int32_t shadows = CMobileSettings::GetValue(CMobileSettings::kShadows);
         GAME_STEP(CShadowStore::PurgeStaticShadows());
         if (shadows == 2)
@@ -547,11 +546,11 @@ void CGameApp::RenderEffects()
         GAME_STEP(CScriptEngine::RenderSearchlights());
         GAME_STEP(CPoliceHeliManager::RestoreRenderStates());
     }
-    GAME_STEP(CWeaponEffects::Render());
+    GAME_STEP(CLockOnReticles::Draw());
     CControlPad* pad = CControlPad::ForPlayer(0);
     if (pad && pad->disableFlags == 0)
         GAME_STEP(CPlayerPedEntity::RenderTargeting(PlayerPed()));
-    GAME_STEP(CMarkers::Render());
+    GAME_STEP(CWorldMarkers::Render());
     GAME_STEP(CDynamicLights::RenderGroundSpots());
     GAME_STEP(CWorldRenderer::RenderHiddenPlayerVehicle());
     GAME_STEP(CPostProcessing::Render());
@@ -575,7 +574,7 @@ void CGameApp::Render2d()
     GAME_STEP(CHudDisplay::Draw());
     GAME_STEP(CTouchControls::DrawPass(0));
     GAME_STEP(EmuSetBrighten(1));
-    GAME_STEP(CMarkers::DrawLabels());
+    GAME_STEP(CWorldMarkers::DrawLabels());
     GAME_STEP(COnscreenCounters::Process());
     GAME_STEP(CScreenMessages::BuildTexts(1));
     GAME_STEP(CKillFrenzy::Draw());

@@ -371,7 +371,7 @@ void CPlayerRecord::SetSafeState(int32_t index, bool on, float radius)
         ped->mind->ApplyDefaultTaskNow();
     const CVec3 position = r.GetRecordPosition();
     CFireRegistry::ExtinguishInSphere(position.x, position.y, position.z, radius);
-    CExplosionManager::ClearArea(position.x, position.y, position.z, 4000.0f);
+    CExplosionManager::ClearExplosionsInSphere(position.x, position.y, position.z, 4000.0f);
     CProjectileManager::RemoveAll();
     CWorldGrid::SetVehicleFlag21ForAll(false);
     CWorldGrid::ResetVehiclesInSphere(position.x, position.y, position.z, radius);

@@ -55,6 +55,7 @@ struct CPlayerData {
     int32_t idleTimer = 0;        // game time at which standing still counts as idle
     float aimBuildUp = 0.0f;
     float throwPower = 0.0f;      // the last throw's strength: held ms x 50 / 1000
+    float aimPitch = 0.0f;        // radians: the pitch the crosshair points at
     int32_t squadIndex = -1;      // the player's squad (0..7), -1 none
     int32_t boardedPassengers = 0;   // raised by 5 when a ped boards the player's vehicle at a stop
     uint32_t slowMotionEnd = 0;

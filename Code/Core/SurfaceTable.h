@@ -9,6 +9,7 @@ class CSurfaceTable {
 public:
     static constexpr int32_t kSurfaceCount = 179;
     static constexpr int32_t kGroupCount = 6;
+    static constexpr int32_t kAudioColumns = 9;
 
     struct Record {
         uint8_t tyreGrip;   // file value x 10
@@ -81,6 +82,11 @@ public:
     uint32_t GetFlagBit48(int32_t s) const { return GetFlagBit(s, 48); }
     uint32_t GetFlagBit49(int32_t s) const { return GetFlagBit(s, 49); }
     uint32_t GetFlagBit50(int32_t s) const { return GetFlagBit(s, 50); }
+    // The yes/no value of one of the nine columns (1..9) of the surface's audio line; 0 for any other column.
+    uint32_t GetAudioColumn(int32_t surface, int32_t column) const
+    {
+        return column >= 1 && column <= kAudioColumns ? GetFlagBit(surface, 41 + column) : 0;
+    }
 
     // The one table the game reads.
     static CSurfaceTable ms_table;

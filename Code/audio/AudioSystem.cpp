@@ -3,6 +3,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/audio/EventVolumeTable.h"
 #include "Code/audio/Radio.h"
+#include "Code/audio/TrackPlayers.h"
 #include "Code/audio/UserMusicLibrary.h"
 #include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/scene/CutscenePlayer.h"
@@ -22,13 +23,11 @@ constexpr BankInSlot kCoreBanks[] = {{39, 2},  {27, 3},   {138, 19}, {0, 41},  {
 // How long Start waits for them: 20 ms steps for at most five seconds.
 constexpr int32_t kCoreBankWaitSteps = 250;
 
-// INTERIM: the mission and ambient track players; no track plays yet. The radio follows the stream.
-void UpdateTrackPlayersAndRadio(int32_t streamState) { CRadio::Update(streamState); }
-// The current radio vehicle's radio plays a station, is switched off or is an emergency radio.
-bool VehicleHasRadio()
+void UpdateTrackPlayersAndRadio(int32_t streamState)
 {
-    const CVehicleAudioSettings* settings = CRadio::radioSettings;
-    return settings && (settings->radioType == 0 || settings->radioType == 2 || settings->radioType == 3);
+    CMissionTrackPlayer::Update(streamState);
+    CAmbientTrackPlayer::Update(streamState);
+    CRadio::Update(streamState);
 }
 void RestartVehicleRadio() { CRadio::StartForVehicle(CRadio::radioSettings); }
 // INTERIM: the collision, weapon, script, speech and police-radio emitters' frame; none plays yet.
@@ -54,19 +53,16 @@ void RestartStation(int32_t station)
 {
     CRadio::StartStation(station, CRadio::currentSequence.filterMode, false, CRadio::currentSequence.filterParam);
 }
-// INTERIM: whether the ambient track player is busy; no ambient track plays yet.
-bool AmbientTrackIsBusy() { return false; }
-// INTERIM: stops the ambient track player; no ambient track plays yet.
-void StopAmbientTrack() {}
-// INTERIM: the ambient track player's reset; there is no player state yet.
-void ResetAmbientTrack() {}
+bool AmbientTrackIsBusy() { return CAmbientTrackPlayer::IsBusy(); }
+void StopAmbientTrack() { CAmbientTrackPlayer::StopForMenu(); }
+void ResetAmbientTrack() { CAmbientTrackPlayer::Reset(); }
 // INTERIM: the collision scrapes, the script, weapon and rain emitters, the voices and the police radio report are
 // reset; none of them plays yet.
 void ResetOtherEmitters() {}
 
 // The mission track player (also the cut-scene track's) is busy while its track is requested, prepared, playing
 // or stopping.
-bool MissionTrackIsBusy() { return CAudioSystem::IsMissionTrackPlaying() != 0; }
+bool MissionTrackIsBusy() { return CMissionTrackPlayer::IsBusy(); }
 
 // The waits for the radio or a track player to go idle: 2 ms steps for at most five seconds.
 constexpr int32_t kIdleWaitSteps = 2500;
@@ -88,16 +84,55 @@ void StopBusyStreamUser(bool keepStation)
         if (!keepStation)
             ResetAmbientTrack();
     } else if (MissionTrackIsBusy()) {
-        CAudioSystem::StopMissionTrack();
+        CMissionTrackPlayer::Stop();
         CAudioSystem::WaitUntilIdle(&MissionTrackIsBusy);
     }
 }
 
 } // namespace
 
+int32_t CAudioSystem::GetRadioState() { return CRadio::IsRetuning() ? 1 : 0; }
+
+int32_t CAudioSystem::GetRadioStation() { return CRadio::GetStation(); }
+
 void CAudioSystem::SetRadioStation(int32_t station)
 {
-    radioStation = station == 12 && !CUserMusicLibrary::available ? 13 : station;
+    if (IsMissionTrackPlaying() == 0)
+        CRadio::SetStation(station);
+}
+
+void CAudioSystem::PlayRadioStation(int32_t station, int32_t flags)
+{
+    if (IsMissionTrackPlaying() == 0)
+        CRadio::StartStation(station, flags, false, CRadio::currentSequence.filterParam);
+}
+
+const int32_t* CAudioSystem::GetRadioStats() { return CRadio::GetListeningTimes(); }
+
+const char* CAudioSystem::GetRadioStationTextKey(int32_t station) { return CRadio::GetStationTextKey(station); }
+
+bool CAudioSystem::IsRadioBusy() { return CRadio::IsBusy(); }
+
+bool CAudioSystem::IsRadioOn() { return CRadio::IsVehicleRadioOn(); }
+
+void CAudioSystem::StartVehicleRadio(const CVehicleAudioSettings* settings)
+{
+    if (IsMissionTrackPlaying() != 0 && !resumeRadioAfterTrack)
+        return;
+    CRadio::StartForVehicle(settings);
+}
+
+void CAudioSystem::StopRadio(CVehicleAudioSettings* settings, int32_t wait) { CRadio::Stop(settings, wait != 0); }
+
+void CAudioSystem::SetRadioFilterEnabled(bool on) { CRadio::SetFilterEnabled(on); }
+
+void CAudioSystem::SetRadioArtOption(int32_t v) { CRadio::SetAutoRetune(v != 0); }
+
+void CAudioSystem::SetRadioFilter(int32_t mode)
+{
+    CRadio::SetFilter(mode, 1.0f);
+    if (CRadio::filterEnabled)
+        CAudioDevice::SetUserTrackMode(mode, 1.0f);
 }
 
 bool CAudioSystem::Initialise()
@@ -114,6 +149,8 @@ bool CAudioSystem::Initialise()
         return fail();
     streamGroup = CAudioDevice::AllocateChannelGroup(1);
     ResetRadio();
+    CMissionTrackPlayer::Init(static_cast<int16_t>(streamGroup));
+    CAmbientTrackPlayer::Init(static_cast<int16_t>(streamGroup));
     if (!CSoundList::Get().Initialise())
         return fail();
     if (!CEventVolumeTable::Load()) {
@@ -241,7 +278,7 @@ void CAudioSystem::Shutdown()
         StopAmbientTrack();
         WaitUntilIdle(&AmbientTrackIsBusy);
     } else if (MissionTrackIsBusy()) {
-        StopMissionTrack();
+        CMissionTrackPlayer::Stop();
     }
     ResetRadio();
     frontEnd.OnEvent(36, 0.0f, 1.0f);
@@ -294,7 +331,7 @@ bool CAudioSystem::IsRadioHeld()
 {
     if (radioHoldSet && static_cast<int32_t>(AudioTimeMs() - radioHoldUntil) > 0)
         radioHoldSet = 0;
-    return radioHoldSet || CameraShowsWidescreen() || IsMissionTrackPlaying() != 0;
+    return radioHoldSet || CameraShowsWidescreen() || CMissionTrackPlayer::IsBusy();
 }
 
 void CAudioSystem::DrawRadioStationName() { CRadio::DrawStationName(); }
@@ -331,17 +368,45 @@ bool CAudioSystem::WaitUntilIdle(bool (*busy)())
 
 void CAudioSystem::PreloadCutsceneTrack(int32_t track, bool wait)
 {
-    // The stand-in track player loads at once: there is nothing to wait for.
-    (void)wait;
     StopBusyStreamUser(true);
-    PreloadMissionTrack(track);
+    CMissionTrackPlayer::Load(track, wait);
 }
 
-void CAudioSystem::PlayCutsceneTrack() { PlayMissionTrack(); }
+void CAudioSystem::PreloadMissionTrack(int32_t index)
+{
+    StopBusyStreamUser(true);
+    CMissionTrackPlayer::LoadScriptTrack(index, false);
+}
+
+void CAudioSystem::PlayCutsceneTrack() { CMissionTrackPlayer::Play(); }
+
+void CAudioSystem::PlayMissionTrack(bool resume)
+{
+    CMissionTrackPlayer::Play();
+    resumeRadioAfterTrack = resume ? 1 : 0;
+}
+
+int32_t CAudioSystem::IsMissionTrackPlaying() { return CMissionTrackPlayer::GetStage(); }
+
+bool CAudioSystem::IsMissionTrackBusy() { return CMissionTrackPlayer::IsBusy(); }
+
+void CAudioSystem::PauseMissionTrack(bool on) { CMissionTrackPlayer::SetPaused(on); }
+
+bool CAudioSystem::IsAmbientTrackBusy() { return CAmbientTrackPlayer::IsBusy(); }
+
+bool CAudioSystem::DoesAmbientSilenceRadio() { return CAmbientTrackPlayer::silenceRadio; }
+
+bool CAudioSystem::HasZoneStation() { return CAmbientTrackPlayer::HasZoneStation(); }
+
+bool CAudioSystem::VehicleHasRadio()
+{
+    const CVehicleAudioSettings* settings = CRadio::radioSettings;
+    return settings && (settings->radioType == 0 || settings->radioType == 2 || settings->radioType == 3);
+}
 
 void CAudioSystem::StopCutsceneTrack(bool wait)
 {
-    StopMissionTrack();
+    CMissionTrackPlayer::Stop();
     if (wait) {
         WaitUntilIdle(&MissionTrackIsBusy);
         if (savedStation >= 0) {

@@ -25,27 +25,20 @@ public:
     }
     // A front-end audio event (0..101) at a dB offset and speed, played by the front-end emitter.
     static void PlayFrontEndSound(int32_t event, float db, float speed);
-    // INTERIM: the radio layer's state that the seated peds' anims follow; the radio is off (0).
-    inline static int32_t radioState = 0;
-    static int32_t GetRadioState() { return radioState; }
-    // INTERIM: the current radio station (12 the user tracks, 13 off); no radio plays yet, so it is only kept as
-    // selected (12 becomes 13 without user tracks).
-    inline static int32_t radioStation = 13;
-    static int32_t GetRadioStation() { return radioStation; }
+    // The radio's state the seated player's anims follow: 1 while the station is being retuned (the hand goes to the
+    // radio), else 0.
+    static int32_t GetRadioState();
+    // The current station, 13 when none.
+    static int32_t GetRadioStation();
+    // Asks the radio for a station (12 becomes 13 without user tracks); refused while a mission track is staged.
     static void SetRadioStation(int32_t station);
-    // INTERIM: the radio's 14 listen counters; no station is listened to yet.
-    static const int32_t* GetRadioListenTimes()
-    {
-        static const int32_t kNone[14] = {};
-        return kNone;
-    }
-    // INTERIM: a radio station's text key; the stations keep the keys of the radio option's list.
-    static const char* GetRadioStationTextKey(int32_t station)
-    {
-        static const char* const kKeys[] = {"FEA_R0", "FEA_R1", "FEA_R2", "FEA_R3", "FEA_R4",  "FEA_R5", "FEA_R6",
-                                            "FEA_R7", "FEA_R8", "FEA_R9", "FEA_R10", "FEA_MP3", "FEA_NON"};
-        return station >= 0 && station < 13 ? kKeys[station] : "FEA_NON";
-    }
+    // Starts a station (the flags are its filter mode), unless a mission track is staged.
+    static void PlayRadioStation(int32_t station, int32_t flags);
+    // The radio's listening times per station (ms).
+    static const int32_t* GetRadioStats();
+    static const char* GetRadioStationTextKey(int32_t station);
+    static bool IsRadioBusy();
+    static bool IsRadioOn();
     // The device, the sound list, the event volume table and the start-up bank requests. False when one of them
     // fails; audio then stays silent and every operation of the lifecycle does nothing.
     static bool Initialise();
@@ -62,22 +55,11 @@ public:
     static float SetEffectsVolume(int32_t level);
     static void SuspendBankLoading() { CAudioDevice::SuspendBankLoading(); }
     static void ResumeBankLoading() { CAudioDevice::ResumeBankLoading(); }
-    // INTERIM: starts the radio of a vehicle the player gets into and stops it (mode 0); no radio plays yet, the
-    // calls are counted and the last settings kept.
-    inline static int32_t vehicleRadioStarts = 0;
-    inline static int32_t vehicleRadioStops = 0;
-    inline static const CVehicleAudioSettings* lastRadioSettings = nullptr;
-    static void StartVehicleRadio(const CVehicleAudioSettings* settings)
-    {
-        ++vehicleRadioStarts;
-        lastRadioSettings = settings;
-    }
-    static void StopRadio(const CVehicleAudioSettings* settings, int32_t mode)
-    {
-        (void)mode;
-        ++vehicleRadioStops;
-        lastRadioSettings = settings;
-    }
+    // The radio of a vehicle the player gets into; not while a mission track is staged, unless the radio is to come
+    // back after it.
+    static void StartVehicleRadio(const CVehicleAudioSettings* settings);
+    // Stops the radio; with settings (getting out) the station is handed back to them.
+    static void StopRadio(CVehicleAudioSettings* settings, int32_t wait);
     // The radio is held for `ms` of real time.
     static void HoldRadio(int32_t ms);
     static bool IsRadioHeld();
@@ -99,11 +81,10 @@ public:
                                 const CCollisionContact& contact, const CVec3& normal, float unused, float strength,
                                 int32_t reportFlag, int32_t extra);
     static void ReportEvent(CWorldEntity* entity, int32_t event);
-    // INTERIM: the radio's filter switch and art option; no radio plays yet, so they are kept as set.
-    inline static uint8_t radioFilterEnabled = 1;
-    inline static int32_t radioArtOption = 1;
-    static void SetRadioFilterEnabled(bool on) { radioFilterEnabled = on ? 1 : 0; }
-    static void SetRadioArtOption(int32_t v) { radioArtOption = v; }
+    // The radio options: the filter switch, the auto retune option and the filter mode.
+    static void SetRadioFilterEnabled(bool on);
+    static void SetRadioArtOption(int32_t v);
+    static void SetRadioFilter(int32_t mode);
     // INTERIM: the bass boost of the stereo upgrade (0 none, 1 on, 2 off); kept as set.
     inline static int32_t bassBoost = 0;
     static void SetBassBoost(int32_t state) { bassBoost = state; }
@@ -198,14 +179,12 @@ public:
     // INTERIM: stops a mission audio slot (0..3); no slot plays yet, the calls are counted.
     inline static int32_t missionAudioClears = 0;
     static void ClearMissionAudio(int32_t) { ++missionAudioClears; }
-    // INTERIM: the mission audio slots (0..3) and the script track; nothing loads or plays yet: a load is kept as
-    // the slot's sound and counts as loaded, a played slot counts as finished (unless a slot's loading or playing
-    // byte, kept as set, says otherwise), and the last track and position are kept.
+    // INTERIM: the mission audio slots (0..3); nothing loads or plays yet: a load is kept as the slot's sound and
+    // counts as loaded, a played slot counts as finished (unless a slot's loading or playing byte, kept as set, says
+    // otherwise), and the last position is kept.
     inline static int32_t missionAudioSounds[4] = {-1, -1, -1, -1};
     inline static CVec3 missionAudioPositions[4] = {};
     inline static int32_t missionAudioPlays = 0;
-    inline static int32_t missionTrack = -1;
-    inline static int32_t missionTrackPlays = 0;
     static void LoadMissionAudio(int32_t slot, int32_t sound)
     {
         if (slot >= 0 && slot < 4)
@@ -228,12 +207,22 @@ public:
         if (slot >= 0 && slot < 4)
             missionAudioEntities[slot] = vehicle;
     }
-    static void PreloadMissionTrack(int32_t track) { missionTrack = track; }
-    static void PlayMissionTrack() { ++missionTrackPlays; }
-    // INTERIM: the track player's status (0 idle, 1 requested, 2 prepared, 3 playing, 4 stopping) and its stop; no
-    // track plays, so a started track counts as playing until it is stopped.
-    static int32_t IsMissionTrackPlaying() { return missionTrackPlays > 0 ? 3 : 0; }
-    static void StopMissionTrack() { missionTrackPlays = 0; }
+    // The script's mission track by index 0..15: a busy radio (its station kept), ambient or mission track is
+    // stopped first.
+    static void PreloadMissionTrack(int32_t index);
+    // Starts the loaded mission track; with `resume` the vehicle radio comes back when it ends.
+    static void PlayMissionTrack(bool resume);
+    // 0 idle, 1 requested, 2 prepared, 3 playing, 4 stopping.
+    static int32_t IsMissionTrackPlaying();
+    static bool IsMissionTrackBusy();
+    static void PauseMissionTrack(bool on);
+    // Stops the mission track, waits for it and brings the radio back.
+    static void StopMissionTrack() { StopCutsceneTrack(true); }
+    static bool IsAmbientTrackBusy();
+    static bool DoesAmbientSilenceRadio();
+    static bool HasZoneStation();
+    // The current radio vehicle's radio plays a station, is switched off or is an emergency radio.
+    static bool VehicleHasRadio();
     static void AttachMissionAudioToPed(int32_t slot, const CWorldEntity* ped)
     {
         if (slot >= 0 && slot < 4)
@@ -265,6 +254,6 @@ public:
         if (slot >= 0 && slot < 4)
             missionAudioEntities[slot] = object;
     }
-    // The script track player's mute: while it is non-zero a playing track is held at volume 0.
+    // The script track player's mute: while it is non-zero a playing mission track is held silent.
     inline static uint8_t scriptTrackMute = 0;
 };

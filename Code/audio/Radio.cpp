@@ -10,6 +10,7 @@
 #include "Code/audio/AudioDevice.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/audio/StreamChannel.h"
+#include "Code/audio/TrackPlayers.h"
 #include "Code/audio/UserMusicLibrary.h"
 #include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/frontend/FrontEndOptions.h"
@@ -23,6 +24,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/worldfx/WeatherSystem.h"
+#include "OS/OsThread.h"
 #include "OS/OsUserMusic.h"
 
 namespace {
@@ -230,16 +232,17 @@ int32_t PickOutro(int32_t station, int32_t song)
     return -1;
 }
 
+// The pad button of the user-music next-track control.
+constexpr int32_t kNextTrackButton = 19;
+// The wait for the stopped user station to go idle: 2 ms steps for at most five seconds.
+constexpr int32_t kNextTrackWaitSteps = 2500;
+
 // The talk station's segment lengths after their intros, ms.
 constexpr int32_t kSegmentLengths[CRadio::kMaxSongs] = {
     156000, 167000, 178000, 356000, 282000, 400000, 21000,  334000, 272000, 219000, 178000,
     318000, 58000,  80000,  241000, 351000, 128000, 117000, 100000, 112000, 141000, 129000,
     129000, 120000, 46000,  58000,  165000, 355000, 243000, 325000, 351000};
 
-// INTERIM: the ambient track player; no ambient track plays yet, so it never holds the stream.
-bool AmbientTrackHoldsStream() { return false; }
-// INTERIM: a sound zone asking the radio for a station (ambient track player); none asks yet.
-bool ZoneAsksForStation() { return false; }
 // INTERIM: the camera's cut-scene bars; not kept yet.
 bool CutsceneBarsShown() { return false; }
 // INTERIM: dialogue the radio ducks under (a loud speech line, near mission speech); none plays yet.
@@ -251,6 +254,13 @@ float CameraAverageMovement() { return 0.0f; }
 bool RadioVehiclePlays(const CVehicleAudioSettings* settings)
 {
     return settings && (settings->radioType == 0 || settings->radioType == 2 || settings->radioType == 3);
+}
+
+// Player 0's pad reports the user-music next-track control newly pressed.
+bool NextTrackPressed()
+{
+    const CControlPad* pad = CControlPad::ForPlayer(0);
+    return pad && pad->currentState.Button[kNextTrackButton] != 0 && pad->previousState.Button[kNextTrackButton] == 0;
 }
 
 // Stations 1..13 on a ring.
@@ -915,9 +925,14 @@ void CRadio::StartStation(int32_t station, int32_t filterMode, bool keepGoing, f
             return;
         }
     }
-    if (station != kOffStation && AmbientTrackHoldsStream()) {
-        CAudioSystem::frontEnd.OnEvent(35, 0.0f, 1.0f);
-        return;
+    if (station != kOffStation && CAmbientTrackPlayer::IsBusy()) {
+        // The ambient track keeps the stream only while it silences the radio and the game runs.
+        if (paused || !CAmbientTrackPlayer::silenceRadio) {
+            CAmbientTrackPlayer::StopForMenu();
+        } else {
+            CAudioSystem::frontEnd.OnEvent(35, 0.0f, 1.0f);
+            return;
+        }
     }
     if (station == kOffStation) {
         nextSequence.Clear();
@@ -1082,7 +1097,7 @@ void CRadio::Update(int32_t v)
     }
 
     if (startPending && state == kIdle) {
-        if (nextSequence.station == kOffStation || !AmbientTrackHoldsStream()) {
+        if (nextSequence.station == kOffStation || !CAmbientTrackPlayer::IsBusy()) {
             const int32_t position = nextSequence.position;
             currentSequence = nextSequence;
             currentSequence.position = position;
@@ -1164,6 +1179,20 @@ void CRadio::Update(int32_t v)
             break;
         }
         RecordPlaying();
+        if (s.station == kUserStation && (s.kinds[0] == kRadioUserTrack || userPlayMode == 0) &&
+            NextTrackPressed()) {
+            // The next user track: the station stops and starts again past the track that played.
+            const int32_t filterMode = s.filterMode;
+            const float filterParam = s.filterParam;
+            Stop(nullptr, true);
+            for (int32_t step = 0; step < kNextTrackWaitSteps && state != kIdle; ++step) {
+                Update(CAudioDevice::GetStreamState());
+                CAudioDevice::Service();
+                OsSleepMicroseconds(2000);
+            }
+            StartStation(kUserStation, filterMode, true, filterParam);
+            break;
+        }
         UpdateEnable();
         UpdateVolume();
         Advance();
@@ -1215,7 +1244,7 @@ void CRadio::UpdateEnable()
         CAudioDevice::SetChannelPitchScale(group, 0, startedWhilePaused ? 1.0f : 0.0f);
         return;
     }
-    if (!RadioVehiclePlays(radioSettings) && !ZoneAsksForStation()) {
+    if (!RadioVehiclePlays(radioSettings) && !CAmbientTrackPlayer::HasZoneStation()) {
         Stop(nullptr, false);
         CAudioSystem::frontEnd.OnEvent(35, 0.0f, 1.0f);
         return;
@@ -1244,7 +1273,7 @@ float CRadio::UpdateVolume()
             }
             volume = duckLevel - 4.0f;
         }
-        if (ZoneAsksForStation())
+        if (CAmbientTrackPlayer::HasZoneStation())
             volume -= 20.0f;
         if (filterEnabled && currentSequence.filterMode == 2)
             volume += 1.5f;
@@ -1295,7 +1324,7 @@ void CRadio::UpdateRetune()
         return;
     const bool playingOrStarting =
         state <= 2 || startPending || retuneOffset != 0 || previousRetuneOffset != 0 || station == kOffStation;
-    if (playingOrStarting && CAudioSystem::IsMissionTrackPlaying() == 0 && radioSettings &&
+    if (playingOrStarting && CMissionTrackPlayer::GetStage() == 0 && radioSettings &&
         radioSettings->radioType == 0) {
         bool retuned = false;
         if (request >= 0) {

@@ -17,34 +17,35 @@ enum RadioItemKind : uint8_t {
 struct RadioSequence {
     static constexpr int32_t kItems = 5;
 
-    int32_t items[kItems];
-    int32_t playingTrack;
-    int32_t previousItem;
-    int32_t position;
-    int32_t length;
-    uint8_t loop;
-    uint8_t station;
-    int8_t filterMode;
-    float filterParam;
-    uint8_t kinds[kItems];
-    uint8_t lastKind, previousKind;
-    int8_t songIndexes[kItems];
-    int8_t lastSongIndex, previousSongIndex;
+    // The start values are those of an empty sequence of no station (13).
+    int32_t items[kItems] = {-1, -1, -1, -1, -1};
+    int32_t playingTrack = -1;
+    int32_t previousItem = -1;
+    int32_t position = 0;
+    int32_t length = 0;
+    uint8_t loop = 2;
+    uint8_t station = 13;
+    int8_t filterMode = 0;
+    float filterParam = 0.0f;
+    uint8_t kinds[kItems] = {kRadioNone, kRadioNone, kRadioNone, kRadioNone, kRadioNone};
+    uint8_t lastKind = kRadioNone, previousKind = kRadioNone;
+    int8_t songIndexes[kItems] = {-1, -1, -1, -1, -1};
+    int8_t lastSongIndex = -1, previousSongIndex = -1;
 
     void Clear();
 };
 
 // Where a station's programme stood when it was left.
 struct RadioContinuity {
-    int32_t remaining;      // ms left in the item that played (length - position - 100)
-    int32_t nextLength;     // estimated lengths of the next two remembered items
-    int32_t afterLength;
-    int32_t playStart;      // running time of the last start, -1 none
-    int32_t stopTime;       // game time of the stop, -1 never stopped
-    int32_t stopPosition;   // position in the item that played
-    int32_t items[3];
-    uint8_t kinds[3];
-    uint8_t stopDay, stopHour;   // 255 unset
+    int32_t remaining = 0;      // ms left in the item that played (length - position - 100)
+    int32_t nextLength = 0;     // estimated lengths of the next two remembered items
+    int32_t afterLength = 0;
+    int32_t playStart = -1;     // running time of the last start, -1 none
+    int32_t stopTime = -1;      // game time of the stop, -1 never stopped
+    int32_t stopPosition = 0;   // position in the item that played
+    int32_t items[3] = {-1, -1, -1};
+    uint8_t kinds[3] = {kRadioNone, kRadioNone, kRadioNone};
+    uint8_t stopDay = 255, stopHour = 255;
 
     void Clear();
 };

@@ -6,9 +6,11 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/SurfaceTable.h"
 #include "Code/audio/AudioDevice.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/audio/EventVolumeTable.h"
+#include "Code/audio/WeatherSoundEmitter.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
@@ -616,12 +618,199 @@ void UpdateModel532(CVehicleSoundEmitter& e, const VehicleFrameInfo& in)
 
 } // namespace
 
-// INTERIM: the road noise; none plays yet (the surface table keeps no audio columns).
-static void UpdateRoadNoise(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
-// INTERIM: the skids; none play yet (no per-wheel skid states nor surface audio columns).
-static void UpdateSkids(CVehicleSoundEmitter&, const VehicleFrameInfo&) {}
-// INTERIM: the rain drumming on the roof; none plays yet.
-static void PlayRainOnRoof(CVehicleSoundEmitter&) {}
+// ---- road noise, skids and rain ----
+
+namespace {
+
+enum SurfaceSound { kPlainSurface, kSurfaceA, kSurfaceB };
+
+// The surface the vehicle last touched, by its audio columns: 2 or 8 make class A, 3, 4 or 6 class B.
+SurfaceSound SurfaceSoundOf(const CVehicleEntity* v)
+{
+    const CSurfaceTable& t = CSurfaceTable::ms_table;
+    const int32_t s = v->lastSurface;
+    if (t.GetAudioColumn(s, 2) || t.GetAudioColumn(s, 8))
+        return kSurfaceA;
+    if (t.GetAudioColumn(s, 3) || t.GetAudioColumn(s, 4) || t.GetAudioColumn(s, 6))
+        return kSurfaceB;
+    return kPlainSurface;
+}
+
+// The per-wheel skid states (0 none, 1 spinning, 2 sliding, 3 locked) of cars and two-wheelers; null for others.
+const int32_t* SkidStatesOf(const CVehicleEntity* v, int32_t& wheels)
+{
+    if (v->physicsClass == 0) {
+        wheels = 4;
+        const auto* car = dynamic_cast<const CCarEntity*>(v);
+        return car ? car->wheelState : nullptr;
+    }
+    if (v->physicsClass == 9) {
+        wheels = 2;
+        const auto* bike = dynamic_cast<const CMotorbikeEntity*>(v);
+        return bike ? bike->wheelState : nullptr;
+    }
+    wheels = 0;
+    return nullptr;
+}
+
+} // namespace
+
+void CVehicleSoundEmitter::PlayRoadNoise(int16_t id, float speed, float volume)
+{
+    if (roadNoiseSound && (!roadNoiseSound->active || roadNoiseSound->emitter != this))
+        roadNoiseSound = nullptr;
+    if (id != roadNoiseId) {
+        if (roadNoiseSound) {
+            roadNoiseSound->SetFlags(SOUND_EMITTER_UPDATES, false);
+            roadNoiseSound->Stop();
+            roadNoiseSound = nullptr;
+        }
+        roadNoiseId = id;
+        if (id != -1 && CAudioDevice::IsBankLoaded(138, 19)) {
+            const CVec3& p = vehicle->GetPosition();
+            scratch.Init(19, id, this, 0, SOUND_EMITTER_UPDATES, 0, p.x, p.y, p.z, baseVolume + volume, 3.0f, speed,
+                         1.0f, 0.0f);
+            scratch.eventId = -1;
+            roadNoiseSound = CSoundList::Get().AddSound(scratch);
+        }
+    } else if (id != -1 && roadNoiseSound) {
+        roadNoiseSound->volume = baseVolume + volume;
+        roadNoiseSound->speed = speed;
+    }
+}
+
+void CVehicleSoundEmitter::UpdateRoadNoise(const VehicleFrameInfo& info)
+{
+    CVehicleEntity* v = vehicle;
+    const int32_t wheels = v->physicsClass == 0 || v->physicsClass == 9 ? v->WheelsOnGround() : 4;
+    const int32_t model = v->m_modelIndex;
+    // The trailers roll without a gearbox.
+    const bool trailer = model == 435 || model == 450 || model == 584 || model == 591;
+    if (wheels <= 0 || (!trailer && !info.transmission) || info.speed == 0.0f) {
+        PlayRoadNoise(-1, 1.0f, -100.0f);
+        return;
+    }
+    const float level = std::min(2.0f * std::fabs(info.speed), 1.0f);
+    const float d = AudioListenerOffset(v->GetPosition()).Length() / 72.0f;
+    float speed = d < 1.0f ? 1.25f : d * 0.5f + 0.75f;
+    int16_t id = 21;
+    float base = -12.0f;
+    switch (SurfaceSoundOf(v)) {
+    case kSurfaceA:
+        speed *= 1.3f;
+        break;
+    case kSurfaceB:
+        id = 22;
+        base = -7.5f;
+        break;
+    case kPlainSurface:
+        break;
+    }
+    PlayRoadNoise(id, speed, level > 8e-5f ? base + 20.0f * std::log10(level) : -100.0f);
+}
+
+void CVehicleSoundEmitter::PlaySkidLoop(int16_t id, float speed, float volume)
+{
+    if (id != skidId) {
+        if (loopPair.active)
+            loopPair.Stop();
+        skidId = id;
+        if (id != -1 && CAudioDevice::IsBankLoaded(138, 19)) {
+            const CVec3& p = vehicle->GetPosition();
+            loopPair.Init(19, id, static_cast<int16_t>(id + 1), this, 200, 1000, -1, -1);
+            loopPair.Start(0, p.x, p.y, p.z, baseVolume + volume, speed, 2.5f, 1.0f);
+        }
+    } else if (id != -1 && loopPair.active) {
+        const CVec3& p = vehicle->GetPosition();
+        loopPair.SetVolumeAndPosition(p.x, p.y, p.z, baseVolume + volume, speed);
+    }
+}
+
+void CVehicleSoundEmitter::UpdateSkids(const VehicleFrameInfo& info)
+{
+    CVehicleEntity* v = vehicle;
+    int32_t n = 0;
+    const int32_t* states = SkidStatesOf(v, n);
+    if (!states)
+        return;
+    bool touching = false;
+    for (int32_t w = 0; w < n; ++w)
+        touching |= v->IsWheelOnGround(w);
+    if (!touching || CFrameClock::timeScale == 0.0f) {
+        PlaySkidLoop(-1, 1.0f, -100.0f);
+        return;
+    }
+    const float s = std::fabs(info.speed);
+    const float sliding = std::min(s, 1.0f) * 0.75f;
+    const float locking = s > 0.04f ? std::min(5.0f * s, 1.0f) * 1.2f : 0.0f;
+    const float throttle = v->smoothedThrottle;
+    const float spinning = throttle > 0.4f ? (throttle - 0.4f) / 0.6f * 0.75f : 0.0f;
+    const auto* t = static_cast<const CTransmission*>(info.transmission);
+    const uint8_t drive = t ? t->driveType : 0;
+    const uint8_t type = settings.audioType;
+    // A front wheel's slide is heard only with a rear wheel sliding too.
+    const bool rearSliding = states[1] == 2 || (n == 4 && states[3] == 2);
+    float sum = 0.0f;
+    for (int32_t w = 0; w < n; ++w) {
+        const int32_t state = states[w];
+        if (state == 0 || !v->IsWheelOnGround(w))
+            continue;
+        const bool front = w == 0 || w == 2;
+        if (state == 2 && front && !rearSliding)
+            continue;
+        const bool driven = drive == '4' || (drive == 'F' && front) || (drive == 'R' && !front);
+        if (state == 3)
+            sum += locking;
+        else if (state == 2)
+            sum += !driven && type == AUDIO_BICYCLE ? sliding * 0.2f : sliding;
+        else if (state == 1 && driven)
+            sum += spinning;
+    }
+    int16_t id = 24;
+    float speed = 0.0f;
+    float base = 0.0f;
+    if (type == AUDIO_BICYCLE) {
+        id = 0;
+        speed = sum * 0.25f + 0.9f;
+        base = -12.0f;
+    } else {
+        switch (SurfaceSoundOf(v)) {
+        case kSurfaceA:
+            id = 6;
+            speed = sum * 0.2f + 0.9f;
+            base = -12.0f;
+            break;
+        case kSurfaceB:
+            id = 8;
+            speed = sum * 0.2f + 0.9f;
+            base = -9.0f;
+            break;
+        case kPlainSurface:
+            speed = (sum * 0.125f + 0.8f) * (type == AUDIO_MOTORBIKE ? 1.2f : 1.0f);
+            break;
+        }
+    }
+    if (type == AUDIO_HELI || type == AUDIO_PLANE)
+        base += 12.0f;
+    const float mean = sum / static_cast<float>(n);
+    if (mean <= 1e-5f) {
+        PlaySkidLoop(-1, speed, -100.0f);
+        return;
+    }
+    const float volume = base + 20.0f * std::log10(mean);
+    PlaySkidLoop(volume < -100.0f ? int16_t{-1} : id, speed, volume);
+}
+
+void CVehicleSoundEmitter::PlayRainOnRoof()
+{
+    const float rain = CWeatherSoundEmitter::rainLevel;
+    if (!CAudioDevice::IsBankLoaded(105, 6) || !(rain > -100.0f))
+        return;
+    if (++rainDropCounter > 2) {
+        rainDropCounter = 0;
+        PlayEventSound(6, static_cast<int16_t>(AudioRandomInt(12, 15)), rain, 0.1f, 1.0f, 1.0f, 0, 0, 142, false);
+    }
+}
 
 void CVehicleSoundEmitter::UpdateByType()
 {
@@ -639,14 +828,16 @@ void CVehicleSoundEmitter::UpdateByType()
     switch (settings.audioType) {
     case AUDIO_CAR:
     case AUDIO_MOTORBIKE:
-        SmoothThrottle();
+        // A wreck makes no tyre or engine sounds; only a car's throttle is still smoothed.
+        if (settings.audioType == AUDIO_CAR || !wreckSeen)
+            SmoothThrottle();
         if (wreckSeen)
             break;
-        UpdateRoadNoise(*this, info);
+        UpdateRoadNoise(info);
         if (playerDriving && settings.audioType == AUDIO_CAR)
             UpdateReverseWhine(info);
         if (vehicle->GetStatus() != VEHICLE_STATUS_TRAFFIC) {
-            UpdateSkids(*this, info);
+            UpdateSkids(info);
             if (settings.audioType == AUDIO_CAR)
                 UpdateFlatTyre(info);
         }
@@ -660,7 +851,7 @@ void CVehicleSoundEmitter::UpdateByType()
             if (settings.audioType == AUDIO_MOTORBIKE)
                 UpdateFlatTyre(info);
         }
-        PlayRainOnRoof(*this);
+        PlayRainOnRoof();
         if (settings.audioType == AUDIO_CAR) {
             if (vehicle->physicsClass == 0)
                 UpdateNitro(*this, info);
@@ -670,10 +861,10 @@ void CVehicleSoundEmitter::UpdateByType()
         vehicle->audioPreviousSpeed = info.speed;
         break;
     case AUDIO_BICYCLE:
-        SmoothThrottle();
         if (wreckSeen)
             break;
-        UpdateSkids(*this, info);
+        SmoothThrottle();
+        UpdateSkids(info);
         UpdateHornAndSiren();
         UpdateBicycle(info);
         vehicle->audioPreviousSpeed = info.speed;
@@ -689,7 +880,7 @@ void CVehicleSoundEmitter::UpdateByType()
             UpdateBoat(info);
         else
             UpdateAircraft(info);
-        PlayRainOnRoof(*this);
+        PlayRainOnRoof();
         {
             // The wind over a moving boat.
             const float w = std::min(std::fabs(info.speed), 0.75f) / 0.75f;
@@ -987,7 +1178,7 @@ void GatherPlayerInputs(const CVehicleSoundEmitter& e, VehicleFrameInfo& info)
         info.gearFraction =
             std::clamp(Ratio(info.absSpeed - g.downShiftSpeed, g.maxSpeed - g.downShiftSpeed), 0.0f, 1.0f);
     }
-    info.wheelSpin = v->drivenWheelSpin;
+    info.wheelSpin = v->driveWheelSlip;
     info.climb = info.speed != 0.0f ? v->moveSpeed.z / info.speed : 0.0f;
     info.handbrake = (v->vehicleFlags & VehicleFlag::handbrake) != 0;
     info.drivenOnGround = DrivenWheelsOnGround(v);
@@ -2040,7 +2231,7 @@ void CVehicleSoundEmitter::UpdateAircraft(VehicleFrameInfo& info)
         }
     }
     if (type == AUDIO_HELI || type == AUDIO_PLANE)
-        PlayRainOnRoof(*this);
+        PlayRainOnRoof();
     if (type == AUDIO_PLANE)
         UpdatePartMotor(*this);
 }
@@ -2055,8 +2246,12 @@ constexpr float kDumperVolume[] = {0.0f, -100.0f, 0.05f, -24.0f, 0.2f, -8.0f, 1.
 constexpr float kDumperSpeed[] = {0.0f, 0.7f, 0.05f, 0.7f, 0.2f, 0.9f, 1.0f, 1.15f};
 constexpr float kModel457Level[] = {0.0f, 0.0f, 0.05f, 0.0f, 0.1f, 0.5f, 1.0001f, 1.0f};
 
-// INTERIM: the hover pad's lift value; the vehicle code keeps none yet, so it reads 0.
-float HoverLift(const CVehicleEntity*) { return 0.0f; }
+// The hover pad's lift value (0 for a vehicle that is not one).
+float HoverLift(const CVehicleEntity* v)
+{
+    const auto* plane = dynamic_cast<const CPlaneEntity*>(v);
+    return plane ? plane->HoverLift() : 0.0f;
+}
 
 // Pad 0's pedals (0..255).
 void PadPedals(int32_t& accelerate, int32_t& brake)
@@ -2274,8 +2469,8 @@ void CVehicleSoundEmitter::UpdateSpecial(VehicleFrameInfo& info)
     };
 
     if (model == 435 || model == 450 || model == 584 || model == 591) {
-        UpdateRoadNoise(*this, info);
-        PlayRainOnRoof(*this);
+        UpdateRoadNoise(info);
+        PlayRainOnRoof();
         return;
     }
     if (!EngineBankReady())
@@ -2291,8 +2486,8 @@ void CVehicleSoundEmitter::UpdateSpecial(VehicleFrameInfo& info)
                       AudioCurveLookup(4, kDumperVolume, r), 1.0f);
         break;
     case 457:
-        UpdateRoadNoise(*this, info);
-        UpdateSkids(*this, info);
+        UpdateRoadNoise(info);
+        UpdateSkids(info);
         UpdateFlatTyre(info);
         UpdateHornAndSiren();
         if (engineOn && !wrecked) {
@@ -2305,7 +2500,7 @@ void CVehicleSoundEmitter::UpdateSpecial(VehicleFrameInfo& info)
         } else {
             StopAllSlots(true);
         }
-        PlayRainOnRoof(*this);
+        PlayRainOnRoof();
         if (v->GetStatus() != VEHICLE_STATUS_TRAFFIC)
             UpdateEngineDamage(*this, info);
         break;
@@ -2349,7 +2544,7 @@ void CVehicleSoundEmitter::UpdateSpecial(VehicleFrameInfo& info)
         } else {
             StopAllSlots(true);
         }
-        PlayRainOnRoof(*this);
+        PlayRainOnRoof();
         UpdateHornAndSiren();
         break;
     default:

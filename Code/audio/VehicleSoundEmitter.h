@@ -147,6 +147,14 @@ public:
     void UpdatePlayerEngine(VehicleFrameInfo& info);
     void SetEngineSound(int32_t kind, float pitch, float volume);
     void PlayReverseSound(int16_t id, float speed, float volume);
+    // The tyres rolling on the surface last touched (bank slot 19, keyed sound; id -1 stops it).
+    void UpdateRoadNoise(const VehicleFrameInfo& info);
+    void PlayRoadNoise(int16_t id, float speed, float volume);
+    // Wheels spinning, sliding or locked: the skid loop pair on bank slot 19 (id -1 stops it).
+    void UpdateSkids(const VehicleFrameInfo& info);
+    void PlaySkidLoop(int16_t id, float speed, float volume);
+    // Every third call while it rains, one drop on the roof at the rain's level.
+    void PlayRainOnRoof();
     // The flapping of a flat tyre on the ground, faster with the speed.
     void UpdateFlatTyre(const VehicleFrameInfo& info);
     void PlayFlatTyreSound(int16_t id, float speed, float volume);

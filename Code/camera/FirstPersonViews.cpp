@@ -436,7 +436,7 @@ void CCameraView::UpdateVehicleLockOn(CPedEntity* ped)
     CLockOnReticles::Reticle& reticle = CLockOnReticles::reticles[0];
     reticle.r = 255;
     reticle.g = reticle.b = age < 1501 ? 255 : 0;
-    reticle.locked = age > 1500 ? 1.0f : 0.0f;
+    reticle.lockLevel = age > 1500 ? 1.0f : 0.0f;
     reticle.expiry = 0;
 
     const int32_t handle = visible ? CEntityPools::VehicleHandle(candidate) : -1;

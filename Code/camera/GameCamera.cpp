@@ -500,10 +500,10 @@ void CCameraView::Process()
         CGameCamera::SetEntity(targetEntity, CGameCamera::targetEntity);
 
     // A lock-on reticle of kind 1 is only shown from the remote-controlled plane of model 520.
-    if (CLockOnReticles::Kind(0) == 1) {
+    if (CLockOnReticles::reticles[0].kind == 1) {
         CVehicleEntity* vehicle = CPlayerRecord::GetVehicle(-1, false);
         if (!vehicle || vehicle->m_modelIndex != 520)
-            CLockOnReticles::SwitchOff(0);
+            CLockOnReticles::ExpireNow(0);
     }
 
     tickCounter = tickCounter < tickPeriod ? tickCounter + 1 : 1;

@@ -289,6 +289,9 @@ struct CGameCamera {
     inline static uint8_t scriptFlagByte = 0;
     inline static bool resetPreviousMatrix = true;
     inline static bool inCinematicSequence = false;
+    // INTERIM: the hide-markers flag that the mission script and the menus set to keep the lock-on reticles and
+    // the target marker off the screen; nothing sets it yet.
+    inline static uint8_t hideMarkers = 0;
     inline static bool seatViewActive = false;
     // When the overhead view of mode 29 started (ms).
     inline static uint32_t overheadStartTime = 0;

@@ -3,7 +3,12 @@
 #include "Code/Core/GameFlow.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/hud/TouchLayoutEditor.h"
+#include "Code/hud/ScreenSprite.h"
+#include "Code/hud/TextRenderer.h"
 #include "Code/input/ControlPad.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/scene/SgEngine.h"
+#include "Code/scene/SgRenderState.h"
 #include "Code/scene/CutscenePlayer.h"
 
 int32_t MenuManager::screenCount = 0;
@@ -83,4 +88,26 @@ void MenuManager::Draw()
 {
     if (CTouchLayoutEditor::instance)
         CTouchLayoutEditor::instance->Draw();
+}
+
+void MenuManager::SetupRenderState()
+{
+    const float width = static_cast<float>(renderWidth);
+    CTextRenderer::SetFadeAlpha(255);
+    CScreenSprite::BeginFrame();
+    CTextRenderer::InitFrame();
+    CTextRenderer::SetBox(0, 0);
+    CTextRenderer::SetWrapLimit(width);
+    CTextRenderer::SetAlignment(1);
+    CTextRenderer::SetCentreWidth(width);
+    CTextRenderer::SetProportionalSpacing(1);
+    SetDefault2DRenderStates();
+    SgRenderStateSet(RS_DEPTH_TEST, 0);
+    SgRenderStateSet(RS_DEPTH_WRITE, 0);
+    SgRenderStateSet(RS_FOG_ENABLE, 0);
+    SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
+    SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
+    SgRenderStateSet(RS_VERTEX_ALPHA, 1);
+    SgRenderStateSet(RS_TEXTURE_FILTER, 2);
+    SgRenderStateSet(RS_TEXTURE_ADDRESS, 3);
 }

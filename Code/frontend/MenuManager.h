@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+struct SgTexture;
+
 // INTERIM: the menu screen stack; only the calls and the open test the game core uses.
 class MenuManager {
 public:
@@ -26,8 +28,28 @@ public:
         if (!IsMenuOpen())
             ++ratePromptsShown;
     }
-    // INTERIM: the touch slot the menus follow; the first one.
-    inline static int32_t touchSlot = 0;
+    // The slider pieces' textures, one reference each while the menu is open.
+    inline static SgTexture* sliderEmptyTexture = nullptr;
+    inline static SgTexture* sliderFullTexture = nullptr;
+    inline static SgTexture* sliderNubTexture = nullptr;
+    // Touch navigation: while touchActive the screens hit-test touches, else they show the key/pad highlight. The
+    // four touch slots in menu units, their states this frame (0 just released, 1 up, 2 just pressed, 3 held), the
+    // times they were pressed (ms) and the slot the hit tests follow.
+    inline static uint8_t touchActive = 1;
+    inline static float touchPos[4][2] = {};
+    inline static int32_t touchState[4] = {};
+    inline static uint32_t touchDownTime[4] = {};
+    inline static int32_t activeTouch = 0;
+    // The map page shown over the top screen, and how far it has faded in (0..1).
+    inline static uint8_t mapVisible = 0;
+    inline static float mapFade = 0.0f;
+    // The bottom bar shows "EXIT" instead of "FEDS_TB".
+    inline static uint8_t showExit = 0;
+    // The frame's touch bookkeeping: the four slots' positions, states and press times, the active slot, and the
+    // switch between touch and key/pad navigation.
+    static void SampleTouches();
+    // Prepares 2D drawing for the menu: text state, sprite frame and render states.
+    static void SetupRenderState();
     // While the touch layout editor is open it takes the menu's update and draw.
     static void Update();
     static void Draw();

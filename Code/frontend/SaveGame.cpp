@@ -27,6 +27,7 @@
 #include "Code/hud/widgets/PanelWidgets.h"
 #include "Code/input/ControlPad.h"
 #include "Code/peds/OutfitBuilder.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/ResourceStreamer.h"
@@ -133,8 +134,6 @@ bool EmptyBlock() { return true; }
 
 // INTERIM: the world's fix-up after a mid-mission world state was restored (the pools block restores none yet).
 void FixUpMissionState() {}
-// INTERIM: the ped population's update and the special-model group request after a load (no owner offers them).
-void UpdatePedPopulationAfterLoad() {}
 
 } // namespace
 
@@ -453,6 +452,7 @@ void CSaveGame::AfterLoad()
     CResourceStreamer::LoadRequestedNow(false);
 
     CGameApp::CompactModels();
+    worldReady[0] = worldReady[1] = 1;
     CGameCamera::StartFade(0, 0.0f);
     if (midMissionLoad)
         FixUpMissionState();
@@ -460,7 +460,10 @@ void CSaveGame::AfterLoad()
     CSprayTagRegistry::RecountSprayed();
     if (CPedEntity* ped = CPlayerRecord::GetPed(-1))
         COutfitBuilder::RemakePlayerClump(ped, false);
-    UpdatePedPopulationAfterLoad();
+    // The population's area (time slot, zone, targets) for the loaded place and hour, and the gangs' model groups
+    // that the zone wants.
+    CPedSpawner::UpdateArea();
+    CResourceStreamer::UpdateGangModels();
     CGangWarManager::EndAll(false);
     CZoneMap::UpdateTerritoryColours(false);
 }

@@ -28,6 +28,8 @@ public:
     inline static int32_t loadVersion = 0;
     // Non-zero while a save game is being loaded.
     inline static int32_t loadState = 0;
+    // The two world-ready flags, set by a load once the world around the camera is in and drawn from its models.
+    inline static uint8_t worldReady[2] = {};
 
     // Slot scan results: 0 the slot holds a usable save, 1 it is empty or unusable; the titles, UTF-16.
     inline static int32_t slotStatus[kScanSlots] = {};
@@ -99,18 +101,6 @@ public:
     // Block 0: fills the record from the running game and answers the version word; puts a record back.
     static uint32_t CollectSimpleVariables(CSimpleVariablesRecord* out);
     static void ApplySimpleVariables(const CSimpleVariablesRecord* in, uint32_t* versionOut);
-};
-
-// INTERIM: script-engine values the scripts block carries whose owners do not hold them yet; kept as read: the
-// second engine word, the 20 engine words, the two engine bytes and five values, the mission-state word (1 forces
-// a mid-mission load) and the mission flag word.
-struct CScriptsBlockKept {
-    inline static int32_t engineWord = 0;
-    inline static int32_t engineWords[20] = {};
-    inline static uint8_t engineBytes[2] = {};
-    inline static int32_t engineValues[5] = {};
-    inline static int32_t missionStateWord = 0;
-    inline static int32_t missionFlagWord = 0;
 };
 
 // INTERIM: the per-frame cloud-save synchroniser step.

@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "Code/Core/BuildingEntity.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/WorldEntity.h"
@@ -22,7 +21,7 @@
 namespace {
 
 using S = CSerialStream;
-using K = CScriptsBlockKept;
+using E = CScriptEngine;
 
 constexpr int32_t kPart = 65000;
 constexpr int32_t kSwaps = 25;
@@ -209,7 +208,7 @@ bool CSaveGame::SaveScripts()
     }
     // 3.
     Put(static_cast<int32_t>(CScriptEngine::onMissionVarOffset));
-    Put(K::engineWord);
+    Put(E::savedWord);
     // 4: building swaps.
     for (const CScriptModelSwap& swap : CScriptEngine::modelSwaps) {
         const int32_t index = swap.building ? PoolIndexPlusOne(swap.building, CEntityPools::ms_buildingPool) : 0;
@@ -233,7 +232,7 @@ bool CSaveGame::SaveScripts()
         Put(index);
     }
     // 6 to 9.
-    for (int32_t word : K::engineWords)
+    for (int32_t word : E::savedWords)
         Put(word);
     for (int32_t handle : CScriptEngine::objectPairs)
         Put(handle);
@@ -241,13 +240,13 @@ bool CSaveGame::SaveScripts()
         Put(o.model);
         S::Write(o.name, sizeof o.name);
     }
-    Put(K::engineBytes[0]);
-    Put(K::engineBytes[1]);
-    Put(K::engineValues[0]);
-    Put(K::engineValues[1]);
-    Put(static_cast<int16_t>(K::engineValues[2]));
-    Put(static_cast<int16_t>(K::engineValues[3]));
-    Put(K::engineValues[4]);
+    Put(E::savedBytes[0]);
+    Put(E::savedBytes[1]);
+    Put(E::savedValues[0]);
+    Put(E::savedValues[1]);
+    Put(static_cast<int16_t>(E::savedValues[2]));
+    Put(static_cast<int16_t>(E::savedValues[3]));
+    Put(E::savedValues[4]);
 
     // 10 to 12: the threads, from the tail of the active list to its head.
     int32_t count = 0;
@@ -311,14 +310,14 @@ bool CSaveGame::SaveScripts()
     }
 
     // 14, 15.
-    Put(K::missionStateWord);
-    if (K::missionStateWord == 1)
+    Put(E::missionStateWord);
+    if (E::missionStateWord == 1)
         midMissionSave = 1;
     if (missionSaved) {
         char name[8] = {};
         CTextTable::GetMissionTableName(name);
         S::Write(name, 8);
-        Put(K::missionFlagWord);
+        Put(E::missionFlagWord);
     }
     return !S::failed;
 }
@@ -349,7 +348,7 @@ bool CSaveGame::LoadScripts()
     int32_t onMission = 0;
     Take(onMission);
     CScriptEngine::onMissionVarOffset = static_cast<uint16_t>(onMission);
-    Take(K::engineWord);
+    Take(E::savedWord);
 
     // 4: building swaps; a building whose pool slot is free now is gone.
     for (CScriptModelSwap& swap : CScriptEngine::modelSwaps) {
@@ -363,17 +362,17 @@ bool CSaveGame::LoadScripts()
         const CEntityPool* pool = CEntityPools::ms_buildingPool;
         if (kind != 2 || !pool || !pool->IsInUse(index - 1))
             continue;
-        auto* building = static_cast<CBuildingEntity*>(pool->Slot(index - 1));
+        auto* building = static_cast<CWorldEntity*>(pool->Slot(index - 1));
         swap.building = building;
         swap.earlierModel = earlier;
-        building->ReplaceModel(shown);
+        CScriptEngine::SwapBuildingModel(building, shown);
     }
     // 5 to 7: hidden entities dropped, engine words, the object pairs for later.
     for (int32_t i = 0; i < 2 * kHidden; ++i) {
         int32_t dropped = 0;
         Take(dropped);
     }
-    for (int32_t& word : K::engineWords)
+    for (int32_t& word : E::savedWords)
         Take(word);
     for (int32_t& handle : CScriptEngine::objectPairs)
         Take(handle);
@@ -386,11 +385,11 @@ bool CSaveGame::LoadScripts()
         if (o.model != -1)
             CScriptEngine::SetModelAnimFile(o.model, o.name);
     }
-    // 9: two bytes kept, five values read and dropped.
+    // 9: the two bytes back into the engine, five values read and dropped.
     int32_t i32 = 0;
     int16_t i16 = 0;
-    Take(K::engineBytes[0]);
-    Take(K::engineBytes[1]);
+    Take(E::savedBytes[0]);
+    Take(E::savedBytes[1]);
     Take(i32);
     Take(i32);
     Take(i16);
@@ -507,9 +506,9 @@ bool CSaveGame::LoadScripts()
     CResourceStreamer::LoadRequestedNow(false);
 
     // 14, 15.
-    Take(K::missionStateWord);
-    missionStateLoad = K::missionStateWord != 0 ? 1 : 0;
-    if (K::missionStateWord == 1)
+    Take(E::missionStateWord);
+    missionStateLoad = E::missionStateWord != 0 ? 1 : 0;
+    if (E::missionStateWord == 1)
         midMissionLoad = 1;
     pendingMissionText[0] = 0;
     if (missionRead) {
@@ -518,7 +517,7 @@ bool CSaveGame::LoadScripts()
             return false;
         std::memcpy(pendingMissionText, name, 8);
         pendingMissionText[7] = 0;
-        Take(K::missionFlagWord);
+        Take(E::missionFlagWord);
     }
     return !S::failed;
 }

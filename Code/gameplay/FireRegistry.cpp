@@ -437,6 +437,11 @@ CFireInstance* CFireRegistry::StartFireAt(CWorldEntity* creator, uint32_t lifeti
     return f;
 }
 
+bool CFireRegistry::StartFireNear(const CVec3& point, float strength)
+{
+    return StartFireAt(nullptr, 7000, static_cast<int32_t>(strength), point.x, point.y, point.z) != nullptr;
+}
+
 CFireInstance* CFireRegistry::SetEntityOnFire(CWorldEntity* entity, CWorldEntity* creator, uint32_t lifetimeMs,
                                               int32_t spreadCount)
 {

@@ -70,6 +70,8 @@ public:
                                       float y, float z);
     static CFireInstance* SetEntityOnFire(CWorldEntity* entity, CWorldEntity* creator, uint32_t lifetimeMs,
                                           int32_t spreadCount);
+    // A fire with no creator at the point for 7000 ms, the strength taken as its spread count; true when it started.
+    static bool StartFireNear(const CVec3& point, float strength);
     // A fire owned by a script at the point or on the entity; the result is its script handle (-1 when every record
     // is a script's own).
     static int32_t StartScriptFire(const CVec3& point, CWorldEntity* entity, int32_t spreadCount, int32_t strength);

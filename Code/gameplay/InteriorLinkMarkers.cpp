@@ -468,8 +468,8 @@ void CInteriorLinkMarkers::DrawMarkers(bool suppressed)
         if (!CGameCamera::SphereInView(centre, 1.0f) || !m->IsOpenNow() || dx * dx + dy * dy >= kDrawDistanceSquared)
             continue;
         drawn.set(static_cast<size_t>(index));
-        CWorldMarkers::PlaceMarker(static_cast<uint32_t>(index), 5, CVec3(centre.x, centre.y, centre.z + 1.0f), 255,
-                                   255, 0, 255, 1024, 2.0f, 1.0f);
+        CWorldMarkers::RequestLinkMarker(static_cast<uint64_t>(index), CVec3(centre.x, centre.y, centre.z + 1.0f), 255,
+                                         255, 0, 1024, 2.0f, 1.0f, 1);
     }
     FreeEntityList(found);
 }

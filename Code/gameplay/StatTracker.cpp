@@ -267,7 +267,7 @@ int32_t CStatTracker::GetTableByte(int32_t n)
 
 bool CStatTracker::CopyRadioListenTimes()
 {
-    const int32_t* source = CAudioSystem::GetRadioListenTimes();
+    const int32_t* source = CAudioSystem::GetRadioStats();
     bool allZero = true;
     for (int32_t i = 0; i < kRadioCounters; ++i) {
         radioListenTimes[i] = source ? source[i] : 0;

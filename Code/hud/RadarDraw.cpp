@@ -1029,7 +1029,7 @@ void CRadarMap::PlaceBlipMarkers()
             const float top = def && def->colShape ? def->colShape->box.max.z : 0.0f;
             CVec3 p = v->GetPosition();
             p.z += top * (v->m_modelIndex == 553 ? 0.6f : 1.2f) + 2.0f;
-            CWorldMarkers::PlaceBlipMarker(id, p, c.r, c.g, c.b, 0, 1024, 0.0f, 2.0f, 0.2f, 1);
+            CWorldMarkers::RequestLinkMarker(id, p, c.r, c.g, c.b, 1024, 2.0f, 0.2f, 1);
             break;
         }
         case BLIP_PED: {
@@ -1040,7 +1040,7 @@ void CRadarMap::PlaceBlipMarkers()
                                                                         : ped;
             CVec3 p = e->GetPosition();
             p.z += 2.7f;
-            CWorldMarkers::PlaceBlipMarker(id, p, c.r, c.g, c.b, 0, 1024, 0.0f, 1.2f, 0.2f, 1);
+            CWorldMarkers::RequestLinkMarker(id, p, c.r, c.g, c.b, 1024, 1.2f, 0.2f, 1);
             break;
         }
         case BLIP_OBJECT: {
@@ -1051,7 +1051,7 @@ void CRadarMap::PlaceBlipMarkers()
             const float top = def && def->colShape ? def->colShape->box.max.z : 0.0f;
             CVec3 p = obj->GetPosition();
             p.z += top + o + 0.8f;
-            CWorldMarkers::PlaceBlipMarker(id, p, c.r, c.g, c.b, 0, 1024, 0.0f, 0.8f, 0.2f, 1);
+            CWorldMarkers::RequestLinkMarker(id, p, c.r, c.g, c.b, 1024, 0.8f, 0.2f, 1);
             break;
         }
         case BLIP_PICKUP: {
@@ -1060,7 +1060,7 @@ void CRadarMap::PlaceBlipMarkers()
                 break;
             CVec3 p = CPickupManager::GetPosition(slot);
             p.z += 2.0f + o + 0.8f;
-            CWorldMarkers::PlaceBlipMarker(id, p, c.r, c.g, c.b, 0, 1024, 0.0f, 0.8f, 0.2f, 1);
+            CWorldMarkers::RequestLinkMarker(id, p, c.r, c.g, c.b, 1024, 0.8f, 0.2f, 1);
             break;
         }
         case BLIP_CONTACT_POINT: {
@@ -1069,7 +1069,7 @@ void CRadarMap::PlaceBlipMarkers()
             const CPedEntity* ped = CPlayerRecord::GetPed(0);
             const bool inside = ped && ped->m_area != 0;
             if ((b.entryExit != nullptr) == inside)
-                CWorldMarkers::PlaceMarker(id, 1, b.position, 255, 0, 0, 228, 2048, 2.0f, 0.2f);
+                CWorldMarkers::RequestSimpleMarker(id, 1, b.position, 255, 0, 0, 228, 2048, 2.0f, 0.2f);
             break;
         }
         default:

@@ -423,7 +423,7 @@ void CTouchLayoutEditor::Update()
 {
     UpdateAvailability();
     UpdateIcons();
-    const int32_t slot = MenuManager::touchSlot;
+    const int32_t slot = MenuManager::activeTouch;
     const int32_t state = CTouchControls::platform.touchGetState(slot, 0);
     if (state == 2 || state == 3) {
         showOverlapMessage = 0;

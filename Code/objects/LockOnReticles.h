@@ -2,52 +2,64 @@
 #include <cstdint>
 
 #include "Code/Core/Vec3.h"
+#include "Code/hud/ScreenSprite.h"
 
 class CWorldEntity;
 
+// Each player's lock-on reticle: rings or spinning triangles over the locked entity, or an arrow toward it when it
+// is off screen in a two-player game; and the target marker of camera view mode 49.
 class CLockOnReticles {
 public:
-    static void Init();
-    // INTERIM: the ped or vehicle nearest a screen point within the range; none is found.
-    static CWorldEntity* FindTargetNearScreenPoint(float* outX, float* outY, float screenX, float screenY, float range,
-                                                   float x, float y, float z)
-    {
-        (void)screenX, (void)screenY, (void)range, (void)x, (void)y, (void)z;
-        if (outX)
-            *outX = 0.0f;
-        if (outY)
-            *outY = 0.0f;
-        return nullptr;
-    }
-    // INTERIM: the reticle of each player index as last set (colour, alpha, kind, point, size), whether it was
-    // asked to expire, and the locked value and expiry time its owner writes; none is drawn yet.
+    static constexpr uint32_t kNever = 0xFFFFFFFFu;
+
     struct Reticle {
+        uint8_t active;
+        uint32_t expiry;   // game ms at which it disappears; kNever never; 0 idle
+        CVec3 target;
         uint8_t r, g, b, a;
-        int32_t kind;
-        CVec3 point;
-        float size;
-        uint8_t set;
-        uint8_t expiring;
-        float locked;
-        uint32_t expiry;
+        float size;           // kept within 0.3..1.2 while drawn
+        float spin;           // the triangles' rotation, radians
+        float lockDistance;   // never set above 0
+        float lockLevel;      // 1 once a kind-1 reticle was drawn or a heat-seeking lock confirmed
+        uint8_t kind;         // 1 the textured rings; any other the triangles
     };
-    inline static Reticle reticles[2] = {};
-    static void SetReticle(int32_t index, uint8_t r, uint8_t g, uint8_t b, uint8_t a, int32_t kind, const CVec3& point,
-                           float size)
-    {
-        if (index < 0 || index > 1)
-            return;
-        reticles[index] = Reticle{r, g, b, a, kind, point, size, 1, 0, reticles[index].locked, reticles[index].expiry};
-    }
-    static void ExpireSoon(int32_t index)
-    {
-        if (index >= 0 && index <= 1)
-            reticles[index].expiring = 1;
-    }
-    // INTERIM: the kind of a player's reticle record.
-    static int32_t Kind(int32_t player) { return reticles[player == 1 ? 1 : 0].kind; }
-    // INTERIM: switches a player's reticle off (its shown flag).
-    static void SwitchOff(int32_t player) { reticles[player == 1 ? 1 : 0].set = 0; }
-    // INTERIM: both reticles' timers to now - 100 ms and their expiry flags cleared.
-    static void ResetTimers();
+
+    static Reticle reticles[2];
+    // Added to the triangles' distances from the centre, and whether it is growing.
+    inline static float spread[2] = {};
+    inline static uint8_t breathing[2] = {1, 1};
+    // The last mode-49 target (tracked) and the game time it became the target.
+    inline static CWorldEntity* markerTarget = nullptr;
+    inline static uint32_t markerTargetTime = 0;
+    // The mission scripts under which any ped or vehicle is a mode-49 target; they come with the script data
+    // (empty names match nothing).
+    static constexpr int32_t kAnyTargetScripts = 5;
+    inline static char anyTargetScripts[kAnyTargetScripts][8] = {};
+    // "target256", "lockon" and "lockonFire".
+    inline static CScreenSprite textures[3];
+
+    // Both records cleared (inactive, expiry 0, kind 0, colour 255, 0, 0, 127, size 1) and the textures loaded.
+    static void Init();
+    static void Shutdown();
+    static void SetReticle(int32_t player, uint8_t r, uint8_t g, uint8_t b, uint8_t a, int32_t kind,
+                           const CVec3& target, float size);
+    // The reticle disappears 400 ms from now.
+    static void ExpireSoon(int32_t player);
+    static void ExpireNow(int32_t player);
+    static void ExpireAll();
+    static void HideAll();
+    static int32_t GetLockLevel(int32_t player);
+    // The ped or vehicle nearest the screen point (-1..1) within the range of the reference point, or null; the
+    // outs, when given, take its screen position in -1..1.
+    static CWorldEntity* FindTargetNearScreenPoint(float* outX, float* outY, float screenX, float screenY,
+                                                   float range, float x, float y, float z);
+    // Once per frame after the scene: both reticles, the mode-49 marker and the players' screen markers.
+    static void Draw();
+
+private:
+    static bool AnyTargetQualifies();
+    static void DrawRings(Reticle& r, uint32_t now);
+    static void DrawTriangles(int32_t player, Reticle& r);
+    static void DrawArrow(int32_t player, const Reticle& r);
+    static void DrawMarker(uint32_t now);
 };

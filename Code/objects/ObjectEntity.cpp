@@ -39,7 +39,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/peds/PedEntity.h"
-#include "Code/worldfx/VehicleReflection.h"
+#include "Code/worldfx/MirrorPass.h"
 #include "Code/worldfx/WaterCreatures.h"
 
 namespace {
@@ -691,7 +691,7 @@ void CPedHeldObject::PrepareDraw()
 
 void CPedHeldObject::Draw()
 {
-    if (CVehicleReflection::mode == 3)
+    if (CMirrorPass::mirrorMode == 3)
         return;
     SgAtomic* atomic = nullptr;
     if (m_renderObject)

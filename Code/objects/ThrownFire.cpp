@@ -2,6 +2,7 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameRandom.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventTypes.h"
@@ -9,12 +10,14 @@
 #include "Code/ai/PlayerSightings.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CrimeReporter.h"
+#include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/hud/ScreenSprite.h"
 #include "Code/objects/LockOnReticles.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ProjectileManager.h"
+#include "Code/objects/ShotParticles.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/objects/WeaponInstance.h"
 #include "Code/peds/PedEntity.h"
@@ -40,6 +43,10 @@ constexpr int32_t kPhotoBone = 5;
 constexpr int32_t kPhotographedPedFlag = 50;
 constexpr uint32_t kPhotographedObject = 0x1000;
 constexpr int32_t kPhotoStat = 166;
+constexpr int32_t kFlamethrower = 37;
+constexpr int32_t kAreaTargetBone = 3;
+constexpr float kFlameFireStrength = 2.3f;
+constexpr int32_t kFireStat = 216;
 
 bool IsRocketView(int32_t mode)
 {
@@ -121,7 +128,7 @@ bool CWeaponInstance::FireProjectile(CWorldEntity* owner, const CVec3& sourcePoi
             const CPlayerData* data = ped->playerData;
             const int32_t index = player == &CPlayerRecord::ms_players[1] ? 1 : 0;
             bool confirmed = false;
-            if (data && data->heatSeekStart != 0 && CLockOnReticles::reticles[index].locked != 0.0f) {
+            if (data && data->heatSeekStart != 0 && CLockOnReticles::GetLockLevel(index) != 0) {
                 CVehicleEntity* found = FindHeatSeekTarget(owner, false, data->heatSeekVehicle, o, f, 1.2f);
                 confirmed = found && found == data->heatSeekVehicle &&
                             CFrameClock::gameTimeMs - data->heatSeekStart >= kLockConfirmedAfter;
@@ -132,7 +139,7 @@ bool CWeaponInstance::FireProjectile(CWorldEntity* owner, const CVec3& sourcePoi
                 reticle.r = 255;
                 reticle.g = 0;
                 reticle.b = 0;
-                reticle.locked = 1.0f;
+                reticle.lockLevel = 1.0f;
                 reticle.expiry = 0;
             } else {
                 projectile = kRocketType;
@@ -221,6 +228,45 @@ bool CWeaponInstance::TakePhoto(const CVec3* source)
                 object->objectFlags |= kPhotographedObject;
         }
     }
+    return true;
+}
+
+bool CWeaponInstance::FireAreaEffect(CWorldEntity* owner, const CVec3& source, CWorldEntity* target,
+                                     const CVec3* targetPoint)
+{
+    const int32_t type = static_cast<int32_t>(weaponType);
+    CPedEntity* ped = owner && owner->GetType() == ENTITY_TYPE_PED ? static_cast<CPedEntity*>(owner) : nullptr;
+    CVec3 direction(0.0f, 0.0f, 0.0f);
+    CVec3 end = source;
+    if (target || targetPoint) {
+        if (target && target->GetType() == ENTITY_TYPE_PED)
+            static_cast<CPedEntity*>(target)->BoneWorldPosition(end, kAreaTargetBone, true);
+        else
+            end = target ? target->GetPosition() : *targetPoint;
+        direction = end - source;
+        direction.MakeUnit();
+    } else if (ped && ped->IsPlayerType() && CGameCamera::ActiveView().IsMouseFollowPed()) {
+        const float range = CWeaponData::Get(type, ped->WeaponSkillFor(type)).weaponRange;
+        CVec3 start;
+        CGameCamera::GetCrosshairAimLine(start, end, range, source.x, source.y, source.z);
+        direction = (end - start) * (1.0f / range);
+    } else {
+        const float h = ped ? ped->heading : owner->GetHeading();
+        direction = CVec3(-std::sin(h), std::cos(h), 0.0f);
+        if (ped && ped->playerData) {
+            direction.z = -std::tan(ped->playerData->aimPitch);
+            direction.MakeUnit();
+        }
+        end = source + direction;
+    }
+    CShotParticleManager::AddParticle(owner, type, source, end);
+    UpdateSprayEffect(*this, source, direction);
+    if (type == kFlamethrower && (GameRandom() & 3) == 2) {
+        const float reach = 3.5f + GameRandomUnit() * 2.5f;
+        if (CFireRegistry::StartFireNear(source + direction * reach + CVec3(0.0f, 0.0f, 0.5f), kFlameFireStrength))
+            CStatTracker::AddValue(kFireStat, 1.0f);
+    }
+    CCrimeReporter::Report(1, nullptr, owner);
     return true;
 }
 

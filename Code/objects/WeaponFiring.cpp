@@ -306,7 +306,7 @@ bool CWeaponInstance::Fire(CWorldEntity* owner, const CVec3* firePoint, const CV
             return false;
         break;
     case 37: case 41: case 42:
-        FireAreaEffect(owner, source);
+        FireAreaEffect(owner, source, target, targetPoint);
         timed = false;
         break;
     case 40:

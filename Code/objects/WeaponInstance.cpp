@@ -309,13 +309,6 @@ void CWeaponInstance::TwitchDeadPed(CPedEntity* ped)
     }
 }
 
-// INTERIM: see the declaration.
-bool CWeaponInstance::FireAreaEffect(CWorldEntity*, const CVec3&)
-{
-    ++areaEffects;
-    return true;
-}
-
 bool CWeaponInstance::RaiseDamageEvent(CPedEntity* victim, CWorldEntity* attacker, int32_t weaponType, float damage,
                                        int32_t bodyPart, int32_t direction)
 {

@@ -122,9 +122,9 @@ public:
     // behind the owner or exploded, then the crime, sighting and shot event. False when the release is refused.
     bool FireProjectile(CWorldEntity* owner, const CVec3& source, CWorldEntity* target, const CVec3* targetPoint,
                         float strength);
-    // INTERIM: sprayed weapons; nothing is sprayed, the calls are counted.
-    inline static int32_t areaEffects = 0;
-    bool FireAreaEffect(CWorldEntity* owner, const CVec3& source);
+    // Sprayed weapons: a spray particle from the source toward the target (entity, point, or the owner's aim), the
+    // nozzle effect, now and then a fire ahead of a flamethrower, and the crime. Always true.
+    bool FireAreaEffect(CWorldEntity* owner, const CVec3& source, CWorldEntity* target, const CVec3* targetPoint);
     // The photo camera: the flash effect at the source (null: none); in the photo view the pickups, peds and
     // objects in the picture are marked and the flash shows. False outside the photo view.
     bool TakePhoto(const CVec3* source);

@@ -26,7 +26,7 @@
 #include "Code/scene/SgMatrix.h"
 #include "Code/scene/SgPipeline.h"
 #include "Code/scene/SgTexture.h"
-#include "Code/worldfx/VehicleReflection.h"
+#include "Code/worldfx/MirrorPass.h"
 
 float gDayNightFactor = 1.0f;
 float gReflectionFade = 0.0f;
@@ -516,7 +516,7 @@ void ReflectiveRender(GlInstanceHeader* header, void* object, uint8_t, uint32_t 
     const uint16_t f = GetAtomicFlags(atomic);
     const int32_t option = CarReflections();
     const bool allowed =
-        !((f & 0x2000) && !(f & 0x4000)) && option >= 1 && !CVehicleReflection::IsRenderingReflection();
+        !((f & 0x2000) && !(f & 0x4000)) && option >= 1 && !CMirrorPass::IsRenderingReflection();
     const bool dim = (f & 0x4000) && !MainLightOnAtomics();
     GlMeshInstance* meshes = GlInstanceMeshes(header);
     for (uint32_t i = 0; i < header->numMeshes; i++) {
@@ -554,7 +554,7 @@ void ReflectiveRender(GlInstanceHeader* header, void* object, uint8_t, uint32_t 
             if (gReflectionFade > 0.0f)
                 s *= std::max(1.0f - gReflectionFade, 0.0f);
             if (option >= 2) {
-                RqTexture* pass = QueueTexture(CVehicleReflection::carReflectionColourRaster);
+                RqTexture* pass = QueueTexture(CMirrorPass::carReflectionColourRaster);
                 if (pass) {
                     EmuSetEnvMap(pass, 1, modulated ? 5.0f * s : s);
                     envMap = true;

@@ -228,7 +228,8 @@ int8_t CScriptThread::HandleOpcodeBlock05(int32_t op)
     case 524:
         ReadParameters(4);
         CExplosionManager::StartExplosion(nullptr, nullptr, ScriptParams[3].i,
-                                          CVec3(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f));
+                                          CVec3(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f), 0, true,
+                                          false, -1.0f);
         return 0;
     case 525: {
         ReadParameters(1);

@@ -160,7 +160,7 @@ void Block09SwapBuildingModel(const CVec3& centre, float radius, int32_t from, i
     }
     if (!nearest)
         return;
-    static_cast<CBuildingEntity*>(nearest)->ReplaceModel(to);
+    CScriptEngine::SwapBuildingModel(nearest, to);
     if (nearest->m_area != 0)
         return;
     for (CScriptModelSwap& swap : CScriptEngine::modelSwaps) {
@@ -352,7 +352,7 @@ int8_t CScriptThread::HandleOpcodeBlock09(int32_t op)
         ReadParameters(1);
         if (ScriptParams[0].i == 1 || ScriptParams[0].i == 2) {
             CAudioSystem::PreloadMissionTrack(ScriptParams[0].i + 10);
-            CAudioSystem::PlayMissionTrack();
+            CAudioSystem::PlayMissionTrack(true);
         }
         return 0;
     case 917:
@@ -412,7 +412,7 @@ int8_t CScriptThread::HandleOpcodeBlock09(int32_t op)
         const float x = ScriptParams[0].f, y = ScriptParams[1].f;
         const uint64_t owner = reinterpret_cast<uint64_t>(this) + reinterpret_cast<uint64_t>(ip);
         const CVec3 at(x, y, Block09GroundedZ(x, y, ScriptParams[2].f));
-        CWorldMarkers::PlaceMarker(static_cast<uint32_t>(owner), 1, at, 255, 0, 0, 228, 2048, ScriptParams[3].f, 0.1f);
+        CWorldMarkers::RequestSimpleMarker(owner, 1, at, 255, 0, 0, 228, 2048, ScriptParams[3].f, 0.1f);
         return 0;
     }
     case 930: {

@@ -349,7 +349,8 @@ int8_t CScriptThread::HandleOpcodeBlock13(int32_t op)
     case 1381:
         ReadParameters(4);
         CExplosionManager::StartExplosion(nullptr, nullptr, ScriptParams[3].i,
-                                          CVec3(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f));
+                                          CVec3(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f), 0, false,
+                                          false, -1.0f);
         return 0;
     case 1382: {
         ReadParameters(2);

@@ -298,7 +298,7 @@ int8_t CScriptThread::HandleOpcodeBlock22(int32_t op)
     }
     case 2216:
         ReadParameters(1);
-        CWorldMarkers::farMarkersShown = ScriptParams[0].i != 0 ? 1 : 0;
+        CWorldMarkers::SetShowFarMarkers(ScriptParams[0].i != 0 ? 1 : 0);
         return 0;
     case 2217:
     case 2219: {

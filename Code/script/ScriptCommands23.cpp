@@ -525,8 +525,8 @@ int8_t CScriptThread::HandleOpcodeBlock23(int32_t op)
     case 2376:
         ReadParameters(5);
         CExplosionManager::StartExplosion(nullptr, nullptr, ScriptParams[3].i,
-                                          CVec3(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f), true,
-                                          ScriptParams[4].f);
+                                          CVec3(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f), 0, true,
+                                          false, ScriptParams[4].f);
         return 0;
     case 2377: {
         ReadParameters(2);
@@ -608,7 +608,7 @@ int8_t CScriptThread::HandleOpcodeBlock23(int32_t op)
         WriteParameters(1);
         return 0;
     case 2388:
-        CAudioSystem::PlayMissionTrack();
+        CAudioSystem::PlayMissionTrack(true);
         return 0;
     case 2389:
         CAudioSystem::StopMissionTrack();

@@ -40,7 +40,7 @@
 #include "Code/tasks/SwimTasks.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/ScriptBeacons.h"
+#include "Code/worldfx/Markers.h"
 #include "online/ScreenShape.h"
 
 namespace {
@@ -355,13 +355,13 @@ int8_t CScriptThread::HandleOpcodeBlock26(int32_t op)
         return 0;
     case 2624:
         ReadParameters(4);
-        ScriptParams[0].i = CScriptBeacons::Add(ScriptParams[3].i, ScriptParams[0].f, ScriptParams[1].f,
-                                                ScriptParams[2].f);
+        ScriptParams[0].i = CWorldMarkers::AddUserMarker(ScriptParams[3].i, ScriptParams[0].f, ScriptParams[1].f,
+                                                        ScriptParams[2].f);
         WriteParameters(1);
         return 0;
     case 2625:
         ReadParameters(1);
-        CScriptBeacons::Remove(ScriptParams[0].i);
+        CWorldMarkers::RemoveUserMarker(ScriptParams[0].i);
         return 0;
     case 2627:
         CTaskComplexProzzy::FinishForPlayer();
@@ -704,7 +704,7 @@ int8_t CScriptThread::HandleOpcodeBlock26(int32_t op)
         ReadParameters(1);
         return 0;
     case 2703:
-        CLockOnReticles::ResetTimers();
+        CLockOnReticles::ExpireAll();
         if (CPedEntity* player = CPlayerRecord::GetPed(CPlayerRecord::currentPlayer))
             player->SetTargetEntity(nullptr);
         return 0;

@@ -313,6 +313,12 @@ void CScriptEngine::Init()
         CStreamedScriptStore::ReadDirectory();
 
     gosubUnwindCountdown = 0;
+    savedWord = 0;
+    std::memset(savedWords, 0, sizeof savedWords);
+    std::memset(savedBytes, 0, sizeof savedBytes);
+    std::memset(savedValues, 0, sizeof savedValues);
+    missionStateWord = 0;
+    missionFlagWord = 0;
     helpReserved = 0;
     helpOverride = 0;
     restoredMissionSkipCount = 0;

@@ -213,6 +213,9 @@ public:
     static bool SetModelAnimFile(int32_t model, const char* name);
     // Shut-down: swapped buildings get their earlier models back, hidden buildings show again.
     static void UndoModelSwaps();
+    // Gives a building another model: it leaves the world grid by its present model's footprint, takes the model
+    // (drawable dropped, the old model released when nothing else uses it) and is listed again by the new one's.
+    static void SwapBuildingModel(CWorldEntity* building, int32_t model);
     static void RestoreHiddenBuildings();
     // Mission entities made ordinary again at the mission's end or when the script lets go of one.
     static void ReleaseMissionVehicle(CVehicleEntity* vehicle);
@@ -274,6 +277,15 @@ public:
 
     // A script-state word the save game keeps and restores unchanged.
     inline static int32_t stateWord = 0;
+    // Engine values the save game's scripts block carries: the word after the on-mission offset, 20 words, two
+    // bytes a load puts back and five values it drops, the mission-state word (1 makes a save and its load
+    // mid-mission) and the mission flag word. Init clears them.
+    inline static int32_t savedWord = 0;
+    inline static int32_t savedWords[20] = {};
+    inline static uint8_t savedBytes[2] = {};
+    inline static int32_t savedValues[5] = {};
+    inline static int32_t missionStateWord = 0;
+    inline static int32_t missionFlagWord = 0;
 
     // The mission table of the script file.
     static uint32_t mainSize;
@@ -369,6 +381,8 @@ public:
     inline static uint8_t radarZoom = 0;
     inline static uint8_t radarHeightMarks = 0;
     inline static uint8_t mapPlayerHidden = 0;
+    // INTERIM: the two flags that block the map page's waypoint (and its hint); no command sets them yet.
+    inline static uint8_t waypointBlocked[2] = {};
     // The centre and radius of the sphere of a script handle; false for a stale handle.
     static bool GetSphere(int32_t handle, CVec3* centre, float* radius);
     // The message position override (on, x and width in design units) that a script command sets, and the

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Code/Core/BuildingEntity.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/MathConstants.h"
@@ -262,8 +263,8 @@ void CScriptEngine::DrawSpheres()
 {
     for (int32_t i = 0; i < 16; ++i)
         if (sphereSlots[i].inUse)
-            CWorldMarkers::PlaceMarker(spheres[i].markerId, 1, spheres[i].position, 255, 0, 0, 228, 2048,
-                                       spheres[i].radius, 0.1f);
+            CWorldMarkers::RequestSimpleMarker(spheres[i].markerId, 1, spheres[i].position, 255, 0, 0, 228, 2048,
+                                               spheres[i].radius, 0.1f);
 }
 
 bool CScriptEngine::GetSphere(int32_t handle, CVec3* centre, float* radius)
@@ -445,17 +446,17 @@ bool CScriptEngine::SetModelAnimFile(int32_t model, const char* name)
 void CScriptEngine::UndoModelSwaps()
 {
     for (CScriptModelSwap& swap : modelSwaps) {
-        if (swap.building) {
-            CWorldEntity* building = swap.building;
-            const int32_t replaced = building->m_modelIndex;
-            building->DestroyDrawable();
-            building->SetModelIndexOnly(swap.earlierModel);
-            const CModelDef* def = CModelDefStore::Get(replaced);
-            if (def && def->refCount == 0)
-                CResourceStreamer::RemoveResource(replaced);
-        }
+        if (swap.building)
+            SwapBuildingModel(swap.building, swap.earlierModel);
         swap = CScriptModelSwap{};
     }
+}
+
+void CScriptEngine::SwapBuildingModel(CWorldEntity* building, int32_t model)
+{
+    CWorldGrid::RemoveEntity(building);
+    static_cast<CBuildingEntity*>(building)->ReplaceModel(model);
+    CWorldGrid::AddEntity(building);
 }
 
 void CScriptEngine::RestoreHiddenBuildings()

@@ -54,7 +54,7 @@
 #include "Code/objects/ExplosionManager.h"
 #include "Code/objects/InteriorManager.h"
 #include "Code/objects/ProceduralObjects.h"
-#include "Code/objects/WeaponEffects.h"
+#include "Code/objects/LockOnReticles.h"
 #include "Code/paths/CarRecordings.h"
 #include "Code/paths/RoadBlocks.h"
 #include "Code/paths/RoadNetwork.h"
@@ -81,7 +81,7 @@
 #include "Code/vehicles/HandlingData.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
 #include "Code/vehicles/PoliceHeliManager.h"
-#include "Code/worldfx/Checkpoints.h"
+#include "Code/worldfx/Markers.h"
 #include "Code/worldfx/Sky.h"
 #include "Code/worldfx/Occlusion.h"
 #include "Code/worldfx/RealTimeShadows.h"
@@ -384,7 +384,7 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CCoronaRegistry::Init());
     GAME_STEP(CShadowStore::Init());
     Redraw();
-    GAME_STEP(CWeaponEffects::Init());
+    GAME_STEP(CLockOnReticles::Init());
     GAME_STEP(CSkidMarks::Init());
     GAME_STEP(CGlass::Init());
     GAME_STEP(CGarageManager::ResetGarages());
@@ -402,7 +402,7 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CGridReferences::Reset());
     GAME_STEP(CStatTracker::Init());
     GAME_STEP(CSky::Init());
-    GAME_STEP(CCheckpoints::Init());
+    GAME_STEP(CWorldMarkers::Init());
     Redraw();
     GAME_STEP(CRopeManager::Init());
     GAME_STEP(CRopeTrails::Init());

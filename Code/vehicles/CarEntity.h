@@ -287,8 +287,6 @@ public:
     uint8_t hornRequest = 0;
     // The physical entity's buoyancy value (mass x 0.008 x 100 / the handling's floating percentage).
     float buoyancyValue = 0.0f;
-    // The vehicle base's drive-wheel slip level, kept by the control step.
-    float driveWheelSlip = 0.0f;
 
     // Control step and wheel probe lines (CarControlStep.cpp).
     void BuildWheelProbeLines() override;

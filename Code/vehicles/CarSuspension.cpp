@@ -19,7 +19,7 @@
 
 namespace {
 
-// The hover-pad craft, whose lift (its throttle) stiffens the springs; null for every other car.
+// The hover-pad craft, whose lift stiffens the springs; null for every other car.
 const CPlaneEntity* HoverPad(const CCarEntity* car)
 {
     return car->m_modelIndex == CPlaneEntity::kHoverPadModel ? dynamic_cast<const CPlaneEntity*>(car) : nullptr;
@@ -324,7 +324,7 @@ void CCarEntity::SpringPass(const float* compression, const CVec3* contactOffset
         if (slowSuspension)
             level *= 1.5f;
         else if (const CPlaneEntity* pad = HoverPad(this))
-            level *= std::fabs(pad->throttleControl) * 0.25f + 1.0f;
+            level *= std::fabs(pad->HoverLift()) * 0.25f + 1.0f;
         if (CCheatCodes::flags[41] || m_modelIndex == 539) {
             ApplySpringForce(springDir, contactOffsets[i], &amount[i], level, compression[i], share);
         } else {

@@ -116,7 +116,7 @@ void CCarEntity::Wreck(CWorldEntity* culprit, bool explosionFlag)
     CVec3 at = position + m.right * a + m.forward * b;
     at.z -= boxMax.z * (Rand01() + 0.5f);
     const int32_t kind = m_modelIndex == 564 || m_modelIndex == 441 ? 5 : 4;
-    CExplosionManager::StartExplosion(this, culprit, kind, at, explosionFlag);
+    CExplosionManager::StartExplosion(this, culprit, kind, at, 0, true, explosionFlag);
 }
 
 void CCarEntity::WreckQuietly(bool noShake, bool keepParts, bool quiet, bool explosionFlag)
@@ -168,7 +168,7 @@ void CCarEntity::WreckQuietly(bool noShake, bool keepParts, bool quiet, bool exp
     if (!quiet) {
         CKillFrenzy::RegisterVehicleDestroyed(this, 0);
         CFireRegistry::SetEntityOnFire(this, nullptr, 7000, 2);
-        CExplosionManager::StartExplosion(this, nullptr, 1, position, explosionFlag);
+        CExplosionManager::StartExplosion(this, nullptr, 1, position, 0, true, explosionFlag);
     }
 }
 

@@ -250,7 +250,7 @@ void CMotorbikeEntity::Wreck(CWorldEntity* culprit, bool flag)
     bombState = static_cast<uint8_t>(bombState & ~0x18u);
     vehicleFlags &= ~(VehicleFlag::engineOn | VehicleFlag::lightsOn);
     SetCountedAsPolice(false);
-    CExplosionManager::StartExplosion(this, culprit, 4, pos, flag);
+    CExplosionManager::StartExplosion(this, culprit, 4, pos, 0, true, flag);
     CKillFrenzy::RegisterVehicleDestroyed(this, 0);
 }
 

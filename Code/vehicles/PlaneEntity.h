@@ -13,6 +13,8 @@ public:
     // The rudder and throttle controls the pad or the AI set.
     float throttleControl = 0.0f;
     float rudderControl = 0.0f;
+    // The hover pad's (model 539) lift: its throttle, which stiffens its springs and raises its engine sound.
+    float HoverLift() const { return throttleControl; }
     static constexpr float kLowestPower = 0.05f;
     static constexpr float kIdlePower = 0.18f;
     static constexpr float kFullPower = 0.34f;

@@ -33,7 +33,7 @@
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/NumberPlates.h"
-#include "Code/worldfx/VehicleReflection.h"
+#include "Code/worldfx/MirrorPass.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ SgTexture* FindPaintTexture(const char* name) { return name ? SgTextureRead(name
 
 void SetDirtLevel(CVehicleEntity* v, int32_t level) { CVehicleDirtTextures::SetLevel(VehicleModelOf(v), level); }
 
-void SetReflectionFade(float fade) { CVehicleReflection::vehicleFade = fade; }
+void SetReflectionFade(float fade) { CMirrorPass::vehicleFade = fade; }
 
 void SetMaterialLighting(CVehicleEntity* v, float level)
 {
@@ -114,7 +114,7 @@ void LightGlow(CVehicleEntity* v) { CEntityLightEffects::Process(v); }
 void DrawVehicleBody(CVehicleEntity* v) { v->CWorldEntity::Draw(); }
 void DrawPed(CPedEntity* ped) { ped->Draw(); }
 void PrepareSeatedPed(CPedEntity* ped) { ped->PreDraw(); }
-int32_t RenderPassMode() { return CVehicleReflection::mode; }
+int32_t RenderPassMode() { return CMirrorPass::mirrorMode; }
 float EffectsLevel() { return static_cast<float>(CFxSystem::GetEffectsQuality()); }
 int32_t VisualQuality() { return CMobileSettings::GetValue(CMobileSettings::kVisualQuality); }
 float VehicleCameraDistance(const CVehicleEntity* v)

@@ -160,9 +160,9 @@ public:
     // The forward speed of the previous frame and the smoothed throttle (0..1), written by the vehicle audio.
     float audioPreviousSpeed = 0.0f;
     float smoothedThrottle = 0.0f;
-    // INTERIM: the smoothed spin of the driven wheels that the engine sound reads; no wheel model keeps it yet, so it
-    // stays 0 unless set.
-    float drivenWheelSpin = 0.0f;
+    // The drive-wheel slip level: the smoothed spin of the driven wheels, kept by the car's control step (0 for
+    // vehicles without one) and read by the engine sound.
+    float driveWheelSlip = 0.0f;
     uint8_t creationSource = 0;
     uint16_t cullDistance = 0;
     uint8_t bombState = 0;

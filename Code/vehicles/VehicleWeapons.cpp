@@ -349,7 +349,7 @@ CWorldEntity* CVehicleWeapons::FindLockTarget(CVehicleEntity* vehicle, CWorldEnt
             found = nullptr;
     }
     if (!found)
-        CLockOnReticles::SwitchOff(ReticleIndex(vehicle));
+        CLockOnReticles::ExpireNow(ReticleIndex(vehicle));
     return found;
 }
 
@@ -419,7 +419,7 @@ void CVehicleWeapons::ProcessVehicleWeapons(CVehicleEntity* vehicle)
     const uint8_t status = vehicle->GetStatus();
     const bool player = status == VEHICLE_STATUS_PLAYER || status == VEHICLE_STATUS_REMOTE;
     if (player && vehicle->vehicleKind == 4 && !static_cast<CPlaneEntity*>(vehicle)->lockTarget)
-        CLockOnReticles::SwitchOff(ReticleIndex(vehicle));
+        CLockOnReticles::ExpireNow(ReticleIndex(vehicle));
     if (!(vehicle->m_flags & ENTITY_FLAG_VISIBLE))
         return;
 

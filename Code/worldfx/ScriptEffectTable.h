@@ -19,6 +19,8 @@ struct CScriptPairRecord {
 };
 
 // One of the 64 2D effects the mission script creates (ped attractors) with its filters, distance limit and use state.
+// The use state is two blocks: the users' list (the used mark and four places, each a model id key with its ped type;
+// key -1 free) and the pair record. The owner is the task list; the handle generation is kept by the script engine.
 struct CScriptEffectEntry {
     int32_t taskListEntry = -1;   // the script task list the attractor's ped runs, -1 none
     uint8_t repeatFlag = 0;       // run that list again after it finished
@@ -30,11 +32,19 @@ struct CScriptEffectEntry {
     int16_t pedTypes[4] = {-1, -1, -1, -1};
     C2dEffect effect{};
     uint8_t flagByte = 0;   // bit 3 set and cleared by a script command
+
+    void ResetUseState()
+    {
+        restricted = 0;
+        for (int32_t i = 0; i < 4; ++i)
+            modelIds[i] = pedTypes[i] = -1;
+        pairRecord = CScriptPairRecord{};
+    }
 };
 
 struct CScriptEffectTable {
     static constexpr int32_t kCount = 64;
-    inline static CScriptEffectEntry entries[kCount];
+    inline static constinit CScriptEffectEntry entries[kCount];
 
     // Every slot free with its use state reset; when the script engine initialises.
     static void Reset()
@@ -43,11 +53,11 @@ struct CScriptEffectTable {
             entry = CScriptEffectEntry{};
     }
 
-    // The use state of every slot reset; once at program start.
+    // Both use-state blocks of every slot reset; once at program start.
     static void ResetUseState()
     {
         for (CScriptEffectEntry& entry : entries)
-            entry.pairRecord = CScriptPairRecord{};
+            entry.ResetUseState();
     }
 
     // The use state of a table record (the caller passes only table records).

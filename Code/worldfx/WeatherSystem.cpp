@@ -10,7 +10,14 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/streaming/CollisionShape.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/FxCore.h"
+#include "Code/worldfx/FxInstance.h"
+#include "Code/worldfx/FxSystem.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgRenderState.h"
@@ -322,7 +329,7 @@ void CWeatherSystem::UpdateWeights()
     if (sunGlare > 0.0f) {
         const float sunHeight = std::clamp(CEnvironmentCycle::sunDirections[CEnvironmentCycle::sunIndex & 15][2], 0.0f, 1.0f);
         sunGlare *= std::min(7.0f * sunHeight, 1.0f);
-        if (!CMarkers::noMinimumStep)
+        if (!CWorldMarkers::noMinimumStep)
             sunGlare *= 1.0f - 0.007f * static_cast<float>(GameRandom() & 31);
     }
 }
@@ -382,15 +389,95 @@ void CWeatherSystem::UpdateEnclosedAmount()
     enclosedAmount = MoveToward(enclosedAmount, target, 0.01f * CFrameClock::timeStep);
 }
 
-// INTERIM: no rain splashes, mist or sand particles yet.
-void CWeatherSystem::AddRainEffects() {}
-
 namespace {
 
 SgIm3DVertex g_rainVertices[CWeatherSystem::kRainDropCount * 2];
 uint16_t g_rainIndices[CWeatherSystem::kRainDropCount * 2];
 
 float RainUniform(float low, float high) { return low + GameRandomUnit() * (high - low); }
+
+// Weather particles are emitted with the same trailing arguments.
+void EmitWeatherParticle(CFxEffectInstance* effect, const CVec3& at, const CVec3& velocity,
+                         const CFxParticleParams& params)
+{
+    effect->EmitParticle(at, velocity, params, 0, 0.0f, -1.0f, 1.2f, 0.6f);
+}
+
+// A point ahead of the camera, up to 20 units aside and from 2 below to 5 above it.
+CVec3 DriftPoint()
+{
+    const CVec3 camera = CGameCamera::GetPosition();
+    const CVec3& forward = CGameCamera::cameraMatrix.forward;
+    const float x = camera.x + forward.x * 10.0f + RainUniform(-20.0f, 20.0f);
+    const float y = camera.y + forward.y * 10.0f + RainUniform(-20.0f, 20.0f);
+    return CVec3(x, y, camera.z + RainUniform(-2.0f, 5.0f));
+}
+
+} // namespace
+
+void CWeatherSystem::AddRainEffects()
+{
+    const CVec3 camera = CGameCamera::GetPosition();
+    const bool noWeatherZone = CAttributeZones::CameraInNoWeatherZone() || CAttributeZones::PlayerInNoWeatherZone();
+    if (noWeatherZone || underwaterness > 0.0f || currentArea != 0 || camera.z > 900.0f)
+        return;
+    CPedEntity* player = CPlayerRecord::GetPed(-1);
+    if (player && player->m_area != 0)
+        return;
+    if (CGameCamera::IsSeatViewLookingAway() && player && player->IsInVehicle() && player->vehicle &&
+        player->vehicle->HasRoof())
+        return;
+
+    if (wind > 1.01f)
+        AddSandParticles();
+    if (rain <= 0.1f && rainMist == 0.0f)
+        return;
+
+    if (CFxEffectInstance* splash = CFxSystem::PreCreated(CFxSystem::FX_SPLASH)) {
+        const int32_t places = static_cast<int32_t>(rain * 5.0f);
+        const int32_t perPlace = static_cast<int32_t>(rain * 2.0f) + 15;
+        const CFxParticleParams params(1.0f, 1.0f, 1.0f, 0.25f, 0.02f, 0.0f, 0.03f);
+        for (int32_t i = 0; i < places; ++i) {
+            const int32_t pick = GameRandom();
+            float angle;
+            if (pick & 1)
+                angle = static_cast<float>(GameRandom() & 255) * 2.0f * kPi / 256.0f;
+            else
+                angle = CGameCamera::viewHeading + static_cast<float>((pick & 255) - 128) * 0.00625f;
+            const float distance = GameRandomUnit() * std::max(rain * 10.0f, 40.0f) * 0.5f;
+            const CVec3 top(camera.x + std::sin(angle) * distance, camera.y + std::cos(angle) * distance, 40.0f);
+            CCollisionContact ground;
+            CWorldEntity* hit = nullptr;
+            if (!CWorldGrid::TraceVertical(top, ground, hit, true, false, false, false, false, -40.0f))
+                continue;
+            const float z = ground.point.z + 0.1f;
+            for (int32_t n = 0; n < perPlace; ++n) {
+                const float x = top.x + RainUniform(-15.0f, 15.0f);
+                const float y = top.y + RainUniform(-15.0f, 15.0f);
+                EmitWeatherParticle(splash, CVec3(x, y, z), CVec3(0.0f, 0.0f, 0.0f), params);
+            }
+        }
+    }
+
+    rainMist = std::clamp(MoveToward(rainMist, rain * 0.2f, 0.0025f), 0.0f, 1.0f);
+    if (GameRandom() % 3 == 0)
+        if (CFxEffectInstance* mist = CFxSystem::PreCreated(CFxSystem::FX_SAND2))
+            EmitWeatherParticle(mist, DriftPoint(), windVector * 15.0f,
+                                CFxParticleParams(0.9f, 0.9f, 1.0f, rainMist, 1.0f, 0.0f, 0.2f));
+}
+
+void CWeatherSystem::AddSandParticles()
+{
+    if (CMobileSettings::GetValue(CMobileSettings::kVisualQuality) == 0 && (GameRandom() & 1) == 0)
+        return;
+    if (GameRandom() % 3 != 0)
+        return;
+    if (CFxEffectInstance* sand = CFxSystem::PreCreated(CFxSystem::FX_SAND2))
+        EmitWeatherParticle(sand, DriftPoint(), windVector * 25.0f,
+                            CFxParticleParams(0.67f, 0.65f, 0.55f, 0.25f, 1.0f, 0.0f, 0.2f));
+}
+
+namespace {
 
 void RainVertex(SgIm3DVertex& v, float x, float y, float z, uint8_t alpha)
 {

@@ -76,7 +76,9 @@ public:
     static void Init();
     static void Update();
     static void RenderRainStreaks();
+    // Splashes, mist and blown sand around the camera, once a frame after the wind.
     static void AddRainEffects();
+    static void AddSandParticles();
     // Types outside 0..22 are refused.
     static void ForceWeather(int16_t type);
     static void SetWeatherImmediately(int16_t type);

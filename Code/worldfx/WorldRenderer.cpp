@@ -38,7 +38,6 @@
 #include "Code/worldfx/Occlusion.h"
 #include "Code/worldfx/PostProcessing.h"
 #include "Code/worldfx/ShadowStore.h"
-#include "Code/worldfx/VehicleReflection.h"
 
 namespace {
 
@@ -75,7 +74,7 @@ bool PassesCameraZone(const CWorldEntity* e)
 
 bool InViewAndNotHidden(CWorldEntity* e) { return e->IsBoundingSphereInView() && !COcclusion::IsEntityOccluded(e); }
 
-int32_t MirrorMode() { return CMirrorPass::mirrorMode(); }
+int32_t MirrorMode() { return CMirrorPass::mirrorMode; }
 
 bool HiddenButMirrored(const CWorldEntity* e)
 {

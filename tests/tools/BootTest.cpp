@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Code/worldfx/CoronaRegistry.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/WaterSurface.h"
@@ -31,6 +33,8 @@
 #include "Code/audio/AudioDevice.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/audio/SoundList.h"
+#include "Code/audio/SoundZones.h"
+#include "Code/audio/TrackPlayers.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/gameplay/FireRegistry.h"
@@ -76,6 +80,7 @@
 #include "testkit/ShoppingFileWriter.h"
 #include "testkit/SampleActors.h"
 #include "testkit/FxTestEffects.h"
+#include "testkit/SampleAudio.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
 
@@ -324,6 +329,11 @@ struct FrameProbe {
     // Where the main script's rectangle should land: its 640 x 448 rectangle mapped for the window (left, top,
     // right, bottom in pixels from the top left).
     float scriptRect[4] = {};
+    // The first tower's lamp (a model effect of its geometry): a corona record at its place, with its texture and
+    // colour, seen after a running frame.
+    bool lampCorona = false, lampTextured = false;
+    uint8_t lampColour[3] = {};
+    float lampBrightness = 0.0f;   // the colour cycle's sprite brightness / 10 of that frame
     // The pond of the sample world: whether the water query finds it at its middle, and the water colour drawn.
     bool pondFound = false;
     uint8_t waterColour[3] = {};
@@ -331,6 +341,13 @@ struct FrameProbe {
     // end's continuous sound played (-1: not yet), and the most core banks seen loaded.
     int32_t coreBanksFrame = -1, ambienceFrame = -1;
     int32_t coreBanks = 0;
+    // The start's sound zone: the running frame by which the stream played its ambient track with the ambient
+    // player playing it at its full -6 dB (-1: not yet), and what the stream and the player showed last.
+    int32_t zoneTrackFrame = -1;
+    int32_t streamTrack = -1, streamState = 0, ambientState = -1;
+    float ambientVolume = 0.0f;
+    // The first running frames at which the listener was in a box zone and at which the player chose its track.
+    int32_t zoneHitFrame = -1, zoneTrackStartFrame = -1;
 };
 FrameProbe* g_probe = nullptr;
 
@@ -549,6 +566,18 @@ int32_t FrameRecorder(int32_t code, void* argument)
                 g_probe->carPosition = car->GetPosition();
             }
             ProbeParkedCar(*g_probe);
+            // The first tower stands at the origin unturned: its lamp's world place is its model-space place.
+            for (const CCorona& c : CCoronaRegistry::coronas) {
+                const CVec3 lamp(testkit::kSampleLampAt[0], testkit::kSampleLampAt[1], testkit::kSampleLampAt[2]);
+                if (c.id == 0 || (c.position - lamp).Length() > 0.01f)
+                    continue;
+                g_probe->lampCorona = true;
+                g_probe->lampTextured = c.texture != nullptr;
+                g_probe->lampColour[0] = c.red;
+                g_probe->lampColour[1] = c.green;
+                g_probe->lampColour[2] = c.blue;
+                g_probe->lampBrightness = CEnvironmentCycle::current.spriteBrightness / 10.0f;
+            }
             {
                 const float* w = testkit::kSampleWater;
                 float height = 0.0f;
@@ -562,6 +591,17 @@ int32_t FrameRecorder(int32_t code, void* argument)
                 g_probe->coreBanksFrame = g_probe->runningFrames;
             if (g_probe->ambienceFrame < 0 && FrontEndAmbiencePlays())
                 g_probe->ambienceFrame = g_probe->runningFrames;
+            g_probe->streamTrack = CAudioDevice::GetPlayingTrackId();
+            g_probe->streamState = CAudioDevice::GetStreamState();
+            g_probe->ambientState = CAmbientTrackPlayer::state;
+            g_probe->ambientVolume = CAmbientTrackPlayer::volume;
+            if (g_probe->zoneHitFrame < 0 && CSoundZones::boxHitCount > 0)
+                g_probe->zoneHitFrame = g_probe->runningFrames;
+            if (g_probe->zoneTrackStartFrame < 0 && CAmbientTrackPlayer::track == testkit::kSampleAmbientTrack)
+                g_probe->zoneTrackStartFrame = g_probe->runningFrames;
+            if (g_probe->zoneTrackFrame < 0 && g_probe->streamTrack == testkit::kSampleAmbientTrack &&
+                g_probe->streamState >= 0 && g_probe->ambientState == 3 && g_probe->ambientVolume == -6.0f)
+                g_probe->zoneTrackFrame = g_probe->runningFrames;
             static const uint16_t fireVar = testkit::SampleMainScript().fireVar;
             g_probe->fireIndex = CScriptEngine::HandleToIndex(CScriptEngine::ReadGlobalInt(fireVar), 5);
             g_probe->fireOut = g_probe->fireIndex >= 0 && CFireRegistry::IsScriptFireOut(g_probe->fireIndex);
@@ -1100,6 +1140,14 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_GT(probe.carPosition.z, 0.0f) << "the car fell through the ground";
     EXPECT_LT(probe.carPosition.z, 2.0f) << "the car is not on the ground";
     ExpectSampleParkedCar(probe);
+    // The first tower's model carries a lamp in its geometry: the tower's drawing asks for its corona, textured from
+    // the "particle" dictionary, in the lamp's colour scaled by the cycle's sprite brightness.
+    EXPECT_TRUE(probe.lampCorona) << "the tower's lamp has no corona";
+    EXPECT_TRUE(probe.lampTextured) << "the lamp's corona has no texture";
+    EXPECT_GT(probe.lampBrightness, 0.0f);
+    for (int32_t k = 0; k < 3; k++)
+        EXPECT_EQ(probe.lampColour[k], static_cast<uint8_t>(probe.lampBrightness * testkit::kSampleLampColour[k]))
+            << k;
     // The fire it started burns on, owned by the script, where it was started.
     EXPECT_EQ(probe.scriptedFires, 1);
     ASSERT_GE(probe.fireIndex, 0) << "the fire's handle is stale";
@@ -1219,6 +1267,13 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_LE(probe.coreBanksFrame, 5) << "running frames until the core banks were loaded";
     EXPECT_GE(probe.ambienceFrame, 0) << "the front end's continuous sound never played on a channel";
     EXPECT_LE(probe.ambienceFrame, 10) << "running frames until the front end's continuous sound played";
+    // The sound zone around the start: on foot there, the stream plays the zone's ambient track, faded in to -6 dB.
+    EXPECT_GE(probe.zoneHitFrame, 0) << "the listener was never in the start's sound zone";
+    EXPECT_GE(probe.zoneTrackStartFrame, 0) << "the ambient player never chose the start zone's track";
+    EXPECT_GE(probe.zoneTrackFrame, 0) << "the start zone's track never played at full volume; last seen: track "
+                                       << probe.streamTrack << ", stream " << probe.streamState << ", player state "
+                                       << probe.ambientState << ", " << probe.ambientVolume << " dB";
+    EXPECT_LE(probe.zoneTrackFrame, 120) << "running frames until the start zone's track played at full volume";
 
     // The frames kept coming (their pace and cost are measured by bench_FramePacing, not here).
     const size_t frames = probe.frames;
@@ -1386,6 +1441,17 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_GE(skyCount, static_cast<size_t>(kWidth / 8)) << "sky across the top";
     // The sample colour cycle's day sky is blue, its grass green, the block's walls orange.
     EXPECT_GT(sky.b, sky.r + 40) << "the colour cycle's sky: " << sky.r << "," << sky.g << "," << sky.b;
+    // The backdrop's gradient runs from the cycle's sky top colour (60, 110, 190 by day) high above down to its
+    // bottom colour (150, 190, 230) at the horizon: the top rows show the bottom colour shaded toward the top one,
+    // neither of the two flat.
+    {
+        const int top[3] = {60, 110, 190}, bottom[3] = {150, 190, 230};
+        const int seen[3] = {sky.r, sky.g, sky.b};
+        for (int k = 0; k < 3; k++) {
+            EXPECT_GT(seen[k], top[k]) << "sky channel " << k << ": " << sky.r << "," << sky.g << "," << sky.b;
+            EXPECT_LT(seen[k], bottom[k]) << "sky channel " << k << ": " << sky.r << "," << sky.g << "," << sky.b;
+        }
+    }
     EXPECT_GT(Distance(ground, sky), 24) << "ground below the camera";
     EXPECT_GT(ground.g, std::max(ground.r, ground.b) + 20)
         << "grass texture on the ground: " << ground.r << "," << ground.g << "," << ground.b;

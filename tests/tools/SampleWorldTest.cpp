@@ -142,9 +142,10 @@ TEST_F(SampleWorldTest, LevelListsNameTheArchiveDefinitionsAndPlacements)
     }
     EXPECT_TRUE(startCovered);
     const std::vector<uint8_t> ipl = testkit::ReadFile(folders.DataFolder() + "/data/maps/SAMPLE.IPL");
-    // The instances, and the parked car, the pickup, the garage, the entry-exit pair and the stunt jump in sections of
-    // their own.
-    EXPECT_EQ(static_cast<size_t>(std::count(ipl.begin(), ipl.end(), '\n')), instances.size() + 3 + 3 + 3 + 3 + 4 + 3);
+    // The instances, and the parked car, the pickup, the garage, the entry-exit pair, the start's sound zone and the
+    // stunt jump in sections of their own.
+    EXPECT_EQ(static_cast<size_t>(std::count(ipl.begin(), ipl.end(), '\n')),
+              instances.size() + 3 + 3 + 3 + 3 + 4 + 3 + 3);
 }
 
 TEST_F(SampleWorldTest, ArchiveHoldsAModelPerDefinitionTheDictionaryAndCollisionThatReads)
@@ -327,9 +328,10 @@ TEST(SampleTextures, TheWorldDatabaseLoadsEveryTextureAndTheSurfaceTablesLoad)
             for (const char* other : {"mobile", "txd", "vrx_int", "cutscene", "player", "menu"}) {
                 TextureDatabase* loaded = TextureDatabase::Load(other, format);
                 EXPECT_NE(loaded, nullptr) << other;
-                if (!loaded || std::string(other) != "mobile")
+                if (!loaded || (std::string(other) != "mobile" && std::string(other) != "menu"))
                     continue;
-                for (const std::string& name : testkit::SampleWidgetTextures())
+                const bool menu = std::string(other) == "menu";
+                for (const std::string& name : menu ? testkit::SampleMenuTextures() : testkit::SampleWidgetTextures())
                     EXPECT_GE(loaded->FindEntry(name.c_str(), nullptr), 0) << name;
             }
             TextureDatabaseShutdown();

@@ -17,7 +17,7 @@ protected:
         g_nowUs = 5000000;
         CFrameClock::timerFunction = FakeTimer;
         CFrameClock::Init();
-        CMarkers::noMinimumStep = 0;
+        CWorldMarkers::noMinimumStep = 0;
     }
     void TearDown() override
     {
@@ -88,10 +88,10 @@ TEST_F(FrameClockTest, PauseStopsGameTimeButNotRealTime)
 
 TEST_F(FrameClockTest, MarkerByteLiftsTheFloor)
 {
-    CMarkers::noMinimumStep = 1;
+    CWorldMarkers::noMinimumStep = 1;
     Step(100);
     EXPECT_NEAR(CFrameClock::timeStep, 0.005f, 1e-6f);
-    CMarkers::noMinimumStep = 0;
+    CWorldMarkers::noMinimumStep = 0;
 }
 
 TEST_F(FrameClockTest, HistoryKeepsTheLastFourGameTimes)

@@ -141,6 +141,12 @@ TEST_F(SurfaceTableTest, AudioLineSetsOnlyItsBits)
     EXPECT_EQ(m_table->GetFlagBit41(id), 1u);
     EXPECT_EQ(m_table->AdhesionClassOf(id), 1u);
     EXPECT_EQ(m_table->GetFlagBit50(id), 1u);
+    // The audio columns are numbered 1..9 after the name; "3" keeps its low bit.
+    for (int column = 1; column <= 9; ++column)
+        EXPECT_EQ(m_table->GetAudioColumn(id, column), column % 2 ? 1u : 0u) << column;
+    for (int column : {0, 10, -1})
+        EXPECT_EQ(m_table->GetAudioColumn(id, column), 0u) << column;
+    EXPECT_EQ(m_table->GetAudioColumn(CSurfaceTable::GetSurfaceId("RUBBER"), 1), 0u);
 }
 
 TEST_F(SurfaceTableTest, QueriesOutsideTheIdsAnswerZero)

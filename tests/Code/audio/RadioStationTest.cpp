@@ -13,6 +13,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/TextRenderer.h"
+#include "Code/input/ControlPad.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -428,3 +429,50 @@ TEST_F(RadioStationTest, TheNameShowsFor2500MsAfterGettingInAndWhileRetuning)
 }
 
 }   // namespace
+
+namespace {
+
+// The user station skips to another track when player 0's next-track button goes down; a held button and the other
+// stations do nothing.
+TEST_F(RadioStationTest, TheNextTrackButtonSkipsTheUserStationToAnotherTrack)
+{
+    CControlPad* pad = CControlPad::ForPlayer(0);
+    ASSERT_NE(pad, nullptr);
+    struct Case {
+        int32_t station;
+        int16_t previous;
+        bool skips;
+    } const cases[] = {{12, 0, true}, {12, 1, false}, {3, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "station " << c.station << " held " << c.previous);
+        Clean();
+        CRadio::radioSettings = &m_car;
+        CUserMusicLibrary::available = true;
+        CUserMusicLibrary::trackCount = 4;
+        CRadio::StartStation(c.station, 0, false, 0.0f);
+        PlayUp();
+        const int32_t played = CRadio::currentSequence.items[0];
+        Stream(played, played, 200000);
+        CRadio::Update(1000);
+        ASSERT_EQ(CRadio::state, 2);
+        pad->currentState.Button[19] = 1;
+        pad->previousState.Button[19] = c.previous;
+        CRadio::Update(2000);
+        pad->currentState.Button[19] = pad->previousState.Button[19] = 0;
+        if (!c.skips) {
+            EXPECT_EQ(CRadio::state, 2);
+            EXPECT_FALSE(CRadio::startPending);
+            continue;
+        }
+        EXPECT_EQ(CRadio::state, CRadio::kIdle) << "stopped and waited for";
+        EXPECT_TRUE(CRadio::startPending);
+        EXPECT_EQ(CRadio::nextSequence.station, 12);
+        EXPECT_EQ(CRadio::nextSequence.kinds[0], kRadioUserTrack);
+        EXPECT_NE(CRadio::nextSequence.items[0], played);
+        EXPECT_EQ(CRadio::continuity[12].items[0], played);
+    }
+    CUserMusicLibrary::available = false;
+    CUserMusicLibrary::trackCount = 0;
+}
+
+} // namespace

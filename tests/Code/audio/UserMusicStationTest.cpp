@@ -14,6 +14,7 @@
 #include "Code/audio/AudioDevice.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/audio/StreamChannel.h"
+#include "Code/audio/Radio.h"
 #include "Code/audio/UserMusicLibrary.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "OS/OsThread.h"
@@ -46,7 +47,8 @@ protected:
         CUserMusicLibrary::trackCount = 0;
         CFrontEndOptions::userPlayMode = 0;
         CFrontEndOptions::lastUserTrack = 0;
-        CAudioSystem::radioStation = 13;
+        CRadio::request = -1;
+        CRadio::currentSequence.station = CRadio::kOffStation;
     }
     void WritePlaylist(int32_t tracks, const std::vector<uint8_t>& mp3 = testkit::SilentLayer3Frames(4))
     {
@@ -66,9 +68,9 @@ TEST_F(UserMusicLibraryTest, WithoutThePlaylistNoUserTrackIsPickedMadeOrTunedTo)
     EXPECT_EQ(CUserMusicLibrary::PickNextTrack(), -1);
     EXPECT_EQ(CUserMusicLibrary::CreateDecoder(0), nullptr);
     CAudioSystem::SetRadioStation(12);
-    EXPECT_EQ(CAudioSystem::GetRadioStation(), 13);
+    EXPECT_EQ(CRadio::request, 13);
     CAudioSystem::SetRadioStation(4);
-    EXPECT_EQ(CAudioSystem::GetRadioStation(), 4);
+    EXPECT_EQ(CRadio::request, 4);
 }
 
 TEST_F(UserMusicLibraryTest, DecodersCarryTheIndexAndNoAudioUntilThePlaylistEmpties)
@@ -78,7 +80,7 @@ TEST_F(UserMusicLibraryTest, DecodersCarryTheIndexAndNoAudioUntilThePlaylistEmpt
     ASSERT_TRUE(CUserMusicLibrary::available);
     EXPECT_EQ(CUserMusicLibrary::trackCount, 2);
     CAudioSystem::SetRadioStation(12);
-    EXPECT_EQ(CAudioSystem::GetRadioStation(), 12);
+    EXPECT_EQ(CRadio::request, 12);
 
     std::unique_ptr<CStreamDecoder> d(CUserMusicLibrary::CreateDecoder(7));
     ASSERT_NE(d, nullptr);
@@ -223,7 +225,8 @@ protected:
 TEST_F(UserTrackStreamTest, TheChannelStartsPollsPausesAndStopsThePlatformPlayer)
 {
     ASSERT_TRUE(CUserMusicLibrary::available);
-    CAudioSystem::SetRadioStation(12);
+    // The radio plays the user station.
+    CRadio::currentSequence.station = CRadio::kUserStation;
     CAudioDevice::RequestTrack(0, -1, 0, 0, 0, 1, 0);
     ASSERT_TRUE(WaitFor([] { return !CAudioDevice::streamThread.requestPending; }));
     ASSERT_TRUE(FramesUntil([] { return CAudioDevice::GetLoadedTrackId() == 0; }));

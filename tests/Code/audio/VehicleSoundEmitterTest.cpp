@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -10,8 +11,11 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/PositionedObject.h"
+#include "Code/Core/SurfaceTable.h"
 #include "Code/audio/AudioSystem.h"
+#include "Code/audio/Radio.h"
 #include "Code/audio/VehicleSoundEmitter.h"
+#include "Code/audio/WeatherSoundEmitter.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevice.h"
@@ -22,6 +26,7 @@
 #include "Code/vehicles/BoatEntity.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/PlaneEntity.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -45,7 +50,7 @@ protected:
         CPlayerRecord::currentPlayer = 0;
         CControlPad::ResetAll();
         CVehicleSoundEmitter::ResetClassState();
-        CAudioSystem::vehicleRadioStarts = CAudioSystem::vehicleRadioStops = 0;
+        CRadio::Reset();
         cameraUnderwaterFactor = 0.0f;
         LoadEventVolumes({{77, -2}, {78, -3}, {84, -4}, {90, 1}, {93, -5}, {99, 4}, {103, -6}, {113, 2}, {114, 3},
                           {119, -1}, {121, -2}, {122, -7}});
@@ -247,7 +252,7 @@ TEST_F(VehicleSoundTest, SilentModelsMakeNoFrameSoundsNorRadioButTheirEventsPlay
         Frame();
     }
     EXPECT_FALSE(v->soundEmitter.playerDriving);
-    EXPECT_EQ(CAudioSystem::vehicleRadioStarts, 0);
+    EXPECT_EQ(CRadio::radioSettings, nullptr);
     EXPECT_TRUE(SoundsOf(&v->soundEmitter).empty());
     v->soundEmitter.OnEvent(90, 0.0f);
     EXPECT_NE(FindSound(&v->soundEmitter, 3, 0), nullptr);
@@ -335,23 +340,30 @@ TEST_F(VehicleSoundTest, EngineBanksAreSharedLimitedToTenAndEvictedForThePlayer)
     delete player;
 }
 
-TEST_F(VehicleSoundTest, TheRadioStartsAndStopsOnceForDriverAndPassenger)
+// The radio takes the vehicle's settings when the player gets in and hands the station back when he is out.
+TEST_F(VehicleSoundTest, TheRadioStartsAndStopsForDriverAndPassenger)
 {
     CVehicleEntity* v = Vehicle(400);
     CPedEntity* player = Ped(0);
     CPlayerRecord::ms_players[0].ped = player;
+    CVehicleAudioSettings* const settings = &v->soundEmitter.settings;
+    const auto started = [&] {
+        return CRadio::radioSettings == settings && CRadio::startPending &&
+               CRadio::nextSequence.station == settings->radioStation;
+    };
 
-    // Driver: starts once, stops once when the player is out.
+    // Driver: starts, stops when the player is out.
     v->SetDriver(player);
     for (int i = 0; i < 3; ++i)
         v->soundEmitter.Update();
-    EXPECT_EQ(CAudioSystem::vehicleRadioStarts, 1);
-    EXPECT_EQ(CVehicleSoundEmitter::RadioVehicleSettings, &v->soundEmitter.settings);
+    EXPECT_TRUE(started());
+    EXPECT_EQ(CVehicleSoundEmitter::RadioVehicleSettings, settings);
     EXPECT_EQ(CVehicleSoundEmitter::PlayerVehicleDriver, player);
     v->SetDriver(nullptr);
     for (int i = 0; i < 3; ++i)
         v->soundEmitter.Update();
-    EXPECT_EQ(CAudioSystem::vehicleRadioStops, 1);
+    EXPECT_EQ(CRadio::radioSettings, nullptr);
+    EXPECT_FALSE(CRadio::startPending);
     EXPECT_EQ(CVehicleSoundEmitter::RadioVehicleSettings, nullptr);
     EXPECT_EQ(CVehicleSoundEmitter::PlayerVehicleDriver, nullptr);
 
@@ -360,21 +372,21 @@ TEST_F(VehicleSoundTest, TheRadioStartsAndStopsOnceForDriverAndPassenger)
     for (int i = 0; i < 3; ++i)
         v->soundEmitter.Update();
     EXPECT_TRUE(v->soundEmitter.playerPassenger);
-    EXPECT_EQ(CAudioSystem::vehicleRadioStarts, 2);
+    EXPECT_TRUE(started());
     player->vehicle = nullptr;
     for (int i = 0; i < 3; ++i)
         v->soundEmitter.Update();
-    EXPECT_EQ(CAudioSystem::vehicleRadioStops, 2);
+    EXPECT_EQ(CRadio::radioSettings, nullptr);
 
-    // Arrest and death at the wheel stop it once each.
+    // Arrest and death at the wheel stop it.
     for (int32_t state : {int32_t{PED_ARRESTED}, int32_t{PED_DEAD}}) {
         v->SetDriver(player);
         v->soundEmitter.Update();
-        const int32_t stops = CAudioSystem::vehicleRadioStops;
+        EXPECT_TRUE(started()) << int(state);
         player->pedState = state;
         for (int i = 0; i < 3; ++i)
             v->soundEmitter.Update();
-        EXPECT_EQ(CAudioSystem::vehicleRadioStops, stops + 1) << int(state);
+        EXPECT_EQ(CRadio::radioSettings, nullptr) << int(state);
         EXPECT_TRUE(v->soundEmitter.radioStopped);
         player->pedState = PED_IDLE;
         v->SetDriver(nullptr);
@@ -383,9 +395,9 @@ TEST_F(VehicleSoundTest, TheRadioStartsAndStopsOnceForDriverAndPassenger)
     // Getting out stops it at once.
     v->SetDriver(player);
     v->soundEmitter.Update();
-    const int32_t stops = CAudioSystem::vehicleRadioStops;
+    EXPECT_TRUE(started());
     v->soundEmitter.OnPlayerExiting();
-    EXPECT_EQ(CAudioSystem::vehicleRadioStops, stops + 1);
+    EXPECT_EQ(CRadio::radioSettings, nullptr);
     EXPECT_TRUE(v->soundEmitter.radioStopped);
     v->SetDriver(nullptr);
     delete player;
@@ -921,6 +933,23 @@ TEST_F(PlayerEngineTest, FullThrottleClimbsThroughTheGearsThenRisesAndReleaseIdl
     EXPECT_EQ(e.engineState, 1);
     EXPECT_NE(e.LiveSlot(2), nullptr);
     EXPECT_EQ(e.LiveSlot(5), nullptr);
+}
+
+TEST_F(PlayerEngineTest, TheDriveWheelSlipRaisesThePullAndBeyondFiveLeavesIt)
+{
+    CVehicleEntity* v = PlayerCar();
+    CVehicleSoundEmitter& e = v->soundEmitter;
+    v->gear = 5;
+    Drive(v, 0.2f);
+    Pedals(1.0f);
+    v->driveWheelSlip = 2.0f;
+    Step(v);
+    ASSERT_EQ(e.engineState, 3);
+    ASSERT_NE(e.LiveSlot(4), nullptr);
+    EXPECT_NEAR(e.LiveSlot(4)->speed, 1.4f + 2.0f / 5.0f * 0.25f, 1e-5f);
+    v->driveWheelSlip = 5.5f;
+    Step(v);
+    EXPECT_NE(e.engineState, 3) << "the driven wheels spin too fast to pull";
 }
 
 TEST_F(PlayerEngineTest, BrakesAndHandbrakeLeaveThePullingSound)
@@ -1531,4 +1560,351 @@ TEST_F(VehicleSoundTest, AFlatTyreOnTheGroundFlapsFasterWithTheSpeed)
     EXPECT_EQ(e.flatTyreId, -1);
     Frame();
     EXPECT_EQ(flap(), nullptr);
+}
+
+// Tyres on the ground and the weather on the roof, with surface 5's audio columns set by hand. The listener stands
+// half a unit ahead of the camera, toward the player.
+class TyreSoundTest : public AircraftSoundTest {
+protected:
+    static constexpr int32_t kSurface = 5;
+    void SetUp() override
+    {
+        AircraftSoundTest::SetUp();
+        m_savedRecord = CSurfaceTable::ms_table.records[kSurface];
+        AudioColumns({});
+    }
+    void TearDown() override
+    {
+        CSurfaceTable::ms_table.records[kSurface] = m_savedRecord;
+        CWeatherSoundEmitter::rainLevel = -100.0f;
+        AircraftSoundTest::TearDown();
+    }
+    // Surface 5 with only the given audio columns (1..9) set.
+    static void AudioColumns(const std::vector<int32_t>& columns)
+    {
+        uint64_t& bits = CSurfaceTable::ms_table.records[kSurface].bits;
+        bits &= ~(0x1FFull << 42);
+        for (int32_t c : columns)
+            bits |= 1ull << (41 + c);
+    }
+    // A car of the model standing on surface 5 with every wheel touching it.
+    CCarEntity* Car(int32_t model = 400, uint8_t driveType = 'R')
+    {
+        CCarEntity* car = new CCarEntity(model, 1, false);
+        m_vehicles.push_back(car);
+        car->handling = &m_handling;
+        m_handling.transmission.driveType = driveType;
+        car->SetStatus(VEHICLE_STATUS_PHYSICS);
+        car->health = 1000.0f;
+        car->lastSurface = kSurface;
+        car->wheelsOnGround = 4;
+        for (float& t : car->wheelContactTimer)
+            t = 1.0f;
+        return car;
+    }
+    static CSoundInstance* RoadNoise(CVehicleSoundEmitter& e) { return FindSound(&e, 19, e.roadNoiseId); }
+    // The audible sound of the skid pair, or null when none plays.
+    static CSoundInstance* Skid(CVehicleSoundEmitter& e)
+    {
+        if (e.skidId == -1 || !e.loopPair.active)
+            return nullptr;
+        return e.loopPair.aAudible ? e.loopPair.playingA : e.loopPair.playingB;
+    }
+
+    CSurfaceTable::Record m_savedRecord{};
+};
+
+TEST_F(TyreSoundTest, RoadNoiseFollowsSpeedSurfaceAndDistance)
+{
+    CCarEntity* car = Car();
+    CVehicleSoundEmitter& e = car->soundEmitter;
+    const float base = e.baseVolume;
+
+    Drive(car, 0.0f);
+    Step(car);
+    EXPECT_EQ(e.roadNoiseId, -1) << "a car standing still is silent";
+    EXPECT_EQ(FindSound(&e, 19, 21), nullptr);
+
+    struct Case {
+        float speed;
+        std::vector<int32_t> columns;
+        float listenerY;
+        int16_t sound;
+        float volume;
+        float pitch;
+    } cases[] = {
+        {0.25f, {}, -20.0f, 21, -12.0f + Db(0.5f), 1.25f},
+        {-0.75f, {}, -20.0f, 21, -12.0f, 1.25f},                      // level min(2 |speed|, 1)
+        {4e-5f, {}, -20.0f, 21, -100.0f, 1.25f},                      // level 8e-5 plays silently
+        {0.25f, {}, -144.5f, 21, -12.0f + Db(0.5f), 1.75f},           // 2 x 72 away: 2 x 0.5 + 0.75
+        {0.25f, {2}, -20.0f, 21, -12.0f + Db(0.5f), 1.25f * 1.3f},    // class A
+        {0.25f, {8}, -20.0f, 21, -12.0f + Db(0.5f), 1.25f * 1.3f},
+        {0.25f, {3}, -20.0f, 22, -7.5f + Db(0.5f), 1.25f},            // class B
+        {0.25f, {4}, -20.0f, 22, -7.5f + Db(0.5f), 1.25f},
+        {0.25f, {6}, -20.0f, 22, -7.5f + Db(0.5f), 1.25f},
+        {0.25f, {4, 8}, -20.0f, 21, -12.0f + Db(0.5f), 1.25f * 1.3f}, // A before B
+        {0.25f, {1, 5, 7, 9}, -20.0f, 21, -12.0f + Db(0.5f), 1.25f},  // other columns: plain
+    };
+    for (const Case& c : cases) {
+        AudioColumns(c.columns);
+        ListenerAt(c.listenerY);
+        Drive(car, c.speed);
+        Step(car);
+        CSoundInstance* s = RoadNoise(e);
+        ASSERT_NE(s, nullptr) << c.speed << " " << c.listenerY;
+        EXPECT_EQ(s->soundIndex, c.sound) << c.speed << " " << c.listenerY;
+        EXPECT_NEAR(s->volume, base + c.volume, 1e-3f) << c.speed << " " << c.listenerY;
+        EXPECT_NEAR(s->speed, c.pitch, 1e-5f) << c.speed << " " << c.listenerY;
+        EXPECT_EQ(s->distanceScale, 3.0f);
+    }
+    // A change of surface class swaps the sound: one road noise at a time.
+    int32_t playing = 0;
+    for (CSoundInstance* s : SoundsOf(&e))
+        playing += s->bankSlot == 19 && (s->soundIndex == 21 || s->soundIndex == 22);
+    EXPECT_EQ(playing, 1);
+
+    // No wheel on the ground, or no gearbox, stops it; the trailers need only a wheel on the ground.
+    ListenerAt(-20.0f);
+    car->wheelsOnGround = 0;
+    Step(car);
+    EXPECT_EQ(RoadNoise(e), nullptr);
+    car->wheelsOnGround = 1;
+    car->handling = nullptr;
+    Step(car);
+    EXPECT_EQ(RoadNoise(e), nullptr);
+    CVehicleEntity* trailer = Vehicle(435);
+    trailer->handling = nullptr;
+    trailer->lastSurface = kSurface;
+    Drive(trailer, 0.5f);
+    Step(trailer);
+    ASSERT_NE(RoadNoise(trailer->soundEmitter), nullptr);
+    EXPECT_NEAR(RoadNoise(trailer->soundEmitter)->volume, trailer->soundEmitter.baseVolume - 12.0f, 1e-3f);
+}
+
+TEST_F(TyreSoundTest, SkidsSumTheWheelsByStateDriveAndSurface)
+{
+    struct Case {
+        const char* name;
+        uint8_t drive;
+        int32_t states[4];
+        float speed;
+        float throttle;
+        std::vector<int32_t> columns;
+        int16_t sound;   // -1: silent
+        float sum;
+    } cases[] = {
+        {"4wd spinning at full throttle", '4', {1, 1, 1, 1}, 0.1f, 1.0f, {}, 24, 3.0f},
+        {"half throttle spins half", '4', {1, 1, 1, 1}, 0.1f, 0.7f, {}, 24, 4 * 0.375f},
+        {"throttle 0.4 spins nothing", '4', {1, 1, 1, 1}, 0.1f, 0.4f, {}, -1, 0.0f},
+        {"rear drive: front wheels do not spin", 'R', {1, 0, 1, 0}, 0.1f, 1.0f, {}, -1, 0.0f},
+        {"rear drive: rear wheels spin", 'R', {0, 1, 0, 1}, 0.1f, 1.0f, {}, 24, 1.5f},
+        {"front slide alone is silent", 'F', {2, 0, 2, 0}, 0.5f, 0.0f, {}, -1, 0.0f},
+        {"with a rear slide all count", 'F', {2, 2, 2, 0}, 0.5f, 0.0f, {}, 24, 3 * 0.375f},
+        {"sliding is capped at speed 1", 'F', {0, 2, 0, 2}, -3.0f, 0.0f, {}, 24, 1.5f},
+        {"locked wheels", 'R', {3, 3, 0, 0}, 0.1f, 0.0f, {}, 24, 2 * 0.6f},
+        {"locked at a crawl is silent", 'R', {3, 3, 3, 3}, 0.04f, 0.0f, {}, -1, 0.0f},
+        {"class A", '4', {1, 1, 1, 1}, 0.1f, 1.0f, {2}, 6, 3.0f},
+        {"class B", '4', {1, 1, 1, 1}, 0.1f, 1.0f, {6}, 8, 3.0f},
+    };
+    for (const Case& c : cases) {
+        CCarEntity* car = Car(400, c.drive);
+        CVehicleSoundEmitter& e = car->soundEmitter;
+        AudioColumns(c.columns);
+        std::copy(std::begin(c.states), std::end(c.states), car->wheelState);
+        Drive(car, c.speed);
+        car->gasPedal = c.throttle;
+        car->smoothedThrottle = c.throttle;
+        car->vehicleFlags |= VehicleFlag::engineOn;
+        Step(car);
+        if (c.sound == -1) {
+            EXPECT_EQ(e.skidId, -1) << c.name;
+            EXPECT_EQ(Skid(e), nullptr) << c.name;
+        } else {
+            CSoundInstance* s = Skid(e);
+            ASSERT_NE(s, nullptr) << c.name;
+            EXPECT_EQ(e.loopPair.bankSlot, 19) << c.name;
+            EXPECT_EQ(e.loopPair.soundA, c.sound) << c.name;
+            EXPECT_EQ(e.loopPair.soundB, c.sound + 1) << c.name;
+            const float base = c.sound == 24 ? 0.0f : c.sound == 6 ? -12.0f : -9.0f;
+            const float pitch = c.sound == 24 ? c.sum * 0.125f + 0.8f : c.sum * 0.2f + 0.9f;
+            EXPECT_NEAR(s->volume, e.baseVolume + base + Db(c.sum / 4.0f), 1e-3f) << c.name;
+            EXPECT_NEAR(s->speed, pitch, 1e-5f) << c.name;
+        }
+        Destroy(car);
+        Frame();
+    }
+}
+
+TEST_F(TyreSoundTest, SkidsStopOffTheGroundAndWhileTimeStandsAndTwoWheelersCountTwo)
+{
+    CCarEntity* car = Car(400, '4');
+    CVehicleSoundEmitter& e = car->soundEmitter;
+    std::fill(std::begin(car->wheelState), std::end(car->wheelState), 2);
+    Drive(car, 0.5f);
+    Step(car);
+    ASSERT_NE(Skid(e), nullptr);
+    const float volume = Skid(e)->volume;
+    Drive(car, 0.8f);
+    Step(car);
+    EXPECT_NEAR(Skid(e)->volume, volume + Db(0.8f / 0.5f), 1e-3f) << "the live pair follows";
+    CFrameClock::timeScale = 0.0f;
+    Step(car);
+    EXPECT_EQ(e.skidId, -1);
+    EXPECT_EQ(Skid(e), nullptr);
+    CFrameClock::timeScale = 1.0f;
+    Step(car);
+    ASSERT_NE(Skid(e), nullptr);
+    for (float& t : car->wheelContactTimer)
+        t = 0.0f;
+    Step(car);
+    EXPECT_EQ(Skid(e), nullptr);
+    // Only touching wheels count.
+    car->wheelContactTimer[1] = 1.0f;
+    Step(car);
+    ASSERT_NE(Skid(e), nullptr);
+    EXPECT_NEAR(Skid(e)->volume, e.baseVolume + Db(0.75f * 0.8f / 4.0f), 1e-3f);
+    // A car the traffic model drives never skids.
+    car->SetStatus(VEHICLE_STATUS_TRAFFIC);
+    Step(car);
+    EXPECT_EQ(e.skidId, 24) << "left as it was";
+
+    // A motorbike sliding its rear wheel: two wheels, plain-surface pitch x 1.2.
+    CMotorbikeEntity* bike = new CMotorbikeEntity(461, 1);
+    m_vehicles.push_back(bike);
+    bike->handling = &m_handling;
+    bike->SetStatus(VEHICLE_STATUS_PHYSICS);
+    bike->lastSurface = kSurface;
+    for (float& t : bike->wheelContactTimer)
+        t = 1.0f;
+    CVehicleSoundEmitter& b = bike->soundEmitter;
+    ASSERT_EQ(b.settings.audioType, AUDIO_MOTORBIKE);
+    bike->wheelState[0] = 2;
+    Drive(bike, 0.5f);
+    Step(bike);
+    EXPECT_EQ(Skid(b), nullptr) << "a front slide alone";
+    bike->wheelState[1] = 2;
+    Step(bike);
+    ASSERT_NE(Skid(b), nullptr);
+    EXPECT_EQ(b.skidId, 24);
+    EXPECT_NEAR(Skid(b)->volume, b.baseVolume + Db(0.75f / 2.0f), 1e-3f);
+    EXPECT_NEAR(Skid(b)->speed, (0.75f * 0.125f + 0.8f) * 1.2f, 1e-5f);
+
+    // A bicycle: sound 0 on any surface; an undriven wheel's slide counts a fifth.
+    m_handling.transmission.driveType = 'R';
+    CBicycleEntity* cycle = new CBicycleEntity(481, 1);
+    m_vehicles.push_back(cycle);
+    cycle->handling = &m_handling;
+    cycle->SetStatus(VEHICLE_STATUS_PHYSICS);
+    cycle->lastSurface = kSurface;
+    AudioColumns({2});
+    for (float& t : cycle->wheelContactTimer)
+        t = 1.0f;
+    CVehicleSoundEmitter& c = cycle->soundEmitter;
+    ASSERT_EQ(c.settings.audioType, AUDIO_BICYCLE);
+    cycle->wheelState[0] = cycle->wheelState[1] = 2;
+    Drive(cycle, 0.5f);
+    Step(cycle);
+    ASSERT_NE(Skid(c), nullptr);
+    EXPECT_EQ(c.skidId, 0);
+    const float sum = 0.375f * 0.2f + 0.375f;
+    EXPECT_NEAR(Skid(c)->volume, c.baseVolume - 12.0f + Db(sum / 2.0f), 1e-3f);
+    EXPECT_NEAR(Skid(c)->speed, sum * 0.25f + 0.9f, 1e-5f);
+}
+
+TEST_F(TyreSoundTest, RainDrumsOnTheRoofEveryThirdFrame)
+{
+    CCarEntity* car = Car();
+    CVehicleSoundEmitter& e = car->soundEmitter;
+    const auto drops = [&] {
+        std::vector<CSoundInstance*> found;
+        for (CSoundInstance* s : SoundsOf(&e))
+            if (s->bankSlot == 6)
+                found.push_back(s);
+        return found;
+    };
+    CWeatherSoundEmitter::rainLevel = -20.0f;
+    Step(car, 3);
+    EXPECT_TRUE(drops().empty()) << "bank 105 is not in slot 6";
+    PlaceBank(6, 105, 16);
+    CWeatherSoundEmitter::rainLevel = -100.0f;
+    Step(car, 3);
+    EXPECT_TRUE(drops().empty()) << "no rain";
+    CWeatherSoundEmitter::rainLevel = -20.0f;
+    e.rainDropCounter = 0;
+    Step(car, 2);
+    EXPECT_TRUE(drops().empty());
+    Step(car);
+    ASSERT_EQ(drops().size(), 1u);
+    CSoundInstance* drop = drops()[0];
+    EXPECT_GE(drop->soundIndex, 12);
+    EXPECT_LE(drop->soundIndex, 15);
+    EXPECT_EQ(drop->eventId, 142);
+    EXPECT_EQ(drop->distanceScale, 1.0f);
+    EXPECT_EQ(e.rainDropCounter, 0);
+    // At the rain's level: the vehicle's base volume is not added.
+    EXPECT_NEAR(drop->volume, -20.0f, 1e-3f);
+
+    // A helicopter hears the rain too.
+    CCarEntity* heli = Aircraft(new CCarEntity(417, 1, false), VEHICLE_STATUS_TRAFFIC);
+    Step(heli, 3);
+    int32_t heliDrops = 0;
+    for (CSoundInstance* s : SoundsOf(&heli->soundEmitter))
+        heliDrops += s->bankSlot == 6 && s->eventId == 142;
+    EXPECT_EQ(heliDrops, 1);
+}
+
+TEST_F(TyreSoundTest, TheHoverPadsLiftRaisesItsEnginePitch)
+{
+    CPlaneEntity* pad = Aircraft(new CPlaneEntity(539, 1), VEHICLE_STATUS_PHYSICS);
+    CVehicleSoundEmitter& e = pad->soundEmitter;
+    ASSERT_EQ(e.settings.audioType, AUDIO_SPECIAL);
+    Step(pad);
+    ASSERT_NE(e.engineBankSlot, -1);
+    PlaceBank(e.engineBankSlot, e.engineBank, 4);
+    pad->enginePower = 0.17f;   // e = 0.5
+    pad->throttleControl = -3.0f;   // |lift| capped at 1.5: + 0.15
+    Step(pad);
+    ExpectLayer(e, 1, e.engineBankSlot, 0, e.baseVolume + 3.0f - 12.0f, 0.15f + 0.34999996f * 0.5f + 0.8f);
+    // Without lift the target drops; the pitch follows by 0.0053333323 a frame.
+    pad->throttleControl = 0.0f;
+    Step(pad);
+    EXPECT_NEAR(e.LiveSlot(1)->speed, 0.15f + 0.34999996f * 0.5f + 0.8f - 0.0053333323f, 1e-5f);
+}
+
+TEST_F(TyreSoundTest, Model530sPartMotorNeedsItsEngineBankAnd532PlaysItsExtraSound)
+{
+    CCarEntity* fork = Car(530);
+    CVehicleSoundEmitter& e = fork->soundEmitter;
+    ASSERT_EQ(e.settings.audioType, AUDIO_CAR);
+    ASSERT_NE(e.engineBankSlot, -1);
+    EmptySlot(e.engineBankSlot);
+    fork->prevPartAngle = 100;
+    fork->partAngle = 130;   // rising at full speed
+    Step(fork);
+    EXPECT_EQ(e.LiveSlot(11), nullptr) << "its engine bank is not loaded";
+    PlaceBank(e.engineBankSlot, e.engineBank, 4);
+    Step(fork);
+    ASSERT_NE(e.LiveSlot(11), nullptr);
+    EXPECT_EQ(e.LiveSlot(11)->bankSlot, e.engineBankSlot);
+    EXPECT_EQ(e.LiveSlot(11)->soundIndex, 2);
+    EXPECT_NEAR(e.LiveSlot(11)->volume, e.baseVolume + Db(0.4f) - 6.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(e.LiveSlot(11)->speed, 1.0f);
+
+    CCarEntity* harvester = Car(532);
+    CVehicleSoundEmitter& h = harvester->soundEmitter;
+    ASSERT_EQ(h.settings.audioType, AUDIO_CAR);
+    harvester->vehicleFlags |= VehicleFlag::engineOn;
+    EmptySlot(40);
+    Drive(harvester, 0.1f);
+    Step(harvester);
+    EXPECT_EQ(h.LiveSlot(11), nullptr) << "bank 69 is not in slot 40";
+    PlaceBank(40, 69, 4);
+    Step(harvester);
+    ASSERT_NE(h.LiveSlot(11), nullptr);
+    EXPECT_EQ(h.LiveSlot(11)->bankSlot, 40);
+    EXPECT_EQ(h.LiveSlot(11)->soundIndex, 3);
+    EXPECT_NEAR(h.LiveSlot(11)->volume, h.baseVolume + Db(0.5f) - 12.0f, 1e-3f);
+    harvester->vehicleFlags &= ~VehicleFlag::engineOn;
+    Step(harvester);
+    EXPECT_EQ(h.LiveSlot(11), nullptr);
 }

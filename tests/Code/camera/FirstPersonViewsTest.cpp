@@ -492,7 +492,7 @@ TEST_F(FirstPersonTest, RocketLockOnTurnsRedAfterFifteenHundredMilliseconds)
     view().resetPending = true;
     view().heading = -kPi / 2.0f;   // the mouse view keeps its heading: north
     Frame(51);
-    EXPECT_EQ(CLockOnReticles::reticles[0].set, 1);
+    EXPECT_EQ(CLockOnReticles::reticles[0].active, 1);
     EXPECT_EQ(CLockOnReticles::reticles[0].g, 255);
     EXPECT_EQ(ped->m_flags, pedFlags);   // the collision flags are back after the sight test
     EXPECT_EQ(vehicle->m_flags, vehicleFlags);
@@ -504,12 +504,12 @@ TEST_F(FirstPersonTest, RocketLockOnTurnsRedAfterFifteenHundredMilliseconds)
     };
     at(1500);
     EXPECT_EQ(CLockOnReticles::reticles[0].g, 255);
-    EXPECT_EQ(CLockOnReticles::reticles[0].locked, 0.0f);
+    EXPECT_EQ(CLockOnReticles::reticles[0].lockLevel, 0.0f);
     at(1501);
     EXPECT_EQ(CLockOnReticles::reticles[0].r, 255);
     EXPECT_EQ(CLockOnReticles::reticles[0].g, 0);
     EXPECT_EQ(CLockOnReticles::reticles[0].b, 0);
-    EXPECT_EQ(CLockOnReticles::reticles[0].locked, 1.0f);
+    EXPECT_EQ(CLockOnReticles::reticles[0].lockLevel, 1.0f);
 
     // A wall in between: sight lost, the count restarts and no vehicle is locked.
     WallAt(20.0f);

@@ -7,6 +7,7 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/audio/AudioDevice.h"
 #include "Code/audio/AudioSystem.h"
+#include "Code/audio/Radio.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/hud/TextTable.h"
@@ -128,8 +129,8 @@ TEST_F(FrontEndOptionsTest, TheConstructorSetsTheStartUpValues)
     EXPECT_EQ(CGameCamera::drawDistanceMultiplier, 1.25f);
     EXPECT_EQ(CAudioDevice::musicVolume, 1.0f);
     EXPECT_EQ(CAudioDevice::effectsVolume, 1.0f);
-    EXPECT_EQ(CAudioSystem::radioFilterEnabled, 1);
-    EXPECT_EQ(CAudioSystem::radioArtOption, 1);
+    EXPECT_TRUE(CRadio::filterEnabled);
+    EXPECT_TRUE(CRadio::autoRetune);
 }
 
 // Saving writes the 167 bytes in file order; loading them back reproduces every row, reads both option bytes as 0,
@@ -186,8 +187,8 @@ TEST_F(FrontEndOptionsTest, SettingsRoundTripThroughTheUserFolder)
     EXPECT_EQ(CFrontEndOptions::settingsSeenFlag, 1);
     EXPECT_EQ(CAudioDevice::musicVolume, 0.5f);
     EXPECT_EQ(CAudioDevice::effectsVolume, 0.25f);
-    EXPECT_EQ(CAudioSystem::radioFilterEnabled, 0);
-    EXPECT_EQ(CAudioSystem::radioArtOption, 1);
+    EXPECT_FALSE(CRadio::filterEnabled);
+    EXPECT_TRUE(CRadio::autoRetune);
     CFrontEndOptions::SaveSettings();
     EXPECT_EQ(SettingsFile(), bytes) << "saved again, byte for byte";
 }

@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "Code/Core/FileAccess.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
+#include "Code/Core/ZoneMap.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/frontend/SimpleVariables.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TextTable.h"
+#include "Code/peds/PedSpawner.h"
+#include "Code/streaming/ModelGroups.h"
 #include "OS/AppEngineHooks.h"
 #include "OS/OsFile.h"
 #include "OS/OsLog.h"
@@ -36,6 +40,9 @@ struct Fakes {
     inline static std::vector<int32_t> mismatched;
     inline static int32_t failWriteAt = -1;
     inline static int32_t failReadAt = -1;
+    // The block whose reader first cuts the save file down to one piece, as if the rest could not be read.
+    inline static int32_t shrinkAt = -1;
+    inline static std::string shrinkPath;
 };
 
 template <int32_t B>
@@ -53,6 +60,8 @@ template <int32_t B>
 bool FakeRead()
 {
     Fakes::readOrder.push_back(B);
+    if (B == Fakes::shrinkAt)
+        std::filesystem::resize_file(Fakes::shrinkPath, 65000);
     for (const sf::Value& v : Fakes::blocks[B]) {
         sf::Value got(v.size());
         if (!S::Read(got.data(), static_cast<int32_t>(got.size()))) {
@@ -118,7 +127,7 @@ protected:
                 Fakes::blocks[b] = {Pattern(4, b), Pattern(static_cast<size_t>(b * 3), b + 100)};
         Fakes::readOrder.clear();
         Fakes::mismatched.clear();
-        Fakes::failWriteAt = Fakes::failReadAt = -1;
+        Fakes::failWriteAt = Fakes::failReadAt = Fakes::shrinkAt = -1;
         for (CRememberedBrief& entry : CScreenMessages::rememberedBriefs)
             entry = {};
         CStatTracker::lastMissionPassed[0] = 0;
@@ -144,6 +153,9 @@ protected:
         CFileAccess::SelectDataFolder("");
         OsBundleIndexReset();
         std::memset(AppGetAccountId(), 0, kAppAccountIdSize);
+        CPedSpawner::zoneRecord = nullptr;
+        CPedSpawner::zoneType = -1;
+        CModelGroups::gangMask = CModelGroups::gangCarMask = 0;
     }
 
     // The file the fakes' blocks make with the running game's record.
@@ -205,6 +217,13 @@ TEST_F(SaveGameTest, ASaveIsTheFormatAndLoadsBackInOrder)
 
     ASSERT_TRUE(CSaveGame::CheckSlot(0, false));
     EXPECT_STREQ(CSaveGame::loadFileName, "VRXQZsf1.b");
+    // Gang 2 lives where the population looks, for its update after the load.
+    CZoneInfo* zone = CZoneMap::GetZoneInfoAt(CPlayerRecord::GetFocusPosition(CPlayerRecord::currentPlayer), nullptr);
+    const CZoneInfo before = *zone;
+    zone->values[2] = 25;
+    CPedSpawner::zoneRecord = nullptr;
+    CPedSpawner::timeSlot = -1;
+    CSaveGame::worldReady[0] = CSaveGame::worldReady[1] = 0;
     bool rejected = true;
     ASSERT_TRUE(CSaveGame::Load(&rejected));
     EXPECT_FALSE(rejected);
@@ -214,6 +233,13 @@ TEST_F(SaveGameTest, ASaveIsTheFormatAndLoadsBackInOrder)
     EXPECT_EQ(CSaveGame::loadState, 0);
     EXPECT_EQ(S::file, nullptr);
     EXPECT_FALSE(S::syncFlag);
+    // The world is ready, the population works for the loaded hour and the zone's gang models are asked for.
+    EXPECT_EQ(CSaveGame::worldReady[0], 1);
+    EXPECT_EQ(CSaveGame::worldReady[1], 1);
+    EXPECT_EQ(CPedSpawner::timeSlot, CTimeOfDay::hours / 2);
+    EXPECT_EQ(CPedSpawner::zoneRecord, zone);
+    EXPECT_EQ(CModelGroups::gangMask, 1u << 2);
+    *zone = before;
 }
 
 // The last piece: data ending short of the sum's room are padded to 64996 bytes and the sum ends that piece; data
@@ -433,6 +459,27 @@ TEST_F(SaveGameTest, FailuresAnswerTheirCodesAndKeepThePreviousSave)
     EXPECT_FALSE(rejected);
     EXPECT_EQ(CTimeOfDay::hours, 3);
     EXPECT_TRUE(Logged("Saving error: SIMPLE_VARIABLES"));
+}
+
+// A piece that cannot be read (the file lost its second piece while block 1 was read): 5, no file left open, the
+// sync flag given back.
+TEST_F(SaveGameTest, APieceThatCannotBeReadFailsTheLoadWithCode5)
+{
+    Fakes::blocks[1].push_back(Pattern(70000, 4));
+    ASSERT_EQ(CSaveGame::SaveToSlot(0, true), 0);
+    ASSERT_TRUE(CSaveGame::CheckSlot(0, false));
+    Fakes::shrinkAt = 1;
+    Fakes::shrinkPath = UserPath("VRXQZsf1.b");
+    bool rejected = true;
+    EXPECT_FALSE(CSaveGame::Load(&rejected));
+    EXPECT_FALSE(rejected);
+    EXPECT_EQ(S::saveErrorCode, S::kErrorRead);
+    EXPECT_TRUE(Logged("Loading error: SCRIPTS"));
+    EXPECT_EQ(Fakes::readOrder, Range(1, 1));
+    EXPECT_EQ(S::file, nullptr);
+    EXPECT_FALSE(S::pieceBuffer);
+    EXPECT_FALSE(S::syncFlag);
+    EXPECT_EQ(CSaveGame::loadState, 0);
 }
 
 // The remembered briefs go with the save: keys and numbers come back with their texts looked up again; a key

@@ -84,9 +84,9 @@ protected:
         CScriptEngine::objectPairs[0] = 5;
         CScriptEngine::objectPairs[1] = 6;
         CScriptEngine::onMissionVarOffset = 400;
-        CScriptsBlockKept::engineWords[4] = -8;
-        CScriptsBlockKept::engineBytes[1] = 3;
-        CScriptsBlockKept::missionStateWord = 0;
+        CScriptEngine::savedWords[4] = -8;
+        CScriptEngine::savedBytes[1] = 3;
+        CScriptEngine::missionStateWord = 0;
         CSaveGame::midMissionSave = 0;
         CSaveGame::midMissionLoad = 0;
         CScriptEngine::missionRunning = 0;
@@ -100,9 +100,9 @@ protected:
         CScriptEngine::onMissionVarOffset = 0;
         CScriptEngine::missionRunning = 0;
         CScriptEngine::restoredMissionSkipCount = 0;
-        CScriptsBlockKept::engineWords[4] = 0;
-        CScriptsBlockKept::engineBytes[1] = 0;
-        CScriptsBlockKept::missionStateWord = 0;
+        CScriptEngine::savedWords[4] = 0;
+        CScriptEngine::savedBytes[1] = 0;
+        CScriptEngine::missionStateWord = 0;
         CSaveGame::midMissionSave = CSaveGame::midMissionLoad = CSaveGame::missionStateLoad = 0;
         CSaveGame::pendingMissionText[0] = 0;
         CGameFlow::lastAutoSaveReason = 0;
@@ -118,8 +118,8 @@ protected:
         EXPECT_TRUE(ss::FinishFileWriting());
         CScriptEngine::Init();
         CScriptEngine::onMissionVarOffset = 0;
-        CScriptsBlockKept::engineWords[4] = 0;
-        CScriptsBlockKept::engineBytes[1] = 0;
+        CScriptEngine::savedWords[4] = 0;
+        CScriptEngine::savedBytes[1] = 0;
         EXPECT_TRUE(ss::StartFileReading("scripts.b"));
         S::syncFlag = sync;
         const bool loaded = CSaveGame::LoadScripts();
@@ -162,8 +162,8 @@ TEST_F(SaveScriptsTest, TheScriptStateComesBack)
         EXPECT_FLOAT_EQ(brain.radius, 7.5f);
         EXPECT_STREQ(brain.name, "BRN");
         EXPECT_EQ(CScriptEngine::onMissionVarOffset, 400);
-        EXPECT_EQ(CScriptsBlockKept::engineWords[4], -8);
-        EXPECT_EQ(CScriptsBlockKept::engineBytes[1], 3);
+        EXPECT_EQ(CScriptEngine::savedWords[4], -8);
+        EXPECT_EQ(CScriptEngine::savedBytes[1], 3);
         EXPECT_EQ(CScriptEngine::objectPairs[0], 5);
         EXPECT_EQ(CScriptEngine::objectPairs[1], 6);
 
@@ -218,7 +218,7 @@ TEST_F(SaveScriptsTest, TheSaveReasonDecidesTheMidMissionState)
         SetUp();
         CScriptEngine::WriteGlobalInt(400, 1);   // on a mission
         CGameFlow::lastAutoSaveReason = c.reason;
-        CScriptsBlockKept::missionStateWord = c.stateWord;
+        CScriptEngine::missionStateWord = c.stateWord;
         ASSERT_TRUE(RoundTrip(false));
         EXPECT_EQ(CSaveGame::midMissionSave, c.midSave);
         EXPECT_EQ(CSaveGame::midMissionLoad, c.midLoad);

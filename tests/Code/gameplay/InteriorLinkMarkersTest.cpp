@@ -11,6 +11,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/worldfx/Markers.h"
 #include "tests/Code/Core/WorldTestEntities.h"
+#include "testkit/WorldEffectsLog.h"
 
 namespace {
 
@@ -286,7 +287,7 @@ TEST_F(ImMarkerTable, DrawnMarkersAreNearInViewInHoursAndOfTheRightArea)
     CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
     CGameCamera::cameraMatrix.forward = CVec3(0.0f, 1.0f, 0.0f);
     CGameCamera::SetSphereTestRadius(35.0f);
-    const int32_t placedBefore = CWorldMarkers::placed;
+    const int32_t placedBefore = MarkerLog::MarkerCount();
 
     const int32_t shown = ImAdd("near", 0, 1, 0.0f, 20.0f);              // unlinked, leads elsewhere: drawn
     ImAdd("far", 0, 1, 0.0f, 45.0f);                                     // 40 or more away
@@ -295,18 +296,18 @@ TEST_F(ImMarkerTable, DrawnMarkersAreNearInViewInHoursAndOfTheRightArea)
     const int32_t off = ImAdd("off", 0, 1, 10.0f, 20.0f);
     Markers::SetFlagsByIndex(off, 0x4000, false);
     Markers::Update();
-    EXPECT_EQ(CWorldMarkers::placed - placedBefore, 1);
-    EXPECT_EQ(CWorldMarkers::last.id, static_cast<uint32_t>(shown));
-    EXPECT_EQ(CWorldMarkers::last.kind, 5);
-    EXPECT_FLOAT_EQ(CWorldMarkers::last.size, 2.0f);
-    EXPECT_FLOAT_EQ(CWorldMarkers::last.position.z, M(shown).baseHeight + 1.0f);
-    EXPECT_EQ(CWorldMarkers::last.r, 255);
-    EXPECT_EQ(CWorldMarkers::last.b, 0);
+    EXPECT_EQ(MarkerLog::MarkerCount() - placedBefore, 1);
+    EXPECT_EQ(MarkerLog::Last().id, static_cast<uint32_t>(shown));
+    EXPECT_EQ(MarkerLog::Last().kind, 5);
+    EXPECT_FLOAT_EQ(MarkerLog::Last().size, 2.0f);
+    EXPECT_FLOAT_EQ(MarkerLog::Last().position.z, M(shown).baseHeight + 1.0f);
+    EXPECT_EQ(MarkerLog::Last().r, 255);
+    EXPECT_EQ(MarkerLog::Last().b, 0);
 
     // The script's switch hides them all.
     Markers::scriptDisabled = 1;
     Markers::Update();
-    EXPECT_EQ(CWorldMarkers::placed - placedBefore, 1);
+    EXPECT_EQ(MarkerLog::MarkerCount() - placedBefore, 1);
     Markers::scriptDisabled = 0;
 
     CGameCamera::SetSphereTestRadius(0.0f);

@@ -17,6 +17,8 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ModelDefStore.h"
 
+#include "testkit/ExplosionLog.h"
+
 namespace {
 
 constexpr int32_t kPickupTestModel = 1240;
@@ -311,7 +313,7 @@ TEST_F(PickupManagerTest, ArmedMineExplodesAfterTenSecondsUntouched)
     EXPECT_EQ(p.kind, 9);
     p.kind = 10;
     p.timer = CFrameClock::gameTimeMs + 10000;
-    const int32_t before = CExplosionManager::started;
+    const int32_t before = ExplosionLog::Count();
     CFrameClock::gameTimeMs += 10000;
     RunSixFrames();
     EXPECT_EQ(p.kind, 10);
@@ -319,8 +321,8 @@ TEST_F(PickupManagerTest, ArmedMineExplodesAfterTenSecondsUntouched)
     RunSixFrames();
     EXPECT_EQ(p.kind, 0);
     EXPECT_EQ(p.object, nullptr);
-    EXPECT_EQ(CExplosionManager::started, before + 1);
-    EXPECT_EQ(CExplosionManager::lastKind, 8);
+    EXPECT_EQ(ExplosionLog::Count(), before + 1);
+    EXPECT_EQ(ExplosionLog::Last().kind, 8);
 }
 
 TEST_F(PickupManagerTest, BulkRemovalsAndTimers)

@@ -23,6 +23,7 @@
 #include "testkit/Im2DRecording.h"
 #include "testkit/TaskTestWorld.h"
 #include "testkit/TouchFakes.h"
+#include "testkit/WorldEffectsLog.h"
 
 namespace {
 
@@ -427,18 +428,18 @@ TEST_F(RadarDrawing, EntityBlipsDrawInEveryLayerWhileTheirEntityLivesAndRaiseAWo
         EXPECT_EQ(rects[i]->vertices[0].b, i % 2 ? 0 : blue.b);
     }
 
-    const int32_t placed = CWorldMarkers::placed;
+    const int32_t placed = MarkerLog::MarkerCount();
     CRadarMap::PlaceBlipMarkers();
-    ASSERT_EQ(CWorldMarkers::placed, placed + 1);
-    EXPECT_EQ(CWorldMarkers::last.position, CVec3(-50.0f, 0.0f, 2.7f));
-    EXPECT_FLOAT_EQ(CWorldMarkers::last.size, 1.2f);
-    EXPECT_EQ(CWorldMarkers::last.b, blue.b);
-    EXPECT_EQ(CWorldMarkers::last.id, static_cast<uint32_t>(blip));
+    ASSERT_EQ(MarkerLog::MarkerCount(), placed + 1);
+    EXPECT_EQ(MarkerLog::Last().position, CVec3(-50.0f, 0.0f, 2.7f));
+    EXPECT_FLOAT_EQ(MarkerLog::Last().size, 1.2f);
+    EXPECT_EQ(MarkerLog::Last().b, blue.b);
+    EXPECT_EQ(MarkerLog::Last().id, static_cast<uint32_t>(blip));
 
     // Radar only: no marker.
     CRadarMap::SetBlipDisplay(blip, 2);
     CRadarMap::PlaceBlipMarkers();
-    EXPECT_EQ(CWorldMarkers::placed, placed + 1);
+    EXPECT_EQ(MarkerLog::MarkerCount(), placed + 1);
     CRadarMap::SetBlipDisplay(blip, 3);
 
     // A stale or negative handle draws nothing and keeps the record.
@@ -447,7 +448,7 @@ TEST_F(RadarDrawing, EntityBlipsDrawInEveryLayerWhileTheirEntityLivesAndRaiseAWo
     CRadarMap::DrawBlips(-1.0f);
     CRadarMap::PlaceBlipMarkers();
     EXPECT_EQ(Rects(calls).size(), 1u);
-    EXPECT_EQ(CWorldMarkers::placed, placed + 1);
+    EXPECT_EQ(MarkerLog::MarkerCount(), placed + 1);
     EXPECT_EQ(CRadarMap::GetBlipIndex(blip), 0);
     CRadarMap::RemoveBlip(blip);
 }

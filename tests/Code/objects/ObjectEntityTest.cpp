@@ -23,7 +23,7 @@
 #include "Code/scene/SgStream.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/scene/VehicleModelDef.h"
-#include "Code/worldfx/VehicleReflection.h"
+#include "Code/worldfx/MirrorPass.h"
 #include "Code/objects/DummyObjectEntity.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/streaming/ObjectTuning.h"
@@ -806,10 +806,10 @@ TEST_F(ObjectEntityTest, AHeldObjectFollowsTheHandAndHidesTheNodesBelowIt)
     };
     held->m_renderObject = reinterpret_cast<SgObject*>(atomic);
     held->pedTexture = SgTextureCreate(nullptr);
-    CVehicleReflection::mode = 3;
+    CMirrorPass::mirrorMode = 3;
     held->Draw();
     EXPECT_EQ(draws, 0);
-    CVehicleReflection::mode = 0;
+    CMirrorPass::mirrorMode = 0;
     held->Draw();
     EXPECT_EQ(draws, 1);
     EXPECT_EQ(drawnWith, held->pedTexture);

@@ -26,10 +26,25 @@ using testkit::TaskTestWorld;
 
 constexpr uint32_t kStart = TaskTestWorld::kStartTime;
 
-// The explosions the game started so far, and the kind and point of the last.
-int32_t Explosions() { return CExplosionManager::started; }
-int32_t LastExplosionKind() { return CExplosionManager::lastKind; }
-CVec3 LastExplosionPoint() { return CExplosionManager::lastPosition; }
+// The explosions live now (none ends within these tests), and the kind and point of the newest: a start takes the
+// first free record.
+int32_t Explosions()
+{
+    int32_t n = 0;
+    for (const CExplosion& e : CExplosionManager::ms_explosions)
+        n += e.active ? 1 : 0;
+    return n;
+}
+const CExplosion* NewestExplosion()
+{
+    const CExplosion* newest = nullptr;
+    for (const CExplosion& e : CExplosionManager::ms_explosions)
+        if (e.active)
+            newest = &e;
+    return newest;
+}
+int32_t LastExplosionKind() { return NewestExplosion() ? NewestExplosion()->kind : -1; }
+CVec3 LastExplosionPoint() { return NewestExplosion() ? NewestExplosion()->position : CVec3(0.0f, 0.0f, 0.0f); }
 
 bool Near(const CVec3& a, const CVec3& b, float tolerance = 1e-4f) { return (a - b).Length() <= tolerance; }
 
@@ -46,13 +61,13 @@ protected:
         CProjectileManager::Init();
         TaskTestWorld::SetTime(kStart);
         TaskTestWorld::SetTimeStep(1.0f);
-        CExplosionManager::started = 0;
-        CExplosionManager::lastKind = -1;
+        CExplosionManager::ResetExplosions();
         thrower = world.AddPed(4);
         thrower->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
     }
     void TearDown() override
     {
+        CExplosionManager::ResetExplosions();
         CProjectileManager::RemoveAll();
         CPlayerRecord::ms_players[0].ped = nullptr;
         std::memcpy(CWeaponData::ms_records, savedRecords, sizeof savedRecords);

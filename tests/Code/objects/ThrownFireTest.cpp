@@ -5,14 +5,17 @@
 
 #include "Code/Core/PlayerRecord.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/objects/LockOnReticles.h"
 #include "Code/objects/ProjectileManager.h"
+#include "Code/objects/ShotParticles.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/objects/WeaponInstance.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "testkit/ExplosionLog.h"
 #include "testkit/ProjectileWatch.h"
 #include "testkit/TaskTestWorld.h"
 
@@ -22,6 +25,24 @@ using testkit::ProjectilesInFlight;
 using testkit::TaskTestWorld;
 
 bool Near(const CVec3& a, const CVec3& b, float tolerance = 1e-4f) { return (a - b).Length() <= tolerance; }
+
+// The explosions live now (none ends within these tests), and the newest: a start takes the first free record.
+int32_t Explosions()
+{
+    int32_t n = 0;
+    for (const CExplosion& e : CExplosionManager::ms_explosions)
+        n += e.active ? 1 : 0;
+    return n;
+}
+CExplosion NewestExplosion()
+{
+    CExplosion newest;
+    newest.kind = -1;
+    for (const CExplosion& e : CExplosionManager::ms_explosions)
+        if (e.active)
+            newest = e;
+    return newest;
+}
 
 class ThrownFireTest : public ::testing::Test {
 protected:
@@ -34,13 +55,14 @@ protected:
         savedView = CGameCamera::ActiveView();
         CProjectileManager::Init();
         TaskTestWorld::SetTime(TaskTestWorld::kStartTime);
-        CExplosionManager::started = 0;
+        CExplosionManager::ResetExplosions();
         ped = world.AddPed(4);
         ped->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
         ped->SetHeading(0.0f);   // facing +y
     }
     void TearDown() override
     {
+        CExplosionManager::ResetExplosions();
         CProjectileManager::RemoveAll();
         CPlayerRecord::ms_players[0].ped = nullptr;
         CPlayerRecord::ms_players[0].playerData.heatSeekVehicle = nullptr;
@@ -92,21 +114,21 @@ TEST_F(ThrownFireTest, GrenadeReleasedInAWallDropsBehindOrExplodes)
     ASSERT_EQ(ProjectilesInFlight().size(), 1u);
     EXPECT_TRUE(Near(ProjectilesInFlight()[0].position, CVec3(0.0f, -1.0f, -0.4f)));
     EXPECT_TRUE(Near(ProjectilesInFlight()[0].speed, CVec3(0.0f, 0.0f, 0.0f)));   // dropped with no force
-    EXPECT_EQ(CExplosionManager::started, 0);
+    EXPECT_EQ(Explosions(), 0);
 
     CProjectileManager::RemoveAll();
     WallAtY(-1.0f);   // the spot behind is taken too
     EXPECT_TRUE(grenade.FireProjectile(ped, CVec3(0.0f, 0.3f, 1.0f), nullptr, nullptr, 1.0f));
     EXPECT_TRUE(ProjectilesInFlight().empty());
-    ASSERT_EQ(CExplosionManager::started, 1);
-    EXPECT_EQ(CExplosionManager::lastKind, 0);
-    EXPECT_TRUE(Near(CExplosionManager::lastPosition, CVec3(0.0f, 0.3f, 1.0f)));
+    ASSERT_EQ(Explosions(), 1);
+    EXPECT_EQ(NewestExplosion().kind, 0);
+    EXPECT_TRUE(Near(NewestExplosion().position, CVec3(0.0f, 0.3f, 1.0f)));
 
     // A blocked fire bomb bursts at its source at once.
     CWeaponInstance molotov = Slot(18);
     EXPECT_TRUE(molotov.FireProjectile(ped, CVec3(0.0f, 0.3f, 1.0f), nullptr, nullptr, 1.0f));
-    EXPECT_EQ(CExplosionManager::started, 2);
-    EXPECT_EQ(CExplosionManager::lastKind, 1);
+    EXPECT_EQ(Explosions(), 2);
+    EXPECT_EQ(NewestExplosion().kind, 1);
 }
 
 TEST_F(ThrownFireTest, AiRocketNeedsEightClearUnitsTowardItsTarget)
@@ -116,7 +138,7 @@ TEST_F(ThrownFireTest, AiRocketNeedsEightClearUnitsTowardItsTarget)
     WallAtY(5.0f);
     EXPECT_FALSE(launcher.FireProjectile(ped, CVec3(0.0f, 0.5f, 1.0f), nullptr, &target, 0.0f));
     EXPECT_TRUE(ProjectilesInFlight().empty());
-    EXPECT_EQ(CExplosionManager::started, 0);
+    EXPECT_EQ(Explosions(), 0);
 
     // With the wall more than eight units away the rocket flies at the target, from one unit ahead.
     ped->SetPosition(CVec3(0.0f, -10.0f, 0.0f));
@@ -155,7 +177,7 @@ TEST_F(ThrownFireTest, HeatSeekerHomesOnlyOnALockOlderThan1500Ms)
         CProjectileManager::RemoveAll();
         data.heatSeekStart = now - c.lockAge;
         CLockOnReticles::reticles[0] = {};
-        CLockOnReticles::reticles[0].locked = c.reticleLevel;
+        CLockOnReticles::reticles[0].lockLevel = c.reticleLevel;
         CLockOnReticles::reticles[0].g = 255;
         CWeaponInstance launcher = Slot(36);
         EXPECT_TRUE(launcher.FireProjectile(me, CVec3(0.0f, 0.5f, 1.0f), nullptr, nullptr, 0.0f)) << c.lockAge;
@@ -194,6 +216,58 @@ TEST_F(ThrownFireTest, PhotoOutsideThePhotoViewOnlyFlashesAndTheFlashRunsDown)
     EXPECT_EQ(CWeaponData::photoFlash, 0);
     EXPECT_EQ(CWeaponData::photoFlashFrames, 0);
     CStatTracker::WriteValue(166, photos);
+}
+
+// The spray reaches for the target point, else along the owner's heading; a flamethrower lights a fire 3.5 to 6 ahead
+// when the generator's draw & 3 is 2 (the scripted draw 2 also makes the reach 3.5).
+TEST_F(ThrownFireTest, SprayedWeaponsReleaseAParticleAndTheFlamethrowerSometimesLightsAFire)
+{
+    struct Case {
+        int32_t type;
+        bool withTarget;
+        int32_t random;
+        bool fire;
+    };
+    const Case cases[] = {
+        {37, true, 2, true}, {37, false, 2, true}, {37, true, 1, false}, {42, true, 2, false}, {41, false, 2, false},
+    };
+    const CVec3 source(0.0f, 0.0f, 1.0f);
+    const CVec3 point(0.0f, 10.0f, 1.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type * 100 + c.random);
+        CShotParticleManager::Init();
+        CFireRegistry::ExtinguishAll();
+        BlastLog::randomSet() = true;
+        BlastLog::randomValue() = c.random;
+        const float fires = CStatTracker::ReadValue(216);
+        CWeaponData& data = CWeaponData::Get(c.type, 1);   // restored by TearDown
+        data.particleSpeed = 1.0f;
+        data.particleSpread = 0.0f;
+        CWeaponInstance spray = Slot(c.type);
+        EXPECT_TRUE(spray.FireAreaEffect(ped, source, nullptr, c.withTarget ? &point : nullptr));
+        BlastLog::randomSet() = false;
+        int32_t active = 0;
+        for (const CShotParticleManager::Particle& p : CShotParticleManager::ms_particles)
+            if (p.active) {
+                ++active;
+                EXPECT_EQ(p.weaponType, c.type);
+                EXPECT_GT(p.velocity.y, 0.0f);   // toward +y: the point, or the ped's heading 0
+                EXPECT_NEAR(p.velocity.x, 0.0f, 0.05f);
+            }
+        EXPECT_EQ(active, 1);
+        const CFireInstance* fire = CFireRegistry::ClosestActiveFire(CVec3(0.0f, 3.5f, 1.5f), false);
+        if (c.fire) {
+            ASSERT_NE(fire, nullptr);
+            EXPECT_NEAR(fire->position.y, 3.5f, 1e-3f);
+            EXPECT_EQ(CStatTracker::ReadValue(216), fires + 1.0f);
+        } else {
+            EXPECT_EQ(fire, nullptr);
+            EXPECT_EQ(CStatTracker::ReadValue(216), fires);
+        }
+        CStatTracker::WriteValue(216, fires);
+        spray.StopEffect();
+    }
+    CFireRegistry::ExtinguishAll();
 }
 
 } // namespace

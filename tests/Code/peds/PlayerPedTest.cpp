@@ -324,7 +324,7 @@ TEST_F(PlayerPedTest, ReticleColourAndSize)
     player->SetTargetEntity(far);
     player->ControlStep();
     const CLockOnReticles::Reticle& reticle = CLockOnReticles::reticles[0];
-    EXPECT_EQ(reticle.set, 1);
+    EXPECT_EQ(reticle.active, 1);
     EXPECT_EQ(reticle.g, 255);
     EXPECT_NEAR(reticle.size, 0.0f, 1e-4f);
     CPedEntity* victim = Ped(4, CVec3(0, 10, 1));
@@ -354,14 +354,14 @@ TEST_F(PlayerPedTest, AMarkedVehicleCarriesTheReticleOnItsModelPoint)
 
     // Not marked: the position a step ahead.
     player->ControlStep();
-    EXPECT_NEAR(reticle.point.x, 0.1f * CFrameClock::timeStep, 1e-5f);
-    EXPECT_NEAR(reticle.point.y, 10.0f, 1e-5f);
+    EXPECT_NEAR(reticle.target.x, 0.1f * CFrameClock::timeStep, 1e-5f);
+    EXPECT_NEAR(reticle.target.y, 10.0f, 1e-5f);
     // Marked: the model point, wherever the vehicle moves.
     CVehicleEntity::SetSpecialVehicle(car);
     player->ControlStep();
-    EXPECT_NEAR(reticle.point.x, 0.5f, 1e-5f);
-    EXPECT_NEAR(reticle.point.y, 11.5f, 1e-5f);
-    EXPECT_NEAR(reticle.point.z, 1.25f, 1e-5f);
+    EXPECT_NEAR(reticle.target.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(reticle.target.y, 11.5f, 1e-5f);
+    EXPECT_NEAR(reticle.target.z, 1.25f, 1e-5f);
 
     CVehicleEntity::SetSpecialVehicle(nullptr);
     player->SetTargetEntity(nullptr);
@@ -1028,11 +1028,11 @@ TEST_F(PlayerWeaponSwitchTest, SwipeSwitchesDropsTheLockOnAndWaitsForTheReload)
     CWeaponData::ms_records[38].flags = 1;   // aims: the lock-on stays
     player->MakeChosenSlotCurrent(38);
     EXPECT_EQ(player->target, other);
-    CLockOnReticles::reticles[0].expiring = 0;
+    CLockOnReticles::reticles[0].expiry = 0;
     player->MakeChosenSlotCurrent(16);
     EXPECT_EQ(player->target, nullptr);
     EXPECT_EQ(CGameCamera::weaponViewMode, 0);
-    EXPECT_TRUE(CLockOnReticles::reticles[0].expiring);
+    EXPECT_EQ(CLockOnReticles::reticles[0].expiry, CFrameClock::gameTimeMs + 400);
 }
 
 TEST_F(PlayerWeaponSwitchTest, SwitchChecksAndTwoPlayerValidation)

@@ -344,10 +344,10 @@ TEST_F(PlayerTargetingTest, TapLockOnBoxesTiesAndDisplayOnly)
     EXPECT_EQ(player->playerData->headAimSwitch, 0);   // the tap lies by the first corner
 
     // Tapping the same target again lets it go.
-    CLockOnReticles::reticles[0].expiring = 0;
+    CLockOnReticles::reticles[0].expiry = 0;
     player->LockOnAtScreenPoint(false, left + 0.5f, top - 0.5f);
     EXPECT_EQ(player->target, nullptr);
-    EXPECT_TRUE(CLockOnReticles::reticles[0].expiring);
+    EXPECT_EQ(CLockOnReticles::reticles[0].expiry, CFrameClock::gameTimeMs + 400);
 
     // A tap by the second corner asks for the head-aim.
     player->LockOnAtScreenPoint(false, midX, hands.y);

@@ -29,7 +29,7 @@
 #include "Code/scene/SgStream.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/scene/SgWorld.h"
-#include "Code/worldfx/VehicleReflection.h"
+#include "Code/worldfx/MirrorPass.h"
 #include "OS/OsGLContext.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/SceneDevice.h"
@@ -194,8 +194,8 @@ TEST_F(GamePipelinesGLTest, CarReflectionsAboveOneMixInTheReflectionPassTexture)
     };
     for (const Case& c : cases) {
         option = c.option;
-        CVehicleReflection::carReflectionColourRaster = c.texture;
-        CVehicleReflection::mode = c.mode;
+        CMirrorPass::carReflectionColourRaster = c.texture;
+        CMirrorPass::mirrorMode = c.mode;
         const std::vector<uint8_t> frame = Draw();
         const uint8_t* centre = At(frame, 16, 16);
         if (c.mixed) {
@@ -208,8 +208,8 @@ TEST_F(GamePipelinesGLTest, CarReflectionsAboveOneMixInTheReflectionPassTexture)
         EXPECT_EQ(gEmu.flags & (EMU_REFLECT_MAP | EMU_SPHERE_MAP), 0u) << c.what;
     }
     option = savedOption;
-    CVehicleReflection::carReflectionColourRaster = nullptr;
-    CVehicleReflection::mode = 0;
+    CMirrorPass::carReflectionColourRaster = nullptr;
+    CMirrorPass::mirrorMode = 0;
     SgRasterDestroy(pass);
 }
 

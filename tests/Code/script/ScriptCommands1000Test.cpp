@@ -9,6 +9,7 @@
 #include "Code/Core/FrameStats.h"
 #include "Code/ai/PedMind.h"
 #include "Code/audio/AudioSystem.h"
+#include "Code/audio/Radio.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/CreditsRoll.h"
 #include "Code/frontend/FrontEndOptions.h"
@@ -86,7 +87,7 @@ protected:
         {
             Switches s{CCreditsRoll::running, CGameCamera::scriptFlagByte, CScriptEngine::sceneLocked,
                        CScriptEngine::drawListClear, CFrontEndOptions::languageIndex, CContentOptions::restrictedEdition,
-                       CCreditsRoll::startTime, CAudioSystem::radioStation, CAudioSystem::missionAudioClears,
+                       CCreditsRoll::startTime, CRadio::request, CAudioSystem::missionAudioClears,
                        CGameCamera::nearClipOverride, CGameCamera::nearClipOverrideValue, {},
                        CStatTracker::ReadValue(148), CStatTracker::ReadValue(20)};
             std::memcpy(s.cheats, CCheatCodes::flags, sizeof s.cheats);
@@ -101,7 +102,7 @@ protected:
             CScriptEngine::drawListClear = drawListClear;
             CFrontEndOptions::languageIndex = language;
             CContentOptions::restrictedEdition = restricted;
-            CAudioSystem::radioStation = radioStation;
+            CRadio::request = radioStation;
             CAudioSystem::missionAudioClears = audioClears;
             CGameCamera::nearClipOverride = nearClipOverride;
             CGameCamera::nearClipOverrideValue = nearClipValue;
@@ -194,11 +195,11 @@ TEST_F(Sc10CommandsTest, ConversionsAndRadioStation)
     } cases[] = {{11, 13}, {0, 1}, {12, 13}, {-1, 77}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.station);
-        CAudioSystem::radioStation = 77;
+        CRadio::request = 77;
         ScriptCode radio;
         radio.Label("s").Op(1054).Int(k.station);
         Run(radio);
-        EXPECT_EQ(CAudioSystem::radioStation, k.selected);
+        EXPECT_EQ(CRadio::request, k.selected);
     }
 }
 

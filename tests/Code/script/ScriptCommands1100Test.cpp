@@ -22,6 +22,7 @@
 #include "Code/worldfx/Markers.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
+#include "testkit/WorldEffectsLog.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
         ScriptFixture::SetUp();
         CMissionCleanupList::Init();
         CPickupManager::Init();
-        CWorldMarkers::ringRequestCount = 0;
+        MarkerLog::Clear();
         CScriptEngine::ResetTextLinesAndDrawItems();
         savedViews = CGameCamera::views[2];
         savedBigDollar = CPickupManager::ms_models.bigdollar;
@@ -76,7 +77,7 @@ protected:
         CScriptEngine::gosubUnwindCountdown = 0;
         CScriptEngine::missionRunning = 0;
         CScriptEngine::ResetTextLinesAndDrawItems();
-        CWorldMarkers::ringRequestCount = 0;
+        MarkerLog::Clear();
         CMissionCleanupList::Init();
         ScriptFixture::TearDown();
         TearDownWorld();
@@ -342,7 +343,7 @@ TEST_F(Sc1100Test, PedNearAnObjectByMeans)
         Run(code);
         EXPECT_EQ(g_trace, Flags(k.results));
     }
-    EXPECT_EQ(CWorldMarkers::ringRequestCount, 0) << "show operand 0";
+    EXPECT_EQ(MarkerLog::RingCount(), 0) << "show operand 0";
     ExpectNoScriptError();
 }
 
@@ -370,15 +371,15 @@ TEST_F(Sc1100Test, LocateMarkersPerCommandSite)
         {{10.0f, 10.0f, 5.0f}, 2.0f, 4.0f},
         {{-5.0f, 4.0f, 4.0f}, 1.0f, 1.0f},
     };
-    ASSERT_EQ(CWorldMarkers::ringRequestCount, 4);
+    ASSERT_EQ(MarkerLog::RingCount(), 4);
     for (int32_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        const CTripleRingRequest& q = CWorldMarkers::ringRequests[i];
+        const MarkerLog::Ring& q = MarkerLog::Rings()[i];
         EXPECT_EQ(q.position, rings[i].at);
         EXPECT_FLOAT_EQ(q.halfX, rings[i].hx);
         EXPECT_FLOAT_EQ(q.halfY, rings[i].hy);
     }
-    EXPECT_NE(CWorldMarkers::ringRequests[0].ownerId, CWorldMarkers::ringRequests[1].ownerId);
+    EXPECT_NE(MarkerLog::Rings()[0].ownerId, MarkerLog::Rings()[1].ownerId);
     ExpectNoScriptError();
 }
 

@@ -33,6 +33,7 @@
 #include "Code/worldfx/Markers.h"
 #include "testkit/CoronaRecorder.h"
 #include "testkit/RoadAreaWriter.h"
+#include "testkit/WorldEffectsLog.h"
 #include "tests/Code/paths/RoadFixture.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
@@ -78,7 +79,7 @@ protected:
     }
     static void ResetTables()
     {
-        CWorldMarkers::ringRequestCount = 0;
+        MarkerLog::Clear();
         CRoadBlocks::ClearSlots();
         CRoadNetwork::Init();
         CScriptResourceList::Init();
@@ -369,8 +370,8 @@ TEST_F(Sc12Test, ObjectLocateTestsAndTheirMarkers)
     code.Op(1257).Int(h + 1).Float(0.0f).Float(0.0f).Float(20.0f).Float(20.0f).Int(0).Op(2504);        // stale
     Run(code);
     EXPECT_EQ(g_trace, (std::vector<int32_t>{1, 0, 0, 1, 1, 1, 0}));
-    ASSERT_EQ(CWorldMarkers::ringRequestCount, 4);
-    const CTripleRingRequest* r = CWorldMarkers::ringRequests;
+    ASSERT_EQ(MarkerLog::RingCount(), 4);
+    const MarkerLog::Ring* r = MarkerLog::Rings().data();
     EXPECT_FLOAT_EQ(r[0].position.z, 4.0f) << "2-D: 2 above the ground";
     EXPECT_FLOAT_EQ(r[0].halfX, 2.0f);
     EXPECT_NE(r[0].ownerId, r[1].ownerId);

@@ -6,6 +6,7 @@
 
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
+#include "testkit/ExplosionLog.h"
 #include "testkit/ShotEvents.h"
 #include "Code/ai/PedMind.h"
 #include "Code/audio/AudioSystem.h"
@@ -441,7 +442,7 @@ TEST_F(Sc13CommandsTest, TestsAndSmallCommands)
 
     CRadarMap::Init();
     CCheatCodes::flags[99] = 0;
-    const int32_t explosions = CExplosionManager::started;
+    const int32_t explosions = ExplosionLog::Count();
     CGlobalEventQueue::Flush();
     police->lastShotTime = 0;
     CFrameClock::gameTimeMs = 10000;
@@ -455,8 +456,8 @@ TEST_F(Sc13CommandsTest, TestsAndSmallCommands)
     ASSERT_EQ(g_trace.size(), 2u);
     EXPECT_EQ(g_trace[0], 12) << "no station (13) minus 1";
     EXPECT_EQ(CCheatCodes::flags[99], 1);
-    EXPECT_EQ(CExplosionManager::started, explosions + 1);
-    EXPECT_EQ(CExplosionManager::lastKind, 7);
+    EXPECT_EQ(ExplosionLog::Count(), explosions + 1);
+    EXPECT_EQ(ExplosionLog::Last().kind, 7);
     EXPECT_EQ(testkit::CountShotsFired(), 1) << "the second shot comes too soon";
     ASSERT_NE(testkit::LastShotFired(), nullptr);
     EXPECT_EQ(testkit::LastShotFired()->source.Get(), police);

@@ -30,6 +30,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/Markers.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/WorldEffectsLog.h"
 #include "tests/Code/script/ScriptFixture.h"
 
 namespace {
@@ -53,7 +54,7 @@ protected:
         ASSERT_TRUE(world.Ok());
         ScriptFixture::SetUp();
         CScriptTaskStatusTable::Init();
-        CWorldMarkers::ringRequestCount = 0;
+        MarkerLog::Clear();
     }
     void TearDown() override
     {
@@ -63,7 +64,7 @@ protected:
             delete v;
         }
         CScriptTaskStatusTable::Init();
-        CWorldMarkers::ringRequestCount = 0;
+        MarkerLog::Clear();
         ScriptFixture::TearDown();
     }
 
@@ -502,7 +503,7 @@ TEST_F(Sc15TaskTest, AngledAreas)
         code.Float(c.width).Int(0);
         EXPECT_EQ(Test(code), c.expected) << c.what;
     }
-    EXPECT_EQ(CWorldMarkers::ringRequestCount, 0) << "nothing drawn without show";
+    EXPECT_EQ(MarkerLog::RingCount(), 0) << "nothing drawn without show";
 
     // The stopped forms need the vehicle to stand still.
     car->SetPosition(CVec3(5.0f, 2.0f, 0.0f));
@@ -524,14 +525,14 @@ TEST_F(Sc15TaskTest, AngledAreaMarkers)
     code.Label("s").Op(1526).Int(Handle(ped)).Float(0).Float(0).Float(10).Float(0).Float(4).Int(1);
     code.Op(1533).Int(Handle(ped)).Float(0).Float(0).Float(2).Float(10).Float(10).Float(6).Float(2).Int(1);
     Run(code);
-    ASSERT_EQ(CWorldMarkers::ringRequestCount, 2);
-    const CTripleRingRequest& flat = CWorldMarkers::ringRequests[0];
+    ASSERT_EQ(MarkerLog::RingCount(), 2);
+    const MarkerLog::Ring& flat = MarkerLog::Rings()[0];
     EXPECT_NEAR(flat.position.x, 5.0f, 1e-3f);
     EXPECT_NEAR(flat.position.y, 2.0f, 1e-3f);
     EXPECT_FLOAT_EQ(flat.position.z, 3.0f) << "the ground under the centre";
     EXPECT_NEAR(flat.halfX, 5.0f, 1e-3f);
     EXPECT_EQ(flat.halfY, flat.halfX);
-    const CTripleRingRequest& box = CWorldMarkers::ringRequests[1];
+    const MarkerLog::Ring& box = MarkerLog::Rings()[1];
     // Corners (0, 0), (10, 10), (8.59, 11.41), (-1.41, 1.41): the midpoints span x -0.71..9.29, y 0.71..10.71.
     EXPECT_NEAR(box.position.x, 4.29f, 0.01f);
     EXPECT_NEAR(box.position.y, 5.71f, 0.01f);

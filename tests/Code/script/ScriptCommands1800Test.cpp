@@ -32,6 +32,7 @@
 #include "Code/worldfx/Markers.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
+#include "testkit/WorldEffectsLog.h"
 
 namespace {
 
@@ -345,18 +346,18 @@ TEST_F(Sc18ACommandsTest, ProjectileInAngledArea)
         EXPECT_EQ(Test(code), c.expected) << c.what;
     }
     // The 3-D area's rings: round the midpoints of its sides (x -4..0, y 0..10), at the middle of the heights.
-    CWorldMarkers::ringRequestCount = 0;
+    MarkerLog::Clear();
     ScriptCode shown;
     shown.Label("s").Op(1838).Float(0.0f).Float(0.0f).Float(8.0f).Float(0.0f).Float(10.0f).Float(2.0f);
     shown.Float(4.0f).Int(1);
     Run(shown);
-    ASSERT_EQ(CWorldMarkers::ringRequestCount, 1);
-    const CTripleRingRequest& ring = CWorldMarkers::ringRequests[0];
+    ASSERT_EQ(MarkerLog::RingCount(), 1);
+    const MarkerLog::Ring& ring = MarkerLog::Rings()[0];
     EXPECT_NEAR(ring.position.x, -2.0f, 1e-5f);
     EXPECT_NEAR(ring.position.y, 5.0f, 1e-5f);
     EXPECT_FLOAT_EQ(ring.position.z, 5.0f);
     EXPECT_NEAR(ring.halfX, 5.0f, 1e-5f);   // the larger half size
-    CWorldMarkers::ringRequestCount = 0;
+    MarkerLog::Clear();
 
     CProjectileManager::RemoveAll();
     ScriptCode none;

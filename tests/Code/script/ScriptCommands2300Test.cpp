@@ -32,6 +32,7 @@
 #include "Code/worldfx/WaterSurface.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
+#include "testkit/ExplosionLog.h"
 #include "testkit/FxTestEffects.h"
 #include "testkit/WaterFileWriter.h"
 
@@ -627,9 +628,9 @@ TEST_F(Sc23CommandsTest, EngineSwitches)
     EXPECT_EQ(CScriptEngine::messagePositionSet, 1);
     EXPECT_EQ(CScriptEngine::messageX, 120);
     EXPECT_EQ(CScriptEngine::messageWidth, 300);
-    EXPECT_EQ(CExplosionManager::lastKind, 4);
-    EXPECT_EQ(CExplosionManager::lastPosition, CVec3(1.0f, 2.0f, 3.0f));
-    EXPECT_EQ(CExplosionManager::lastValue, 0.75f);
+    EXPECT_EQ(ExplosionLog::Last().kind, 4);
+    EXPECT_EQ(ExplosionLog::Last().position, CVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(ExplosionLog::Last().cameraShake, 0.75f);
     const CColourRgba colour = CHudColours::GetColour(0);
     EXPECT_EQ(Result(0), colour.r);
     EXPECT_EQ(Result(3), colour.a);

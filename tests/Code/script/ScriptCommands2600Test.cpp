@@ -20,7 +20,7 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptListTexts.h"
 #include "Code/vehicles/HandlingData.h"
-#include "Code/worldfx/ScriptBeacons.h"
+#include "Code/worldfx/Markers.h"
 #include "online/ScreenShape.h"
 #include "testkit/InputFakes.h"
 #include "testkit/TouchFakes.h"
@@ -59,7 +59,8 @@ protected:
         savedHandler = CInputDevices::handler[CInputDevices::currentSlot];
         CInputDevices::handler[CInputDevices::currentSlot] = nullptr;
         std::memset(CScreenMessages::rememberedBriefs, 0, sizeof CScreenMessages::rememberedBriefs);
-        CScriptBeacons::RemoveAll();
+        for (int32_t i = 0; i < CWorldMarkers::kUserMarkers; ++i)
+            CWorldMarkers::RemoveUserMarker(i);
     }
     void TearDown() override
     {
@@ -350,7 +351,7 @@ TEST_F(Sc26CommandsTest, BeaconLimit)
     EXPECT_EQ(Global(kSc26A), 4);
     EXPECT_EQ(Global(kSc26B), -1);
     EXPECT_EQ(Global(kSc26C), 2);
-    EXPECT_FLOAT_EQ(CScriptBeacons::beacons[2].x, 9.0f);
+    EXPECT_FLOAT_EQ(CWorldMarkers::userMarkers[2].position.x, 9.0f);
 }
 
 // The list texts: list numbers outside 1-4 are ignored, and a list takes no more than 256 rows.

@@ -20,6 +20,7 @@
 #include "Code/worldfx/Markers.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
+#include "testkit/WorldEffectsLog.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ protected:
         SetUpWorld();
         ScriptFixture::SetUp();
         CMissionCleanupList::Init();
-        CWorldMarkers::ringRequestCount = 0;
+        MarkerLog::Clear();
         carShape.box.Set(CVec3(-1.0f, -2.0f, -0.5f), CVec3(1.0f, 2.0f, 1.0f));
         carShape.sphere.Set(CVec3(0.0f, 0.0f, 0.0f), 2.5f);
         carDef.vehicleType = 0;
@@ -60,7 +61,7 @@ protected:
             delete car;
         }
         CModelDefStore::ms_models[kCarModel] = nullptr;
-        CWorldMarkers::ringRequestCount = 0;
+        MarkerLog::Clear();
         CScriptEngine::ClearVehicleWatches();
         CScriptEngine::printHistory = 1;
         CMissionCleanupList::Init();
@@ -180,7 +181,7 @@ TEST_F(Sc400Test, PedInRectangleAndBoxByMeansAndStillness)
             expected.push_back(*c - '0');
         EXPECT_EQ(g_trace, expected);
     }
-    EXPECT_EQ(CWorldMarkers::ringRequestCount, 0) << "marker operand 0";
+    EXPECT_EQ(MarkerLog::RingCount(), 0) << "marker operand 0";
     ExpectNoScriptError();
 }
 
@@ -295,15 +296,15 @@ TEST_F(Sc400Test, LocateMarkersWhateverTheResult)
         {{1.0f, 2.0f, 4.0f}, 3.0f, 1.5f},
         {{-3.0f, 4.0f, 4.0f}, 2.0f, 5.0f},
     };
-    ASSERT_EQ(CWorldMarkers::ringRequestCount, 5);
+    ASSERT_EQ(MarkerLog::RingCount(), 5);
     for (int32_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
-        const CTripleRingRequest& q = CWorldMarkers::ringRequests[i];
+        const MarkerLog::Ring& q = MarkerLog::Rings()[i];
         EXPECT_EQ(q.position, expected[i].at);
         EXPECT_FLOAT_EQ(q.halfX, expected[i].hx);
         EXPECT_FLOAT_EQ(q.halfY, expected[i].hy);
         if (i > 0) {
-            EXPECT_NE(q.ownerId, CWorldMarkers::ringRequests[i - 1].ownerId) << "one owner per command site";
+            EXPECT_NE(q.ownerId, MarkerLog::Rings()[i - 1].ownerId) << "one owner per command site";
         }
     }
     ExpectNoScriptError();

@@ -31,6 +31,8 @@
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/Markers.h"
 #include "testkit/CoronaRecorder.h"
+#include "testkit/ExplosionLog.h"
+#include "testkit/WorldEffectsLog.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
 
@@ -77,7 +79,7 @@ protected:
         ScriptFixture::SetUp();
         CMissionCleanupList::Init();
         CScriptResourceList::Init();
-        CWorldMarkers::ringRequestCount = 0;
+        MarkerLog::Clear();
         carShape.box.Set(CVec3(-1.0f, -2.0f, -0.5f), CVec3(1.0f, 2.0f, 1.0f));
         carShape.sphere.Set(CVec3(0.0f, 0.0f, 0.0f), 2.5f);
         carDef.vehicleType = 0;
@@ -92,7 +94,7 @@ protected:
             delete car;
         }
         CModelDefStore::ms_models[kCarModel] = nullptr;
-        CWorldMarkers::ringRequestCount = 0;
+        MarkerLog::Clear();
         CMissionCleanupList::Init();
         CScriptResourceList::Init();
         ScriptFixture::TearDown();
@@ -293,7 +295,7 @@ TEST_F(Sc500Test, PedNearACarByMeans)
             expected.push_back(*c - '0');
         EXPECT_EQ(g_trace, expected);
     }
-    EXPECT_EQ(CWorldMarkers::ringRequestCount, 0) << "marker operand 0";
+    EXPECT_EQ(MarkerLog::RingCount(), 0) << "marker operand 0";
 
     car->SetPosition(CVec3(10.0f, 10.0f, -150.0f));
     ScriptCode marked;
@@ -310,15 +312,15 @@ TEST_F(Sc500Test, PedNearACarByMeans)
         {{11.0f, 9.0f, 5.5f}, 2.0f, 1.0f},
         {{10.0f, 10.0f, 4.0f}, 2.0f, 1.0f},
     };
-    ASSERT_EQ(CWorldMarkers::ringRequestCount, 3) << "no rings for a stale car";
+    ASSERT_EQ(MarkerLog::RingCount(), 3) << "no rings for a stale car";
     for (int32_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const CTripleRingRequest& q = CWorldMarkers::ringRequests[i];
+        const MarkerLog::Ring& q = MarkerLog::Rings()[i];
         EXPECT_EQ(q.position, rings[i].at);
         EXPECT_FLOAT_EQ(q.halfX, rings[i].hx);
         EXPECT_FLOAT_EQ(q.halfY, rings[i].hy);
     }
-    EXPECT_NE(CWorldMarkers::ringRequests[1].ownerId, CWorldMarkers::ringRequests[2].ownerId);
+    EXPECT_NE(MarkerLog::Rings()[1].ownerId, MarkerLog::Rings()[2].ownerId);
     ExpectNoScriptError();
 }
 
@@ -551,8 +553,8 @@ TEST_F(Sc500Test, PlayerWorldAndMessageCommands)
     EXPECT_EQ(wanted.flags, 0x11);
     EXPECT_EQ(police->moveSpeed, CVec3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(civilian->moveSpeed, CVec3(0.3f, 0.0f, 0.0f));
-    EXPECT_EQ(CExplosionManager::lastKind, 7);
-    EXPECT_EQ(CExplosionManager::lastPosition, CVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(ExplosionLog::Last().kind, 7);
+    EXPECT_EQ(ExplosionLog::Last().position, CVec3(1.0f, 2.0f, 3.0f));
     ScriptCode back;
     back.Label("s").Op(503).Int(0).Int(0);
     Run(back);

@@ -28,6 +28,7 @@
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
 #include "testkit/WaterFileWriter.h"
+#include "testkit/WorldEffectsLog.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ protected:
         CMissionCleanupList::Init();
         CRoadNetwork::Init();
         CZoneMap::Init();
-        CWorldMarkers::ringRequestCount = 0;
+        MarkerLog::Clear();
         carShape.box.Set(CVec3(-1.0f, -2.0f, -0.5f), CVec3(1.0f, 2.0f, 1.0f));
         carShape.sphere.Set(CVec3(0.0f, 0.0f, 0.0f), 2.5f);
         carDef.vehicleType = 0;
@@ -68,7 +69,7 @@ protected:
             delete car;
         }
         CModelDefStore::ms_models[kSc700CarModel] = nullptr;
-        CWorldMarkers::ringRequestCount = 0;
+        MarkerLog::Clear();
         CMissionCleanupList::Init();
         CRoadNetwork::Init();
         CZoneMap::Init();
@@ -290,9 +291,9 @@ TEST_F(Sc700Test, HeldWeaponAndShootingAreaTests)
     flagged.Op(726).Int(h).Float(6.0f).Float(6.0f).Float(8.0f).Float(8.0f).Int(0).Op(2504);
     Run(flagged);
     EXPECT_EQ(g_trace, (std::vector<int32_t>{1, 1, 0}));
-    ASSERT_EQ(CWorldMarkers::ringRequestCount, 1);
-    EXPECT_EQ(CWorldMarkers::ringRequests[0].position, CVec3(5.0f, 5.0f, 4.0f)) << "2 above the ground";
-    EXPECT_FLOAT_EQ(CWorldMarkers::ringRequests[0].halfX, 5.0f);
+    ASSERT_EQ(MarkerLog::RingCount(), 1);
+    EXPECT_EQ(MarkerLog::Rings()[0].position, CVec3(5.0f, 5.0f, 4.0f)) << "2 above the ground";
+    EXPECT_FLOAT_EQ(MarkerLog::Rings()[0].halfX, 5.0f);
     ExpectNoScriptError();
 }
 

@@ -376,6 +376,62 @@ TEST_F(Sc9CommandsTest, ALoadSwapsTheSavedBuildingsAgain)
     CScriptEngine::UndoModelSwaps();
 }
 
+// The sector lists naming the entity.
+int32_t Sc9Listings(const CWorldEntity* e)
+{
+    int32_t n = 0;
+    for (const CWorldSector& sector : CWorldGrid::ms_sectors)
+        for (const CEntityListNode* node = sector.buildings; node; node = node->next)
+            n += node->item == e ? 1 : 0;
+    return n;
+}
+
+// A swapped building is listed by the footprint of the model it shows, whether 950, the undo of the swaps or a
+// load changed it, so nothing of it is left in the grid once it is removed.
+TEST_F(Sc9CommandsTest, SwapsUndoAndLoadKeepTheBuildingListedByItsModel)
+{
+    const int32_t small = BoxModel(CVec3(-1, -1, 0), CVec3(1, 1, 2));
+    const int32_t wide = BoxModel(CVec3(-70, -1, 0), CVec3(70, 1, 3));   // four sectors across
+    auto* building = new CBuildingEntity;
+    building->SetModelIndexOnly(small);
+    building->SetPosition(CVec3(2.0f, 25.0f, 2.0f));   // inside one sector row
+    CWorldGrid::AddEntity(building);
+    EXPECT_EQ(Sc9Listings(building), 1);
+
+    ScriptCode code;
+    code.Label("s");
+    for (int32_t i = 0; i < 2; ++i)
+        code.Op(950).Float(2.0f).Float(25.0f).Float(2.0f).Float(20.0f).Int(small).Int(wide).Wait(0);
+    code.Wait(1000).EndThread();
+    file = Script(code);
+    layout = Load(file);
+    StartAt(layout, file, "s");
+    Frame();
+    EXPECT_EQ(building->m_modelIndex, wide);
+    EXPECT_EQ(Sc9Listings(building), 4) << "the swap";
+    CScriptEngine::UndoModelSwaps();
+    EXPECT_EQ(building->m_modelIndex, small);
+    EXPECT_EQ(Sc9Listings(building), 1) << "the undo";
+    Frame();
+    EXPECT_EQ(Sc9Listings(building), 4) << "swapped again";
+    ExpectNoScriptError();
+
+    testkit::savestream::StartWriting();
+    ASSERT_TRUE(CSaveGame::SaveScripts());
+    CScriptEngine::UndoModelSwaps();
+    EXPECT_EQ(Sc9Listings(building), 1);
+    testkit::savestream::ReadBack();
+    EXPECT_TRUE(CSaveGame::LoadScripts());
+    testkit::savestream::Finish();
+    EXPECT_EQ(building->m_modelIndex, wide);
+    EXPECT_EQ(Sc9Listings(building), 4) << "the load";
+
+    CWorldGrid::RemoveEntity(building);
+    EXPECT_EQ(Sc9Listings(building), 0);
+    delete building;
+    CScriptEngine::InitWorldAids();
+}
+
 // 956 takes the first free sphere with a new generation; 957 frees it and its old handle goes stale; with all 16
 // in use 956 gives -1.
 TEST_F(Sc9CommandsTest, SpheresTakeNewGenerationsAndRunOut)

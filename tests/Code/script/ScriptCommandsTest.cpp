@@ -551,6 +551,7 @@ TEST_F(ScriptPedCommandsTest, GroundHeightForLowZ)
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/worldfx/Markers.h"
+#include "testkit/WorldEffectsLog.h"
 #include "tests/Code/paths/RoadFixture.h"
 
 namespace {
@@ -566,7 +567,7 @@ protected:
         ScriptPedCommandsTest::SetUp();
         CRoadNetwork::Init();
         CTrafficControl::Init();
-        CWorldMarkers::ringRequestCount = 0;
+        MarkerLog::Clear();
         carShape.box.Set(CVec3(-1.0f, -2.0f, -0.5f), CVec3(1.0f, 2.0f, 1.0f));
         carShape.sphere.Set(CVec3(0.0f, 0.0f, 0.0f), 2.5f);
         carDef.vehicleType = 0;
@@ -586,7 +587,7 @@ protected:
             }
         CModelDefStore::ms_models[kCarModel] = nullptr;
         Streamer().records[kCarModel].state = savedCarState;
-        CWorldMarkers::ringRequestCount = 0;
+        MarkerLog::Clear();
         CTrafficControl::Init();
         CRoadNetwork::Init();
         ScriptPedCommandsTest::TearDown();
@@ -715,10 +716,10 @@ TEST_F(ScriptVehicleCommandsTest, AreaTestsByRectangleAndBox)
             code.Float(k.b.z);
         code.Int(1).Op(2504);
         g_trace.clear();
-        CWorldMarkers::ringRequestCount = 0;
+        MarkerLog::Clear();
         Run(code);
         EXPECT_EQ(g_trace, (std::vector<int32_t>{k.inside ? 1 : 0}));
-        EXPECT_EQ(CWorldMarkers::ringRequestCount, k.named ? 1 : 0);
+        EXPECT_EQ(MarkerLog::RingCount(), k.named ? 1 : 0);
     }
     EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
 }
@@ -739,8 +740,8 @@ TEST_F(ScriptVehicleCommandsTest, AreaMarkersOnePerThreadAndCommand)
     StartAt(layout, file, "s");
     StartAt(layout, file, "s");
     Frame();
-    ASSERT_EQ(CWorldMarkers::ringRequestCount, 4);
-    const CTripleRingRequest* q = CWorldMarkers::ringRequests;
+    ASSERT_EQ(MarkerLog::RingCount(), 4);
+    const MarkerLog::Ring* q = MarkerLog::Rings().data();
     EXPECT_EQ(q[0].position, CVec3(5.0f, 1.0f, 4.0f)) << "2 above the ground at the centre";
     EXPECT_FLOAT_EQ(q[0].halfX, 5.0f);
     EXPECT_FLOAT_EQ(q[0].halfY, 5.0f);
@@ -754,11 +755,11 @@ TEST_F(ScriptVehicleCommandsTest, AreaMarkersOnePerThreadAndCommand)
     std::sort(distinct.begin(), distinct.end());
     EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end()) << "two threads, two sites each";
 
-    CWorldMarkers::ringRequestCount = 0;
+    MarkerLog::Clear();
     Frame();
-    ASSERT_EQ(CWorldMarkers::ringRequestCount, 4);
+    ASSERT_EQ(MarkerLog::RingCount(), 4);
     for (int32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(CWorldMarkers::ringRequests[i].ownerId, owners[i]) << "the same marker next frame";
+        EXPECT_EQ(MarkerLog::Rings()[i].ownerId, owners[i]) << "the same marker next frame";
 }
 
 // 165 makes the vehicle through the traffic code: on the ground for z -100, standing on its base height, abandoned
@@ -1263,17 +1264,17 @@ TEST_F(ScriptVehicleCommandsTest, SpheresModelListsAndBuildingsPutBack)
     CScriptEngine::InitWorldAids();
     CScriptEngine::sphereSlots[3].inUse = 1;
     CScriptEngine::spheres[3] = {77, CVec3(1.0f, 2.0f, 3.0f), 4.5f};
-    const int32_t placed = CWorldMarkers::placed;
+    const int32_t placed = MarkerLog::MarkerCount();
     CScriptEngine::DrawSpheres();
-    EXPECT_EQ(CWorldMarkers::placed, placed + 1);
-    const CWorldMarkers::CPlaced& m = CWorldMarkers::last;
+    EXPECT_EQ(MarkerLog::MarkerCount(), placed + 1);
+    const MarkerLog::Marker& m = MarkerLog::Last();
     EXPECT_EQ(m.id, 77u);
     EXPECT_EQ(m.kind, 1);
     EXPECT_EQ(m.position, CVec3(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(m.r, 255);
     EXPECT_EQ(m.g + m.b, 0);
     EXPECT_EQ(m.a, 228);
-    EXPECT_EQ(m.rate, 2048);
+    EXPECT_EQ(m.pulsePeriod, 2048);
     EXPECT_FLOAT_EQ(m.size, 4.5f);
     EXPECT_FLOAT_EQ(m.pulse, 0.1f);
     CVec3 centre;
@@ -1291,6 +1292,7 @@ TEST_F(ScriptVehicleCommandsTest, SpheresModelListsAndBuildingsPutBack)
 
     CBuildingEntity swapped, hidden;
     swapped.SetModelIndexOnly(150);
+    CWorldGrid::AddEntity(&swapped);
     hidden.m_flags &= ~(ENTITY_FLAG_VISIBLE | ENTITY_FLAG_USES_COLLISION);
     CScriptEngine::modelSwaps[24] = {&swapped, 401};
     CScriptEngine::hiddenBuildings[19] = &hidden;
@@ -1300,6 +1302,7 @@ TEST_F(ScriptVehicleCommandsTest, SpheresModelListsAndBuildingsPutBack)
     EXPECT_EQ(CScriptEngine::modelSwaps[24].building, nullptr);
     EXPECT_TRUE(hidden.HasFlag(ENTITY_FLAG_VISIBLE) && hidden.HasFlag(ENTITY_FLAG_USES_COLLISION));
     EXPECT_EQ(CScriptEngine::hiddenBuildings[19], nullptr);
+    CWorldGrid::RemoveEntity(&swapped);
     CScriptEngine::InitWorldAids();
 }
 
@@ -1389,11 +1392,11 @@ TEST_F(ScriptVehicleCommandsTest, PedLocateTestsByMeans)
     layout = Load(file);
     StartAt(layout, file, "s");
     StartAt(layout, file, "s");
-    CWorldMarkers::ringRequestCount = 0;
+    MarkerLog::Clear();
     Frame();
-    ASSERT_EQ(CWorldMarkers::ringRequestCount, 2);
-    EXPECT_NE(CWorldMarkers::ringRequests[0].ownerId, CWorldMarkers::ringRequests[1].ownerId);
-    EXPECT_FLOAT_EQ(CWorldMarkers::ringRequests[0].position.z, 4.0f) << "2 above the ground";
+    ASSERT_EQ(MarkerLog::RingCount(), 2);
+    EXPECT_NE(MarkerLog::Rings()[0].ownerId, MarkerLog::Rings()[1].ownerId);
+    EXPECT_FLOAT_EQ(MarkerLog::Rings()[0].position.z, 4.0f) << "2 above the ground";
 }
 
 // 263 makes an object of a model name entry, owned by the script kind of its thread; 264 deletes it; 280 and 281

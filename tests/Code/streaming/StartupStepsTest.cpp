@@ -270,11 +270,11 @@ TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
                                   "CResourceStreamer::LoadRequestedNow", "CAnimLibrary::Load",
                                   "CResourceStreamer::RequestStartModels", "CResourceStreamer::LoadRequestedNow",
                                   "CPedEntity::InitialisePedData", "CRadarMap::Init", "CPedSpawner::Init",
-                                  "CShadowStore::Init", "CWeaponEffects::Init", "CSkidMarks::Init",
+                                  "CShadowStore::Init", "CLockOnReticles::Init", "CSkidMarks::Init",
                                   "CGarageManager::ResetGarages", "CScriptEngine::Init", "CPlayerPedEntity::InitStatics",
                                   "CTimeOfDay::Init(1000)",
                                   "CTimeOfDay::SetTime(12, 0", "CGridReferences::Reset", "CStatTracker::Init",
-                                  "CSky::Init", "CCheckpoints::Init", "CRopeTrails::Init",
+                                  "CSky::Init", "CWorldMarkers::Init", "CRopeTrails::Init",
                                   "CPedSquad::ClearAll", "CShops::Init"}));
 }
 

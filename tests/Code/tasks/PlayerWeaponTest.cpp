@@ -432,7 +432,7 @@ TEST_F(PlayerWeaponTest, LockOnUpkeepAccuracyAndReloadAnim)
     Data().flags |= 0x4;   // lock-on active without a target
     CGameCamera::weaponViewMode = 53;
     task.HandleWeapon(player);
-    EXPECT_EQ(CLockOnReticles::reticles[0].expiring, 1);
+    EXPECT_EQ(CLockOnReticles::reticles[0].expiry, CFrameClock::gameTimeMs + 400);
     EXPECT_EQ(player->accuracy, 95);
     EXPECT_EQ(Data().flags & 0x4, 0u);   // follows the missing target
     Arm(22, WEAPON_FIRE_INSTANT_HIT, 0x0);

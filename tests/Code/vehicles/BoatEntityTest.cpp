@@ -22,6 +22,7 @@
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WeatherSystem.h"
+#include "testkit/ExplosionLog.h"
 #include "testkit/InputFakes.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
@@ -266,12 +267,12 @@ TEST_F(BoatEntityTest, BelowTwoHundredAndFiftyTheBoatBurnsOutAfterFiveSeconds)
     Steps(boat, 249);
     EXPECT_EQ(boat->burnTime, 5000.0f);
     EXPECT_NE(boat->GetStatus(), VEHICLE_STATUS_WRECKED);
-    const int32_t explosions = CExplosionManager::started;
+    const int32_t explosions = ExplosionLog::Count();
     boat->ControlStep();
     EXPECT_EQ(boat->GetStatus(), VEHICLE_STATUS_WRECKED);
     EXPECT_EQ(boat->health, 0.0f);
-    EXPECT_EQ(CExplosionManager::started, explosions + 1);
-    EXPECT_EQ(CExplosionManager::lastKind, 6);
+    EXPECT_EQ(ExplosionLog::Count(), explosions + 1);
+    EXPECT_EQ(ExplosionLog::Last().kind, 6);
     // Wrecked: the fire goes out.
     boat->ControlStep();
     EXPECT_EQ(boat->fireFx, nullptr);

@@ -7,6 +7,7 @@
 
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
+#include "testkit/ExplosionLog.h"
 #include "testkit/ShotEvents.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/audio/VehicleSoundEmitter.h"
@@ -353,7 +354,7 @@ TEST_F(CarMovingPartsTest, TankShellEvery800Milliseconds)
     CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 5.0f);
     tank->turretPitch = 0.0f;
     Widget(11).held = 1;
-    const int32_t explosions = CExplosionManager::started;
+    const int32_t explosions = ExplosionLog::Count();
     const int32_t shells = g_tankShellLines;
     CFrameClock::gameTimeMs = 100000;
     struct Shot {
@@ -367,13 +368,13 @@ TEST_F(CarMovingPartsTest, TankShellEvery800Milliseconds)
         tank->ProcessTurret();
         EXPECT_EQ(g_tankShellLines - before, s.fires ? 1 : 0);
     }
-    EXPECT_EQ(CExplosionManager::started - explosions, 2);
+    EXPECT_EQ(ExplosionLog::Count() - explosions, 2);
     EXPECT_EQ(g_tankShellLines - shells, 2);
-    EXPECT_EQ(CExplosionManager::lastKind, 10);
+    EXPECT_EQ(ExplosionLog::Last().kind, 10);
     // Without part 22 the muzzle is (0, -1.394 + 4.344, 2.296 - 0.326); the shell flies 60 units ahead.
     EXPECT_NEAR(g_lastTankShellFrom.y, 2.95f, 1e-4f);
     EXPECT_NEAR(g_lastTankShellFrom.z, 1.97f, 1e-4f);
-    EXPECT_NEAR(CExplosionManager::lastPosition.y, 62.95f, 1e-3f);
+    EXPECT_NEAR(ExplosionLog::Last().position.y, 62.95f, 1e-3f);
     EXPECT_LT(tank->moveSpeed.y, 0.0f);   // recoil
     // Each shot's blast at the muzzle, pointed along the shell's line.
     ASSERT_EQ(gFxCore.effects.GetCount(), 2);

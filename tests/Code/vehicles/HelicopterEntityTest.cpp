@@ -20,6 +20,7 @@
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/PoliceHeliManager.h"
 #include "Code/worldfx/WeatherSystem.h"
+#include "testkit/ExplosionLog.h"
 #include "testkit/TouchFakes.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
@@ -500,25 +501,25 @@ TEST_F(HelicopterTest, AShotDownAiHelicopterFallsInMissionFiftyEightAndExplodesW
     CHelicopterEntity* heli = NewHeli();
     heli->vehicleFlags |= VehicleFlag::canBeDamaged;
     heli->driveState.driveMission = DriveMission::HeliToEntity;
-    const int32_t explosions = CExplosionManager::started;
+    const int32_t explosions = ExplosionLog::Count();
     heli->Wreck(nullptr, false);
     EXPECT_EQ(heli->driveState.driveMission, DriveMission::FallingSpinB);
     EXPECT_FLOAT_EQ(heli->health, 0.0f);
     EXPECT_EQ(heli->GetStatus(), VEHICLE_STATUS_PHYSICS) << "still flying";
-    EXPECT_EQ(CExplosionManager::started, explosions);
+    EXPECT_EQ(ExplosionLog::Count(), explosions);
 
     heli->Wreck(nullptr, false);
     EXPECT_EQ(heli->GetStatus(), VEHICLE_STATUS_WRECKED);
     EXPECT_TRUE(heli->IsWrecked());
-    EXPECT_EQ(CExplosionManager::started, explosions + 1);
-    EXPECT_EQ(CExplosionManager::lastKind, 7);
+    EXPECT_EQ(ExplosionLog::Count(), explosions + 1);
+    EXPECT_EQ(ExplosionLog::Last().kind, 7);
 
     // A remote-controlled toy blows up at once with the small explosion.
     CHelicopterEntity* toy = NewHeli(501);
     toy->vehicleFlags |= VehicleFlag::canBeDamaged;
     toy->Wreck(nullptr, false);
     EXPECT_EQ(toy->GetStatus(), VEHICLE_STATUS_WRECKED);
-    EXPECT_EQ(CExplosionManager::lastKind, 12);
+    EXPECT_EQ(ExplosionLog::Last().kind, 12);
 }
 
 TEST_F(HelicopterTest, WreckingANewsHelicopterWithdrawsTheNewsPermission)

@@ -8,6 +8,8 @@
 #include "Code/scene/SgFrame.h"
 #include "tests/Code/vehicles/MotorbikeTestWorld.h"
 
+#include "testkit/ExplosionLog.h"
+
 namespace {
 
 constexpr int32_t kWallModel = 102;
@@ -185,15 +187,15 @@ TEST_F(MotorbikeCollisionTest, BlowingUpNeedsTheCanBeDamagedFlag)
         bike->health = 500.0f;
         bike->moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
         bike->SetVehicleFlag(VehicleFlag::canBeDamaged, damageable);
-        const int32_t explosions = CExplosionManager::started;
+        const int32_t explosions = ExplosionLog::Count();
         bike->Wreck(nullptr, false);
         EXPECT_EQ(bike->GetStatus(), damageable ? VEHICLE_STATUS_WRECKED : VEHICLE_STATUS_ABANDONED);
         EXPECT_EQ(bike->health, damageable ? 0.0f : 500.0f);
         EXPECT_FLOAT_EQ(bike->moveSpeed.z, damageable ? 0.13f : 0.0f);
         EXPECT_EQ(bike->HasPhys(1u << 29), damageable);
-        EXPECT_EQ(CExplosionManager::started, explosions + (damageable ? 1 : 0));
+        EXPECT_EQ(ExplosionLog::Count(), explosions + (damageable ? 1 : 0));
         if (damageable) {
-            EXPECT_EQ(CExplosionManager::lastKind, 4);
+            EXPECT_EQ(ExplosionLog::Last().kind, 4);
         }
     }
 }

@@ -12,6 +12,8 @@
 #include "Code/vehicles/Buoyancy.h"
 #include "tests/Code/vehicles/MotorbikeTestWorld.h"
 
+#include "testkit/ExplosionLog.h"
+
 namespace {
 
 constexpr uint8_t kRoad = 1;
@@ -250,7 +252,7 @@ TEST_F(MotorbikeControlStepTest, LowHealthBurnsAMotorbikeUntilItIsWrecked)
         b->SetStatus(VEHICLE_STATUS_ABANDONED);
         b->vehicleFlags |= VehicleFlag::canBeDamaged;
         b->health = 200.0f;
-        const int32_t explosions = CExplosionManager::started;
+        const int32_t explosions = ExplosionLog::Count();
         b->ControlStep();
         if (c.bicycle) {
             EXPECT_EQ(b->fireFx, nullptr);
@@ -264,7 +266,7 @@ TEST_F(MotorbikeControlStepTest, LowHealthBurnsAMotorbikeUntilItIsWrecked)
         EXPECT_EQ(b->burnTimer, 5020.0f);
         // Past 5000 ms a motorbike blows up; the bicycle's wreck does nothing.
         EXPECT_EQ(b->GetStatus(), c.bicycle ? VEHICLE_STATUS_ABANDONED : VEHICLE_STATUS_WRECKED);
-        EXPECT_EQ(CExplosionManager::started, explosions + (c.bicycle ? 0 : 1));
+        EXPECT_EQ(ExplosionLog::Count(), explosions + (c.bicycle ? 0 : 1));
     }
 }
 

@@ -22,6 +22,8 @@
 #include "Code/worldfx/ShadowStore.h"
 #include "tests/Code/vehicles/CarKindTestWorld.h"
 
+#include "testkit/ExplosionLog.h"
+
 namespace {
 
 class PlaneTest : public CarKindTestWorld {
@@ -159,14 +161,14 @@ TEST_F(PlaneTest, ACollisionLeavesOneHealthPointAndThenWrecks)
     CPlaneEntity* p = NewPlane(50.0f);
     p->SetStatus(VEHICLE_STATUS_PLAYER);
     p->health = 100.0f;
-    const int32_t explosions = CExplosionManager::started;
+    const int32_t explosions = ExplosionLog::Count();
     p->ApplyImpactDamage(0, nullptr, p->GetPosition(), CVec3(0, 0, 1), -1, 100.0f);
     EXPECT_FLOAT_EQ(p->health, 50.0f);
     EXPECT_EQ(p->GetStatus(), VEHICLE_STATUS_PLAYER);
     p->ApplyImpactDamage(0, nullptr, p->GetPosition(), CVec3(0, 0, 1), -1, 400.0f);
     EXPECT_EQ(p->GetStatus(), VEHICLE_STATUS_WRECKED) << "the last point is kept and then the plane wrecks";
     EXPECT_FLOAT_EQ(p->health, 0.0f);
-    EXPECT_EQ(CExplosionManager::started, explosions + 1);
+    EXPECT_EQ(ExplosionLog::Count(), explosions + 1);
 
     // An AI plane first goes into its crash spin; a big enough hit wrecks at any health.
     CPlaneEntity* ai = NewPlane(50.0f);

@@ -233,6 +233,32 @@ TEST_F(CoronaRegistryTest, SunCoronasAndTheAmbientScale)
 }
 
 // Drawing under a camera 12 above (20, 20) looking straight down at a corona 8 below it, at the screen's centre.
+TEST_F(CoronaRegistryTest, AnObstacleFadesOnlyACoronaThatChecksForIt)
+{
+    // A slab between the camera (12 high) and the coronas (4 high).
+    Building(BoxModel(CVec3(-3.0f, -3.0f, 7.0f), CVec3(3.0f, 3.0f, 8.0f)), CVec3(20.0f, 20.0f, 0.0f));
+    auto request = [](uint64_t id, uint8_t checks) {
+        CCoronaRegistry::RequestCorona(id, nullptr, 255, 255, 255, 200, CVec3(20.0f, 20.0f, 4.0f), 0, 1.0f, 100.0f,
+                                       0.0f, 1.5f, 15.0f, 0, 0, checks);
+    };
+    for (int32_t i = 0; i < 20; ++i) {
+        request(21, 1);
+        request(22, 0);
+        Frame();
+    }
+    EXPECT_EQ(CCoronaRegistry::Find(21), nullptr) << "hidden behind the slab: faded out though requested";
+    EXPECT_EQ(Intensity(22), 200) << "no obstacle test: full";
+
+    // Beside the slab the line is clear.
+    for (int32_t i = 0; i < 20; ++i) {
+        CCoronaRegistry::RequestCorona(23, nullptr, 255, 255, 255, 200, CVec3(20.0f, 20.0f, 4.0f), 0, 1.0f, 100.0f,
+                                       0.0f, 1.5f, 15.0f, 0, 0, 1);
+        CGameCamera::cameraMatrix.position = CVec3(30.0f, 20.0f, 12.0f);
+        Frame();
+    }
+    EXPECT_EQ(Intensity(23), 200);
+}
+
 class CoronaRenderTest : public CoronaRegistryTest {
 protected:
     void SetUp() override
@@ -286,6 +312,60 @@ TEST_F(CoronaRenderTest, LensFlaresDrawTheirElementsAndDrawingMarksTheScreenStat
                                               1.0f, 100.0f, 0.0f, 1.5f, 15.0f, 1, 0, 0, 0, 0, 1);
     EXPECT_EQ(RenderedVertices(), 0u);
     EXPECT_TRUE(CCoronaRegistry::Find(13)->stateFlags & CCoronaRegistry::kStateOffScreen);
+
+    // A slab between the corona and the camera hides the whole flare.
+    CCoronaRegistry::Init();
+    Building(BoxModel(CVec3(-3.0f, -3.0f, 7.0f), CVec3(3.0f, 3.0f, 8.0f)), CVec3(20.0f, 20.0f, 0.0f));
+    CCoronaRegistry::RequestCoronaWithTexture(14, nullptr, 255, 255, 255, 255, CVec3(20.0f, 20.0f, 4.0f), nullptr,
+                                              1.0f, 100.0f, 0.0f, 1.5f, 15.0f, 1, 0, 0, 0, 0, 1);
+    EXPECT_EQ(RenderedVertices(), 0u);
+}
+
+TEST_F(CoronaRenderTest, ReflectionsShowOnlyInAStormAndProbeTheGroundStaggeredBySlot)
+{
+    Ground(0.0f);
+    auto request = [](uint64_t id, float x, float z) {
+        CCoronaRegistry::RequestCorona(id, nullptr, 255, 255, 255, 255, CVec3(x, 20.0f, z), 0, 1.0f, 100.0f, 0.0f,
+                                       1.5f, 15.0f, 0, 1, 0, 0, 0, 1);
+    };
+    auto reflected = [this]() {
+        recording.Clear();
+        CCoronaRegistry::RenderReflections();
+        size_t n = 0;
+        for (const testkit::Im2DCall* draw : recording.Draws())
+            n += draw->kind == testkit::Im2DCall::Indexed ? draw->indices.size() / 6 : draw->vertices.size() / 4;
+        return n;
+    };
+    request(31, 20.0f, 4.0f);   // slot 0
+    request(32, 22.0f, 4.0f);   // slot 1
+    CCoronaRegistry::RequestCorona(33, nullptr, 255, 255, 255, 255, CVec3(18.0f, 20.0f, 4.0f), 0, 1.0f, 100.0f);
+
+    CWeatherSystem::stormAmount = 0.0f;
+    EXPECT_EQ(reflected(), 0u) << "dry ground";
+    CWeatherSystem::stormAmount = 1.0f;
+    CFrameClock::frameCounter = 1;
+    EXPECT_EQ(reflected(), 2u) << "the two coronas with a reflection type";
+    EXPECT_FLOAT_EQ(CCoronaRegistry::Find(31)->heightAboveGround, 4.0f) << "probed at once";
+
+    // Raised, each is probed again only on its own frame of sixteen: slot 0 at frame 16, slot 1 at frame 15.
+    request(31, 20.0f, 6.0f);
+    request(32, 22.0f, 6.0f);
+    for (uint32_t frame = 2; frame <= 16; ++frame) {
+        CFrameClock::frameCounter = frame;
+        reflected();
+        EXPECT_FLOAT_EQ(CCoronaRegistry::Find(31)->heightAboveGround, frame < 16 ? 4.0f : 6.0f) << frame;
+        EXPECT_FLOAT_EQ(CCoronaRegistry::Find(32)->heightAboveGround, frame < 15 ? 4.0f : 6.0f) << frame;
+    }
+
+    // Dry again: the ground is forgotten and probed at once in the next storm.
+    CWeatherSystem::stormAmount = 0.0f;
+    reflected();
+    request(31, 20.0f, 8.0f);
+    CWeatherSystem::stormAmount = 0.5f;
+    CFrameClock::frameCounter = 3;
+    reflected();
+    EXPECT_FLOAT_EQ(CCoronaRegistry::Find(31)->heightAboveGround, 8.0f);
+    CWeatherSystem::stormAmount = 0.0f;
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "Code/render/SceneUtils.h"
 #include "Code/scene/ModelDef.h"
+#include "Code/scene/SgClump.h"
 #include "Code/scene/SgStream.h"
 #include "Code/worldfx/2dEffectPlugin.h"
 #include "Code/worldfx/ScriptEffectTable.h"
 #include "testkit/ByteWriter.h"
+#include "testkit/ClumpWriter.h"
 #include "testkit/EffectChunkWriter.h"
 #include "testkit/SceneEngine.h"
 
@@ -157,6 +160,76 @@ TEST_F(EffectPluginTest, RandomChunksAreReadWithinTheirBounds)
     }
 }
 
+// A model file read through the scene library with the plug-in attached: the effects arrive with the geometry that
+// carries them, and the model's first atomic with effects is found.
+TEST(EffectPluginStreamTest, AModelsGeometryCarriesItsEffectsThroughThePluginRegistry)
+{
+    testkit::SceneEngineScope engine(true, [] { ASSERT_TRUE(C2dEffectPlugin::Attach()); });
+    ASSERT_TRUE(engine.Ok());
+    ASSERT_GE(C2dEffectPlugin::offset, 0);
+
+    EffectChunkWriter w;
+    w.Effect(0.5f, -1.0f, 6.0f, 0, EffectChunkWriter::Light(true, "coronastar", "shad_exp", 0x0060, 0, 0, -100));
+    w.Effect(0.0f, 0.0f, 1.0f, 1, testkit::ByteWriter().FixedString("prt_smoke_huge", 24).Take());
+    testkit::ClumpRecord model;
+    model.frames = {testkit::FrameRecord{}, testkit::FrameRecord{}};
+    model.frames[1].parent = 0;
+    model.geometries = {testkit::QuadGeometry(), testkit::QuadGeometry(2.0f)};
+    model.geometries[1].extension = testkit::ExtensionEntry(C2dEffectPlugin::kPluginId, w.Body());
+    testkit::AtomicRecord plain, lamp;
+    plain.frame = 0;
+    plain.geometry = 0;
+    lamp.frame = 1;
+    lamp.geometry = 1;
+    model.atomics = {plain, lamp};
+    std::vector<uint8_t> bytes = testkit::ClumpFile({model});
+    SgMemoryArg arg{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    SgStream* stream = SgStreamOpen(SG_STREAM_MEMORY, SG_STREAM_READ, &arg);
+    ASSERT_NE(stream, nullptr);
+    SgClump* clump = SgStreamFindChunk(stream, SG_CHUNK_CLUMP, nullptr, nullptr) ? SgClumpStreamRead(stream) : nullptr;
+    SgStreamClose(stream, nullptr);
+    ASSERT_NE(clump, nullptr);
+
+    SgAtomic* atomic = GetFirstAtomicWith2DEffects(clump);
+    ASSERT_NE(atomic, nullptr);
+    ASSERT_EQ(AtomicGet2dEffectCount(atomic), 2);
+    const C2dEffect* light = AtomicGet2dEffect(atomic, 0);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->type, 0);
+    EXPECT_EQ(light->position, CVec3(0.5f, -1.0f, 6.0f));
+    EXPECT_EQ(light->data[36 - 16] | (light->data[37 - 16] << 8), 0x0060);
+    EXPECT_EQ(static_cast<int8_t>(light->data[45 - 16]), -100) << "the light's own direction";
+    const C2dEffect* particle = AtomicGet2dEffect(atomic, 1);
+    ASSERT_NE(particle, nullptr);
+    EXPECT_EQ(particle->type, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(particle->data)), "prt_smoke_huge");
+    EXPECT_EQ(AtomicGet2dEffect(atomic, 2), nullptr);
+
+    // The other atomic's geometry has none.
+    int32_t withEffects = 0, without = 0;
+    struct Counts {
+        int32_t* with;
+        int32_t* without;
+    } counts{&withEffects, &without};
+    SgClumpForEachAtomic(
+        clump,
+        [](SgAtomic* a, void* data) -> SgAtomic* {
+            auto* c = static_cast<Counts*>(data);
+            ++*(AtomicGet2dEffectCount(a) > 0 ? c->with : c->without);
+            return a;
+        },
+        &counts);
+    EXPECT_EQ(withEffects, 1);
+    EXPECT_EQ(without, 1);
+
+    // A clone shares the geometry and so its effects; destroying both releases the block once (ASan watches).
+    SgClump* clone = SgClumpClone(clump);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(AtomicGet2dEffectCount(GetFirstAtomicWith2DEffects(clone)), 2);
+    SgClumpDestroy(clone);
+    SgClumpDestroy(clump);
+}
+
 TEST(RoadSignFlagsTest, LinesCharactersAndColour)
 {
     const struct {
@@ -181,11 +254,23 @@ TEST(ScriptEffectTableTest, SixtyFourSlotsResetAndIndexOf)
     EXPECT_EQ(CScriptEffectTable::IndexOf(effect), 9);
     C2dEffect other{};
     EXPECT_EQ(CScriptEffectTable::IndexOf(&other), -1);
-    CScriptEffectTable::entries[9].pairRecord.count = 2;
-    EXPECT_EQ(CScriptEffectTable::GetUseState(effect)->count, 2);
+    CScriptEffectEntry& entry = CScriptEffectTable::entries[9];
+    entry.pairRecord.count = 2;
+    entry.pairRecord.slots[1].values[4] = 7;
+    entry.restricted = 1;
+    entry.modelIds[0] = -2;
+    entry.pedTypes[0] = 5;
+    entry.taskListEntry = 3;
+    EXPECT_EQ(CScriptEffectTable::GetUseState(effect), &entry.pairRecord) << "the second block";
     CScriptEffectTable::ResetUseState();
-    EXPECT_EQ(CScriptEffectTable::GetUseState(effect)->count, 0);
-    EXPECT_EQ(CScriptEffectTable::entries[9].inUse, 1) << "the use state only";
+    EXPECT_EQ(entry.pairRecord.count, 0);
+    EXPECT_EQ(entry.pairRecord.slots[1].values[4], -1);
+    EXPECT_EQ(entry.restricted, 0) << "the first block";
+    EXPECT_EQ(entry.modelIds[0], -1);
+    EXPECT_EQ(entry.pedTypes[0], -1);
+    EXPECT_EQ(entry.inUse, 1) << "the use state only";
+    EXPECT_EQ(entry.taskListEntry, 3);
+    EXPECT_FLOAT_EQ(entry.distanceLimit, 2.5f);
     CScriptEffectTable::Reset();
     EXPECT_EQ(CScriptEffectTable::entries[9].inUse, 0);
     EXPECT_FLOAT_EQ(CScriptEffectTable::entries[9].distanceLimit, -1.0f);

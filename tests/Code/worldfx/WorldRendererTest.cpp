@@ -7,6 +7,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/worldfx/MirrorPass.h"
 #include "tests/Code/worldfx/WorldScanFixture.h"
 
 namespace {
@@ -216,11 +217,18 @@ TEST_F(WorldRendererTest, TheInvisiblePlayerPedIsListedOnlyForAMirror)
     CWorldEntity* e = PlaceBuilding(0, 0.0f, 20.0f, true);
     ASSERT_NE(e->m_renderObject, nullptr);
     e->m_flags &= ~R::kFlagVisible;
+    // A wall mirror (mode 1) and a floor mirror (mode 2) around the camera.
     for (int32_t mode : {0, 1, 2, 0}) {
-        CVehicleReflection::mode = mode;
+        CAttributeZones::Reset();
+        if (mode)
+            CAttributeZones::AddMirrorZone(CVec3(0.0f, 0.0f, 0.0f), 0, 10.0f, 0.0f, -5.0f, 0.0f, 10.0f, 5.0f, 0.0f,
+                                           mode == 1 ? 1.0f : 0.0f, 0.0f, mode == 2 ? 1.0f : 0.0f);
         CWorldRenderer::SetupFrame();
+        EXPECT_EQ(CMirrorPass::mirrorMode, mode);
         EXPECT_STREQ(Where(e), mode ? "visible" : "none") << mode;
     }
+    CAttributeZones::Reset();
+    CMirrorPass::DestroyTargets();
     CWorldGrid::RemoveEntity(e);
     delete e;
     CModelDefStore::ms_models[0] = nullptr;

@@ -13,7 +13,7 @@
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/worldfx/Occlusion.h"
-#include "Code/worldfx/VehicleReflection.h"
+#include "Code/worldfx/MirrorPass.h"
 #include "Code/worldfx/WorldRenderer.h"
 #include "tests/Code/streaming/WorldStreamerFixture.h"
 
@@ -47,7 +47,7 @@ protected:
         renderHeight = 480;
         currentFieldOfView = kFov;
         CGameCamera::lodDistanceScale = 1.0f;
-        CVehicleReflection::mode = 0;
+        CMirrorPass::mirrorMode = 0;
         m_camera = SgCameraCreate();
         SgCameraSetFrame(m_camera, SgFrameCreate());
         const float t = std::tan(kFov * 0.5f * 3.14159265f / 180.0f);
@@ -72,7 +72,7 @@ protected:
         CMobileSettings::rows[CMobileSettings::kVisualQuality].value = m_savedQuality;
         CMobileSettings::rows[CMobileSettings::kShadows].value = m_savedShadows;
         CWorldRenderer::fadeRangeScale = 1.0f;
-        CVehicleReflection::mode = 0;
+        CMirrorPass::mirrorMode = 0;
         DestroyRenderLists();
         WorldStreamerFixture::TearDown();
     }

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include "Code/Core/AttributeZones.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameApp.h"
+#include "Code/Core/MobileSettings.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/scene/SgRaster.h"
+#include "Code/worldfx/FxSystem.h"
+#include "Code/worldfx/MirrorPass.h"
+#include "tests/Code/Core/WorldTestEntities.h"
+#include "tests/Code/render/SceneGLFixture.h"
+
+namespace {
+
+// The mirror pass on the real device: zones placed around the camera at (10, 10, 0), rasters made as type-5 camera
+// textures.
+class MirrorPassGLTest : public rendertest::SceneGLTest, public WorldFixtureBase {
+protected:
+    void SetUp() override
+    {
+        rendertest::SceneGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        SetUpWorld();
+        ResetPlayerRecords();
+        CAttributeZones::Reset();
+        savedCamera = CGameCamera::cameraMatrix.position;
+        savedInverse.CopyRows(CGameCamera::inverseMatrix);
+        savedFar = viewFarClip;
+        savedQuality = CFxSystem::GetEffectsQuality();
+        savedOption = CMobileSettings::rows[CMobileSettings::kCarReflections].value;
+        CGameCamera::cameraMatrix.position = CVec3(10.0f, 10.0f, 0.0f);
+        CMirrorPass::DestroyTargets();
+        CMirrorPass::carReflectionDistance = 0.0f;
+    }
+    void TearDown() override
+    {
+        CMirrorPass::DestroyTargets();
+        CMirrorPass::carReflectionDistance = 0.0f;
+        CMirrorPass::mirrorMode = 0;
+        CGameCamera::SetMirrorPlane(false, nullptr, 0.0f, 0.0f, 0.0f, 0.0f);
+        CAttributeZones::Reset();
+        CGameCamera::cameraMatrix.position = savedCamera;
+        CGameCamera::inverseMatrix.CopyRows(savedInverse);
+        viewFarClip = savedFar;
+        CFxSystem::SetEffectsQuality(savedQuality);
+        CMobileSettings::rows[CMobileSettings::kCarReflections].value = savedOption;
+        ResetPlayerRecords();
+        TearDownWorld();
+        rendertest::SceneGLTest::TearDown();
+    }
+    static void Zone(uint32_t flags, float nx, float ny, float nz)
+    {
+        CAttributeZones::Reset();
+        CAttributeZones::AddMirrorZone(CVec3(0.0f, 0.0f, 0.0f), flags, 50.0f, 0.0f, -50.0f, 0.0f, 50.0f, 50.0f, 3.0f,
+                                       nx, ny, nz);
+    }
+    static void SetOption(int32_t value) { CMobileSettings::rows[CMobileSettings::kCarReflections].value = value; }
+
+    CVec3 savedCamera;
+    CPlacementMatrix savedInverse;
+    float savedFar = 0.0f;
+    int32_t savedQuality = 0;
+    int32_t savedOption = 0;
+};
+
+// A floor or ceiling mirror (|normal z| above 0.7) is mode 2, a wall mirror mode 1; leaving the zone ends it.
+TEST_F(MirrorPassGLTest, TheZoneNormalChoosesTheMode)
+{
+    Zone(0, 0.0f, 0.0f, 0.71f);
+    CMirrorPass::Update();
+    EXPECT_EQ(CMirrorPass::mirrorMode, 2);
+    EXPECT_TRUE(CGameCamera::mirrorEnabled);
+    EXPECT_FLOAT_EQ(CMirrorPass::mirrorPlaneDistance, 3.0f);
+    EXPECT_NEAR(CGameCamera::mirrorMatrix.position.z, 6.0f * 0.71f, 1e-3f) << "reflected in the plane";
+
+    Zone(0, 0.7f, 0.0f, 0.7f);
+    CMirrorPass::Update();
+    EXPECT_EQ(CMirrorPass::mirrorMode, 1);
+
+    CGameCamera::cameraMatrix.position = CVec3(500.0f, 500.0f, 0.0f);
+    CMirrorPass::Update();
+    EXPECT_EQ(CMirrorPass::mirrorMode, 0);
+    EXPECT_FALSE(CGameCamera::mirrorEnabled);
+}
+
+// A screen-kind zone is used only while one of its two monitors is in view (radius 8), and then shows the security
+// camera's view instead of a reflection.
+TEST_F(MirrorPassGLTest, AScreenZoneNeedsAMonitorInView)
+{
+    Zone(CMirrorPass::kScreenKind, 1.0f, 0.0f, 0.0f);
+    CGameCamera::inverseMatrix.MakeIdentity();   // the monitors lie far behind the camera
+    viewFarClip = 1000.0f;
+    CMirrorPass::Update();
+    EXPECT_EQ(CMirrorPass::mirrorMode, 0);
+    EXPECT_EQ(CMirrorPass::mirrorZoneFlags, 0);
+
+    // The first monitor's centre 10 units ahead.
+    CVec3 centre(0.0f, 0.0f, 0.0f);
+    for (const CVec3& corner : CMirrorPass::kMonitorQuads[0])
+        centre += corner * 0.25f;
+    CGameCamera::inverseMatrix.position = CVec3(0.0f, 10.0f, 0.0f) - centre;
+    CFrameClock::gameTimeMs = 2500;
+    CMirrorPass::Update();
+    EXPECT_EQ(CMirrorPass::mirrorMode, 1);
+    EXPECT_EQ(CMirrorPass::mirrorZoneFlags, CMirrorPass::kScreenKind);
+    EXPECT_NEAR(CGameCamera::mirrorMatrix.position.x, -1234.3f, 1e-3f) << "the feed camera, not a reflection";
+}
+
+// The security camera follows the game time through its four shots.
+TEST_F(MirrorPassGLTest, TheFeedCameraFollowsTheGameTime)
+{
+    struct Shot {
+        uint32_t time;
+        CVec3 position;
+    };
+    const Shot shots[] = {
+        {2500, {-1234.3f, -224.5f, 1064.2f}},
+        {11000, {-1406.4f, -135.3f, 1045.65f}},
+        {22500, {-1479.0f, -290.5f, 1099.54f}},
+        {5000, {-1397.0f, -219.0f, 1054.0f}},
+        {32000 + 2500, {-1234.3f, -224.5f, 1064.2f}},
+    };
+    for (const Shot& s : shots) {
+        CFrameClock::gameTimeMs = s.time;
+        CPlacementMatrix m;
+        CMirrorPass::BuildFeedCameraMatrix(m);
+        EXPECT_NEAR((m.position - s.position).Length(), 0.0f, 1e-3f) << s.time;
+        EXPECT_NEAR(m.forward.Length(), 1.0f, 1e-4f);
+        EXPECT_NEAR(CVec3::Dot(m.forward, m.up), 0.0f, 1e-4f);
+        EXPECT_NEAR(m.right.z, 0.0f, 1e-4f) << "level";
+    }
+    // The turning shot makes one turn per 16384 ms.
+    CFrameClock::gameTimeMs = 4096 * 4 + 5000 - 16384;
+    CPlacementMatrix a;
+    CMirrorPass::BuildFeedCameraMatrix(a);
+    CFrameClock::gameTimeMs += 4096;
+    CPlacementMatrix b;
+    CMirrorPass::BuildFeedCameraMatrix(b);
+    EXPECT_NEAR(CVec3::Dot(a.forward, b.forward), 0.0f, 1e-3f) << "a quarter turn in 4096 ms";
+}
+
+// Mirror rasters of 1024 x 512 at an effects quality above 0, else 512 x 256; car-reflection rasters by "CAR_REF".
+TEST_F(MirrorPassGLTest, RasterSizesFollowQualityAndOption)
+{
+    CFxSystem::SetEffectsQuality(1);
+    SetOption(1);
+    CMirrorPass::CreateTargets();
+    ASSERT_NE(CMirrorPass::mirrorColourRaster, nullptr);
+    EXPECT_EQ(CMirrorPass::mirrorColourRaster->width, 1024);
+    EXPECT_EQ(CMirrorPass::mirrorColourRaster->height, 512);
+    EXPECT_EQ(CMirrorPass::mirrorColourRaster->type, SG_RASTER_TYPE_CAMERA_TEXTURE);
+    ASSERT_NE(CMirrorPass::mirrorDepthRaster, nullptr);
+    EXPECT_EQ(CMirrorPass::carReflectionColourRaster, nullptr) << "option 1: no car reflection";
+
+    SetOption(3);
+    CMirrorPass::CreateTargets();
+    ASSERT_NE(CMirrorPass::carReflectionColourRaster, nullptr);
+    EXPECT_EQ(CMirrorPass::carReflectionColourRaster->width, 512);
+    EXPECT_FLOAT_EQ(CMirrorPass::carReflectionDistance, 60.0f);
+    SetOption(2);
+    CMirrorPass::CreateTargets();
+    ASSERT_NE(CMirrorPass::carReflectionColourRaster, nullptr);
+    EXPECT_EQ(CMirrorPass::carReflectionColourRaster->width, 256);
+    EXPECT_EQ(CMirrorPass::carReflectionDepthRaster->height, 256);
+    EXPECT_FLOAT_EQ(CMirrorPass::carReflectionDistance, 60.0f) << "fixed the first time";
+    SetOption(1);
+    CMirrorPass::CreateTargets();
+    EXPECT_EQ(CMirrorPass::carReflectionColourRaster, nullptr);
+
+    CMirrorPass::DestroyTargets();
+    CFxSystem::SetEffectsQuality(0);
+    CMirrorPass::CreateTargets();
+    ASSERT_NE(CMirrorPass::mirrorColourRaster, nullptr);
+    EXPECT_EQ(CMirrorPass::mirrorColourRaster->width, 512);
+    EXPECT_EQ(CMirrorPass::mirrorColourRaster->height, 256);
+}
+
+// "CAR_REF" 1 makes no car reflection; at 2 the world around the player is rendered into the 256 x 256 raster
+// (cleared to the sky top colour, at least 64 a channel) and the mirror mode is given back afterwards.
+TEST_F(MirrorPassGLTest, TheCarReflectionFollowsTheOptionAndRestoresTheMode)
+{
+    SgCamera* savedMain = CGameApp::mainCamera;
+    CGameApp::mainCamera = camera;
+    TestPed* ped = new TestPed;
+    CPlayerRecord::ms_players[0].ped = ped;
+    const bool savedCutscene = CGameCamera::cutsceneCameraStarted;
+    CGameCamera::cutsceneCameraStarted = true;   // the reflection point is the camera's
+    CMirrorPass::mirrorMode = 1;
+
+    SetOption(1);
+    CMirrorPass::RenderCarReflection();
+    EXPECT_EQ(CMirrorPass::carReflectionColourRaster, nullptr);
+    EXPECT_EQ(CMirrorPass::mirrorColourRaster, nullptr) << "nothing at all below 2";
+
+    SetOption(2);
+    SgRaster* screen = camera->frameBuffer;
+    const float farClip = camera->farPlane;
+    CMirrorPass::RenderCarReflection();
+    ASSERT_NE(CMirrorPass::carReflectionColourRaster, nullptr);
+    EXPECT_EQ(CMirrorPass::carReflectionColourRaster->width, 256);
+    EXPECT_EQ(CMirrorPass::mirrorMode, 1) << "the mode given back";
+    EXPECT_EQ(CMirrorPass::renderingReflection, 0);
+    EXPECT_EQ(camera->frameBuffer, screen) << "the camera's own rasters again";
+    EXPECT_FLOAT_EQ(camera->farPlane, farClip);
+    EXPECT_FALSE(CGameCamera::sphereTestRadiusSquared != 0.0f) << "the reflection distance reset";
+
+    CGameCamera::cutsceneCameraStarted = savedCutscene;
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    delete ped;
+    CGameApp::mainCamera = savedMain;
+}
+
+// A mirror renders nothing in mode 0; in mode 1 the camera takes the mirror's view for the pass and returns after.
+TEST_F(MirrorPassGLTest, TheMirrorRenderKeepsTheCamera)
+{
+    SgCamera* savedMain = CGameApp::mainCamera;
+    CGameApp::mainCamera = camera;
+    SgRaster* screen = camera->frameBuffer;
+    const SgV2d window = camera->viewWindow;
+    CMirrorPass::RenderMirror();
+    EXPECT_EQ(CMirrorPass::mirrorColourRaster, nullptr);
+
+    Zone(0, 1.0f, 0.0f, 0.0f);
+    CMirrorPass::Update();
+    ASSERT_EQ(CMirrorPass::mirrorMode, 1);
+    const CVec3 before = CGameCamera::cameraMatrix.position;
+    CMirrorPass::RenderMirror();
+    EXPECT_EQ(camera->frameBuffer, screen);
+    EXPECT_EQ(CGameCamera::cameraMatrix.position, before);
+    EXPECT_FLOAT_EQ(camera->viewWindow.y, -window.y) << "set again by the next pass's sizing";
+    EXPECT_EQ(CMirrorPass::renderingReflection, 0);
+    SgCameraSetViewWindow(camera, &window);
+    CGameApp::mainCamera = savedMain;
+}
+
+} // namespace
