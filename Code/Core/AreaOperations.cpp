@@ -324,7 +324,7 @@ void CWorldGrid::DetonateRemoteBombs(CPedEntity* ped)
         v->blowUpTimer = 500;
         CVehicleEntity::Track(v->blowUpCulprit, static_cast<CWorldEntity*>(ped));
     });
-    CProjectileManager::DetonateRemoteCharges(ped);
+    CProjectileManager::DetonateSatchels();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -418,7 +418,7 @@ void CWorldGrid::ClearArea(const CVec3& centre, bool alsoProjectiles, float radi
     ResetVehiclesInSphere(centre.x, centre.y, centre.z, radius);
     CExplosionManager::ClearExplosionsInSphere(centre.x, centre.y, centre.z, radius);
     if (alsoProjectiles) {
-        CProjectileManager::ClearAll();
+        CProjectileManager::RemoveAll();
         CShadowStore::ClearPersistentDecals();
     }
     CPickupManager::RemoveDroppedInRadius(centre, radius);

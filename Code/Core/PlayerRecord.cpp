@@ -372,7 +372,7 @@ void CPlayerRecord::SetSafeState(int32_t index, bool on, float radius)
     const CVec3 position = r.GetRecordPosition();
     CFireRegistry::ExtinguishInSphere(position.x, position.y, position.z, radius);
     CExplosionManager::ClearExplosionsInSphere(position.x, position.y, position.z, 4000.0f);
-    CProjectileManager::ClearAll();
+    CProjectileManager::RemoveAll();
     CWorldGrid::SetVehicleFlag21ForAll(false);
     CWorldGrid::ResetVehiclesInSphere(position.x, position.y, position.z, radius);
     if (player)

@@ -38,6 +38,10 @@ struct CPlayerData {
     uint8_t wetness = 0;          // 0..100, drips while above 0
     float waterLevel = 0.0f;
     uint8_t targetSwitch = 0;     // the lock-on target was let go; read by the player ped
+    // INTERIM: the heat-seeking launcher's lock: the locked vehicle (tracked by its setter) and when the lock
+    // started (0 none); the player ped's aim does not set them yet.
+    CVehicleEntity* heatSeekVehicle = nullptr;
+    uint32_t heatSeekStart = 0;
     int32_t lastShotBuilding = -1;   // the model id of the last building the player's bullets hit
     uint8_t lightingFlag = 0;     // the physics leaves the cycle's light mix out while set
     uint8_t quickSwap = 0;        // a weapon-icon swipe holds fire back longer
@@ -51,6 +55,7 @@ struct CPlayerData {
     int32_t idleTimer = 0;        // game time at which standing still counts as idle
     float aimBuildUp = 0.0f;
     float throwPower = 0.0f;      // the last throw's strength: held ms x 50 / 1000
+    float aimPitch = 0.0f;        // radians: the pitch the crosshair points at
     int32_t squadIndex = -1;      // the player's squad (0..7), -1 none
     int32_t boardedPassengers = 0;   // raised by 5 when a ped boards the player's vehicle at a stop
     uint32_t slowMotionEnd = 0;

@@ -221,7 +221,7 @@ void CWorldGrid::RemovePedsAndVehicles()
 {
     if (CCutscenePlayer::stage == 2)
         CCutscenePlayer::Finish();
-    CProjectileManager::ClearAll();
+    CProjectileManager::RemoveAll();
     CObjectEntity::RemoveAllTemporary();
     CObjectEntity::RemoveAllScriptOwned();
     CPedSpawner::ReturnObjectsToDummies();

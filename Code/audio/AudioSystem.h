@@ -125,6 +125,9 @@ public:
     }
     // Made by Start, freed by Shutdown.
     inline static CGlobalWeaponSoundEmitter* globalWeapon = nullptr;
+    // INTERIM: the sound of an object breaking; nothing plays, the calls are counted.
+    inline static int32_t objectBreaks = 0;
+    static void PlayObjectBreak(const CWorldEntity*) { ++objectBreaks; }
     // INTERIM: a context speech line for an entity; nothing plays, the calls are counted and the last one kept.
     inline static int32_t speechRequests = 0;
     inline static int32_t lastSpeechContext = -1;

@@ -19,7 +19,7 @@ void CCreditsRoll::Start()
 
 void CCreditsRoll::Stop() { running = 0; }
 
-bool CCreditsRoll::IsShown() { return running != 0 && !MenuManager::IsMenuOpen(); }
+bool CCreditsRoll::IsShown() { return running != 0 && !MenuManager::IsOpen(); }
 
 void CCreditsRoll::CheckSkip()
 {

@@ -22,6 +22,7 @@
 #include "Code/hud/widgets/ShopList.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
+#include "Code/objects/WeaponData.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/render/TextureDatabase.h"
@@ -775,7 +776,7 @@ void CTouchControls::UpdateAll()
 
 void CTouchControls::DrawPass(int32_t pass)
 {
-    if (CFlashCountdown::flag || MenuManager::IsOpen())
+    if (CWeaponData::photoFlash || MenuManager::IsOpen())
         return;
     for (CTouchWidget* w : widgets) {
         if (!w)

@@ -15,6 +15,7 @@
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/input/ControlPad.h"
+#include "Code/objects/ProjectileManager.h"
 #include "Code/objects/ShotParticles.h"
 #include "Code/objects/SniperBullets.h"
 #include "Code/objects/WeaponData.h"
@@ -101,7 +102,7 @@ void CExplosionManager::Init()
     CWeaponInstance::CreatePelletShape();
     CShotParticleManager::Init();
     ResetExplosions();
-    // INTERIM: the projectiles start here once they exist.
+    CProjectileManager::Init();
     CSniperBullets::Init();
     CWeaponData::photoFlash = 0;
     CWeaponData::photoFlashFrames = 0;
@@ -111,7 +112,7 @@ void CExplosionManager::Update()
 {
     CShotParticleManager::Update();
     UpdateExplosions();
-    // INTERIM: the projectiles update here once they exist.
+    CProjectileManager::Update();
     CSniperBullets::Update();
 }
 
@@ -120,7 +121,7 @@ void CExplosionManager::Shutdown()
     CWeaponData::Shutdown();
     CShotParticleManager::Shutdown();
     ShutdownExplosions();
-    // INTERIM: the projectiles end here once they exist.
+    CProjectileManager::Shutdown();
     CSniperBullets::Shutdown();
     CWeaponInstance::FreePelletShape();
 }

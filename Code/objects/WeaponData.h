@@ -61,8 +61,8 @@ struct CWeaponData {
     static constexpr int32_t kFirstAimGroup = 11;
 
     static CWeaponData ms_records[kRecordCount];
-    // INTERIM: the camera weapon's photo flag (set while its flash shows or it takes a picture); no camera weapon
-    // sets it yet.
+    // The camera weapon's photo-taken flag (cleared when the weapon effects start) and its flash-active flag.
+    inline static uint8_t photoTaken = 0;
     inline static uint8_t photoFlash = 0;
     // The frames the flash still lasts; the flag drops when they run out.
     inline static uint8_t photoFlashFrames = 0;

@@ -306,7 +306,7 @@ bool CWeaponInstance::Fire(CWorldEntity* owner, const CVec3* firePoint, const CV
             return false;
         break;
     case 37: case 41: case 42:
-        FireAreaEffect(owner, source);
+        FireAreaEffect(owner, source, target, targetPoint);
         timed = false;
         break;
     case 40:
@@ -316,7 +316,7 @@ bool CWeaponInstance::Fire(CWorldEntity* owner, const CVec3* firePoint, const CV
         ammoTotal = 1;
         break;
     case 43:
-        if (!TakePhoto(owner, source))
+        if (!TakePhoto(&source))
             return false;
         break;
     case 25: case 26: case 27:

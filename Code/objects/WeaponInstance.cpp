@@ -309,33 +309,6 @@ void CWeaponInstance::TwitchDeadPed(CPedEntity* ped)
     }
 }
 
-// INTERIM: see the declaration.
-bool CWeaponInstance::FireProjectile(CWorldEntity*, const CVec3& source, CWorldEntity*, const CVec3*, float strength)
-{
-    ++projectilesFired;
-    lastProjectileSource = source;
-    lastProjectileStrength = strength;
-    return true;
-}
-
-// INTERIM: see the declaration.
-bool CWeaponInstance::FireAreaEffect(CWorldEntity*, const CVec3&)
-{
-    ++areaEffects;
-    return true;
-}
-
-// INTERIM: see the declaration.
-bool CWeaponInstance::TakePhoto(CWorldEntity*, const CVec3& source)
-{
-    ++photos;
-    lastPhotoPoint = source;
-    return true;
-}
-
-// INTERIM: see the declaration.
-void CWeaponInstance::VehicleAimAssist(CPedEntity*, CVehicleEntity*, const CVec3&, CVec3&, bool) {}
-
 bool CWeaponInstance::RaiseDamageEvent(CPedEntity* victim, CWorldEntity* attacker, int32_t weaponType, float damage,
                                        int32_t bodyPart, int32_t direction)
 {
@@ -774,7 +747,7 @@ CVehicleEntity* CWeaponInstance::FindHeatSeekTarget(const CWorldEntity* shooter,
     return best;
 }
 
-float CWeaponInstance::HeatSeekScore(const CVehicleEntity* vehicle, const CVec3& start, const CVec3& direction,
+float CWeaponInstance::HeatSeekScore(const CWorldEntity* vehicle, const CVec3& start, const CVec3& direction,
                                      bool preferFlying, const CVehicleEntity* preferred, float coneFactor)
 {
     const CVec3 end = start + direction * 250.0f;
@@ -788,7 +761,9 @@ float CWeaponInstance::HeatSeekScore(const CVehicleEntity* vehicle, const CVec3&
     if (b <= d * coneFactor)
         return -1.0f;
     float s = std::sqrt(b) * 0.1f + d / b;
-    if (preferFlying && (vehicle->vehicleKind == 3 || vehicle->vehicleKind == 4))
+    const auto* asVehicle = vehicle->GetType() == ENTITY_TYPE_VEHICLE ? static_cast<const CVehicleEntity*>(vehicle)
+                                                                       : nullptr;
+    if (preferFlying && asVehicle && (asVehicle->vehicleKind == 3 || asVehicle->vehicleKind == 4))
         s *= 0.25f;
     if (vehicle == preferred)
         s *= 0.25f;

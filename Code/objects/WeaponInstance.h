@@ -54,8 +54,8 @@ public:
     static CVehicleEntity* FindHeatSeekTarget(const CWorldEntity* shooter, bool preferFlying,
                                               const CVehicleEntity* preferred, const CVec3& position,
                                               const CVec3& direction, float coneFactor);
-    // The heat score of a vehicle along the 250-unit line from the start; -1 outside the cone.
-    static float HeatSeekScore(const CVehicleEntity* vehicle, const CVec3& start, const CVec3& direction,
+    // The heat score of a vehicle (or a flare) along the 250-unit line from the start; -1 outside the cone.
+    static float HeatSeekScore(const CWorldEntity* vehicle, const CVec3& start, const CVec3& direction,
                                bool preferFlying, const CVehicleEntity* preferred, float coneFactor);
     // The per-step state machine (ped or null): firing and reloading end at nextShotTime, the reload sounds play
     // on the ped's weapon sound emitter, and every state but firing stops the attached effect.
@@ -117,20 +117,24 @@ public:
     // The counter that lets fast-firing guns show muzzle effects on every second shot only.
     inline static uint8_t fastShotCounter = 0;
 
-    // INTERIM: thrown and launched weapons; nothing is launched, the calls are counted and the last kept.
-    inline static int32_t projectilesFired = 0;
-    inline static float lastProjectileStrength = 0.0f;
-    inline static CVec3 lastProjectileSource{0.0f, 0.0f, 0.0f};
+    // Thrown and launched weapons: the release from the source point (moved at least 0.3 ahead of the owner, or
+    // one unit along the aim for rocket launchers) with the heat-seeking lock, a throw blocked at release dropped
+    // behind the owner or exploded, then the crime, sighting and shot event. False when the release is refused.
     bool FireProjectile(CWorldEntity* owner, const CVec3& source, CWorldEntity* target, const CVec3* targetPoint,
                         float strength);
-    // INTERIM: sprayed weapons; nothing is sprayed, the calls are counted.
-    inline static int32_t areaEffects = 0;
-    bool FireAreaEffect(CWorldEntity* owner, const CVec3& source);
-    // INTERIM: the photo camera; no picture is taken, the calls are counted and the last point kept.
-    inline static int32_t photos = 0;
-    inline static CVec3 lastPhotoPoint{0.0f, 0.0f, 0.0f};
-    bool TakePhoto(CWorldEntity* owner, const CVec3& source);
-    // INTERIM: the vehicle guns' aim assist; the end point is left as it is.
+    // Sprayed weapons: a spray particle from the source toward the target (entity, point, or the owner's aim), the
+    // nozzle effect, now and then a fire ahead of a flamethrower, and the crime. Always true.
+    bool FireAreaEffect(CWorldEntity* owner, const CVec3& source, CWorldEntity* target, const CVec3* targetPoint);
+    // The photo camera: the flash effect at the source (null: none); in the photo view the pickups, peds and
+    // objects in the picture are marked and the flash shows. False outside the photo view.
+    bool TakePhoto(const CVec3* source);
+    // One frame of the camera flash: its frames run down and at 0 the flash ends.
+    static void CountDownCameraFlash();
+    // The spraying weapons' effect on the slot follows the nozzle; any other weapon stops an attached effect (a
+    // molotov's stays).
+    static void UpdateSprayEffect(CWeaponInstance& weapon, const CVec3& position, const CVec3& direction);
+    // A vehicle gun's aim assist: the end moves onto the best ped (or vehicle) ahead whose score is under the
+    // threshold of the vehicle's model angle. Nothing happens without a shooter.
     static void VehicleAimAssist(CPedEntity* shooter, CVehicleEntity* vehicle, const CVec3& start, CVec3& end,
                                  bool includeVehicles);
 

@@ -395,7 +395,7 @@ void CTrafficControl::FireRocketsAtTarget(CVehicleEntity* vehicle, CWorldEntity*
     if (CVec3::Dot(to, m.forward) <= 0.8f)
         return;
     const CVec3 from = m.position + m.forward * 4.0f - m.up * 3.0f;
-    CProjectileManager::LaunchProjectile(vehicle, kHomingMissile, &from, target, m.forward);
+    CProjectileManager::LaunchProjectile(vehicle, kHomingMissile, &m.forward, target, from, 0.0f);
 }
 
 void CTrafficControl::FireGunAtTarget(CVehicleEntity* vehicle, CWorldEntity* target)
@@ -411,7 +411,7 @@ void CTrafficControl::FireGunAtTarget(CVehicleEntity* vehicle, CWorldEntity* tar
         return;
     const float side = (CFrameClock::gameTimeMs / 250) & 1 ? 1.5f : -1.5f;
     const CVec3 from = m.position + m.forward * 4.0f + m.right * side;
-    CProjectileManager::LaunchProjectile(vehicle, kHeliGunShot, &from, target, m.forward);
+    CProjectileManager::LaunchProjectile(vehicle, kHeliGunShot, &m.forward, target, from, 0.0f);
 }
 
 bool CTrafficControl::FlyAircraftMission(CVehicleEntity* vehicle)

@@ -27,6 +27,7 @@
 #include "Code/objects/LockOnReticles.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponData.h"
+#include "Code/objects/WeaponInstance.h"
 #include "Code/paths/CarPopulation.h"
 #include "Code/paths/DriveMissions.h"
 #include "Code/paths/TrafficControl.h"
@@ -158,20 +159,8 @@ int32_t PlayerBodyAnimGroup() { return COutfitBuilder::PlayerMoveAnimGroup(); }
 
 void CPlayerPedEntity::InitStatics()
 {
-    CFlashCountdown::flag = 0;
-    CFlashCountdown::count = 0;
     processingSecondPlayer = 0;
     cheatSwitch = 0;
-}
-
-void TickFlashCountdown()
-{
-    if (!CFlashCountdown::flag && CFlashCountdown::count <= 0)
-        return;
-    if (CFlashCountdown::count > 0)
-        --CFlashCountdown::count;
-    if (CFlashCountdown::count == 0)
-        CFlashCountdown::flag = 0;
 }
 
 // ---- Life cycle ----
@@ -338,7 +327,7 @@ void CPlayerPedEntity::ControlStep()
     processingSecondPlayer = pedType == 1 ? 1 : 0;
     CPlayerData& data = *playerData;
 
-    TickFlashCountdown();
+    CWeaponInstance::CountDownCameraFlash();
     data.actionTaken = 0;
 
     if (data.resetCountdown)

@@ -181,12 +181,6 @@ private:
 };
 static_assert(sizeof(CPlayerPedEntity) <= CEntityPools::kPedSlotSize);
 
-// The global flash countdown the weapon code and a script command start: a flag and a count.
-struct CFlashCountdown {
-    inline static uint8_t flag = 0;
-    inline static int32_t count = 0;
-};
-void TickFlashCountdown();
 
 // The player's body anim group from the fat (21) and muscle (23) statistics: 55 "fat", 56 "muscular" or 54
 // "player", the first two only while their animation block is loaded.

@@ -295,7 +295,8 @@ void CVehicleWeapons::FireRockets(CVehicleEntity* vehicle, int32_t kind, bool ch
     if (!IntervalPassed(vehicle, kind, checkInterval))
         return;
     const CVec3 from = NextLaunchPoint(vehicle, kind, false);
-    CProjectileManager::LaunchProjectile(vehicle, kRocketWeapon, &from, nullptr, vehicle->GetFullMatrix().forward);
+    CProjectileManager::LaunchProjectile(vehicle, kRocketWeapon, &vehicle->GetFullMatrix().forward, nullptr, from,
+                                         0.0f);
     Rumble(vehicle, 160, false);
     MarkLaunched(vehicle, kind);
 }
@@ -306,7 +307,8 @@ void CVehicleWeapons::FireHomingMissile(CVehicleEntity* vehicle, CWorldEntity* t
     if (!IntervalPassed(vehicle, kind, checkInterval))
         return;
     const CVec3 from = NextLaunchPoint(vehicle, kind, true);
-    CProjectileManager::LaunchProjectile(vehicle, kHomingWeapon, &from, target, vehicle->GetFullMatrix().forward);
+    CProjectileManager::LaunchProjectile(vehicle, kHomingWeapon, &vehicle->GetFullMatrix().forward, target, from,
+                                         0.0f);
     Rumble(vehicle, 160, false);
     MarkLaunched(vehicle, kind);
 }
@@ -360,7 +362,8 @@ CWorldEntity* CVehicleWeapons::ReadJetInput(CVehicleEntity* vehicle, bool flareP
         if (vehicle->lastShotTime + kFlareInterval < now) {
             const CPlacementMatrix& m = vehicle->GetFullMatrix();
             const CVec3 from = m.position - m.forward * 2.5f - m.up;
-            CProjectileManager::LaunchProjectile(vehicle, kFlareWeapon, &from, nullptr, m.forward * -1.0f);
+            const CVec3 back = m.forward * -1.0f;
+            CProjectileManager::LaunchProjectile(vehicle, kFlareWeapon, &back, nullptr, from, 0.0f);
             vehicle->lastShotTime = now;
         }
         vehicle->flareRequest = 0;

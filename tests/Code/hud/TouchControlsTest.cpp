@@ -17,6 +17,7 @@
 #include "Code/input/InputDevice.h"
 #include "Code/input/InputDevices.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/objects/WeaponData.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/render/SceneUtils.h"
 #include "testkit/InputFakes.h"
@@ -64,7 +65,7 @@ protected:
         CInputDevices::Shutdown();
         CControlPad::ForPlayer(0)->disableFlags = 0;
         MenuManager::count = 0;
-        CFlashCountdown::flag = 0;
+        CWeaponData::photoFlash = 0;
         if (ped) {
             CPlayerRecord::ms_players[0].ped = nullptr;
             delete ped;
@@ -355,9 +356,9 @@ TEST_F(TouchControlsTest, DrawPassesSplitByTheLateFlagAndSkipWidgetsADeviceServe
     EXPECT_EQ(served->draws, 0);
     EXPECT_EQ(servedShown->draws, 1);
 
-    CFlashCountdown::flag = 1;
+    CWeaponData::photoFlash = 1;
     CTouchControls::DrawPass(0);
-    CFlashCountdown::flag = 0;
+    CWeaponData::photoFlash = 0;
     MenuManager::count = 1;
     CTouchControls::DrawPass(0);
     EXPECT_EQ(early->draws, 1);

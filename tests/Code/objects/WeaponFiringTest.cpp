@@ -19,6 +19,7 @@
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/input/ControlPad.h"
+#include "Code/objects/ProjectileManager.h"
 #include "Code/objects/SniperBullets.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/objects/WeaponInstance.h"
@@ -34,6 +35,7 @@
 #include "Code/worldfx/Sky.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "testkit/FxTestEffects.h"
+#include "testkit/ProjectileWatch.h"
 #include "testkit/ShotEvents.h"
 #include "testkit/TaskTestWorld.h"
 #include "testkit/WorldEffectsLog.h"
@@ -111,6 +113,7 @@ protected:
         CGameCamera::weaponViewMode = 0;
         CCheatCodes::infiniteAmmo = 0;
         CGlobalEventQueue::Flush();
+        CProjectileManager::RemoveAll();
         for (CVehicleEntity* v : vehicles)
             delete v;
     }
@@ -227,7 +230,8 @@ TEST_F(WeaponFiringTest, FireHandsEachTypeToItsRoutine)
     const uint32_t now = TaskTestWorld::Time();
     const CVec3 at(0.0f, 0.0f, 1.0f);
 
-    // Thrown: clamp((d - 10) x 0.1, 0.2, 1) with a target point, else 0.3 for an AI ped.
+    // Thrown: clamp((d - 10) x 0.1, 0.2, 1) with a target point, else 0.3 for an AI ped; the grenade flies at
+    // 0.15 + 0.22 x strength.
     const struct {
         bool withPoint;
         CVec3 point;
@@ -236,28 +240,36 @@ TEST_F(WeaponFiringTest, FireHandsEachTypeToItsRoutine)
                   {true, CVec3(0.0f, 5.0f, 0.0f), 0.2f}, {false, CVec3(0.0f, 0.0f, 0.0f), 0.3f}};
     for (const auto& t : throws) {
         CWeaponInstance grenade = Slot(16, 5, 10);
+        CProjectileManager::RemoveAll();
         EXPECT_TRUE(grenade.Fire(ped, &at, &at, nullptr, t.withPoint ? &t.point : nullptr, nullptr));
-        EXPECT_NEAR(CWeaponInstance::lastProjectileStrength, t.strength, 1e-5f);
+        ASSERT_EQ(testkit::ProjectilesInFlight().size(), 1u);
+        EXPECT_NEAR(testkit::ProjectilesInFlight()[0].speed.Length2D(), 0.15f + 0.22f * t.strength, 1e-5f);
     }
 
     // A rocket 5 units from its target: an AI ped holds fire, a player fires.
     CWeaponInstance rocket = Slot(35, 5, 10);
     const CVec3 near(0.0f, 5.0f, 0.0f);
-    const int32_t launched = CWeaponInstance::projectilesFired;
+    CProjectileManager::RemoveAll();
     EXPECT_FALSE(rocket.Fire(ped, &at, &at, nullptr, &near, nullptr));
     EXPECT_EQ(rocket.ammoTotal, 10);
     CPedEntity* me = Player();
     SetCompletion(0.0f);
+    CGameCamera::ActiveView().mode = 7;   // a player aims rockets through a launcher view
     EXPECT_TRUE(rocket.Fire(me, &at, &at, nullptr, &near, nullptr));
-    EXPECT_EQ(CWeaponInstance::projectilesFired, launched + 1);
+    ASSERT_EQ(testkit::ProjectilesInFlight().size(), 1u);
+    EXPECT_EQ(testkit::ProjectilesInFlight()[0].type, 19);
+    CGameCamera::ActiveView().mode = 4;
 
     // The spray is untimed; the camera waits 1100 ms.
     CWeaponInstance spray = Slot(41, 5, 10);
     EXPECT_TRUE(spray.Fire(ped, &at, &at, nullptr, nullptr, nullptr));
     EXPECT_EQ(spray.nextShotTime, now);
     CWeaponInstance camera = Slot(43, 5, 10);
+    EXPECT_FALSE(camera.Fire(ped, &at, &at, nullptr, nullptr, nullptr));   // only in the photo view
+    CGameCamera::ActiveView().mode = 46;
     EXPECT_TRUE(camera.Fire(ped, &at, &at, nullptr, nullptr, nullptr));
     EXPECT_EQ(camera.nextShotTime, now + 1100);
+    CGameCamera::ActiveView().mode = 4;
 
     // The detonator leaves one round, which the player's shot then spends.
     CWeaponInstance detonator = Slot(40, 3, 7);

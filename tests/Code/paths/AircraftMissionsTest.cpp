@@ -4,6 +4,7 @@
 
 #include "Code/ai/PedMind.h"
 #include "Code/objects/ProjectileManager.h"
+#include "testkit/ProjectileWatch.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/paths/DriveMissions.h"
 #include "Code/tasks/PedTaskManager.h"
@@ -13,6 +14,14 @@
 #include "TrafficFixture.h"
 
 namespace {
+
+// The projectiles the game has launched and not yet ended, and the newest of them.
+int32_t Launches() { return static_cast<int32_t>(testkit::ProjectilesInFlight().size()); }
+testkit::ProjectileInFlight LastLaunch()
+{
+    const std::vector<testkit::ProjectileInFlight> all = testkit::ProjectilesInFlight();
+    return all.empty() ? testkit::ProjectileInFlight{} : all.back();
+}
 
 class AircraftMissionsTest : public TrafficFixture {
 protected:
@@ -25,7 +34,12 @@ protected:
         AddModel(kPlane, 4, 10.0f);
         // The same 500 ms and 1000 ms periods as the game time: the probes run only when a test moves the clock.
         CFrameClock::history[0] = CFrameClock::gameTimeMs;
-        CProjectileManager::launchCount = 0;
+        CProjectileManager::RemoveAll();
+    }
+    void TearDown() override
+    {
+        CProjectileManager::RemoveAll();
+        TrafficFixture::TearDown();
     }
 
     // An aircraft at a point facing along +x, at rest, flown by the AI on a mission.
@@ -323,21 +337,21 @@ TEST_F(AircraftMissionsTest, RocketsFlyOncePerPeriodAtATargetAheadBetween30And16
     CFrameClock::history[0] = CFrameClock::gameTimeMs - 10;   // 100000 starts a 2000 ms period
     for (const auto& c : cases) {
         target->SetPosition(CVec3(c.x, c.y, 50));
-        const int32_t before = CProjectileManager::launchCount;
+        const int32_t before = Launches();
         CTrafficControl::FireRocketsAtTarget(p, target);
-        EXPECT_EQ(CProjectileManager::launchCount - before, c.fires ? 1 : 0) << c.x << "," << c.y;
+        EXPECT_EQ(Launches() - before, c.fires ? 1 : 0) << c.x << "," << c.y;
     }
-    const CProjectileManager::Launch& l = CProjectileManager::lastLaunch;
-    EXPECT_EQ(l.weaponType, 20);
+    const testkit::ProjectileInFlight l = LastLaunch();
+    EXPECT_EQ(l.type, 20);
     EXPECT_EQ(l.target, target);
-    EXPECT_NEAR(l.point.x, 4.0f, 1e-5f);
-    EXPECT_NEAR(l.point.z, 47.0f, 1e-5f);
+    EXPECT_NEAR(l.position.x, 4.0f, 1e-5f);
+    EXPECT_NEAR(l.position.z, 47.0f, 1e-5f);
 
     target->SetPosition(CVec3(100, 0, 50));
     CFrameClock::history[0] = CFrameClock::gameTimeMs;   // same period: nothing
-    const int32_t before = CProjectileManager::launchCount;
+    const int32_t before = Launches();
     CTrafficControl::FireRocketsAtTarget(p, target);
-    EXPECT_EQ(CProjectileManager::launchCount, before);
+    EXPECT_EQ(Launches(), before);
 
     // In sight: within 150 and ahead, for a vehicle without a weapon or with guns.
     CTrafficControl::UpdateTargetInSight(p, target);
@@ -358,11 +372,11 @@ TEST_F(AircraftMissionsTest, HelicopterGunAlternatesSidesByPeriod)
     for (int32_t i = 0; i < 2; ++i) {
         CFrameClock::gameTimeMs = 100000 + 250 * i;
         CFrameClock::history[0] = CFrameClock::gameTimeMs - 10;
-        const int32_t before = CProjectileManager::launchCount;
+        const int32_t before = Launches();
         CTrafficControl::FireGunAtTarget(h, target);
-        ASSERT_EQ(CProjectileManager::launchCount - before, 1);
-        EXPECT_EQ(CProjectileManager::lastLaunch.weaponType, 19);
-        sides[i] = CProjectileManager::lastLaunch.point.y;
+        ASSERT_EQ(Launches() - before, 1);
+        EXPECT_EQ(LastLaunch().type, 19);
+        sides[i] = LastLaunch().position.y;
     }
     EXPECT_FLOAT_EQ(sides[0], -sides[1]);
     EXPECT_FLOAT_EQ(std::fabs(sides[0]), 1.5f);
@@ -370,9 +384,9 @@ TEST_F(AircraftMissionsTest, HelicopterGunAlternatesSidesByPeriod)
     target->SetPosition(CVec3(50, 8, 20));
     CFrameClock::gameTimeMs += 250;
     CFrameClock::history[0] = CFrameClock::gameTimeMs - 10;
-    const int32_t before = CProjectileManager::launchCount;
+    const int32_t before = Launches();
     CTrafficControl::FireGunAtTarget(h, target);
-    EXPECT_EQ(CProjectileManager::launchCount, before);
+    EXPECT_EQ(Launches(), before);
     delete target;
     delete h;
 }

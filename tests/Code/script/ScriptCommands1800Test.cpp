@@ -82,8 +82,7 @@ protected:
             row.Clear();
         for (int32_t& m : CScriptEngine::suppressedModels)
             m = -1;
-        for (int32_t i = 0; i < CProjectileManager::kRecords; ++i)
-            CProjectileManager::recordInUse[i] = 0;
+        CProjectileManager::RemoveAll();
         for (CScriptVehicleWatch& w : CScriptEngine::vehicleWatches)
             w = CScriptVehicleWatch{};
         CCheatCodes::recordedTime = 0;
@@ -336,8 +335,8 @@ TEST_F(Sc18ACommandsTest, ProjectileInAngledArea)
              {"3-D within the heights", CVec3(-1.0f, 5.0f, 5.0f), 4.0f, true, true},
              {"3-D above the heights", CVec3(-1.0f, 5.0f, 9.0f), 4.0f, true, false},
          }) {
-        CProjectileManager::recordInUse[7] = 1;
-        CProjectileManager::recordPosition[7] = c.at;
+        CProjectileManager::RemoveAll();
+        ASSERT_TRUE(CProjectileManager::LaunchProjectile(nullptr, 21, nullptr, nullptr, c.at, 0.0f));   // a bomb
         ScriptCode code;
         if (c.threeD)
             code.Label("s").Op(1838).Float(0.0f).Float(0.0f).Float(8.0f).Float(0.0f).Float(10.0f).Float(2.0f);
@@ -360,7 +359,7 @@ TEST_F(Sc18ACommandsTest, ProjectileInAngledArea)
     EXPECT_NEAR(ring.halfX, 5.0f, 1e-5f);   // the larger half size
     MarkerLog::Clear();
 
-    CProjectileManager::recordInUse[7] = 0;
+    CProjectileManager::RemoveAll();
     ScriptCode none;
     none.Label("s").Op(1837).Float(0.0f).Float(0.0f).Float(0.0f).Float(10.0f).Float(4.0f).Int(0);
     EXPECT_FALSE(Test(none));

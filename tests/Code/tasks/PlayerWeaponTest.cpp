@@ -13,6 +13,7 @@
 #include "Code/ai/PedTypeRelations.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CrimeReporter.h"
+#include "Code/gameplay/StatTracker.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
@@ -302,17 +303,19 @@ TEST_F(PlayerWeaponTest, CameraFiresFromAboveThePedOnlyInItsViewAfterItsTimer)
     W(kWidgetScopeFire).released = 1;
     player->SetPosition(CVec3(1.0f, 2.0f, 3.0f));
     player->CurrentWeapon().ammoTotal = player->CurrentWeapon().ammoInClip = 10;
-    const int32_t firedBefore = CWeaponInstance::photos;
+    // Photos taken count in statistic 166.
+    const float firedBefore = CStatTracker::ReadValue(166);
     task.HandleWeapon(player);
-    EXPECT_EQ(CWeaponInstance::photos, firedBefore);   // not in the camera view
+    EXPECT_EQ(CStatTracker::ReadValue(166), firedBefore);   // not in the camera view
     CGameCamera::views[CGameCamera::activeView].mode = 46;
     player->CurrentWeapon().nextShotTime = TaskTestWorld::Time();
     task.HandleWeapon(player);
-    EXPECT_EQ(CWeaponInstance::photos, firedBefore);   // the timer is not past yet
+    EXPECT_EQ(CStatTracker::ReadValue(166), firedBefore);   // the timer is not past yet
     player->CurrentWeapon().nextShotTime = TaskTestWorld::Time() - 1;
     task.HandleWeapon(player);
-    EXPECT_EQ(CWeaponInstance::photos, firedBefore + 1);
-    EXPECT_NEAR(CWeaponInstance::lastPhotoPoint.z, 3.6f, 1e-5f);
+    EXPECT_EQ(CStatTracker::ReadValue(166), firedBefore + 1.0f);
+    EXPECT_EQ(CWeaponData::photoFlashFrames, 2);
+    CWeaponData::photoTaken = CWeaponData::photoFlash = CWeaponData::photoFlashFrames = 0;
 }
 
 TEST_F(PlayerWeaponTest, StealthKillNeedsTheReadyAnimMoreThanHalfIn)

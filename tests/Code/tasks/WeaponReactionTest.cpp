@@ -7,6 +7,7 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "Code/frontend/SerialStream.h"
+#include "Code/objects/ProjectileManager.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/objects/WeaponInstance.h"
 #include "Code/peds/PedEntity.h"
@@ -15,6 +16,7 @@
 #include "Code/tasks/WeaponReactionTasks.h"
 #include "testkit/TaskTestWorld.h"
 #include "testkit/SaveStream.h"
+#include "testkit/ProjectileWatch.h"
 
 namespace {
 
@@ -83,7 +85,7 @@ TEST_F(WeaponReactionTest, AHeldThrowIsCappedAt533MsOfPower)
     ped->pedType = 0;
     ped->playerData = &CPlayerRecord::ms_players[0].playerData;
     ped->weapons[0].ammoTotal = ped->weapons[0].ammoInClip = 5;
-    const int32_t before = CWeaponInstance::projectilesFired;
+    CProjectileManager::RemoveAll();
     auto* thrown = new CTaskSimpleThrowProjectile(nullptr, CVec3(0.0f, 20.0f, 0.0f));
     Tasks().AssignSecondary(thrown, 0);
     world.Frames(40);   // 800 ms held
@@ -91,7 +93,8 @@ TEST_F(WeaponReactionTest, AHeldThrowIsCappedAt533MsOfPower)
     for (int32_t f = 0; f < 100 && Tasks().GetSecondary(0); ++f)
         world.Frame();
     EXPECT_EQ(Tasks().GetSecondary(0), nullptr) << "ends with its throw anim";
-    EXPECT_EQ(CWeaponInstance::projectilesFired - before, 1);
+    EXPECT_EQ(testkit::ProjectilesInFlight().size(), 1u);
+    CProjectileManager::RemoveAll();
     EXPECT_FLOAT_EQ(ped->playerData->throwPower, 26.65f);
 }
 

@@ -16,11 +16,20 @@
 #include "Code/vehicles/VehicleWeapons.h"
 #include "Code/worldfx/BulletTracers.h"
 #include "Code/worldfx/FxCore.h"
+#include "testkit/ProjectileWatch.h"
 #include "testkit/TouchFakes.h"
 #include "tests/Code/vehicles/CarKindTestWorld.h"
 #include "testkit/WorldEffectsLog.h"
 
 namespace {
+
+// The projectiles the game has launched and not yet ended, and the newest of them.
+int32_t Launches() { return static_cast<int32_t>(testkit::ProjectilesInFlight().size()); }
+testkit::ProjectileInFlight LastLaunch()
+{
+    const std::vector<testkit::ProjectileInFlight> all = testkit::ProjectilesInFlight();
+    return all.empty() ? testkit::ProjectileInFlight{} : all.back();
+}
 
 // The pad inputs the weapons read in this test; the hook hands them over.
 CVehicleWeapons::PadInputs g_weaponPad{false, false, false, false, false};
@@ -36,12 +45,13 @@ protected:
         g_weaponPad = {false, false, false, false, false};
         CVehicleWeapons::readPad = FakeWeaponPad;
         CFrameClock::gameTimeMs = 100000;
-        CProjectileManager::launchCount = 0;
+        CProjectileManager::RemoveAll();
         CGlobalEventQueue::Flush();
     }
     void TearDown() override
     {
         CVehicleWeapons::readPad = nullptr;
+        CProjectileManager::RemoveAll();
         CLockOnReticles::reticles[0] = CLockOnReticles::reticles[1] = {};
         CarKindTestWorld::TearDown();
     }
@@ -134,32 +144,27 @@ TEST_F(VehicleWeaponsTest, TheJetsTapFiresAFreeMissileUntilTheLockIsOlderThan150
     const uint32_t lockStart = jet->lockStartTime;
     EXPECT_EQ(CLockOnReticles::reticles[0].g, 255);   // white while locking
 
-    // The free missile is two shots of a type-35 weapon from both launchers; the homing one a launch at the target.
+    // The free missile is two rockets of a type-35 weapon from both launchers; the homing one a launch at the target.
     const struct {
         uint32_t after;
-        int32_t weaponShots, launches, launchType;
-    } cases[] = {{1000, 2, 0, -1}, {1600, 0, 1, 20}};
+        int32_t launches, launchType;
+    } cases[] = {{1000, 2, 19}, {1600, 1, 20}};
     for (const auto& c : cases) {
         CFrameClock::gameTimeMs = lockStart + c.after - 1;
         CVehicleWeapons::ProcessVehicleWeapons(jet);   // the lock holds on the same target
         EXPECT_EQ(jet->lockStartTime, lockStart);
         ++CFrameClock::gameTimeMs;
         g_weaponPad.secondaryTap = true;
-        const int32_t before = CProjectileManager::launchCount;
-        const int32_t shotsBefore = CWeaponInstance::projectilesFired;
+        const int32_t before = Launches();
         CVehicleWeapons::ProcessVehicleWeapons(jet);
         g_weaponPad.secondaryTap = false;
-        EXPECT_EQ(CProjectileManager::launchCount - before, c.launches) << c.after;
-        EXPECT_EQ(CWeaponInstance::projectilesFired - shotsBefore, c.weaponShots) << c.after;
-        if (c.weaponShots) {
-            EXPECT_NEAR(CWeaponInstance::lastProjectileSource.x, -3.7f, 1e-4f)
-                << "the second shot leaves the mirrored side";
-        }
-        if (c.launches) {
-            EXPECT_EQ(CProjectileManager::lastLaunch.weaponType, c.launchType) << c.after;
+        EXPECT_EQ(Launches() - before, c.launches) << c.after;
+        EXPECT_EQ(LastLaunch().type, c.launchType) << c.after;
+        if (c.launchType == 19) {
+            EXPECT_NEAR(LastLaunch().position.x, -3.7f, 1e-4f) << "the second shot leaves the mirrored side";
         }
     }
-    EXPECT_EQ(CProjectileManager::lastLaunch.target, quarry);
+    EXPECT_EQ(LastLaunch().target, quarry);
     EXPECT_EQ(jet->builtInWeapon, CVehicleWeapons::kHomingMissile);
     CVehicleWeapons::ProcessVehicleWeapons(jet);
     EXPECT_EQ(CLockOnReticles::reticles[0].g, 0);   // red once locked
@@ -178,11 +183,11 @@ TEST_F(VehicleWeaponsTest, FlaresDropAtMostEveryTwoSeconds)
     g_weaponPad.flare = true;
     int32_t flares = 0;
     for (int32_t frame = 0; frame < 50; ++frame) {   // five seconds in 100 ms frames
-        const int32_t before = CProjectileManager::launchCount;
+        const int32_t before = Launches();
         CVehicleWeapons::ProcessVehicleWeapons(jet);
-        if (CProjectileManager::launchCount != before) {
+        if (Launches() != before) {
             ++flares;
-            EXPECT_EQ(CProjectileManager::lastLaunch.weaponType, 58);
+            EXPECT_EQ(LastLaunch().type, 58);
         }
         CFrameClock::gameTimeMs += 100;
     }
@@ -191,9 +196,9 @@ TEST_F(VehicleWeaponsTest, FlaresDropAtMostEveryTwoSeconds)
     // The missile warning asks for a flare once and is cleared either way.
     g_weaponPad.flare = false;
     jet->flareRequest = 1;
-    const int32_t before = CProjectileManager::launchCount;
+    const int32_t before = Launches();
     CVehicleWeapons::ProcessVehicleWeapons(jet);
-    EXPECT_EQ(CProjectileManager::launchCount, before);   // too soon after the last
+    EXPECT_EQ(Launches(), before);   // too soon after the last
     EXPECT_EQ(jet->flareRequest, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/frontend/CreditsRoll.h"
 #include "Code/frontend/MenuManager.h"
+#include "Code/frontend/MenuScreen.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
 
@@ -30,11 +31,16 @@ protected:
         delete skip;
         CCreditsRoll::running = 0;
         CCreditsRoll::startTime = 0;
-        MenuManager::screenCount = 0;
-        MenuManager::screenPending = 0;
+        MenuManager::count = 0;
+        MenuManager::pending = nullptr;
         CFrameClock::gameTimeMs = 0;
     }
     SkipWidget* skip = nullptr;
+    // A screen waiting to enter; never drawn.
+    struct WaitingScreen : MenuScreen {
+        WaitingScreen() : MenuScreen(true) {}
+        void Draw(int32_t) override {}
+    } waiting;
 };
 
 TEST_F(CreditsRollTest, ReleasingTheSkipWidgetEndsTheRollOnlyWithoutAMenu)
@@ -54,8 +60,8 @@ TEST_F(CreditsRollTest, ReleasingTheSkipWidgetEndsTheRollOnlyWithoutAMenu)
     for (const Case& c : cases) {
         CFrameClock::gameTimeMs = 1000;
         CCreditsRoll::Start();
-        MenuManager::screenCount = c.screens;
-        MenuManager::screenPending = c.pending;
+        MenuManager::count = static_cast<uint32_t>(c.screens);
+        MenuManager::pending = c.pending ? &waiting : nullptr;
         skip->released = c.released;
         EXPECT_EQ(CCreditsRoll::IsShown(), c.screens == 0 && c.pending == 0) << c.what;
         CCreditsRoll::CheckSkip();
@@ -63,8 +69,8 @@ TEST_F(CreditsRollTest, ReleasingTheSkipWidgetEndsTheRollOnlyWithoutAMenu)
         EXPECT_EQ(CCreditsRoll::startTime, 1000u) << c.what << ": the roll keeps its clock under a menu";
     }
     // A stopped roll ignores the widget and stays stopped.
-    MenuManager::screenCount = 0;
-    MenuManager::screenPending = 0;
+    MenuManager::count = 0;
+    MenuManager::pending = nullptr;
     CCreditsRoll::Stop();
     skip->released = true;
     CCreditsRoll::CheckSkip();
