@@ -1,7 +1,9 @@
 // The model-id cache ("MODELS\\MINFO.BIN" in the user folder): a non-empty input, repeated to the file's size, is
 // the recorded id list; an empty one leaves no file. Each lookup must answer the model of that name, whatever the
 // list recorded, and closing writes the corrected list back.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -51,9 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)made;
     OsFileRemove(kFile);
     if (size > 0) {
+        // Copied in blocks: a loop per byte costs more than the reader.
         std::vector<uint8_t> bytes(CModelIdCache::kFileSize);
-        for (size_t i = 0; i < bytes.size(); i++)
-            bytes[i] = data[i % size];
+        const size_t total = bytes.size();
+        size_t done = std::min(size, total);
+        std::memcpy(bytes.data(), data, done);
+        while (done < total) {
+            const size_t n = std::min(done, total - done);
+            std::memcpy(bytes.data() + done, bytes.data(), n);
+            done += n;
+        }
         WriteUserFile(bytes);
     }
     CModelIdCache::ResetForLoad();
