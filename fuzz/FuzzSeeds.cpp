@@ -47,13 +47,16 @@
 #include "testkit/PlacementWriter.h"
 #include "testkit/RoadAreaWriter.h"
 #include "testkit/SampleWorld.h"
+#include "testkit/RoadBlockFileWriter.h"
 #include "testkit/ScriptFileWriter.h"
+#include "testkit/ShopIconWriter.h"
 #include "testkit/EffectsFileWriter.h"
 #include "testkit/SoundBankWriter.h"
 #include "testkit/StreamTableWriter.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TexDbWriter.h"
 #include "testkit/TouchLayoutWriter.h"
+#include "testkit/TrackFileWriter.h"
 #include "testkit/WaterFileWriter.h"
 #include "testkit/SaveStream.h"
 
@@ -707,6 +710,75 @@ void AlertLayoutSeeds()
     Seed("AlertLayouts", w.Text());
 }
 
+void TrainTrackSeeds(const SampleFiles& sample)
+{
+    // The first byte picks the track (0 the main one, whose flagged nodes are the stations).
+    auto track = [](uint8_t index, const std::string& text) {
+        Bytes b{index};
+        b.insert(b.end(), text.begin(), text.end());
+        return b;
+    };
+    const Bytes main = sample.Read("data/paths/tracks.dat");
+    Seed("TrainTracks", track(0, std::string(main.begin(), main.end())));
+    Seed("TrainTracks", track(0, testkit::TrackFile(testkit::StraightTrackLoop(0, 0, 100, 0, 5, 10, 3, {0, 4}), true)));
+    Seed("TrainTracks", track(2, testkit::TrackFile({{1, 2, 3}, {4, 5, 6}, {-7, 8, 9, 1}}, false, 5)));
+}
+
+void RoadBlockSeeds()
+{
+    Seed("RoadBlocks", testkit::RoadBlockSiteFile(3, {0x00010000, 0x00020001, 0x0003FFFF}, false));
+    Seed("RoadBlocks", testkit::RoadBlockSiteFile(325, {0x00000000, 0x00050002}, true));
+}
+
+void StatFileSeeds(const SampleFiles& sample)
+{
+    Seed("StatFiles", fuzz::JoinParts({sample.Read("data/AR_STATS.DAT"), sample.Read("data/STATDISP.DAT")}));
+    const std::string rates = "# rates\n0 walk 0.5\n58 last 2.25\n";
+    const std::string messages = "21 stamina morethan 50.0 STAT_01\n165 fat lessthan 10 STAT_02\n";
+    Seed("StatFiles", fuzz::JoinParts({Bytes(rates.begin(), rates.end()), Bytes(messages.begin(), messages.end())}));
+}
+
+void EventVolumeSeeds()
+{
+    constexpr size_t kTable = 45401;
+    Bytes table(kTable);
+    for (size_t i = 0; i < kTable; i++)
+        table[i] = static_cast<uint8_t>(i * 7 % 256);
+    Seed("EventVolumes", table);
+    Seed("EventVolumes", Bytes(kTable, 0));
+    Seed("EventVolumes", Bytes(16, 0xF6));
+}
+
+void ShopIconSeeds()
+{
+    testkit::ShopIconLine keyOnly;
+    keyOnly.key = "ITEM3";
+    keyOnly.texture = "tex3";
+    keyOnly.fields = 2;
+    const std::vector<testkit::ShopIconLine> lines = {
+        {"ITEM1", "sheet", 0.5f, 0.0f, 1.0f, 0.5f, 255, 0, 0, 255, "TRUE"},
+        {"item1", "other", 0.0f, 0.0f, 0.25f, 0.25f, 0, 255, 0, 255, ""},
+        keyOnly,
+        {"ITEM4", "tex4", 0.1f, 0.2f, 0.3f, 0.4f, 10, 20, 30, 40, "true"}};
+    Seed("ShopIcons", testkit::ShopIconText(lines));
+    Seed("ShopIcons", testkit::ShopIconText(lines, true) + "ITEM2 sheet 0 0 1 1 1 2 3 4 TRUE ; note\n\n  ;c\n");
+}
+
+void ModelIdCacheSeeds()
+{
+    // The target repeats an input to the file's size: the ids its lookups find, then a list with wrong ids.
+    auto ids = [](const std::vector<uint16_t>& list) {
+        Bytes b;
+        for (uint16_t id : list) {
+            b.push_back(static_cast<uint8_t>(id));
+            b.push_back(static_cast<uint8_t>(id >> 8));
+        }
+        return b;
+    };
+    Seed("ModelIdCache", ids({0, 2, 0xFFFF, 300, 1, 19999, 2, 0, 0xFFFF, 300, 0xFFFF, 0xFFFF}));
+    Seed("ModelIdCache", ids({1, 0, 2, 0xFFFF, 20000, 300}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -750,5 +822,11 @@ int main(int argc, char** argv)
     TutorialSeeds();
     EffectsFileSeeds();
     WaterLevelSeeds();
+    TrainTrackSeeds(sample);
+    RoadBlockSeeds();
+    StatFileSeeds(sample);
+    EventVolumeSeeds();
+    ShopIconSeeds();
+    ModelIdCacheSeeds();
     return 0;
 }

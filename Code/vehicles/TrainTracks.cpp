@@ -1,5 +1,6 @@
 #include "Code/vehicles/TrainTracks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +64,9 @@ void CTrainTracks::ReadTrackFile(const char* path, int32_t track)
             at = CopyTrackLine(at);
         int32_t count = 0;
         if (at && std::sscanf(g_trackLine, "%d", &count) == 1 && count > 0) {
+            // A node line takes at least 8 bytes ("0 0 0 0" and its line feed): a larger count cannot be read, so
+            // the table is sized by the file, not by the count.
+            count = std::min(count, (kFileSize + 1) / 8 + 1);
             auto table = std::make_unique<CTrackNode[]>(static_cast<size_t>(count));
             int32_t read = 0;
             int32_t nextStation = 0;

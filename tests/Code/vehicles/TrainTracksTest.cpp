@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Code/vehicles/TrainTracks.h"
 #include "OS/OsFile.h"
 #include "OS/OsHostPaths.h"
+#include "testkit/AllocationWatch.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TrackFileWriter.h"
 
@@ -113,6 +115,22 @@ TEST_F(TrainTracksTest, BadFilesLeaveTheTrackUnloadedOrKeepTheCompleteLines)
         CTrainTracks::ReadTrackFile(CTrainTracks::kFileNames[2], 2);
         EXPECT_EQ(CTrainTracks::IsLoaded(2), c.nodes > 0);
         EXPECT_EQ(CTrainTracks::nodeCount[2], c.nodes);
+    }
+}
+
+// The count line is outside data: a huge count reads the lines there are without a node table of its size.
+TEST_F(TrainTracksTest, AHugeCountAllocatesOnlyWhatTheFileCanHold)
+{
+    for (const int32_t count : {100000000, 2147483647}) {
+        SCOPED_TRACE(count);
+        CTrainTracks::Shutdown();
+        Write(1, testkit::TrackFile({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, true, count));
+        testkit::AllocationWatch watch;
+        CTrainTracks::ReadTrackFile(CTrainTracks::kFileNames[1], 1);
+        EXPECT_LT(watch.Largest(), size_t{1} << 20);
+        ASSERT_TRUE(CTrainTracks::IsLoaded(1));
+        EXPECT_EQ(CTrainTracks::nodeCount[1], 3);
+        EXPECT_FLOAT_EQ(CTrainTracks::length[1], 10.0f + 10.0f + std::sqrt(200.0f));
     }
 }
 
