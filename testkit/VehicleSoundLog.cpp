@@ -9,16 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kVehicleSoundLogSlots = 43;
-
-void PlaceVehicleEventBank(int32_t slot, int16_t bank)
-{
-    BankSlotState& s = CAudioDevice::bankLoader->slots[slot];
-    s.Clear();
-    s.bank = bank;
-    s.singleSound = 0xffff;
-}
-
 const CVehicleAudioSettings& VehicleAudioSettingsOf(int32_t model)
 {
     const int32_t i = std::clamp(model - kVehicleAudioFirstModel, 0, kVehicleAudioRecords - 1);
@@ -29,29 +19,17 @@ const CVehicleAudioSettings& VehicleAudioSettingsOf(int32_t model)
 
 VehicleSoundLog::VehicleSoundLog()
 {
-    if (!CAudioDevice::bankLoader) {
-        CSoundBankLoader* loader = new CSoundBankLoader;
-        loader->slots = new BankSlotState[kVehicleSoundLogSlots];
-        loader->slotCapacity = loader->slotCount = kVehicleSoundLogSlots;
-        loader->config.loaded = 1;
-        CAudioDevice::bankLoader = loader;
-        m_ownLoader = true;
-    }
-    PlaceVehicleEventBank(19, 138);
-    PlaceVehicleEventBank(2, 39);
-    PlaceVehicleEventBank(3, 27);
-    PlaceVehicleEventBank(5, 143);
-    PlaceVehicleEventBank(40, 69);
+    DevicelessBanks::Place(19, 138);
+    DevicelessBanks::Place(2, 39);
+    DevicelessBanks::Place(3, 27);
+    DevicelessBanks::Place(5, 143);
+    DevicelessBanks::Place(40, 69);
     Clear();
 }
 
 VehicleSoundLog::~VehicleSoundLog()
 {
     Clear();
-    if (m_ownLoader) {
-        delete CAudioDevice::bankLoader;
-        CAudioDevice::bankLoader = nullptr;
-    }
 }
 
 std::vector<VehicleSoundLog::Sound> VehicleSoundLog::Sounds() const

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "testkit/DevicelessBanks.h"
+
 class CWorldEntity;
 
 // The vehicle sounds the game really plays. While one lives, a bank loader without a device holds the vehicle event
@@ -37,5 +39,5 @@ public:
     static Sound DoorShut(int32_t model);
 
 private:
-    bool m_ownLoader = false;
+    DevicelessBanks m_banks;
 };

@@ -6,38 +6,14 @@
 #include "Code/audio/SoundList.h"
 #include "Code/audio/WeaponSoundEmitter.h"
 
-namespace {
-
-constexpr uint32_t kWeaponSoundLogSlots = 43;
-
-} // namespace
-
-void WeaponSoundLog::PlaceBank(int32_t slot, int16_t bank)
-{
-    BankSlotState& s = CAudioDevice::bankLoader->slots[slot];
-    s.Clear();
-    s.bank = bank;
-    s.singleSound = 0xffff;
-}
-
-void WeaponSoundLog::RemoveBank(int32_t slot) { CAudioDevice::bankLoader->slots[slot].Clear(); }
-
 WeaponSoundLog::WeaponSoundLog()
 {
-    if (!CAudioDevice::bankLoader) {
-        CSoundBankLoader* loader = new CSoundBankLoader;
-        loader->slots = new BankSlotState[kWeaponSoundLogSlots];
-        loader->slotCapacity = loader->slotCount = kWeaponSoundLogSlots;
-        loader->config.loaded = 1;
-        CAudioDevice::bankLoader = loader;
-        m_ownLoader = true;
-    }
-    PlaceBank(5, 143);
-    PlaceBank(19, 138);
-    PlaceBank(2, 39);
+    DevicelessBanks::Place(5, 143);
+    DevicelessBanks::Place(19, 138);
+    DevicelessBanks::Place(2, 39);
     // The shared slot 40 keeps a vehicle's extra bank when one is there.
     if (CAudioDevice::bankLoader->slots[40].bank < 0)
-        PlaceBank(40, 36);
+        DevicelessBanks::Place(40, 36);
     if (!CAudioSystem::globalWeapon) {
         CAudioSystem::globalWeapon = new CGlobalWeaponSoundEmitter;
         CAudioSystem::globalWeapon->Prepare();
@@ -52,10 +28,6 @@ WeaponSoundLog::~WeaponSoundLog()
     if (m_ownEmitter) {
         delete CAudioSystem::globalWeapon;
         CAudioSystem::globalWeapon = nullptr;
-    }
-    if (m_ownLoader) {
-        delete CAudioDevice::bankLoader;
-        CAudioDevice::bankLoader = nullptr;
     }
 }
 

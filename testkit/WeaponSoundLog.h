@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "testkit/DevicelessBanks.h"
+
 class CSoundInstance;
 
 // The weapon sounds the game really plays. While one lives, a bank loader without a device holds the weapon banks in
@@ -21,11 +23,8 @@ public:
     std::vector<int16_t> SoundIndices() const;
     // Ends every sound of the list.
     void Clear();
-    // Takes a bank out of its slot (and puts it back).
-    static void RemoveBank(int32_t slot);
-    static void PlaceBank(int32_t slot, int16_t bank);
 
 private:
-    bool m_ownLoader = false;
+    DevicelessBanks m_banks;
     bool m_ownEmitter = false;
 };
