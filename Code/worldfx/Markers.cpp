@@ -1,5 +1,6 @@
 #include "Code/worldfx/Markers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -81,9 +82,18 @@ uint8_t FadedAlpha(uint8_t a, float s, float d)
     return static_cast<uint8_t>(0.65f * a);
 }
 
+// The whole-unit cell of a coordinate as the 16-bit value the marker keeps; a script's position past that range is
+// held at its ends (NaN as 0).
+int16_t SnapCell(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+}
+
 bool SnapCellIs(const CMarker3D& m, const CVec3& p)
 {
-    return m.snapX == static_cast<int16_t>(p.x) && m.snapY == static_cast<int16_t>(p.y);
+    return m.snapX == SnapCell(p.x) && m.snapY == SnapCell(p.y);
 }
 
 // Right, forward and up rows of an orientation whose up axis is the direction.
@@ -401,8 +411,8 @@ void CWorldMarkers::SnapToGround(CMarker3D& m, const CVec3& reference, float siz
     const float ground = CWorldGrid::GroundHeightBelow(&found, &entity, p.x, p.y, p.z + 1.0f);
     if (found)
         p.z = ground - 0.05f * size;
-    m.snapX = static_cast<int16_t>(p.x);
-    m.snapY = static_cast<int16_t>(p.y);
+    m.snapX = SnapCell(p.x);
+    m.snapY = SnapCell(p.y);
 }
 
 CMarker3D* CWorldMarkers::RequestMarker(uint64_t ownerId, int32_t type, CVec3& position, uint8_t r, uint8_t g,

@@ -257,6 +257,7 @@ TEST_F(MarkersGLTest, CylindersStandOnWaterOrGround)
         {{4000.0f, 0.0f, 5.0f}, 5.0f, "above the sea, no ground near the player"},
         {{40.0f, 0.0f, 5.0f}, -0.1f, "snapped to the ground"},
         {{150.0f, 0.0f, 5.0f}, 5.0f, "ground beyond 100 units of the player"},
+        {{7.7e28f, -7.7e28f, 5.0f}, 5.0f, "a script's position far past the map"},
     };
     uint64_t id = 10;
     for (const Case& c : cases) {
