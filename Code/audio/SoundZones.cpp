@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Code/Core/FixedPoint.h"
 #include "Code/Core/FrameClock.h"
 #include "OS/OsLog.h"
 
@@ -16,8 +17,6 @@ void CopyName(char (&out)[8], const char* name)
     if (name)
         std::strncpy(out, name, sizeof out - 1);
 }
-
-int16_t Eighths(float v) { return static_cast<int16_t>(v * 8.0f); }
 
 } // namespace
 
@@ -56,12 +55,12 @@ void CSoundZones::AddBox(const char* name, int32_t id, bool active, float x1, fl
     CopyName(zone.name, name);
     zone.id = static_cast<int16_t>(id);
     zone.flags = active ? 1 : 0;
-    zone.minCorner[0] = Eighths(x1);
-    zone.minCorner[1] = Eighths(y1);
-    zone.minCorner[2] = Eighths(z1);
-    zone.maxCorner[0] = Eighths(x2);
-    zone.maxCorner[1] = Eighths(y2);
-    zone.maxCorner[2] = Eighths(z2);
+    zone.minCorner[0] = ToEighths(x1);
+    zone.minCorner[1] = ToEighths(y1);
+    zone.minCorner[2] = ToEighths(z1);
+    zone.maxCorner[0] = ToEighths(x2);
+    zone.maxCorner[1] = ToEighths(y2);
+    zone.maxCorner[2] = ToEighths(z2);
 }
 
 void CSoundZones::SetActive(const char* name, bool active)

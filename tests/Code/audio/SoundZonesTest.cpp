@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "Code/Core/FrameClock.h"
@@ -54,6 +55,11 @@ TEST_F(SoundZonesTest, CornersAreKeptInEighths)
     EXPECT_EQ(CSoundZones::boxHitCount, 0) << "compared as 10.0";
     At(9.99f, 5, 5);
     EXPECT_EQ(CSoundZones::boxHitCount, 1);
+    // A placement file's corner past the 16-bit range of eighths is held at its ends.
+    CSoundZones::AddBox("far", 2, true, -10000.0f, 0.0f, std::nanf(""), 10000.0f, 10.0f, 10.0f);
+    EXPECT_EQ(CSoundZones::boxes[1].minCorner[0], -32768);
+    EXPECT_EQ(CSoundZones::boxes[1].maxCorner[0], 32767);
+    EXPECT_EQ(CSoundZones::boxes[1].minCorner[2], -32768);
 }
 
 TEST_F(SoundZonesTest, SmallMovesWaitForTheSixteenthFrame)
