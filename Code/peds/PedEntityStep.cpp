@@ -14,6 +14,7 @@
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
+#include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/peds/Outfit.h"
 #include "Code/peds/PedEntity.h"
@@ -308,7 +309,7 @@ void CPedEntity::ProcessWater()
         if (CWaterSurface::SampleHeight(ahead.x, ahead.y, ahead.z, &height)) {
             ahead.z = height;
             CFxSystem::CreateBigWaterSplash(ahead);
-            soundEmitter.OnWaterEntry(-100.0f);
+            CAudioSystem::ReportSplash(this, true, -100.0f);
         }
     }
 
