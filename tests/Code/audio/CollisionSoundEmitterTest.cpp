@@ -13,6 +13,9 @@
 #include "Code/audio/CollisionSoundEmitter.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/scene/ModelDef.h"
+#include "Code/scene/ModelDefStore.h"
+#include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/tasks/SwimTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -407,6 +410,35 @@ TEST_F(CollisionSoundTest, GlassAndBreakingObjects)
     EndAll();
     m_emitter->ReportObjectDamaged(Object(100));
     EXPECT_TRUE(Sounds().empty());
+
+    // Others break by the surface of their first sphere, else of their first box.
+    CAtomicModelDef def;
+    CCollisionShape shape;
+    shape.AllocateData(1, 1, 0, 0, 0, false);
+    shape.data->spheres[0].Set(CVec3(0.0f, 0.0f, 0.0f), 1.0f, 42, 0, 0);
+    shape.data->boxes[0].surface = 45;
+    def.SetCollision(&shape, false);
+    CModelDefStore::ms_models[600] = &def;
+    CObjectEntity* crate = Object(600);
+    m_emitter->ReportObjectDamaged(crate);
+    s = Sounds();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_GE(s[0]->soundIndex, 41);
+    EXPECT_LE(s[0]->soundIndex, 44);
+    EndAll();
+    shape.data->numSpheres = 0;
+    m_emitter->ReportObjectDamaged(crate);
+    s = Sounds();
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0]->soundIndex, 11);
+    EndAll();
+    shape.data->boxes[0].surface = 9;
+    m_emitter->ReportObjectDamaged(crate);
+    EXPECT_TRUE(Sounds().empty());
+    shape.data->numSpheres = 1;
+    CModelDefStore::ms_models[600] = nullptr;
+    def.SetCollision(nullptr, false);
+    shape.RemoveData();
 }
 
 TEST_F(CollisionSoundTest, SplashesByWhatFallsIn)
@@ -457,6 +489,13 @@ TEST_F(CollisionSoundTest, SplashesByWhatFallsIn)
     m_emitter->ReportSplash(ped, true, -100.0f);
     EXPECT_TRUE(Sounds().empty());
     ped->mind->taskManager.Clear();
+    // A ped that barely moves splashes no quieter than 18 dB down.
+    ped->moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
+    m_emitter->ReportSplash(ped, true, -100.0f);
+    s = Sounds();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_NEAR(s[0]->volume, kEv118 - 6.0f - 18.0f, 1e-4f);
+    EndAll();
 
     // The script's splashes: an object at -6 dB (12 dB down) and one at a point.
     m_emitter->ReportSplash(Object(100), false, -6.0f);
