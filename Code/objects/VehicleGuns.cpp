@@ -70,7 +70,8 @@ float GunRandomByteOffset() { return static_cast<float>((GameRandom() & 255) - 1
 
 void GunQueueMuzzleLight(const CVec3& at)
 {
-    CDynamicLights::QueueLight(0, 0, 0, nullptr, at, CVec3(0.0f, 0.0f, 0.0f), kGunMuzzleLightRadius, 0.25f, 0.22f, 0.0f);
+    CDynamicLights::QueueLight(0, 0, 0, nullptr, at, CVec3(0.0f, 0.0f, 0.0f), kGunMuzzleLightRadius, 0.25f, 0.22f,
+                               0.0f);
 }
 
 float DistanceFromSegment(const CVec3& p, const CVec3& a, const CVec3& b)
@@ -149,7 +150,8 @@ void CWeaponInstance::ProcessDriveBy(CVehicleEntity* vehicle)
 
     const bool twoWheeler = vehicle->IsTwoWheeler();
     const int32_t group = twoWheeler ? CMotorbikeEntity::RideAnimGroup(vehicle) : 0;
-    const int32_t* anims = twoWheeler ? kGunTwoWheelerDriveByAnims : kGunCarDriveByAnims[vehicle->altDriveByAnims ? 1 : 0];
+    const int32_t* anims =
+        twoWheeler ? kGunTwoWheelerDriveByAnims : kGunCarDriveByAnims[vehicle->altDriveByAnims ? 1 : 0];
     const int32_t animCount = twoWheeler ? 3 : 2;
     const int32_t fire = pad->GetVehicleFire(twoWheeler ? 1 : 0, 0);
     const bool firing = vehicle->vehicleKind == 10 ? fire == 1 : fire != 0;
