@@ -724,7 +724,6 @@ void CWeaponInstance::ShootPellets(int32_t type, CWorldEntity* shooter, CWorldEn
     }
 }
 
-// INTERIM: the vehicles' can-be-locked flag is not kept yet, so every live vehicle takes part.
 CVehicleEntity* CWeaponInstance::FindHeatSeekTarget(const CWorldEntity* shooter, bool preferFlying,
                                                     const CVehicleEntity* preferred, const CVec3& position,
                                                     const CVec3& direction, float coneFactor)
@@ -736,7 +735,7 @@ CVehicleEntity* CWeaponInstance::FindHeatSeekTarget(const CWorldEntity* shooter,
     float bestScore = 99999.9f;
     for (int32_t i = CEntityPools::ms_vehiclePool->m_count - 1; i >= 0; --i) {
         CVehicleEntity* v = static_cast<CVehicleEntity*>(CEntityPools::VehicleAt(i));
-        if (!v || v == shooter || v->health <= 0.0f)
+        if (!v || v == shooter || !v->canBeLocked || v->health <= 0.0f)
             continue;
         const float score = HeatSeekScore(v, start, direction, preferFlying, preferred, coneFactor);
         if (score >= 0.0f && score < bestScore) {

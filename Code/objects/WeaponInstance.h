@@ -49,8 +49,8 @@ public:
     bool IsMelee() const;
     bool IsUsable() const;
 
-    // INTERIM: the heat-seeking search without the vehicles' can-be-locked flag (not kept yet): of every live vehicle
-    // other than the shooter with health above 0, the lowest score along the line from position + direction x 5.
+    // The heat-seeking search: of every live vehicle other than the shooter that can be locked and has health
+    // above 0, the lowest score along the line from position + direction x 5 (ties to the higher pool slot).
     static CVehicleEntity* FindHeatSeekTarget(const CWorldEntity* shooter, bool preferFlying,
                                               const CVehicleEntity* preferred, const CVec3& position,
                                               const CVec3& direction, float coneFactor);
@@ -138,6 +138,29 @@ public:
     static void VehicleAimAssist(CPedEntity* shooter, CVehicleEntity* vehicle, const CVec3& start, CVec3& end,
                                  bool includeVehicles);
 
+    // The player driver's drive-by with the slot-4 gun, once per vehicle step: the side animation blends in while
+    // looking left or right (two-wheelers: while firing, also ahead) and a fully blended one fires every 70 ms.
+    static void ProcessDriveBy(CVehicleEntity* vehicle);
+    // One drive-by shot of the slot to the left, the right or ahead; spends the round. False in a state above
+    // firing or with an empty clip.
+    static bool FireDriveBy(CWeaponInstance& weapon, CVehicleEntity* vehicle, bool left, bool right);
+    // The drive-by shot's line from the driver's gun hand, scattered and helped by the aim assist.
+    static void AimDriveBy(CWeaponInstance& weapon, CVehicleEntity* vehicle, bool left, bool right);
+    // The drive-by shot along its line: crime, shot event, sighting, muzzle light, the line test and the hit.
+    static void ShootDriveBy(CWeaponInstance& weapon, CVehicleEntity* vehicle, CPedEntity* driver, const CVec3& start,
+                             const CVec3& end);
+    // The twin forward gun under its driver's fire control: bursts while fire is held in the ahead view, a full
+    // burst again after 1400 ms without a shot.
+    static void ProcessVehicleGunControl(CVehicleEntity* vehicle);
+    // One double shot of the twin forward gun, at most every 150 ms; 20 shots make a burst, then a 1400 ms pause.
+    static void FireVehicleGunBurst(CVehicleEntity* vehicle);
+    // Raises or lowers the end of a vehicle gun's shot onto the nearest vehicle near its line.
+    static void VehicleGunAimHeight(CVehicleEntity* vehicle, const CWorldEntity* excluded, const CVec3& start,
+                                    CVec3& end);
+    // A vehicle gun's (or the script's) bullet from the start to the end: tracer, damage to a hit vehicle or ped,
+    // the impact sound, or a water impact under the end.
+    static void FireVehicleGunShot(const CVec3& start, const CVec3& end, int32_t damage);
+
     // INTERIM: a gun-smoke puff of the weapon at a point with a velocity (x, y) and a strength; no particles yet,
     // the puffs are counted and the last point kept.
     inline static int32_t gunSmokePuffs = 0;
@@ -167,22 +190,3 @@ inline void FireTankShellAlongLine(CVehicleEntity* vehicle, CPedEntity* shooter,
     g_lastTankShellTo = to;
 }
 
-// INTERIM: one instant bullet from a point to a point with a damage; no line test, tracer or damage yet: the
-// bullets are counted and the last kept.
-inline int32_t g_singleBullets = 0;
-inline CVec3 g_lastSingleBulletFrom{0.0f, 0.0f, 0.0f};
-inline CVec3 g_lastSingleBulletTo{0.0f, 0.0f, 0.0f};
-inline int32_t g_lastSingleBulletDamage = 0;
-inline void FireSingleBullet(const CVec3& from, const CVec3& to, int32_t damage)
-{
-    ++g_singleBullets;
-    g_lastSingleBulletFrom = from;
-    g_lastSingleBulletTo = to;
-    g_lastSingleBulletDamage = damage;
-}
-
-class CVehicleEntity;
-// INTERIM: the two forward guns of a vehicle, fired at most once every 150 ms; nothing fires yet, the calls are
-// counted.
-inline int32_t g_vehicleGunCalls = 0;
-inline void FireVehicleGuns(CVehicleEntity*) { ++g_vehicleGunCalls; }

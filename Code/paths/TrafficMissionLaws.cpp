@@ -248,7 +248,7 @@ void CTrafficControl::ShadowPlayer(CVehicleEntity* vehicle, float* steer, float*
     DriveSimpleToPoint(vehicle, steer, gas, brake, handbrake, aim);
     const float a = WrapAngleRadians(HeadingOfXY(aim.x - pos.x, aim.y - pos.y) - CarHeading(vehicle));
     if (vehicle->m_modelIndex == kGunBoatModel && dist < 40.0f && a < 0.15f)
-        FireVehicleGuns(vehicle);
+        CWeaponInstance::FireVehicleGunBurst(vehicle);
 }
 
 void CTrafficControl::FlankPlayer(CVehicleEntity* vehicle, float* steer, float* gas, float* brake, bool* handbrake)

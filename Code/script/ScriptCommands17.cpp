@@ -389,8 +389,9 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
         return 0;
     case 1724:
         ReadParameters(7);
-        FireSingleBullet(CVec3(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f),
-                         CVec3(ScriptParams[3].f, ScriptParams[4].f, ScriptParams[5].f), ScriptParams[6].i);
+        CWeaponInstance::FireVehicleGunShot(CVec3(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f),
+                                            CVec3(ScriptParams[3].f, ScriptParams[4].f, ScriptParams[5].f),
+                                            ScriptParams[6].i);
         return 0;
     case 1725:
         ReadParameters(11);

@@ -395,9 +395,8 @@ void CBoatEntity::ControlStep()
         const int32_t player = driver ? CPlayerRecord::IndexOfPed(driver) : -1;
         if (player >= 0) {
             ProcessPlayerControls(player);
-            CControlPad* pad = CControlPad::ForPlayer(player);
-            if (m_modelIndex == kPoliceBoat && pad && pad->GetVehicleFire(1, 0))
-                FireVehicleGuns(this);
+            if (m_modelIndex == kPoliceBoat)
+                CWeaponInstance::ProcessVehicleGunControl(this);
         }
         ProcessDriverWeapon();
         break;

@@ -26,7 +26,7 @@
 #include "Code/input/InputDevice.h"
 #include "Code/input/InputDevices.h"
 #include "Code/objects/ExplosionManager.h"
-#include "Code/objects/WeaponFire.h"
+#include "Code/objects/WeaponInstance.h"
 #include "Code/paths/DriveMissions.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedSpawner.h"
@@ -334,7 +334,7 @@ void CHelicopterEntity::ShootAtTarget(CWorldEntity* target, const CVec3& aim)
         CVec3 end = aim + direction * 3.0f;
         end.x += static_cast<float>((GameRandom() & 255) - 128) * 0.02f;
         end.y += static_cast<float>((GameRandom() & 255) - 128) * 0.02f;
-        CWeaponFire::FireHeliGunShot(start, end, 20);
+        CWeaponInstance::FireVehicleGunShot(start, end, 20);
         CAudioSystem::PlayWeaponSound(145, kWeaponHeliGun, this);
         nextShotTime = now + (GameRandomUnit() < 0.15f ? 400u : 150u);
     }

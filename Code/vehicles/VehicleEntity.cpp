@@ -18,6 +18,7 @@
 #include "Code/hud/RadarMap.h"
 #include "Code/input/ControlPad.h"
 #include "Code/paths/TrafficControl.h"
+#include "Code/objects/WeaponInstance.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/render/GamePipelines.h"
@@ -375,7 +376,11 @@ bool CVehicleEntity::TowCouplingPosition(CVec3& out, bool asked, CVehicleEntity*
     return true;
 }
 
-void CVehicleEntity::ProcessDriverWeapon() { CVehicleWeapons::ProcessVehicleWeapons(this); }
+void CVehicleEntity::ProcessDriverWeapon()
+{
+    CVehicleWeapons::ProcessVehicleWeapons(this);
+    CWeaponInstance::ProcessDriveBy(this);
+}
 
 // INTERIM: the vehicle save record of the save-game writer: nothing is written yet.
 void CVehicleEntity::SaveState() {}

@@ -185,6 +185,16 @@ public:
     uint8_t noSkillCredit = 0;
     uint8_t alwaysCheckWindscreen = 0;
     uint8_t keepInShotTests = 0;
+    // Weapon flags of the vehicle kinds: heat-seeking rockets may lock on to it; the driver's drive-by uses the
+    // alternative side animations; its twin forward gun may not fire; vehicle guns' aim height passes it over.
+    uint8_t canBeLocked = 1;
+    uint8_t altDriveByAnims = 0;
+    uint8_t gunBlocked = 0;
+    uint8_t skipGunAimHeight = 0;
+    // The twin forward gun: the time of its last burst step (a pause ends in the future) and the shots left in the
+    // burst.
+    uint32_t lastGunShotTime = 0;
+    uint8_t gunBurstShots = 20;
     uint32_t wreckTime = 0;
     uint16_t stillTime = 0;
     uint16_t blowUpTimer = 0;
@@ -356,7 +366,7 @@ public:
     // The global vehicle the player code asks for; null clears it.
     static void SetSpecialVehicle(CVehicleEntity* vehicle);
     static CVehicleEntity* GetSpecialVehicle() { return ms_specialVehicle; }
-    // The player driver's built-in vehicle weapon (drive-by firing is the ped's own task).
+    // The player driver's built-in vehicle weapon and drive-by firing.
     void ProcessDriverWeapon();
     // INTERIM: turns no cannon and sprays no water yet; the aims are counted and the last fire aimed at is kept.
     inline static int32_t waterCannonAims = 0;

@@ -27,6 +27,7 @@
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/worldfx/Markers.h"
+#include "Code/worldfx/BulletTracers.h"
 #include "testkit/DecisionFileWriter.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
@@ -685,13 +686,18 @@ TEST_F(Sc17ATest, SwitchesAndNoEffectRows)
         EXPECT_EQ(thread.HandleOpcodeBlock17(op), -1) << op;
     }
 
-    const int32_t bullets = g_singleBullets;
+    // 1724 fires a vehicle-gun bullet: over the empty world its tracer runs the whole line.
+    CBulletTracers::Clear();
     ScriptCode shot;
     shot.Label("s").Op(1724).Float(1.0f).Float(2.0f).Float(3.0f).Float(4.0f).Float(5.0f).Float(6.0f).Int(25);
     Run(shot);
-    EXPECT_EQ(g_singleBullets, bullets + 1);
-    EXPECT_FLOAT_EQ(g_lastSingleBulletTo.z, 6.0f);
-    EXPECT_EQ(g_lastSingleBulletDamage, 25);
+    const CBulletTracer& tracer = CBulletTracers::tracers[0];
+    ASSERT_TRUE(tracer.active);
+    EXPECT_FLOAT_EQ(tracer.start.x, 1.0f);
+    EXPECT_FLOAT_EQ(tracer.end.z, 6.0f);
+    EXPECT_EQ(tracer.lifetime, 750u);
+    EXPECT_EQ(tracer.alpha, 150);
+    CBulletTracers::Clear();
 }
 
 // 1707 puts the weapon away and takes it back; 1703 mounts a ped on a vehicle with both arcs in radians; 1737 expels

@@ -11,7 +11,6 @@
 #include "Code/hud/TouchControls.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/ExplosionManager.h"
-#include "Code/objects/WeaponFire.h"
 #include "Code/paths/DriveMissions.h"
 #include "Code/peds/PolicePed.h"
 #include "Code/streaming/ResourceStreamer.h"
@@ -23,6 +22,7 @@
 #include "testkit/ExplosionLog.h"
 #include "testkit/TouchFakes.h"
 #include "testkit/WeaponSoundLog.h"
+#include "testkit/WorldEffectsLog.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
 namespace {
@@ -43,7 +43,7 @@ protected:
         savedWanted = CPlayerRecord::ms_players[0].playerData.wanted;   // a player made earlier owns it
         CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
         CRopeManager::RemoveAll();
-        CWeaponFire::heliShots = 0;
+        TracerLog::Clear();
         CFrameClock::gameTimeMs = 100000;
     }
     void TearDown() override
@@ -197,7 +197,7 @@ TEST_F(HelicopterTest, AGapOfThreeAndAHalfSecondsShiftsTheTrailByThreeSamples)
     EXPECT_FLOAT_EQ(heli->lightPoint.x, 10.0f);
     EXPECT_FLOAT_EQ(heli->lightPoint.y, 20.0f);
     EXPECT_TRUE(heli->searchLightOn);
-    EXPECT_EQ(CWeaponFire::heliShots, 0) << "following is not hunting";
+    EXPECT_TRUE(TracerLog::Tracers().empty()) << "following is not hunting";
 
     // A gap longer than the trail refills all six samples and no more.
     target->SetPosition(CVec3(-4.0f, 7.0f, 0.0f));
@@ -247,9 +247,9 @@ TEST_F(HelicopterTest, AHuntedPlayerIsFirstShotTwoSecondsAfterTheLastLossOfSight
     std::vector<uint32_t> shots;
     for (uint32_t t = start; t <= start + 4000; t += 10) {
         CFrameClock::gameTimeMs = t;
-        const int32_t before = CWeaponFire::heliShots;
+        const size_t before = TracerLog::Tracers().size();
         heli->ProcessSearchLightAndGun();
-        if (CWeaponFire::heliShots != before)
+        if (TracerLog::Tracers().size() != before)
             shots.push_back(t - start);
     }
     ASSERT_GE(shots.size(), 3u);
@@ -258,7 +258,9 @@ TEST_F(HelicopterTest, AHuntedPlayerIsFirstShotTwoSecondsAfterTheLastLossOfSight
         const uint32_t gap = shots[i] - shots[i - 1];
         EXPECT_TRUE(gap == 160 || gap == 410) << gap;
     }
-    EXPECT_EQ(CWeaponFire::lastDamage, 20);
+    const TracerLog::Tracer& tracer = TracerLog::Tracers().back();
+    EXPECT_EQ(tracer.lifetimeMs, 750) << "a vehicle-gun bullet's tracer";
+    EXPECT_EQ(tracer.alpha, 150);
     ASSERT_FALSE(weaponSounds.Sounds().empty());
     EXPECT_EQ(weaponSounds.Sounds()[0]->soundIndex, 33) << "the M4's first near layer";
     EXPECT_EQ(weaponSounds.Sounds()[0]->entity, heli);
@@ -286,9 +288,9 @@ TEST_F(HelicopterTest, ShootingWaitsLongerAtLowerLevelsAndNeverWhilePoliceAreSup
         uint32_t first = 0;
         for (uint32_t t = start; t <= start + 12000 && first == 0; t += 20) {
             CFrameClock::gameTimeMs = t;
-            const int32_t before = CWeaponFire::heliShots;
+            const size_t before = TracerLog::Tracers().size();
             heli->ProcessSearchLightAndGun();
-            if (CWeaponFire::heliShots != before)
+            if (TracerLog::Tracers().size() != before)
                 first = t - start;
         }
         EXPECT_EQ(first, c.firstShot) << c.level;
@@ -311,7 +313,7 @@ TEST_F(HelicopterTest, APlayerFlyingAnAircraftIsNeverHunted)
     heli->nextShotTime = 0;
     heli->ProcessSearchLightAndGun();
     EXPECT_FALSE(heli->searchLightOn);
-    EXPECT_EQ(CWeaponFire::heliShots, 0);
+    EXPECT_TRUE(TracerLog::Tracers().empty());
     player->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
     player->vehicle = nullptr;
 }
