@@ -15,7 +15,10 @@
 #include "Code/audio/SoundList.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/WantedState.h"
+#include "Code/ai/PedMind.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/tasks/JetpackTasks.h"
+#include "Code/tasks/SwimTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/DevicelessBanks.h"
 #include "testkit/FrontEndSoundLog.h"
@@ -173,6 +176,18 @@ TEST_F(PoliceRadioTest, PhrasesNameTheCrimeThePartOfTheZoneAndTheSuspect)
         EXPECT_EQ(PoliceRadio::loadDeadline, CFrameClock::gameTimeMs + 5000);
         EXPECT_EQ(PoliceRadio::reportingEmitter, &wanted.radio);
     }
+    // A swimming suspect; one on a jetpack gives no words.
+    ASSERT_NE(player->mind, nullptr);
+    player->mind->taskManager.AssignPrimary(new CTaskSimpleSwim(nullptr, nullptr), 2, 0);
+    Report(CVec3(200, 200, 0));
+    EXPECT_EQ(RadioPhraseOf(PoliceRadio::secondPhrase),
+              (RadioWords{{150, 7}, kNoRadioWord, kNoRadioWord, kNoRadioWord, {150, 2}}));
+    player->mind->taskManager.Clear();
+    player->mind->taskManager.AssignPrimary(new CTaskSimpleJetpackFlight(nullptr, 0, nullptr, 0.0f), 2, 0);
+    Report(CVec3(200, 200, 0));
+    EXPECT_EQ(RadioPhraseOf(PoliceRadio::secondPhrase),
+              (RadioWords{kNoRadioWord, kNoRadioWord, kNoRadioWord, kNoRadioWord, kNoRadioWord}));
+    player->mind->taskManager.Clear();
     // Not reported: another event, kinds outside 2..22, a zone the table does not name.
     for (auto [event, kind, at] : {std::tuple{163, 4, CVec3(200, 200, 0)}, std::tuple{164, 1, CVec3(200, 200, 0)},
                                    std::tuple{164, 23, CVec3(200, 200, 0)}, std::tuple{164, 4, CVec3(-850, -850, 0)}}) {
