@@ -33,6 +33,7 @@
 #include "testkit/ArchiveWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
+#include "testkit/CutsceneArchiveWriter.h"
 #include "testkit/DecisionFileWriter.h"
 #include "testkit/FontWriter.h"
 #include "testkit/FrameAnimationWriter.h"
@@ -59,6 +60,7 @@
 #include "testkit/TrackFileWriter.h"
 #include "testkit/WaterFileWriter.h"
 #include "testkit/SaveStream.h"
+#include "testkit/SaveFileWriter.h"
 
 namespace {
 
@@ -779,6 +781,74 @@ void ModelIdCacheSeeds()
     Seed("ModelIdCache", ids({1, 0, 2, 0xFFFF, 20000, 300}));
 }
 
+// Save files: version 3 and 4 files with a scripts block of a main and a mission thread, resources (one a special
+// model) and remembered briefs, a version-2 file with sync counters and no block 28, a file of an unknown version.
+void SaveGameSeeds()
+{
+    namespace sf = testkit::savefile;
+    testkit::ScriptFile script;
+    script.globalBytes = 64;
+    script.modelNames = {""};
+    script.main.Label("start").Wait(0).Call("sub").Op(4).Global(12).Float(1.5f).Wait(40).Jump("start");
+    script.main.Label("sub").Op(5).Global(16).Int(1).Return();
+    testkit::ScriptCode mission;
+    mission.Label("m").Wait(10).Op(5).LocalArray(0, 1, false).Int(2).EndThread();
+
+    sf::ScriptsBlock scripts;
+    scripts.space = testkit::WriteScriptFile(script);
+    scripts.missionSpace = mission.RelocatableBytes();
+    scripts.threads = {{0, false, -1, "MAIN", 0, {}, 0}, {7, true, -1, "MIS1", 270000, {8}, 50}};
+    scripts.resources = {{74, 0, 100, 2, ""}, {70, 7, 12, 1, ""}, {60, 7, 291, 2, "special"}};
+
+    const auto file = [&](int32_t version, bool sync, int32_t blocks) {
+        sf::File f;
+        f.record = sf::Record(sf::VersionWord(version), "ITBEG");
+        f.syncCounters = sync;
+        f.blocks.assign(static_cast<size_t>(blocks), {});
+        f.blocks[0] = scripts.Build();
+        f.briefs = sf::EmptyBriefs();
+        f.briefs[0] = sf::I32(5);
+        f.briefs.insert(f.briefs.begin() + 1, {{'M', '1', '_', 'A', 0}, sf::I32(1), sf::I32(2), sf::I32(3),
+                                               sf::I32(-1), sf::I32(-1), sf::I32(-1)});
+        return f.Bytes();
+    };
+    Seed("SaveGame", file(4, false, 28));
+    Seed("SaveGame", file(3, false, 28));
+    Seed("SaveGame", file(2, true, 27));
+    scripts.threads.pop_back();
+    scripts.reason = 6;
+    Seed("SaveGame", file(4, false, 28));
+    sf::File unknown;
+    unknown.record = sf::Record(0x12345678u, "ITBEG");
+    unknown.blocks.assign(28, {});
+    Seed("SaveGame", unknown.Bytes());
+}
+
+// Cut-scene archives holding the cut-scene "FUZZ": a script of every section with its animation block and camera
+// path, a script whose objects the path and animations follow without texts, and a bare path.
+void CutsceneSeeds()
+{
+    using testkit::ClipKeyRecord;
+    const std::vector<ClipKeyRecord> keys = {{{0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, {3.0f, 0.0f, 0.0f}},
+                                             {{0.0f, 0.0f, 0.6f, 0.8f}, 1.0f, {4.0f, 0.0f, 0.0f}}};
+    const Bytes anims = testkit::PackedAnimFile(
+        false, "fuzz", {{"crate", {{"root", 2, "", -1, -1, {}, testkit::ClipKeyData(keys, true, false)}}},
+                        {"csplay", {{"root", 1, "", -1, -1, {}, testkit::ClipKeyData(keys, false, true)}}}});
+    const std::string script = "info\noffset 10.5 -2 3\nend\n"
+                               "model\n1,csplay,csplay\n2,crate,crate,crate_b\nend\n"
+                               "text\n100,2000,hello\n3000,500,bye\nend\n"
+                               "uncompress\ncsplay\nend\n"
+                               "attach\n0,1,24\nend\n"
+                               "remove\n1.0,2.0,3.0,lamppost\nend\n"
+                               "peffect\nsmoke,500,-1,1,head,0,0,1,0,0,1\nend\n"
+                               "extracol\n4\nend\n";
+    Seed("Cutscenes", testkit::CutsceneArchive({{"FUZZ", script, anims, testkit::CutsceneCameraPath(3, 2.0f)}}));
+    Seed("Cutscenes", testkit::CutsceneArchive(
+                          {{"FUZZ", "model\n1,crate,crate\nend\n", anims, testkit::CutsceneCameraPath(1, 0.0f)},
+                           {"OTHER", "info\noffset 1 2 3\nend\n", {}, ""}}));
+    Seed("Cutscenes", testkit::CutsceneArchive({{"FUZZ", "", {}, testkit::CutsceneCameraPath(5, 4.0f)}}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -828,5 +898,7 @@ int main(int argc, char** argv)
     EventVolumeSeeds();
     ShopIconSeeds();
     ModelIdCacheSeeds();
+    SaveGameSeeds();
+    CutsceneSeeds();
     return 0;
 }

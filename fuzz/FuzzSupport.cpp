@@ -111,16 +111,14 @@ testkit::TempFolders& Folders()
 
 const std::string& DataFolder() { return Folders().DataFolder(); }
 
-void WriteDataFile(std::string_view relPath, const uint8_t* data, size_t size)
+namespace {
+
+// Writes over an existing file as it is; false when there is none yet.
+bool WriteOver(const std::string& path, const uint8_t* data, size_t size)
 {
-    // A file written over is opened as it is; only a new one needs its folders made and the folder listed again.
-    const std::string path = Folders().DataFolder() + "/" + std::string(relPath);
     const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
-    if (fd < 0) {
-        Folders().WriteData(relPath, std::vector<uint8_t>(data, data + size));
-        OsBundleIndexReset();
-        return;
-    }
+    if (fd < 0)
+        return false;
     size_t done = 0;
     while (done < size) {
         const ssize_t n = write(fd, data + done, size - done);
@@ -133,6 +131,24 @@ void WriteDataFile(std::string_view relPath, const uint8_t* data, size_t size)
         std::fprintf(stderr, "fuzz: cannot write %s\n", path.c_str());
         std::abort();
     }
+    return true;
+}
+
+} // namespace
+
+void WriteDataFile(std::string_view relPath, const uint8_t* data, size_t size)
+{
+    // A file written over is opened as it is; only a new one needs its folders made and the folder listed again.
+    if (WriteOver(Folders().DataFolder() + "/" + std::string(relPath), data, size))
+        return;
+    Folders().WriteData(relPath, std::vector<uint8_t>(data, data + size));
+    OsBundleIndexReset();
+}
+
+void WriteUserFile(std::string_view relPath, const uint8_t* data, size_t size)
+{
+    if (!WriteOver(Folders().UserFolder() + "/" + std::string(relPath), data, size))
+        Folders().WriteUser(relPath, std::vector<uint8_t>(data, data + size));
 }
 
 void WriteDataFile(std::string_view relPath, std::string_view text)

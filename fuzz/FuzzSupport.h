@@ -15,6 +15,8 @@ const std::string& DataFolder();
 void WriteDataFile(std::string_view relPath, const uint8_t* data, size_t size);
 void WriteDataFile(std::string_view relPath, std::string_view text);
 void RemoveDataFile(std::string_view relPath);
+// Writes a file of the user folder (where save games live).
+void WriteUserFile(std::string_view relPath, const uint8_t* data, size_t size);
 
 // Splits one input into up to `count` parts: each part but the last is a 16-bit little-endian length and its
 // bytes; the last part is the rest. Missing parts are empty.

@@ -1,5 +1,7 @@
 #include "testkit/SaveFileWriter.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace testkit::savefile {
@@ -54,6 +56,124 @@ uint32_t ByteSum(const uint8_t* bytes, size_t size)
     for (size_t i = 0; i < size; ++i)
         sum += bytes[i];
     return sum;
+}
+
+namespace {
+
+template <class T>
+Value Raw(const T& v)
+{
+    Value out(sizeof v);
+    std::memcpy(out.data(), &v, sizeof v);
+    return out;
+}
+
+constexpr size_t kSpacePart = 65000;
+constexpr int32_t kBrainRecords = 70;
+constexpr size_t kBrainRecordSize = 20;
+constexpr int32_t kModelSwaps = 25;
+constexpr int32_t kHiddenEntities = 20;
+constexpr int32_t kEngineWords = 20;
+constexpr int32_t kPairWords = 20;
+constexpr int32_t kAnimOverrides = 8;
+constexpr size_t kAnimNameSize = 16;
+constexpr size_t kMissionSpaceSize = 34500;
+constexpr size_t kMissionLocalsSize = 4096;
+constexpr size_t kThreadRecordSize = 256;
+constexpr size_t kThreadNameAt = 8;
+constexpr size_t kRunStateAt = 56;
+constexpr size_t kLocalsSize = 42 * 4;
+constexpr size_t kReturnDepth = 8;
+constexpr uint16_t kMissionBit = 0x8000;
+constexpr uint8_t kNoBrain = 255;
+
+} // namespace
+
+Block ScriptsBlock::Build() const
+{
+    Block b;
+    b.push_back(I32(static_cast<int32_t>(space.size())));
+    for (size_t at = 0; at < space.size(); at += kSpacePart)
+        b.emplace_back(space.begin() + static_cast<std::ptrdiff_t>(at),
+                       space.begin() + static_cast<std::ptrdiff_t>(std::min(space.size(), at + kSpacePart)));
+    for (int32_t i = 0; i < kBrainRecords; ++i)
+        b.push_back(Value(kBrainRecordSize, 0));
+    b.push_back(I32(0));   // the on-mission variable
+    b.push_back(I32(0));
+    for (int32_t i = 0; i < 4 * kModelSwaps; ++i)
+        b.push_back(I32(0));
+    for (int32_t i = 0; i < 2 * kHiddenEntities; ++i)
+        b.push_back(I32(0));
+    for (int32_t i = 0; i < kEngineWords; ++i)
+        b.push_back(I32(0));
+    for (int32_t i = 0; i < kPairWords; ++i)
+        b.push_back(I32(-1));
+    for (int32_t i = 0; i < kAnimOverrides; ++i) {
+        b.push_back(I32(-1));
+        b.push_back(Value(kAnimNameSize, 0));
+    }
+    b.push_back(Value(1, 0));
+    b.push_back(Value(1, 0));
+    b.push_back(I32(0));
+    b.push_back(I32(0));
+    b.push_back(Raw(int16_t{0}));
+    b.push_back(Raw(int16_t{0}));
+    b.push_back(I32(0));
+
+    b.push_back(I32(static_cast<int32_t>(threads.size())));
+    b.push_back(I32(reason));
+    bool missionSaved = false;
+    for (const ScriptsThread& t : threads) {
+        b.push_back(Raw(static_cast<uint16_t>(t.slot | (t.mission ? kMissionBit : 0))));
+        b.push_back(I32(t.streamed));
+        if (t.mission) {
+            missionSaved = true;
+            Value first(kMissionSpaceSize, 0);
+            std::memcpy(first.data(), missionSpace.data(), std::min(missionSpace.size(), kMissionSpaceSize));
+            b.push_back(first);
+            b.push_back(Value(kMissionSpaceSize, 0));
+            b.push_back(Value(kMissionLocalsSize, 0));
+        }
+        Value record(kThreadRecordSize, 0);
+        std::memcpy(record.data() + kThreadNameAt, t.name.data(), std::min<size_t>(t.name.size(), 7));
+        uint8_t* run = record.data() + kRunStateAt;
+        const auto depth = static_cast<uint16_t>(std::min(t.returns.size(), kReturnDepth));
+        std::memcpy(run + kLocalsSize, &depth, 2);
+        uint8_t* flags = run + kLocalsSize + 2;
+        flags[0] = 1;                       // active
+        flags[2] = t.mission ? 1 : 0;
+        flags[3] = t.streamed >= 0 ? 1 : 0;
+        flags[5] = kNoBrain;
+        flags[9] = t.mission ? 1 : 0;       // mission locals
+        std::memcpy(flags + 10, &t.wakeTime, 4);
+        b.push_back(record);
+        b.push_back(I32(t.ip));
+        for (size_t i = 0; i < kReturnDepth; ++i)
+            b.push_back(I32(i < t.returns.size() ? t.returns[i] : 0));
+    }
+
+    b.push_back(Raw(static_cast<uint16_t>(resources.size())));
+    for (const ScriptsResource& r : resources) {
+        b.push_back(Raw(r.entry));
+        b.push_back(Raw(r.owner));
+        b.push_back(I32(r.id));
+        b.push_back(Raw(r.kind));
+        if (r.kind == 2 && r.id >= 290 && r.id <= 299) {
+            b.push_back(I32(static_cast<int32_t>(r.specialName.size() + 1)));
+            Value name(r.specialName.begin(), r.specialName.end());
+            name.push_back(0);
+            b.push_back(name);
+        }
+    }
+
+    b.push_back(I32(missionStateWord));
+    if (missionSaved) {
+        Value name(8, 0);
+        std::memcpy(name.data(), missionText.data(), std::min<size_t>(missionText.size(), 7));
+        b.push_back(name);
+        b.push_back(I32(0));
+    }
+    return b;
 }
 
 std::vector<uint8_t> File::Data() const

@@ -35,6 +35,39 @@ struct File {
     std::vector<uint8_t> Bytes() const;
 };
 
+// One saved thread of the scripts block: its slot, whether it runs the mission (its two mission spaces and mission
+// locals are written before it), the streamed script it restarts (-1 none), name, code offset and return offsets.
+struct ScriptsThread {
+    uint16_t slot = 0;
+    bool mission = false;
+    int32_t streamed = -1;
+    std::string name;
+    int32_t ip = 0;
+    std::vector<int32_t> returns;   // at most 8
+    int32_t wakeTime = 0;
+};
+// A resource a saved thread holds; kind 2 with an id of 290..299 carries its special model's name.
+struct ScriptsResource {
+    uint16_t entry = 0;
+    uint16_t owner = 0;
+    int32_t id = 0;
+    uint16_t kind = 0;
+    std::string specialName;
+};
+// The scripts block (block 1) in its layout: the script space in parts of 65000 bytes, 70 brain records, the
+// tables (no building swaps, hidden entities or object pairs, no animation overrides), the threads, resources and
+// the mission state. The mission spaces hold `missionSpace` (padded with zeros).
+struct ScriptsBlock {
+    std::vector<uint8_t> space;
+    std::vector<uint8_t> missionSpace;
+    int32_t reason = 0;
+    std::vector<ScriptsThread> threads;
+    std::vector<ScriptsResource> resources;
+    int32_t missionStateWord = 0;
+    std::string missionText = "MIS";
+    Block Build() const;
+};
+
 // The byte sum of a range, each byte taken as 0..255.
 uint32_t ByteSum(const uint8_t* bytes, size_t size);
 

@@ -321,8 +321,7 @@ void CPlayerRecord::CreateOwnedRecords(CPlayerData* data)
 
 void CPlayerRecord::FreeOwnedRecords(CPlayerData* data)
 {
-    if (data->wanted)
-        data->wanted->TerminateAudio();
+    // The wanted state's police radio ends its report as it goes.
     delete data->wanted;
     delete data->outfit;
     data->wanted = nullptr;

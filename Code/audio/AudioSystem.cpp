@@ -2,6 +2,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/audio/EventVolumeTable.h"
+#include "Code/audio/PoliceRadio.h"
 #include "Code/audio/Radio.h"
 #include "Code/audio/TrackPlayers.h"
 #include "Code/audio/UserMusicLibrary.h"
@@ -31,7 +32,7 @@ void UpdateTrackPlayersAndRadio(int32_t streamState)
     CRadio::Update(streamState);
 }
 void RestartVehicleRadio() { CRadio::StartForVehicle(CRadio::radioSettings); }
-// INTERIM: the script, speech and police-radio emitters' frame and the weapon ambience; none plays yet.
+// INTERIM: the script and speech emitters' frame and the weapon ambience; none plays yet.
 void UpdateOtherEmitters() {}
 bool RadioIsBusy() { return CRadio::IsBusy(); }
 // Stops the radio; the vehicle keeps its radio, so the station can come back after a track.
@@ -48,7 +49,7 @@ void RestartStation(int32_t station)
 bool AmbientTrackIsBusy() { return CAmbientTrackPlayer::IsBusy(); }
 void StopAmbientTrack() { CAmbientTrackPlayer::StopForMenu(); }
 void ResetAmbientTrack() { CAmbientTrackPlayer::Reset(); }
-// INTERIM: the script and rain emitters, the voices and the police radio report are reset; none of them plays yet.
+// INTERIM: the script and rain emitters and the voices are reset; none of them plays yet.
 void ResetOtherEmitters() {}
 
 // The mission track player (also the cut-scene track's) is busy while its track is requested, prepared, playing
@@ -157,6 +158,13 @@ bool CAudioSystem::Initialise()
     CAudioDevice::RequestSound(82, 2 * t + 1, 5);
     SetEffectsFade(0.0f);
     CVehicleSoundEmitter::ResetClassState();
+    // The police radio starts idle with no cool-down.
+    CPoliceRadioEmitter::reportState = 0;
+    CPoliceRadioEmitter::cooldownUntil = 0;
+    CPoliceRadioEmitter::reportingEmitter = nullptr;
+    CPoliceRadioEmitter::currentPhrase = nullptr;
+    CPoliceRadioEmitter::currentSound = nullptr;
+    CPoliceRadioEmitter::volumeOffset = 0.0f;
     const BankInSlot shared[] = {{0, 41}, {128, 32}, {138, 19}, {13, 18}, {74, 17},
                                  {52, 4}, {105, 6},  {51, 31},  {52, 4}};
     for (const BankInSlot& b : shared)
@@ -219,6 +227,7 @@ void CAudioSystem::Update()
     collision.ExpireScrapes();
     UpdateOtherEmitters();
     CSoundList::Get().Update();
+    CPoliceRadioEmitter::Service();
 }
 
 void CAudioSystem::ResetForMenu()
@@ -237,12 +246,15 @@ void CAudioSystem::ResetForMenu()
     ResetOtherEmitters();
     if (globalWeapon)
         globalWeapon->Reset();
+    CPoliceRadioEmitter::Reset();
     list.StopAll();
     list.Update();
     list.SetRealTimeClock(true);
     savedStation = -1;
     resumeRadioAfterTrack = 0;
 }
+
+void CAudioSystem::StopPoliceRadio(bool immediately) { CPoliceRadioEmitter::Stop(immediately); }
 
 void CAudioSystem::StopAllSounds()
 {

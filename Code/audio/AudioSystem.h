@@ -159,6 +159,8 @@ public:
     static void Update();
     static void UseGameClock();
     static void StopAllSounds();
+    // Stops the police radio report (immediately: cuts its word at once).
+    static void StopPoliceRadio(bool immediately);
     // At every world start, after the statistics are cleared: the radio forgets the statistics its news watches (the
     // restart path already runs ResetForMenu for the rest).
     static void ResetEntities();

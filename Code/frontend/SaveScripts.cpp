@@ -344,13 +344,17 @@ bool CSaveGame::LoadScripts()
         if (!Take(record, kBrainRecordSize))
             return false;
         UnpackBrain(record, brain);
+        // The brain's streamed script indexes the store's slots when the brain is used.
+        if (brain.script < -1 || brain.script >= CStreamedScriptStore::kSlotCount)
+            return Refuse("brain script");
     }
     int32_t onMission = 0;
     Take(onMission);
     CScriptEngine::onMissionVarOffset = static_cast<uint16_t>(onMission);
     Take(E::savedWord);
 
-    // 4: building swaps; a building whose pool slot is free now is gone.
+    // 4: building swaps; a building whose pool slot is free now is gone, and a swap naming a model that is not
+    // defined is dropped (the building keeps the model it has).
     for (CScriptModelSwap& swap : CScriptEngine::modelSwaps) {
         int32_t kind = 0, index = 0, shown = 0, earlier = 0;
         Take(kind);
@@ -360,7 +364,8 @@ bool CSaveGame::LoadScripts()
             return false;
         swap = CScriptModelSwap{};
         const CEntityPool* pool = CEntityPools::ms_buildingPool;
-        if (kind != 2 || !pool || !pool->IsInUse(index - 1))
+        if (kind != 2 || !pool || index < 1 || !pool->IsInUse(index - 1) || !CModelDefStore::Get(shown) ||
+            !CModelDefStore::Get(earlier))
             continue;
         auto* building = static_cast<CWorldEntity*>(pool->Slot(index - 1));
         swap.building = building;
@@ -499,7 +504,7 @@ bool CSaveGame::LoadScripts()
             CResourceStreamer::SetSpecialModel(id, name, kMissionHoldAndKeep);
         } else if (kind == 2) {
             CResourceStreamer::RequestResource(id, kMissionHoldAndKeep);
-        } else if (kind == 1) {
+        } else if (kind == 1 && id >= 0 && id < kResourceIdCount) {
             CResourceStreamer::RequestResource(id + kTexDictBase, kMissionHold);
         }
     }

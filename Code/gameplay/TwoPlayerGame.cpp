@@ -10,6 +10,7 @@
 #include "Code/Core/TimeOfDay.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/PedTypeRelations.h"
+#include "Code/audio/AudioSystem.h"
 #include "Code/audio/SoundZones.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/FireRegistry.h"
@@ -484,6 +485,7 @@ void CTwoPlayerGame::RespawnPlayer(CPedEntity* ped, float x, float y, float z, f
     UnlinkFromVehicle(ped);
     if (CWantedState* wanted = CPlayerRecord::GetWanted(index))
         wanted->Reset();
+    CAudioSystem::StopPoliceRadio(true);
     CPlayerRecord::SetSafeState(index, false, 10000.0f);
     CPlayerPedEntity::DropLockOn(ped);
     const uint32_t* words = CPedTypeRelations::WordsOf(ped->pedType);

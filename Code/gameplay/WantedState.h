@@ -101,7 +101,4 @@ struct CWantedState {
     // Living cops (ped type 6) and police vehicles (flag bit 0 or model 497) that are not the player's, whose
     // status is not 4 or 5, strictly within the radius.
     static int32_t CountPoliceNear(const CVec3& position, float radius);
-
-    // Ends the police radio's reports (the player data is going away).
-    void TerminateAudio() { radio.Terminate(); }
 };

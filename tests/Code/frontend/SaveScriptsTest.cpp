@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -264,6 +265,8 @@ TEST_F(SaveScriptsTest, HostileValuesFailTheLoad)
         int32_t size;
     } cases[] = {
         {"script space", 0, kScriptSpaceSize + 1, 4},
+        {"brain script past the streamed scripts", 4 + 3 * 20, 82, 2},
+        {"brain script below none", 4 + 69 * 20, -2, 2},
         {"thread count", kCount, 97, 4},
         {"thread slot", kThread, 96, 2},
         {"instruction pointer", kIp, kScriptSpaceSize, 4},
@@ -279,6 +282,18 @@ TEST_F(SaveScriptsTest, HostileValuesFailTheLoad)
         EXPECT_FALSE(CSaveGame::LoadScripts()) << c.what;
         EXPECT_TRUE(S::failed) << c.what;
         ss::Finish();
+    }
+    // A texture-dictionary resource of any id is held again without asking for a resource past the id range.
+    for (int32_t id : {INT32_MAX, -1}) {
+        std::vector<uint8_t> bad = good;
+        const uint16_t kind = 1;
+        std::memcpy(bad.data() + kResources + 6, &id, 4);
+        std::memcpy(bad.data() + kResources + 10, &kind, 2);
+        ss::StartReading(bad);
+        CSaveGame::LoadScripts();
+        ss::Finish();
+        EXPECT_EQ(CScriptResourceList::entries[5].id, id);
+        EXPECT_EQ(CScriptResourceList::entries[5].kind, 1);
     }
     // The unchanged block loads.
     ss::StartReading(good);

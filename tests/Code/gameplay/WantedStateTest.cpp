@@ -153,7 +153,7 @@ TEST_F(WantedStateTest, ASeenCrimeCountsAtOnceAndOnlyOnce)
     EXPECT_EQ(wanted.points, 70);
     CCrimeReporter::Report(4, victim, player);
     EXPECT_EQ(wanted.points, 100);
-    EXPECT_EQ(wanted.radio.lastKind, -1) << "no level rise: nothing announced";
+    EXPECT_EQ(CPoliceRadioEmitter::reportState, 0) << "no level rise: nothing announced";
     CCrimeReporter::Report(4, victim, player);
     EXPECT_EQ(wanted.points, 100) << "the same kind and victim again";
     // Reports that are not the player's, and kind 0, change nothing.
@@ -178,7 +178,7 @@ TEST_F(WantedStateTest, AnUnseenCrimeWaitsHalfASecondInTheQueue)
     wanted.lastDecayTime = 0;
     wanted.Update();
     EXPECT_EQ(wanted.points, 25);
-    EXPECT_EQ(wanted.radio.reports, 0) << "still level 0";
+    EXPECT_EQ(CPoliceRadioEmitter::reportState, 0) << "still level 0";
     CCrimeReporter::Report(17, victim, player);   // a repeat within 10 s adds nothing
     Advance(2000);
     wanted.Update();

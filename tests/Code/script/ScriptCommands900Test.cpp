@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Code/Core/BuildingEntity.h"
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/audio/AudioSystem.h"
@@ -425,6 +427,38 @@ TEST_F(Sc9CommandsTest, SwapsUndoAndLoadKeepTheBuildingListedByItsModel)
     testkit::savestream::Finish();
     EXPECT_EQ(building->m_modelIndex, wide);
     EXPECT_EQ(Sc9Listings(building), 4) << "the load";
+
+    // A saved swap that names no live building slot, or a model the store does not define, is dropped: the
+    // building keeps the model it shows and stays listed by it.
+    testkit::savestream::StartWriting();
+    ASSERT_TRUE(CSaveGame::SaveScripts());
+    const std::vector<uint8_t> good = testkit::savestream::Bytes();
+    testkit::savestream::Finish();
+    CScriptEngine::UndoModelSwaps();
+    const int32_t saved[4] = {2, CEntityPools::ms_buildingPool->IndexOf(building) + 1, wide, small};
+    const auto* savedBytes = reinterpret_cast<const uint8_t*>(saved);
+    const auto at = std::search(good.begin(), good.end(), savedBytes, savedBytes + sizeof saved);
+    ASSERT_NE(at, good.end());
+    const auto swapAt = static_cast<size_t>(at - good.begin());
+    ASSERT_EQ(CModelDefStore::Get(19999), nullptr);
+    struct Case {
+        const char* what;
+        size_t field;
+        int32_t value;
+    } cases[] = {{"undefined model", 2, 19999},          {"model past the store", 2, 70000},
+                 {"undefined earlier model", 3, -5},     {"lowest index", 1, INT32_MIN},
+                 {"index 0", 1, 0},                      {"index past the pool", 1, INT32_MAX}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = good;
+        std::memcpy(bad.data() + swapAt + 4 * c.field, &c.value, 4);
+        testkit::savestream::StartReading(bad);
+        EXPECT_TRUE(CSaveGame::LoadScripts()) << c.what;
+        testkit::savestream::Finish();
+        EXPECT_EQ(building->m_modelIndex, small) << c.what;
+        EXPECT_EQ(Sc9Listings(building), 1) << c.what;
+        for (const CScriptModelSwap& swap : CScriptEngine::modelSwaps)
+            EXPECT_EQ(swap.building, nullptr) << c.what;
+    }
 
     CWorldGrid::RemoveEntity(building);
     EXPECT_EQ(Sc9Listings(building), 0);
