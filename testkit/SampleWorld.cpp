@@ -30,6 +30,7 @@
 #include "testkit/SurfaceFiles.h"
 #include "testkit/TempFolders.h"
 #include "testkit/ScriptFileWriter.h"
+#include "testkit/GlyphAtlases.h"
 #include "testkit/TexDbWriter.h"
 #include "testkit/WaterFileWriter.h"
 #include "testkit/TouchLayoutWriter.h"
@@ -1592,6 +1593,27 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                 const std::string size2 = std::to_string(size);
                 w.Texture(name, "cat=0 alphamode=2 width=" + size2 + " height=" + size2, ImageOf(sprite, size),
                           ImageOf(sprite, size));
+            }
+            // The glyph atlases of the number plates ("vehicle") and road signs ("particle"), with the plate
+            // backgrounds.
+            const struct {
+                const char* name;
+                int32_t glyphRows;
+            } atlases[] = {{"platecharset", kPlateAtlasRows}, {"roadsignfont", kSignAtlasRows}};
+            for (const auto& a : atlases) {
+                const std::vector<uint8_t> glyphs = GlyphAtlasPixels(a.glyphRows);
+                const auto height = static_cast<uint16_t>(a.glyphRows * 16);
+                TexDbImage image = ImageOf(glyphs, 32);
+                image.height = height;
+                // Format 7: loaded whole at once with a copy of its texels that the game's read lock returns.
+                w.Texture(a.name, "cat=0 format=7 width=32 height=" + std::to_string(height), image, image);
+            }
+            for (int32_t b = 0; b < 3; ++b) {
+                std::vector<uint8_t> back(32 * 32 * 4, 255);
+                for (size_t i = 0; i < back.size(); i += 4)
+                    back[i + static_cast<size_t>(b)] = 160;   // a tint of its own
+                w.Texture("plateback" + std::to_string(b + 1), "cat=0 width=32 height=32", ImageOf(back, 32),
+                          ImageOf(back, 32));
             }
             // The ground shadows and light pools the shadow store reads from "particle".
             for (const std::string& name : SampleShadowTextures()) {

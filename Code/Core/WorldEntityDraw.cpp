@@ -70,7 +70,11 @@ constexpr int32_t kMarkerAreaOffset = 46;
 constexpr int32_t kMarkerColoursOffset = 47;
 constexpr int32_t kMarkerNameOffset = 48;
 constexpr int32_t kMarkerPopulationOffset = 58;
+constexpr int32_t kSignSizeOffset = 16;
 constexpr int32_t kSignRotationOffset = 24;
+constexpr int32_t kSignFlagsOffset = 36;
+constexpr int32_t kSignTextOffset = 40;
+constexpr int32_t kSignLineChars = 16;
 constexpr int32_t kSignAtomicOffset = 48;
 constexpr int32_t kStepPointsOffset = 16;
 constexpr int32_t kStepFlagOffset = 52;
@@ -406,7 +410,13 @@ void CWorldEntity::SetUpEffects()
         }
         case EFFECT_ROAD_SIGN: {
             m_flags |= ENTITY_FLAG_ROAD_SIGNS;
-            SgAtomic* atomic = CRoadSigns::CreateAtomic(effect);
+            const uint16_t signFlags = static_cast<uint16_t>(effect->GetU32(kSignFlagsOffset) & 0xFFFF);
+            const auto* text = static_cast<const char*>(effect->GetPointer(kSignTextOffset));
+            auto line = [text](int32_t i) { return text ? text + kSignLineChars * i : nullptr; };
+            SgAtomic* atomic = CRoadSigns::CreateSign(
+                C2dEffect::RoadSignLineCount(signFlags), line(0), line(1), line(2), line(3),
+                C2dEffect::RoadSignCharsPerLine(signFlags), C2dEffect::RoadSignColourIndex(signFlags),
+                EffectFloat(effect, kSignSizeOffset), EffectFloat(effect, kSignSizeOffset + 4));
             SetSignAtomic(effect, atomic);
             if (SgFrame* frame = atomic ? SgAtomicGetFrame(atomic) : nullptr)
                 PlaceRoadSignFrame(frame, *effect);
@@ -641,8 +651,8 @@ void CWorldEntity::Draw()
         if (CModelDef* model = GetModel()) {
             for (int32_t i = 0; i < model->effectCount; ++i) {
                 C2dEffect* effect = model->GetEffect(i);
-                if (effect && effect->type == EFFECT_ROAD_SIGN && SignAtomic(effect))
-                    CRoadSigns::Draw(effect, CGameCamera::GetPosition());
+                if (SgAtomic* sign = effect && effect->type == EFFECT_ROAD_SIGN ? SignAtomic(effect) : nullptr)
+                    CRoadSigns::RenderSign(sign, CGameCamera::GetPosition());
             }
         }
     }

@@ -726,9 +726,9 @@ void CVehicleModelDef::SetClump(SgClump* clump)
     plateMaterial = nullptr;
     std::memset(plateText, 0, sizeof(plateText));
     plateType = 255;
-    char text[8];
-    CNumberPlates::MakeRandomText(text, 8);
-    if (SgMaterial* plate = CNumberPlates::FindPlateMaterial(clump, text, plateType))
+    char text[9] = {};
+    CNumberPlates::GenerateText(text, 8);
+    if (SgMaterial* plate = CNumberPlates::SetupModelPlate(clump, text, plateType))
         plateMaterial = plate;
 }
 

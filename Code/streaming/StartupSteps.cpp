@@ -90,6 +90,7 @@
 #include "Code/worldfx/GridRef.h"
 #include "Code/worldfx/MovingScenery.h"
 #include "Code/worldfx/NumberPlates.h"
+#include "Code/worldfx/RoadSigns.h"
 #include "Code/worldfx/RopeTrails.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/ShadowStore.h"
@@ -356,7 +357,7 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CPlayerClothes::Init());
     GAME_STEP(CWaterSurface::Load());
     GAME_STEP(SetCameraFieldOfView(false, 120.0f));
-    if (!GAME_STEP(CNumberPlates::Setup()))
+    if (!GAME_STEP(CRoadSigns::Init()))
         return 0;
     Caption("Setup streaming");
     GAME_STEP(CModelGroups::Init());

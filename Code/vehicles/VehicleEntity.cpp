@@ -317,7 +317,7 @@ void CVehicleEntity::SetModel(int32_t index)
         if (const char* text = model->GetPlateText()) {
             char copy[9] = {};
             std::memcpy(copy, text, 8);
-            plateTexture = CNumberPlates::BuildPlateTexture(copy, model->plateType);
+            plateTexture = CNumberPlates::BuildPlateTexture(copy);
             model->SetPlateText(nullptr);
             model->plateType = 255;
         } else if (model->sharedPlateTexture) {

@@ -19,6 +19,8 @@
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/GridRef.h"
+#include "Code/worldfx/NumberPlates.h"
+#include "Code/worldfx/RoadSigns.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/GameFlow.h"
@@ -118,6 +120,8 @@ struct PlacementsSeen {
     int32_t priceCount = -1;
     bool vestFound = false, armourFound = false;
     int32_t vestEffect = -1, vestAmount = -1;
+    // The plate character set and the sign font, locked at start-up.
+    bool plateGlyphsLocked = false, signGlyphsLocked = false;
 };
 
 PlacementsSeen LookAtPlacements()
@@ -160,6 +164,8 @@ PlacementsSeen LookAtPlacements()
         seen.vestAmount = vest->amount[0];
     }
     seen.armourFound = CShops::FindPrice(48) != nullptr;
+    seen.plateGlyphsLocked = CNumberPlates::charSetPixels != nullptr;
+    seen.signGlyphsLocked = CRoadSigns::fontPixels != nullptr;
     return seen;
 }
 
@@ -1227,6 +1233,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     const ContentSeen& content = probe.content;
     ASSERT_TRUE(content.seen) << "no running frame looked at the content";
     ExpectSamplePickupPlaced(content.placed);
+    EXPECT_TRUE(content.placed.plateGlyphsLocked) << "the sample's \"platecharset\"";
+    EXPECT_TRUE(content.placed.signGlyphsLocked) << "the sample's \"roadsignfont\"";
     ExpectSampleGaragePlaced(content.placed);
     ExpectSampleDoorsPlaced(content.placed);
     ExpectSampleShopsLoaded(content.placed);

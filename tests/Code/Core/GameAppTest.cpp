@@ -24,9 +24,13 @@
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/ScriptEffectTable.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/worldfx/NumberPlates.h"
 #include "Code/worldfx/RealTimeShadows.h"
+#include "Code/worldfx/RoadSigns.h"
 
 #include "testkit/FxTestEffects.h"
+#include "testkit/GlyphAtlases.h"
+#include "testkit/SceneDevice.h"
 #include "testkit/TempFolders.h"
 
 namespace {
@@ -122,9 +126,17 @@ TEST_F(GameAppTest, InitialiseReadsDefaultThenLevelAndRunsTheScriptBeforeTheCame
     ASSERT_EQ(SgWorldPluginAttach(), 1);
     ASSERT_EQ(SgEngineOpen(&display), 1);
     ASSERT_EQ(SgEngineStart(), 1);
-    CGameApp::StartNewGame();
-    // The game shuts its shadow cameras down before the engine stops.
-    CRealTimeShadowManager::Shutdown();
+    {
+        // The plate and sign start-up reads its glyph atlases.
+        testkit::SceneDevice device;
+        testkit::GlyphAtlasTextures atlases;
+        ASSERT_TRUE(atlases.Ok());
+        CGameApp::StartNewGame();
+        // The game shuts its shadow cameras and glyph atlases down before the engine stops.
+        CRealTimeShadowManager::Shutdown();
+        CNumberPlates::Shutdown();
+        CRoadSigns::Shutdown();
+    }
     SgEngineStop();
     SgEngineClose();
     SgEngineTerm();

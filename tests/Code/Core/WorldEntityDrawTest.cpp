@@ -14,6 +14,12 @@
 #include "Code/worldfx/Escalators.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "WorldTestEntities.h"
+#include "Code/scene/SgGeometry.h"
+#include "Code/scene/SgMaterial.h"
+#include "Code/scene/SgTexture.h"
+#include "Code/scene/SgRaster.h"
+#include "Code/worldfx/RoadSigns.h"
+#include "testkit/GlyphAtlases.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/SceneEngine.h"
 
@@ -239,6 +245,52 @@ TEST_F(WorldEntityDrawTest, AnEscalatorEffectAddsAnEscalatorTheEntityOwns)
     models[0].effectCount = 0;
     models[0].firstEffect = -1;
     delete b;
+}
+
+TEST_F(WorldEntityDrawTest, SignEffectGetsTheAtomicOfItsFlagsSizeAndLines)
+{
+    testkit::SceneEngineScope engine(true);
+    ASSERT_TRUE(engine.Ok());
+    testkit::SceneDevice device;
+    testkit::GlyphAtlasTextures atlases;
+    ASSERT_TRUE(atlases.Ok());
+    ASSERT_TRUE(CRoadSigns::Init());
+    const int model = Model(0);
+    C2dEffect* sign = CModelDefStore::NewEffect();
+    ASSERT_NE(sign, nullptr);
+    sign->type = 7;
+    const float size[2] = {3.0f, 2.0f};
+    uint32_t bits[2];
+    std::memcpy(bits, size, 8);
+    sign->SetU32(16, bits[0]);
+    sign->SetU32(20, bits[1]);
+    sign->SetU16(36, 0x3A);   // 2 lines of 4 characters, red
+    char text[C2dEffect::kNameBlockSize] = {};
+    std::memcpy(text, "EASTGATE", 8);
+    std::memcpy(text + 16, "Exit 4", 6);
+    sign->SetPointer(40, text);
+    models[0].AddEffect(sign);
+    TestBuilding* b = Place<TestBuilding>(0, 0);
+    b->SetModelIndexOnly(model);
+    b->SetUpEffects();
+    auto* atomic = static_cast<SgAtomic*>(sign->GetPointer(48));
+    ASSERT_NE(atomic, nullptr);
+    const SgGeometry* g = atomic->geometry;
+    ASSERT_EQ(g->numVertices, 8);
+    EXPECT_FLOAT_EQ(g->morphTargets[0].vertices[1].x, 1.5f);
+    EXPECT_FLOAT_EQ(g->morphTargets[0].vertices[4].y, -1.0f);   // the second line's slot of 1
+    const SgMaterial* first = g->matList.materials[g->triangles[0].matIndex];
+    EXPECT_EQ(first->texture->raster->width, 32);
+    EXPECT_STREQ(first->texture->name, "EASTGATE");
+    EXPECT_STREQ(g->matList.materials[g->triangles[2].matIndex]->texture->name, "Exit 4");
+    EXPECT_EQ(first->colour.green, 0);
+    b->RemoveEffects();
+    EXPECT_EQ(sign->GetPointer(48), nullptr);
+    sign->SetPointer(40, nullptr);
+    models[0].effectCount = 0;
+    models[0].firstEffect = -1;
+    delete b;
+    CRoadSigns::Shutdown();
 }
 
 TEST(WorldEntityRoadSign, SignFrameUsesTheEffectsOwnOffsetAndAngles)

@@ -21,8 +21,11 @@
 #include "Code/streaming/StartupSteps.h"
 #include "Code/worldfx/NumberPlates.h"
 #include "Code/worldfx/RealTimeShadows.h"
+#include "Code/worldfx/RoadSigns.h"
 #include "OS/OsFile.h"
 #include "testkit/CycleWriter.h"
+#include "testkit/GlyphAtlases.h"
+#include "testkit/SceneDevice.h"
 #include "testkit/SceneEngine.h"
 #include "testkit/TempFolders.h"
 
@@ -87,10 +90,14 @@ TEST_F(StartupStepsTest, StagesShowTheirCaptionsInOrder)
         SgCameraModuleAttach();
     });
     ASSERT_TRUE(engine.Ok());
+    testkit::SceneDevice device;
+    testkit::GlyphAtlasTextures atlases;
+    ASSERT_TRUE(atlases.Ok());
     ASSERT_EQ(InitialiseGameStage2(), 1);
     ASSERT_EQ(InitialiseGameStage3(), 1);
     EXPECT_TRUE(CRealTimeShadowManager::initialised);
     CRealTimeShadowManager::Shutdown();
+    CRoadSigns::Shutdown();
     EXPECT_TRUE(InOrder(g_calls, {"CInteriorManager::Init", "CProceduralObjects::Init", "CWaterCreatures::Init", "CRealTimeShadowManager::Init"}));
     const std::vector<std::string> expected = {
         "Loading the Game / Add Particles",   "Loading the Game / Setup paths",
@@ -211,7 +218,11 @@ TEST_F(StartupStepsTest, GameDataAndStageOneRunTheirLoadersInOrder)
     SceneObjects scene;
     ASSERT_TRUE(scene.ok);
     CTextureDictPool::Init();
+    testkit::SceneDevice device;
+    testkit::GlyphAtlasTextures atlases;
+    ASSERT_TRUE(atlases.Ok());
     ASSERT_EQ(InitialiseGameStage1("DATA\\VRX.DAT"), 1);
+    EXPECT_NE(CNumberPlates::charSetPixels, nullptr) << "the plate character set is locked";
     EXPECT_STREQ(CurrentLevelFile(), "DATA\\VRX.DAT");
     EXPECT_TRUE(InOrder(g_calls, {"InitSineTable", "CEntityPools::Create", "ReadIniFile", "CTextureDictPool::AddSlot(\"generic\"",
                                   "CTextureDictPool::AddSlot(\"particle\"", "CTextureDictPool::SetCurrent",
@@ -232,18 +243,17 @@ TEST_F(StartupStepsTest, GameDataAndStageOneRunTheirLoadersInOrder)
     CModelDefStore::Clear();
     CCollisionTests::Shutdown();
     CEntityPools::Destroy();
+    CNumberPlates::Shutdown();
     CTextureDictPool::Shutdown();
 }
 
-TEST_F(StartupStepsTest, StageTwoStopsWhenTheNumberPlatesCannotBeSetUp)
+TEST_F(StartupStepsTest, StageTwoStopsWhenTheRoadSignFontIsMissing)
 {
     testkit::SceneEngineScope engine;
     ASSERT_TRUE(engine.Ok());
-    CNumberPlates::setupFails = true;
     EXPECT_EQ(InitialiseGameStage2(), 0);
-    CNumberPlates::setupFails = false;
     EXPECT_TRUE(InOrder(g_calls, {"CPlayerClothes::Init", "CWaterSurface::Load", "SetCameraFieldOfView(false, 120",
-                                  "CNumberPlates::Setup"}));
+                                  "CRoadSigns::Init"}));
     EXPECT_FALSE(Called("CModelGroups::Init"));
     EXPECT_EQ(g_captions.back(), "Loading the Game / Setup water");
 }
@@ -257,7 +267,11 @@ TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
                                            "10 25 12 0 0 0 30 3000 0.5 0.05 300 0.1\r\nENDWEAPONDATA\r\n");
     OsBundleIndexReset();
     CWeaponData::ms_records[22].clipSize = 0;
+    testkit::SceneDevice device;
+    testkit::GlyphAtlasTextures atlases;
+    ASSERT_TRUE(atlases.Ok());
     ASSERT_EQ(InitialiseGameStage2(), 1);
+    CRoadSigns::Shutdown();
     EXPECT_EQ(CPlayerRecord::currentPlayer, 0);
     // The weapon data file is read on the way.
     EXPECT_EQ(CWeaponData::ms_records[22].clipSize, 17);
@@ -265,7 +279,7 @@ TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
     EXPECT_FLOAT_EQ(CWeaponData::ms_records[22].weaponRange, 30.0f);
     EXPECT_TRUE(InOrder(g_calls, {"CInteriorLinkMarkers::SetUp", "CPlayerRecord::Get(1).Clear",
                                   "CPlayerRecord::Get(0).LoadTexture", "CPlayerClothes::Init", "CWaterSurface::Load",
-                                  "SetCameraFieldOfView(false, 120", "CNumberPlates::Setup", "CModelGroups::Init",
+                                  "SetCameraFieldOfView(false, 120", "CRoadSigns::Init", "CModelGroups::Init",
                                   "CResourceStreamer::RequestDefaultPedAndCops",
                                   "CResourceStreamer::LoadRequestedNow", "CAnimLibrary::Load",
                                   "CResourceStreamer::RequestStartModels", "CResourceStreamer::LoadRequestedNow",

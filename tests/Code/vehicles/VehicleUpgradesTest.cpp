@@ -17,8 +17,10 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
-#include "Code/worldfx/NumberPlates.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/scene/SgGeometry.h"
 #include "Code/scene/SgMaterial.h"
+#include "Code/scene/SgTexture.h"
 #include "testkit/SceneEngine.h"
 #include "tests/Code/vehicles/VehicleTestWorld.h"
 
@@ -278,30 +280,54 @@ TEST_F(VehicleUpgradesTest, BumpersOnTheirFramesAndAttachedPartsGetTheModelsPlat
         FrameSetNodeId(f, id);
         SgFrameAddChild(root, f);
     }
+    // A "carplate" material on the car's body: a part that carries the plate swaps it for the model's material.
+    SgTexture* plateName = SgTextureCreate(nullptr);
+    SgTextureSetName(plateName, "carplate");
+    auto carplate = [plateName] {
+        SgMaterial* m = SgMaterialCreate();
+        SgMaterialSetTexture(m, plateName);
+        return m;
+    };
+    SgGeometry* body = SgGeometryCreate(3, 1, 0);
+    SgMaterial* own = carplate();
+    SgTriangleSetVertexIndices(body, &body->triangles[0], 0, 1, 2);
+    SgTriangleSetMaterial(body, &body->triangles[0], own);
+    SgMaterialDestroy(own);
+    SgGeometryBuildMesh(body);
+    SgAtomic* bodyAtomic = SgAtomicCreate();
+    SgAtomicSetGeometry(bodyAtomic, body, 0);
+    SgGeometryDestroy(body);
+    SgAtomicSetFrame(bodyAtomic, root);
+    SgClumpAddAtomic(m_clump, bodyAtomic);
+    SetAtomicModelId(bodyAtomic, kCar);
+
     SgMaterial* plate = SgMaterialCreate();
     m_carDef->plateMaterial = plate;
-    CNumberPlates::applyCalls = 0;
-    CNumberPlates::lastApplyClump = nullptr;
-
     struct Step {
         int32_t upgrade;
-        int32_t callsAfter;
+        bool plated;
     } const steps[] = {
-        {1073, 0},   // wheels replace frames too, but carry no plate
-        {1117, 1},   // front bumper on frame 12
-        {1140, 2},   // rear bumper on frame 13
-        {1000, 3},   // an attached spoiler: the plate is applied again
-        {1086, 3},   // the stereo fits nothing visible
+        {1073, false},   // wheels replace frames too, but carry no plate
+        {1117, true},    // front bumper on frame 12
+        {1140, true},    // rear bumper on frame 13
+        {1000, true},    // an attached spoiler: the plate is applied again
+        {1086, false},   // the stereo fits nothing visible
     };
     for (const Step& s : steps) {
         m_car->AddUpgrade(s.upgrade);
-        EXPECT_EQ(CNumberPlates::applyCalls, s.callsAfter) << s.upgrade;
+        const bool plated = body->matList.materials[0] == plate;
+        EXPECT_EQ(plated, s.plated) << s.upgrade;
+        if (plated) {   // back to the body's own material for the next step
+            SgMaterial* fresh = carplate();
+            ReplaceGeometryMaterial(body, plate, fresh);
+            SgMaterialDestroy(fresh);
+        }
     }
     EXPECT_EQ(PartsOn(12), std::vector<int32_t>{1117});
-    EXPECT_EQ(CNumberPlates::lastApplyClump, m_clump);
-    EXPECT_EQ(CNumberPlates::lastApplyMaterial, plate);
     m_carDef->plateMaterial = nullptr;
+    EXPECT_EQ(plate->refCount, 1);
     SgMaterialDestroy(plate);
+    SgTextureDestroy(plateName);
 }
 
 TEST_F(VehicleUpgradesTest, AFullTableRefusesAnUpgradeItCouldNotRecord)
