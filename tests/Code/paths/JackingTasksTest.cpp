@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Code/audio/SoundList.h"
-
 #include "Code/ai/EventThrownOffBike.h"
 #include "Code/ai/PedMind.h"
+#include "Code/audio/SoundList.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/paths/CarPedPlacement.h"
 #include "Code/paths/JackingTasks.h"

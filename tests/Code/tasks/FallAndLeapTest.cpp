@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "Code/audio/SoundList.h"
-
 #include <cmath>
 #include <utility>
 #include <memory>
@@ -17,6 +15,7 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedMind.h"
+#include "Code/audio/SoundList.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/input/ControlPad.h"

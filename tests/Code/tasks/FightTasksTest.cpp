@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "Code/audio/SoundList.h"
-
 #include <cmath>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedMind.h"
+#include "Code/audio/SoundList.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/objects/WeaponData.h"

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "Code/audio/SoundList.h"
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -16,6 +14,7 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedMind.h"
+#include "Code/audio/SoundList.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/gameplay/AccidentList.h"
 #include "Code/gameplay/PickupManager.h"

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "Code/audio/SoundList.h"
-
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/Event.h"
+#include "Code/audio/SoundList.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/input/ControlPad.h"
