@@ -119,6 +119,8 @@
 #include "Code/worldfx/Glass.h"
 #include "Code/worldfx/RealTimeShadows.h"
 #include "Code/worldfx/Markers.h"
+#include "Code/worldfx/Birds.h"
+#include "Code/worldfx/Escalators.h"
 #include "Code/worldfx/MovingScenery.h"
 #include "Code/worldfx/NumberPlates.h"
 #include "Code/worldfx/PlayerSkin.h"
@@ -347,6 +349,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CParkedCarSpawners::Init());
     GAME_STEP(CPoliceHeliManager::Init());
     GAME_STEP(CMovingScenery::Init());
+    GAME_STEP(CBirds::Init());
     GAME_STEP(CKillFrenzy::Init());
     GAME_STEP(CStatTracker::Init());
     GAME_STEP(CGarageManager::ResetGarages());
@@ -382,6 +385,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CInteriorManager::Shutdown());
     GAME_STEP(CObjectEntity::RemoveAllTemporary());
     GAME_STEP(CWaterCreatures::RemoveAll());
+    GAME_STEP(CBirds::Reset());
     GAME_STEP(CProceduralGrass::Shutdown());
     GAME_STEP(CRopeManager::RemoveAll());
     GAME_STEP(CCarRecordings::FreeAll());
@@ -390,7 +394,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CWorldMarkers::Shutdown());
     GAME_STEP(CGarageManager::Shutdown());
     GAME_STEP(CStuntJumps::Shutdown());
-    GAME_STEP(CMovingScenery::Shutdown());
+    GAME_STEP(CEscalators::RemoveAll());
     GAME_STEP(CExplosionManager::Shutdown());
     GAME_STEP(CPedTypeRelations::FreeRelations());
     GAME_STEP(CDelayedEvents::ClearPeds());
@@ -473,7 +477,7 @@ int32_t CGameApp::ShutDownGame()
 void CGameApp::ResetForReload()
 {
     GAME_STEP(CCarRecordings::FreeAll());
-    GAME_STEP(CMovingScenery::Shutdown());
+    GAME_STEP(CEscalators::RemoveAll());
     GAME_STEP(CPlayerRecord::Get(0).Clear());
     GAME_STEP(CPlayerRecord::Get(1).Clear());
 
@@ -484,6 +488,7 @@ void CGameApp::ResetForReload()
     GAME_STEP(CInteriorManager::Shutdown());
     GAME_STEP(CObjectEntity::RemoveAllTemporary());
     GAME_STEP(CWaterCreatures::RemoveAll());
+    GAME_STEP(CBirds::Reset());
     GAME_STEP(CRopeManager::RemoveAll());
     GAME_STEP(CTripSkip::Cancel(0));
     GAME_STEP(CWorldGrid::RemovePedsAndVehicles());

@@ -81,6 +81,8 @@
 #include "Code/worldfx/Glass.h"
 #include "Code/worldfx/RealTimeShadows.h"
 #include "Code/worldfx/Markers.h"
+#include "Code/worldfx/Aircraft.h"
+#include "Code/worldfx/Birds.h"
 #include "Code/worldfx/MovingScenery.h"
 #include "Code/worldfx/PostProcessing.h"
 #include "Code/worldfx/RopeTrails.h"
@@ -328,6 +330,7 @@ void CGameApp::Update()
         GAME_STEP(CSky::Update());
         GAME_STEP(CMovingScenery::Update());
         GAME_STEP(CRopeTrails::Update());
+        GAME_STEP(CBirds::Update());
         GAME_STEP(CZoneNameDisplay::Update());
         GAME_STEP(CWorldGrid::Process());
 
@@ -473,7 +476,7 @@ void CGameApp::RenderScene(int32_t fog)
     SgRenderStateSet(RS_VERTEX_ALPHA, 0);
     const int32_t mode = CMirrorPass::mirrorMode;
     if (mode == 0) {
-        GAME_STEP(CMovingScenery::Render());
+        GAME_STEP(CAircraft::RenderTrails());
         GAME_STEP(CSky::RenderSkyObjects());
     }
     SgRenderStateSet(RS_DEPTH_TEST, 1);
@@ -531,6 +534,7 @@ void CGameApp::RenderScene(int32_t fog)
 void CGameApp::RenderEffects()
 {
     const int32_t quality = CMobileSettings::GetValue(CMobileSettings::kVisualQuality);
+    GAME_STEP(CBirds::Render());
     SgRenderStateSet(RS_TEXTURE_ADDRESS, 1);
     if (quality > 0)
         GAME_STEP(CSkidMarks::Render());

@@ -28,7 +28,7 @@ float SafeDiv(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
 void Report(CWorldEntity* a, CWorldEntity* b, uint8_t sa, uint8_t sb, const CCollisionContact& c, float strength,
             int32_t flag)
 {
-    CAudioSystem::ReportCollision(a, b, sa, sb, c, c.normal, 0.0f, strength, flag, 0);
+    CAudioSystem::ReportCollision(a, b, sa, sb, c.point, &c.normal, false, strength, static_cast<float>(flag), false);
 }
 
 bool IsCue(const CWorldEntity* e)

@@ -26,7 +26,7 @@
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/MovingSteps.h"
+#include "Code/worldfx/Escalators.h"
 #include "OS/OsLog.h"
 
 int32_t CWorldEntity::ms_buildingsWithDrawable = 0;
@@ -287,7 +287,7 @@ void CWorldEntity::DestroyDrawable()
     if (clump && model && (model->flags & MODEL_FLAG_ANIMATED_CLUMP) && GetType() != ENTITY_TYPE_OBJECT)
         RemoveFromEntityDoubleList(CWorldGrid::movingList, this);
     RemoveEffects();
-    CMovingSteps::ReleaseOwner(this);
+    CEscalators::RemoveForEntity(this);
 }
 
 void CWorldEntity::SyncRenderFrame()

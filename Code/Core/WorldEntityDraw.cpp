@@ -34,7 +34,7 @@
 #include "Code/worldfx/EntityLightEffects.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/TrailStreaks.h"
-#include "Code/worldfx/MovingSteps.h"
+#include "Code/worldfx/Escalators.h"
 #include "Code/worldfx/RoadSigns.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/WaterSurface.h"
@@ -420,7 +420,8 @@ void CWorldEntity::SetUpEffects()
                 points[k] = WorldPoint(this, CVec3(EffectFloat(effect, at), EffectFloat(effect, at + 4),
                                                    EffectFloat(effect, at + 8)));
             }
-            CMovingSteps::Create(points, EffectByte(effect, kStepFlagOffset) != 0, this);
+            CEscalators::Add(points[0], points[1], points[2], points[3], EffectByte(effect, kStepFlagOffset) == 0,
+                             this);
             break;
         }
         default:

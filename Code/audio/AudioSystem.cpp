@@ -31,14 +31,8 @@ void UpdateTrackPlayersAndRadio(int32_t streamState)
     CRadio::Update(streamState);
 }
 void RestartVehicleRadio() { CRadio::StartForVehicle(CRadio::radioSettings); }
-// INTERIM: the collision, script, speech and police-radio emitters' frame and the weapon ambience; none plays yet.
+// INTERIM: the script, speech and police-radio emitters' frame and the weapon ambience; none plays yet.
 void UpdateOtherEmitters() {}
-// INTERIM: the collision emitter's banks, requested as that emitter will.
-void RequestCollisionBanks()
-{
-    CAudioDevice::RequestBank(39, 2);
-    CAudioDevice::RequestBank(27, 3);
-}
 bool RadioIsBusy() { return CRadio::IsBusy(); }
 // Stops the radio; the vehicle keeps its radio, so the station can come back after a track.
 void StopRadio(bool wait) { CRadio::Stop(nullptr, wait); }
@@ -54,8 +48,7 @@ void RestartStation(int32_t station)
 bool AmbientTrackIsBusy() { return CAmbientTrackPlayer::IsBusy(); }
 void StopAmbientTrack() { CAmbientTrackPlayer::StopForMenu(); }
 void ResetAmbientTrack() { CAmbientTrackPlayer::Reset(); }
-// INTERIM: the collision scrapes, the script and rain emitters, the voices and the police radio report are reset;
-// none of them plays yet.
+// INTERIM: the script and rain emitters, the voices and the police radio report are reset; none of them plays yet.
 void ResetOtherEmitters() {}
 
 // The mission track player (also the cut-scene track's) is busy while its track is requested, prepared, playing
@@ -180,7 +173,7 @@ void CAudioSystem::Start()
         return;
     frontEnd.OnEvent(51, 0.0f, 1.0f);
     Update();
-    RequestCollisionBanks();
+    collision.LoadBanks();
     if (!globalWeapon)
         globalWeapon = new CGlobalWeaponSoundEmitter;
     globalWeapon->Prepare();
@@ -223,6 +216,7 @@ void CAudioSystem::Update()
     } else {
         CAudioDevice::SetWorldFactor(CCutscenePlayer::cutsceneRunning ? 0.0f : 1.0f);
     }
+    collision.ExpireScrapes();
     UpdateOtherEmitters();
     CSoundList::Get().Update();
 }
@@ -239,6 +233,7 @@ void CAudioSystem::ResetForMenu()
     frontEnd.OnEvent(36, 0.0f, 1.0f);
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
+    collision.ClearScrapes();
     ResetOtherEmitters();
     if (globalWeapon)
         globalWeapon->Reset();
@@ -258,6 +253,7 @@ void CAudioSystem::StopAllSounds()
     frontEnd.OnEvent(36, 0.0f, 1.0f);
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
+    collision.ClearScrapes();
     ResetOtherEmitters();
     list.StopAll();
     list.Update();
@@ -287,6 +283,7 @@ void CAudioSystem::Shutdown()
     frontEnd.OnEvent(36, 0.0f, 1.0f);
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
+    collision.ClearScrapes();
     ResetOtherEmitters();
     delete globalWeapon;
     globalWeapon = nullptr;
@@ -341,19 +338,6 @@ bool CAudioSystem::IsRadioHeld()
 
 void CAudioSystem::DrawRadioStationName() { CRadio::DrawStationName(); }
 void CAudioSystem::ResetEntities() { CRadio::ClearNewsStats(); }
-int32_t CAudioSystem::ms_collisionReports = 0;
-int32_t CAudioSystem::ms_lastReportFlag = -1;
-float CAudioSystem::ms_lastReportStrength = 0.0f;
-
-// INTERIM: no collision sounds yet; the report is counted.
-void CAudioSystem::ReportCollision(CWorldEntity*, CWorldEntity*, uint8_t, uint8_t, const CCollisionContact&,
-                                   const CVec3&, float, float strength, int32_t reportFlag, int32_t)
-{
-    ++ms_collisionReports;
-    ms_lastReportFlag = reportFlag;
-    ms_lastReportStrength = strength;
-}
-
 // INTERIM: no entity sounds yet.
 void CAudioSystem::ReportEvent(CWorldEntity*, int32_t) {}
 

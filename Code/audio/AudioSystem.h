@@ -3,13 +3,13 @@
 
 #include "Code/Core/Vec3.h"
 #include "Code/audio/AudioDevice.h"
+#include "Code/audio/CollisionSoundEmitter.h"
 #include "Code/audio/DoorSoundEmitter.h"
 #include "Code/audio/FrontEndSoundEmitter.h"
 #include "Code/audio/WeaponSoundEmitter.h"
 
 class CWorldEntity;
 class CPedEntity;
-struct CCollisionContact;
 struct CVehicleAudioSettings;
 
 class CAudioSystem {
@@ -73,14 +73,20 @@ public:
     inline static int32_t streamGroup = -1;
     inline static CFrontEndSoundEmitter frontEnd;
     inline static CDoorSoundEmitter doors;
+    inline static CCollisionSoundEmitter collision;
     // Initialise succeeded.
     inline static uint8_t active = 0;
     inline static uint8_t radioHoldSet = 0;
     inline static uint32_t radioHoldUntil = 0;
-    // Collision and entity event reports of the physics; counted only.
-    static void ReportCollision(CWorldEntity* a, CWorldEntity* b, uint8_t surfaceA, uint8_t surfaceB,
-                                const CCollisionContact& contact, const CVec3& normal, float unused, float strength,
-                                int32_t reportFlag, int32_t extra);
+    // A contact of two entities (B may be null; the normal may be null): impactOnly skips the scrape, weight 0 (a
+    // resting contact) makes no sound, gentle makes a quiet scrape.
+    static void ReportCollision(const CWorldEntity* a, const CWorldEntity* b, uint8_t surfaceA, uint8_t surfaceB,
+                                const CVec3& point, const CVec3* normal, bool impactOnly, float impulse, float weight,
+                                bool gentle)
+    {
+        collision.ReportCollision(a, b, surfaceA, surfaceB, point, normal, impactOnly, impulse, weight, gentle);
+    }
+    // Entity event reports of the physics.
     static void ReportEvent(CWorldEntity* entity, int32_t event);
     // The radio options: the filter switch, the auto retune option and the filter mode.
     static void SetRadioFilterEnabled(bool on);
@@ -89,34 +95,20 @@ public:
     // INTERIM: the bass boost of the stereo upgrade (0 none, 1 on, 2 off); kept as set.
     inline static int32_t bassBoost = 0;
     static void SetBassBoost(int32_t state) { bassBoost = state; }
-    // INTERIM: the splash of an entity entering water; nothing plays, the calls are counted.
-    inline static int32_t splashCalls = 0;
-    static void PlaySplash(CWorldEntity*, float) { ++splashCalls; }
-    // INTERIM: a bullet's impact sound on an entity (or none) at a point, by surface and angle in degrees; nothing
-    // plays, the calls are counted and the last one kept.
-    inline static int32_t bulletImpacts = 0;
-    inline static int32_t lastImpactSurface = -1;
-    inline static float lastImpactAngle = 0.0f;
-    inline static CVec3 lastImpactPoint{0.0f, 0.0f, 0.0f};
-    static void PlayBulletImpact(const CWorldEntity* entity, int32_t surface, const CVec3& point, float angle)
+    // The splash of an entity entering water: forced for a ped falling in; dB -100 takes the level from the
+    // entity's speed (and, not forced, needs it to be falling).
+    static void ReportSplash(CWorldEntity* entity, bool forced, float db)
     {
-        (void)entity;
-        ++bulletImpacts;
-        lastImpactSurface = surface;
-        lastImpactPoint = point;
-        lastImpactAngle = angle;
+        collision.ReportSplash(entity, forced, db);
     }
-    // INTERIM: a glass sound event (crack, shatter, landing shard) at a point; nothing plays, the calls are counted
-    // and the last one kept.
-    inline static int32_t glassEvents = 0;
-    inline static int32_t lastGlassEvent = -1;
-    inline static CVec3 lastGlassPosition{0.0f, 0.0f, 0.0f};
-    static void PlayGlassEvent(int32_t event, const CVec3& position)
+    static void ReportSplashAt(float x, float y, float z, float db) { collision.ReportSplashAt(x, y, z, db); }
+    // A bullet's impact sound on an entity (or none) at a point, by surface and angle in degrees.
+    static void ReportBulletHit(const CWorldEntity* entity, int32_t surface, const CVec3& point, float angle)
     {
-        ++glassEvents;
-        lastGlassEvent = event;
-        lastGlassPosition = position;
+        collision.ReportBulletHit(entity, surface, point, angle);
     }
+    // A glass sound event (123..128: crack, shatter, landing shard) at a point.
+    static void ReportGlassSound(int32_t event, const CVec3& point) { collision.PlayGlassSound(event, point); }
     // A weapon sound event of something that fires without a ped of its own (vehicle guns, projectiles, the script).
     static void PlayWeaponSound(int32_t event, int32_t weaponType, CWorldEntity* entity)
     {
@@ -125,9 +117,8 @@ public:
     }
     // Made by Start, freed by Shutdown.
     inline static CGlobalWeaponSoundEmitter* globalWeapon = nullptr;
-    // INTERIM: the sound of an object breaking; nothing plays, the calls are counted.
-    inline static int32_t objectBreaks = 0;
-    static void PlayObjectBreak(const CWorldEntity*) { ++objectBreaks; }
+    // The sound of a damaged or breaking object.
+    static void ReportObjectDamaged(const CWorldEntity* object) { collision.ReportObjectDamaged(object); }
     // INTERIM: a context speech line for an entity; nothing plays, the calls are counted and the last one kept.
     inline static int32_t speechRequests = 0;
     inline static int32_t lastSpeechContext = -1;
@@ -163,9 +154,6 @@ public:
     // INTERIM: claims a conversation-audio slot for the ped; no slots or speakers are kept yet, so only the block
     // refuses.
     static bool BeginPedConversation(const CWorldEntity*) { return pedConversationBlocked == 0; }
-    static int32_t ms_collisionReports;
-    static int32_t ms_lastReportFlag;
-    static float ms_lastReportStrength;
     static void SetMusicFade(float f) { CAudioDevice::SetMusicFade(f); }
     static void SetEffectsFade(float f) { CAudioDevice::SetEffectsFade(f); }
     static void Update();

@@ -10,13 +10,13 @@
 #include "Code/ai/PedMind.h"
 #include "Code/audio/AudioDevice.h"
 #include "Code/audio/AudioSystem.h"
+#include "Code/audio/CollisionSoundEmitter.h"
 #include "Code/audio/EventVolumeTable.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
-#include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehicleEntity.h"
 
 namespace {
@@ -70,10 +70,6 @@ bool PedAudioColumn(int32_t surface, int32_t column)
 {
     return CSurfaceTable::ms_table.GetAudioColumn(surface, column) != 0;
 }
-
-// INTERIM: the hardness (percent) of a collision sound class; every class counts as 100 until the class table of
-// the collision emitter is there.
-int32_t PedCollisionClassHardness(int32_t) { return 100; }
 
 struct PedSwingRow {
     int16_t sound;   // -1 none
@@ -383,13 +379,10 @@ void CPedSoundEmitter::PlayHitSound(int32_t event, CWorldEntity* victim, int32_t
     }
 
     // Against anything but a ped the hit is also a collision of the fist (class 62) with the victim's class.
-    CCollisionContact contact{};
-    contact.point = PedSoundPosition(ped);
-    contact.surfaceA = 62;
-    contact.surfaceB = static_cast<uint8_t>(victimClass);
-    CAudioSystem::ReportCollision(ped, victim, 62, static_cast<uint8_t>(victimClass), contact, contact.normal, 1.0f,
-                                  1.0f, 1, 0);
-    const float hard = v + 20.0f * AudioLog10(static_cast<float>(PedCollisionClassHardness(victimClass)) / 100.0f);
+    CAudioSystem::ReportCollision(ped, victim, 62, static_cast<uint8_t>(victimClass), PedSoundPosition(ped), nullptr,
+                                  true, 1.0f, 1.0f, false);
+    const float hardness = static_cast<float>(CCollisionSoundEmitter::Class(victimClass).hardness);
+    const float hard = v + 20.0f * AudioLog10(hardness / 100.0f);
     if (event == 61 || event == 62 || event == 63)
         play(kPedWeaponSlot, w.sound, hard, w.variance);
     else if (event == 65 || event == 66 || event == 67)

@@ -297,7 +297,7 @@ void CProjectileManager::ExplodeRecord(int32_t record, CProjectileObject* object
         break;
     case kMolotov:
         kind = 1;
-        CAudioSystem::PlayObjectBreak(object);
+        CAudioSystem::ReportObjectDamaged(object);
         break;
     case kRocket:
         kind = 2;

@@ -162,8 +162,8 @@ void CSniperBullets::Step(Bullet& b)
             d.MakeUnit();
             const float dot = CVec3::Dot(d, hit.normal);
             if (dot < 0.0f)
-                CAudioSystem::PlayBulletImpact(entity, hit.surfaceB, hit.point, std::asin(std::min(-dot, 1.0f)) *
-                                                                                    57.29578f);
+                CAudioSystem::ReportBulletHit(entity, hit.surfaceB, hit.point,
+                                              std::asin(std::min(-dot, 1.0f)) * 57.29578f);
         }
         CGlass::HitObjectAt(entity, hit.point.x, hit.point.y, hit.point.z);
     }

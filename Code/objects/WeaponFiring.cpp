@@ -203,7 +203,7 @@ void SplashOnCrossing(const CVec3& start, const CVec3& end)
     if (!CWaterSurface::FindSeaCrossing(&crossing, start, end))
         return;
     CFxSystem::AddWaterSplash(crossing);
-    CAudioSystem::PlayBulletImpact(nullptr, 39, crossing, 0.0f);
+    CAudioSystem::ReportBulletHit(nullptr, 39, crossing, 0.0f);
 }
 
 bool InFacingCone(CPedEntity* ped, const CWorldEntity* entity, float angle)

@@ -380,7 +380,7 @@ void PlayImpactSound(const CWorldEntity* entity, const CVec3& source, const CVec
     d.MakeUnit();
     const float dot = CVec3::Dot(d, hit.normal);
     if (dot < 0.0f)
-        CAudioSystem::PlayBulletImpact(entity, hit.surfaceB, hit.point, std::asin(std::min(-dot, 1.0f)) * kRadToDeg);
+        CAudioSystem::ReportBulletHit(entity, hit.surfaceB, hit.point, std::asin(std::min(-dot, 1.0f)) * kRadToDeg);
 }
 
 // A hit that counts for the shooter's weapon skill.

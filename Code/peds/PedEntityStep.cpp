@@ -311,7 +311,7 @@ void CPedEntity::ProcessWater()
         if (CWaterSurface::SampleHeight(ahead.x, ahead.y, ahead.z, &height)) {
             ahead.z = height;
             CFxSystem::CreateBigWaterSplash(ahead);
-            CAudioSystem::PlaySplash(this, -100.0f);
+            CAudioSystem::ReportSplash(this, true, -100.0f);
         }
     }
 

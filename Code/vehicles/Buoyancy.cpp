@@ -316,5 +316,5 @@ void CBuoyancy::SpawnSplashes(CPhysicalEntity* entity, bool isPed, const CVec3& 
             ped->soundEmitter.OnEvent(76, nullptr, 0, 0, 0, 0.0f, 1.0f);
         }
     }
-    CAudioSystem::PlaySplash(entity, -100.0f);
+    CAudioSystem::ReportSplash(entity, false, -100.0f);
 }

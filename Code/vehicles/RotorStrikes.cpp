@@ -128,7 +128,7 @@ void StrikeSound(CVehicleEntity* aircraft, CWorldEntity* entity, const CCollisio
     } else if (status != VEHICLE_STATUS_REMOTE) {
         return;
     }
-    CAudioSystem::ReportCollision(aircraft, entity, 64, 63, at, at.normal, 0.0f, 0.15f, 0, 0);
+    CAudioSystem::ReportCollision(aircraft, entity, 64, 63, at.point, &at.normal, false, 0.15f, 1.0f, false);
     g_nextRotorStrikeSoundTime = now + 150 + static_cast<uint32_t>((GameRandom() & 0xFFFF) * 100 / 65536);
 }
 

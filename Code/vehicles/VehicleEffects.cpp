@@ -134,8 +134,8 @@ void CVehicleEntity::ProcessWheelEffects(int32_t skidState, bool rimOnGround, co
             strength = 10.0f;
         }
         CFxSystem::EmitSparks(contactPoint, direction, static_cast<int32_t>(strength), 1, 1.0f, moveSpeed, 0.1f, 1.0f);
-        CAudioSystem::ReportCollision(this, nullptr, contact.surfaceA, contact.surfaceB, contact, contact.normal, 0.0f,
-                                      slipAmount, 1, 1);
+        CAudioSystem::ReportCollision(this, nullptr, contact.surfaceA, contact.surfaceB, contact.point, &contact.normal,
+                                      false, slipAmount, 1.0f, true);
     }
 
     // 5.

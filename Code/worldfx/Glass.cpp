@@ -156,7 +156,7 @@ void CGlass::ShatterPane(CObjectEntity* pane, bool few, float speed, const CVec3
         const CVec3 corner = MultiplyPoint(m, CVec3(a.x, a.y, bottom));
         const CVec3 width = MultiplyPoint(m, CVec3(end.x, end.y, bottom)) - corner;
         const CVec3 height(0.0f, 0.0f, top - bottom);
-        CAudioSystem::PlayGlassEvent(kShatterSound, pane->GetPosition());
+        CAudioSystem::ReportGlassSound(kShatterSound, pane->GetPosition());
         GenerateShards(speed <= 300.0f ? 1 : 0, true, few, 1, false, corner, height, width, velocity, hitPoint, 0.1f);
     }
     pane->objectFlags |= kPaneShattered;
@@ -168,7 +168,7 @@ void CGlass::CrackPaneOnImpact(CObjectEntity* pane, float impulse)
     if (pane->objectFlags & kPaneShattered)
         return;
     if (impulse > 50.0f && pane->HasFlag(ENTITY_FLAG_USES_COLLISION) && !IsCracked(pane)) {
-        CAudioSystem::PlayGlassEvent(kCrackSound, pane->GetPosition());
+        CAudioSystem::ReportGlassSound(kCrackSound, pane->GetPosition());
         pane->objectFlags |= kPaneCracked;
     }
 }
@@ -229,7 +229,7 @@ void CGlass::HitPanesInSphere(float x, float y, float z, float radius)
             // Speed 0 spreads the break from the point.
             ShatterPane(pane, false, 0.0f, CVec3(0.0f, 0.0f, 0.0f), point);
         } else {
-            CAudioSystem::PlayGlassEvent(kCrackSound, pane->GetPosition());
+            CAudioSystem::ReportGlassSound(kCrackSound, pane->GetPosition());
             pane->objectFlags |= kPaneCracked;
         }
     }
@@ -274,7 +274,7 @@ void CGlass::ShatterVehicleWindscreen(CPhysicalEntity* vehicle)
     const CVec3 p = world[corner];
     const CVec3 height = a * (maxA - CVec3::Dot(a, p));
     const CVec3 width = b * (maxB - CVec3::Dot(b, p));
-    CAudioSystem::PlayGlassEvent(kShatterSound, vehicle->GetPosition());
+    CAudioSystem::ReportGlassSound(kShatterSound, vehicle->GetPosition());
     GenerateShards(2, false, false, 2, true, p, height, width, vehicle->moveSpeed, p + height * 0.5f + width * 0.5f,
                    0.1f);
 }
@@ -354,7 +354,7 @@ void CGlass::UpdateShard(CGlassShard& s)
         return;
     s.inUse = 0;
     const CVec3 landing(s.position.x, s.position.y, s.groundHeight);
-    CAudioSystem::PlayGlassEvent(kLandSound, landing);
+    CAudioSystem::ReportGlassSound(kLandSound, landing);
     if (s.light)
         return;
     static constexpr uint8_t kColour[4] = {255, 255, 255, 32};

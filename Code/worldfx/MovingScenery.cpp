@@ -1,10 +1,16 @@
 #include "Code/worldfx/MovingScenery.h"
 
-// INTERIM: nothing loaded or drawn yet.
-void CMovingScenery::Init() {}
-// INTERIM: nothing loaded or drawn yet.
-void CMovingScenery::Update() {}
-// INTERIM: nothing loaded or drawn yet.
-void CMovingScenery::Render() {}
-// INTERIM: nothing loaded or drawn yet.
-void CMovingScenery::Shutdown() {}
+#include "Code/worldfx/Aircraft.h"
+#include "Code/worldfx/Escalators.h"
+
+void CMovingScenery::Init()
+{
+    CAircraft::ClearTrails();
+    CEscalators::RemoveAll();
+}
+
+void CMovingScenery::Update()
+{
+    CAircraft::Update();
+    CEscalators::Update();
+}

@@ -11,6 +11,7 @@
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/streaming/ModelIdTable.h"
+#include "Code/worldfx/Escalators.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "WorldTestEntities.h"
 #include "testkit/SceneDevice.h"
@@ -197,6 +198,43 @@ TEST_F(WorldEntityDrawTest, EffectsSetTheirEntityBitsWhenTheDrawableComes)
     models[0].effectCount = 1;
     b->SetUpEffects();
     EXPECT_FALSE(b->HasFlag(ENTITY_FLAG_ROAD_SIGNS));
+    b->RemoveEffects();
+    models[0].effectCount = 0;
+    models[0].firstEffect = -1;
+    delete b;
+}
+
+// An escalator effect: its four points (the effect's position, then three after it) and the direction byte, where 0
+// runs the steps downward; the entity owns the escalator until it lets it go.
+TEST_F(WorldEntityDrawTest, AnEscalatorEffectAddsAnEscalatorTheEntityOwns)
+{
+    const int model = Model(0);
+    C2dEffect* steps = CModelDefStore::NewEffect();
+    ASSERT_NE(steps, nullptr);
+    steps->type = 10;
+    steps->position = CVec3(0.0f, 0.0f, 0.0f);
+    const float points[9] = {0.0f, 3.0f, 0.0f, 0.0f, 7.0f, 4.0f, 0.0f, 10.0f, 4.0f};
+    std::memcpy(steps->data, points, sizeof points);
+    steps->data[36] = 0;
+    models[0].AddEffect(steps);
+    TestBuilding* b = Place<TestBuilding>(0, 0);
+    b->SetModelIndexOnly(model);
+    CEscalators::RemoveAll();
+    b->SetUpEffects();
+    const CEscalator& e = CEscalators::records[0];
+    ASSERT_TRUE(e.used);
+    EXPECT_TRUE(e.downward);
+    EXPECT_EQ(e.owner, b);
+    EXPECT_FLOAT_EQ(e.upperBend.y, 7.0f);
+    EXPECT_FLOAT_EQ(e.top.z, 4.0f);
+    EXPECT_EQ(e.slopeCount, 15);
+    CEscalators::RemoveForEntity(b);
+    EXPECT_FALSE(e.used);
+
+    steps->data[36] = 1;
+    b->SetUpEffects();
+    EXPECT_FALSE(CEscalators::records[0].downward);
+    CEscalators::RemoveAll();
     b->RemoveEffects();
     models[0].effectCount = 0;
     models[0].firstEffect = -1;

@@ -8,6 +8,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/SurfaceTable.h"
+#include "Code/audio/CollisionSoundEmitter.h"
 #include "Code/audio/PedSoundEmitter.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -252,7 +253,9 @@ TEST_F(PedSoundTest, SwingsAndHitsFollowTheWeaponAndTheEvent)
         CPedEntity* attacker = Ped(4, c.weapon);
         CPedEntity* victim = Ped();
         Event(attacker, c.event, c.pedVictim ? victim : nullptr, 34, c.b, 0, -1.0f, 1.0f);
-        const float base = c.event == 60 ? kEv60 : (c.event == 61 ? kEv61 : 0.0f) - 1.0f;
+        float base = c.event == 60 ? kEv60 : (c.event == 61 ? kEv61 : 0.0f) - 1.0f;
+        if (c.event != 60 && !c.pedVictim)   // a hit on class 34 sounds by its hardness
+            base += 20.0f * AudioLog10(static_cast<float>(CCollisionSoundEmitter::Class(34).hardness) / 100.0f);
         const std::vector<CSoundInstance*> s = SoundsOf(&attacker->soundEmitter);
         ASSERT_EQ(s.size(), c.played.size());
         for (size_t i = 0; i < s.size(); ++i) {

@@ -34,6 +34,7 @@
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Sky.h"
 #include "Code/worldfx/WaterSurface.h"
+#include "testkit/CollisionSoundLog.h"
 #include "testkit/FxTestEffects.h"
 #include "testkit/ProjectileWatch.h"
 #include "testkit/ShotEvents.h"
@@ -512,20 +513,21 @@ TEST_F(WeaponFiringTest, ADownwardShotSplashesWhereItMeetsTheWater)
     // The roof reaches back over the world's edge at 3000, where the world lists it.
     const int32_t roofModel = world.BoxModel(CVec3(-250.0f, -20.0f, -1.0f), CVec3(20.0f, 20.0f, 0.0f));
     ASSERT_GE(roofModel, 0);
+    CollisionSoundLog sounds;
     for (const auto& c : cases) {
         CBuildingEntity* roof = c.ground ? world.AddBuilding(roofModel, CVec3(x, 0.0f, 2.0f)) : nullptr;
-        const int32_t impacts = CAudioSystem::bulletImpacts;
+        sounds.Clear();
         CWeaponInstance w = Slot(kPistol, 5, 10);
         w.ShootInstantHit(me, start, start, nullptr, &c.point, nullptr, true, false);
-        // A roof hit sounds its own impact, never the water's.
-        if (c.ground)
-            EXPECT_NE(CAudioSystem::lastImpactSurface, 39) << c.what;
-        else
-            EXPECT_EQ(CAudioSystem::bulletImpacts - impacts, c.splash ? 1 : 0) << c.what;
-        if (c.splash) {
-            EXPECT_EQ(CAudioSystem::lastImpactSurface, 39);
-            EXPECT_NEAR(CAudioSystem::lastImpactPoint.z, 0.0f, 1e-4f);
+        // A roof hit sounds its own impact on the roof, never the water's.
+        int32_t onWater = 0, onRoof = 0;
+        for (const CSoundInstance* s : sounds.Entries()) {
+            EXPECT_EQ(s->bankSlot, 3) << c.what;
+            onWater += std::fabs(s->position.z) < 1e-4f;
+            onRoof += std::fabs(s->position.z - 2.0f) < 1e-4f;
         }
+        EXPECT_EQ(onWater, c.splash ? 1 : 0) << c.what;
+        EXPECT_EQ(onRoof, c.ground ? 1 : 0) << c.what;
         (void)roof;
         CGlobalEventQueue::Flush();
     }

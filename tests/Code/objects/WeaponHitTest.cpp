@@ -43,6 +43,16 @@ constexpr int32_t kPistolDamage = 25;
 constexpr int32_t kShotgunDamage = 10;
 constexpr int32_t kHurtEvent = 9;
 
+// Leaves one live bird, at the point.
+void PlaceBird(const CVec3& at)
+{
+    CBirds::Init();
+    CBirds::birds[0].position = at;
+    CBirds::birds[0].active = 1;
+    CBirds::birds[0].marker = 1;
+    CBirds::count = 1;
+}
+
 // A task that only reports its type, to put a ped in a given primary state.
 class TypedTask : public CTaskSimple {
 public:
@@ -365,10 +375,11 @@ TEST_F(BulletHitTest, PelletsAtABuildingEndWithOneBulletHit)
     CWorldEntity* ground = nullptr;
     ASSERT_TRUE(CWorldGrid::TraceLine(start, end, hit, ground, true, true, true, true, true, false, false, true));
     const size_t tracers = TracerLog::ShotTracers().size();
-    const int32_t birds = CBirds::shots;
+    PlaceBird(CVec3(0.0f, 0.0f, 0.0f));
     CWeaponInstance::ShootPellets(kShotgun, attacker, ground, start, start, end, hit);
     EXPECT_EQ(TracerLog::ShotTracers().size() - tracers, 15u + 1u);
-    EXPECT_EQ(CBirds::shots, birds);
+    EXPECT_EQ(CBirds::count, 1) << "the pellets test no line past the building for birds";
+    CBirds::Init();
     CWorldGrid::lineShapeInflation = 0.0f;
 }
 
@@ -493,18 +504,19 @@ TEST_F(ShotThroughTest, PelletsGoOnThroughTheFirstPedButNeverPastTheSecond)
     const CCollisionContact onFirst = Hit(CVec3(0.05f, 0.0f, 1.0f), CVec3(1.0f, 0.0f, 0.0f));
     world.AddBuilding(world.BoxModel(CVec3(-1.0f, -5.0f, -5.0f), CVec3(0.0f, 5.0f, 5.0f)), CVec3(-6.0f, 0.0f, 1.0f));
 
-    int32_t birds = CBirds::shots;
+    // A bird behind the wall is on the continuation's line: the shot through the ped reaches it.
+    PlaceBird(CVec3(-8.0f, 0.0f, 1.0f));
     GlassLog::Clear();
     CWeaponInstance::ShootPellets(kShotgun, attacker, first, start, start, end, onFirst);
-    EXPECT_EQ(CBirds::shots - birds, 1) << "one continuation";
+    EXPECT_EQ(CBirds::count, 0) << "one continuation";
     EXPECT_EQ(GlassLog::ObjectHits().size(), 15u + 1u) << "every pellet and the closing bullet at the wall";
 
     CPedEntity* second = Ball(CVec3(-3.0f, 0.0f, 1.0f), 0.5f, true);
     second->health = 1000.0f;
-    birds = CBirds::shots;
+    PlaceBird(CVec3(-8.0f, 0.0f, 1.0f));
     GlassLog::Clear();
     CWeaponInstance::ShootPellets(kShotgun, attacker, first, start, start, end, onFirst);
-    EXPECT_EQ(CBirds::shots - birds, 1);
+    EXPECT_EQ(CBirds::count, 0);
     EXPECT_LT(second->health, 1000.0f) << "the second ped takes the pellets";
     EXPECT_TRUE(GlassLog::ObjectHits().empty()) << "nothing behind the second ped is hit";
     CWorldGrid::lineTestIgnoredEntity = nullptr;

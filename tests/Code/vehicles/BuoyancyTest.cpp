@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "Code/audio/AudioSystem.h"
+#include <vector>
+
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/Buoyancy.h"
 #include "Code/worldfx/FxSystem.h"
+#include "testkit/CollisionSoundLog.h"
 #include "tests/Code/vehicles/VehicleTestWorld.h"
 
 namespace {
@@ -216,7 +218,7 @@ TEST_F(BuoyancyTest, SplashesAlongWetEdgesOfAMovingHull)
     FakeSea::level = 0.3f;
     CVehicleEntity* v = Hull(0.0f);
     splashes.clear();
-    CAudioSystem::splashCalls = 0;
+    CollisionSoundLog sounds;
     CVec3 point, impulse;
     CBuoyancy::Process(v, point, impulse, 10.0f);
     EXPECT_EQ(splashes(), 0);   // still: no splash
@@ -224,7 +226,12 @@ TEST_F(BuoyancyTest, SplashesAlongWetEdgesOfAMovingHull)
     CBuoyancy::Process(v, point, impulse, 10.0f);
     // Eight edges: four 1 long (2 particles), four 2 long (4 particles).
     EXPECT_EQ(splashes(), 4 * 2 + 4 * 4);
-    EXPECT_EQ(CAudioSystem::splashCalls, 8);
+    // Each edge reports a splash sound, which a hull that does not fall never makes.
+    EXPECT_TRUE(sounds.Sounds().empty());
+    // Falling in: one vehicle splash for all edges, its second sound held back.
+    v->moveSpeed = CVec3(0.2f, 0.0f, -0.2f);
+    CBuoyancy::Process(v, point, impulse, 10.0f);
+    EXPECT_EQ(sounds.Sounds(), (std::vector<CollisionSoundLog::Sound>{{2, 67, 1}, {2, 66, 3}}));
     delete v;
 }
 

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "Code/Core/WorldGrid.h"
-#include "Code/audio/AudioSystem.h"
 #include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
@@ -12,6 +11,7 @@
 #include "Code/vehicles/RotorStrikes.h"
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
+#include "testkit/CollisionSoundLog.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
 namespace {
@@ -42,7 +42,7 @@ protected:
         CModelDefStore::ms_models[kPedModel] = &pedModel;
         CModelDefStore::ms_models[kCarModel] = &carModel;
         g_nextRotorStrikeSoundTime = 0;
-        CAudioSystem::ms_collisionReports = 0;
+        m_sounds.Clear();
 
         if (!CModelDefStore::Get(497))
             Model(497);
@@ -92,6 +92,7 @@ protected:
     CPedModelDef pedModel;
     CVehicleModelDef carModel;
     CHelicopterEntity* heli = nullptr;
+    CollisionSoundLog m_sounds;
     std::vector<CWorldEntity*> placed;
 };
 
@@ -150,20 +151,29 @@ TEST_F(RotorStrikesTest, TwoStrikesWithinAHundredAndFiftyMillisecondsGiveOneSoun
 {
     CarAt(CVec3(4.5f, 0.0f, 2.0f));
     heli->rotorSpeed = 0.05f;
+    // A strike is a vehicle-on-vehicle impact: one sound of the vehicle range (20..28) for each side.
+    const auto impactSounds = [&] {
+        int32_t n = 0;
+        for (const CollisionSoundLog::Sound& s : m_sounds.Sounds())
+            n += s.bankSlot == 2 && s.soundIndex >= 20 && s.soundIndex <= 28;
+        const int32_t all = static_cast<int32_t>(m_sounds.Sounds().size());
+        m_sounds.Clear();
+        return n == all ? n : -1;
+    };
     Sweep();
-    EXPECT_EQ(CAudioSystem::ms_collisionReports, 1);
+    EXPECT_EQ(impactSounds(), 2);
     CFrameClock::gameTimeMs += 100;
     Sweep();
-    EXPECT_EQ(CAudioSystem::ms_collisionReports, 1);
+    EXPECT_EQ(impactSounds(), 0);
     CFrameClock::gameTimeMs += 160;
     Sweep();
-    EXPECT_EQ(CAudioSystem::ms_collisionReports, 2);
+    EXPECT_EQ(impactSounds(), 2);
 
     // An AI helicopter's strikes are silent.
     heli->SetStatus(VEHICLE_STATUS_PHYSICS);
     CFrameClock::gameTimeMs += 1000;
     Sweep();
-    EXPECT_EQ(CAudioSystem::ms_collisionReports, 2);
+    EXPECT_EQ(impactSounds(), 0);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
+#include "testkit/CollisionSoundLog.h"
 #include "testkit/WaterFileWriter.h"
 #include "testkit/WorldEffectsLog.h"
 
@@ -268,16 +269,24 @@ TEST_F(VehicleEffectsTest, WheelEffectsFollowTheSkidState)
         {"locked in water", 3, kWater, 0.3f, 0, false, 0.5f, 0, 0, false, false, "prt_boatsplash", 4.99f},
         {"dusty drive", 0, kDusty, 0.3f, 0, false, 0.5f, 0, 0, false, false, "", 5.003f},
     };
+    CollisionSoundLog sounds;
     for (const Case& c : cases) {
         g_particles.clear();
         g_marks.clear();
         car->dirtLevel = 5.0f;
-        const int32_t scrapes = CAudioSystem::ms_collisionReports;
+        sounds.Clear();
         uint8_t blood = c.blood;
         Wheel(c.state, c.surface, c.slip, c.options, c.rim, c.compression, &blood);
         EXPECT_EQ(ParticlesOf("prt_smokeII_3_expand"), c.smoke) << c.what;
         EXPECT_EQ(g_marks.size(), c.mark ? 1u : 0u) << c.what;
-        EXPECT_EQ(CAudioSystem::ms_collisionReports - scrapes, c.sparks ? 1 : 0) << c.what;
+        // The rim's sparks come with a scrape loop (slot 2, sounds 0..3, no event).
+        const std::vector<CollisionSoundLog::Sound> heard = sounds.Sounds();
+        ASSERT_EQ(heard.size(), c.sparks ? 1u : 0u) << c.what;
+        if (c.sparks) {
+            EXPECT_EQ(heard[0].bankSlot, 2) << c.what;
+            EXPECT_LE(heard[0].soundIndex, 3) << c.what;
+            EXPECT_EQ(heard[0].eventId, -1) << c.what;
+        }
         EXPECT_EQ(EffectsFed(), c.calls) << c.what;
         EXPECT_NEAR(car->dirtLevel, c.dirt, 1e-5f) << c.what;
     }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/SurfaceTable.h"
-#include "Code/audio/AudioSystem.h"
+#include "Code/audio/SoundList.h"
 #include "Code/worldfx/Glass.h"
+#include "testkit/CollisionSoundLog.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 
 namespace {
@@ -23,8 +25,7 @@ protected:
         CGlass::Init();
         CFrameClock::gameTimeMs = 50000;
         CFrameClock::timeStep = 1.0f;
-        CAudioSystem::glassEvents = 0;
-        CAudioSystem::lastGlassEvent = -1;
+        m_sounds.Clear();
         m_savedBits = CSurfaceTable::ms_table.records[kGlassSurface].bits;
     }
     void TearDown() override
@@ -34,6 +35,23 @@ protected:
         TearDownWorld();
         shape.RemoveData();
     }
+    // The glass sounds played so far.
+    int32_t GlassSounds() const { return static_cast<int32_t>(m_sounds.Entries().size()); }
+    // The event of the last glass sound (123 crack, 126 shatter, 127 a landing shard; -1 none) and its place.
+    int32_t LastGlassEvent() const
+    {
+        const std::vector<const CSoundInstance*> e = m_sounds.Entries();
+        if (e.empty())
+            return -1;
+        const int16_t sound = e.back()->soundIndex;
+        return sound == 51 ? 123 : sound == 56 ? 126 : sound >= 15 && sound <= 18 ? 127 : 0;
+    }
+    CVec3 LastGlassPosition() const
+    {
+        const std::vector<const CSoundInstance*> e = m_sounds.Entries();
+        return e.empty() ? CVec3(0.0f, 0.0f, 0.0f) : e.back()->position;
+    }
+
     // The model's collision: an upright quad `width` along x and `height` along z from its origin (or one triangle).
     void Quad(float width, float height, int32_t triangles = 2)
     {
@@ -68,6 +86,7 @@ protected:
     static bool Shattered(const CObjectEntity* o) { return (o->objectFlags & CGlass::kPaneShattered) != 0; }
 
     uint64_t m_savedBits = 0;
+    CollisionSoundLog m_sounds;
 };
 
 // Rows and columns come from the pane's height and width (at most 3 each), five shards a cell, all inside the pane;
@@ -101,8 +120,8 @@ TEST_F(GlassTest, APaneShattersIntoFiveShardsPerCellOfItsSize)
         EXPECT_TRUE(Shattered(pane));
         EXPECT_FALSE(pane->HasFlag(ENTITY_FLAG_USES_COLLISION));
         EXPECT_FALSE(pane->HasFlag(ENTITY_FLAG_VISIBLE));
-        EXPECT_EQ(CAudioSystem::lastGlassEvent, CGlass::kShatterSound);
-        EXPECT_EQ(CAudioSystem::lastGlassPosition, CVec3(10.0f, 20.0f, 5.0f));
+        EXPECT_EQ(LastGlassEvent(), CGlass::kShatterSound);
+        EXPECT_EQ(LastGlassPosition(), CVec3(10.0f, 20.0f, 5.0f));
     }
 }
 
@@ -115,14 +134,14 @@ TEST_F(GlassTest, APaneShattersOnceAndWithoutShardsUnlessItIsAQuad)
     CGlass::ShatterPane(odd, false, 1000.0f, CVec3(0.0f, 0.0f, 0.0f), CVec3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(Shards(), 0);
     EXPECT_TRUE(Shattered(odd));
-    EXPECT_EQ(CAudioSystem::glassEvents, 0);
+    EXPECT_EQ(GlassSounds(), 0);
 
     Quad(3.0f, 2.5f);
     CObjectEntity* big = Pane();
     CGlass::ShatterPane(big, false, 1000.0f, CVec3(0.0f, 0.0f, 0.0f), CVec3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(Shards(), 45);
     CGlass::ShatterPane(big, false, 1000.0f, CVec3(0.0f, 0.0f, 0.0f), CVec3(0.0f, 0.0f, 0.0f));
-    EXPECT_EQ(CAudioSystem::glassEvents, 1);
+    EXPECT_EQ(GlassSounds(), 1);
 
     CObjectEntity* more = Pane(CVec3(5.0f, 0.0f, 0.0f));
     CGlass::ShatterPane(more, false, 1000.0f, CVec3(0.0f, 0.0f, 0.0f), CVec3(0.0f, 0.0f, 0.0f));
@@ -233,7 +252,7 @@ TEST_F(GlassTest, ASecondBulletShattersACrackedPaneOneTimeInFour)
     }
     EXPECT_GT(shattered, 3);
     EXPECT_LT(shattered, 18);
-    EXPECT_EQ(CAudioSystem::glassEvents, shattered) << "only the shatters sound";
+    EXPECT_EQ(GlassSounds(), shattered) << "only the shatters sound";
 
     CObjectEntity* loose = Pane();
     loose->m_flags &= ~ENTITY_FLAG_USES_COLLISION;
@@ -251,9 +270,9 @@ TEST_F(GlassTest, AnImpactAboveFiftyCracksAPaneWithASound)
     EXPECT_FALSE(Cracked(pane));
     CGlass::CrackPaneOnImpact(pane, 51.0f);
     EXPECT_TRUE(Cracked(pane));
-    EXPECT_EQ(CAudioSystem::lastGlassEvent, CGlass::kCrackSound);
+    EXPECT_EQ(LastGlassEvent(), CGlass::kCrackSound);
     CGlass::CrackPaneOnImpact(pane, 500.0f);
-    EXPECT_EQ(CAudioSystem::glassEvents, 1);
+    EXPECT_EQ(GlassSounds(), 1);
 }
 
 // A melee strike's sphere cracks a pane it touches (with the sound) and shatters a cracked one with a spreading
@@ -269,7 +288,7 @@ TEST_F(GlassTest, MeleeStrikesCountOncePerSecond)
     CFrameClock::gameTimeMs = 50000;
     CGlass::HitPanesInSphere(1.0f, 0.3f, 0.5f, 0.5f);
     EXPECT_TRUE(Cracked(pane));
-    EXPECT_EQ(CAudioSystem::lastGlassEvent, CGlass::kCrackSound);
+    EXPECT_EQ(LastGlassEvent(), CGlass::kCrackSound);
     CFrameClock::gameTimeMs = 50999;
     CGlass::HitPanesInSphere(1.0f, 0.3f, 0.5f, 0.5f);
     EXPECT_FALSE(Shattered(pane));
@@ -306,12 +325,12 @@ TEST_F(GlassTest, AWindscreenShattersFromItsTwoGlassTrianglesIntoLightShards)
     CSurfaceTable::ms_table.records[kGlassSurface].bits &= ~(1ull << 19);
     CGlass::ShatterVehicleWindscreen(car);
     EXPECT_EQ(Shards(), 0);
-    EXPECT_EQ(CAudioSystem::glassEvents, 0);
+    EXPECT_EQ(GlassSounds(), 0);
 
     CSurfaceTable::ms_table.records[kGlassSurface].bits |= 1ull << 19;
     CGlass::ShatterVehicleWindscreen(car);
     EXPECT_EQ(Shards(), 45) << "1 x 2 at twice the cells: 3 x 3";
-    EXPECT_EQ(CAudioSystem::lastGlassEvent, CGlass::kShatterSound);
+    EXPECT_EQ(LastGlassEvent(), CGlass::kShatterSound);
     for (const CGlassShard& s : CGlass::shards) {
         EXPECT_EQ(s.light, 1);
         EXPECT_EQ(s.cracked, 0);
@@ -349,8 +368,8 @@ TEST_F(GlassTest, ShardsFallAndLandWithASound)
     }
     EXPECT_EQ(Shards(), 0);
     EXPECT_GT(frames, 10);
-    EXPECT_EQ(CAudioSystem::lastGlassEvent, CGlass::kLandSound);
-    EXPECT_EQ(CAudioSystem::lastGlassPosition.z, 8.0f);
+    EXPECT_EQ(LastGlassEvent(), CGlass::kLandSound);
+    EXPECT_EQ(LastGlassPosition().z, 8.0f);
 }
 
 // The glass entities of a frame are kept up to 31 and emptied by the update.
