@@ -289,8 +289,8 @@ void CGameApp::StartNewGame()
     GAME_STEP(ShaderCache::LoadKeyList());
     GAME_STEP(Initialise("DATA\\VRX.DAT"));
     GAME_STEP(CAudioSystem::UseGameClock());
-    if (CFrontEndOptions::startGamePending)
-        CFrontEndOptions::restartRequested = 1;
+    if (MenuManager::loadRequested)
+        MenuManager::restartRequested = 1;
 }
 
 void CGameApp::InitialiseWorld()
@@ -369,7 +369,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CAudioSystem::ResetEntities());
 
     // With a load pending these run from the loaded state instead.
-    if (!CFrontEndOptions::startGamePending) {
+    if (!MenuManager::loadRequested) {
         GAME_STEP(CScriptEngine::StartMainThread());
         GAME_STEP(CScriptEngine::Update());
         GAME_STEP(CGameCamera::Update());
@@ -543,7 +543,7 @@ void CGameApp::ReloadGame()
 {
     GAME_STEP(CFrameClock::Init());
 
-    const bool loadPending = CFrontEndOptions::startGamePending != 0;
+    const bool loadPending = MenuManager::loadRequested != 0;
     if (loadPending) {
         DrawLoadingFrame();
         GAME_STEP(CSaveGame::PrepareLoad());
@@ -557,7 +557,7 @@ void CGameApp::ReloadGame()
 
     if (loadPending) {
         DrawLoadingFrame();
-        CFrontEndOptions::startGamePending = 0;
+        MenuManager::loadRequested = 0;
         bool versionRejected = false;
         if (GAME_STEP(CSaveGame::Load(&versionRejected))) {
             GAME_STEP(CTrainEntity::LoadTracks());
@@ -569,7 +569,7 @@ void CGameApp::ReloadGame()
             GAME_STEP(ResetForReload());
             GAME_STEP(CFrameClock::ResetHistory());
             GAME_STEP(CFrameClock::Init());
-            CFrontEndOptions::startGamePending = 0;
+            MenuManager::loadRequested = 0;
             GAME_STEP(InitialiseWorld());
             CSaveGame::gameStateWord = 0;
             CScriptEngine::activeMissionPack = 0;

@@ -1,6 +1,5 @@
 #include "Code/frontend/MenuManager.h"
 
-#include "Code/Core/GameFlow.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/hud/TouchLayoutEditor.h"
 #include "Code/hud/ScreenSprite.h"
@@ -15,8 +14,10 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/frontend/FlowScreens.h"
+#include "Code/frontend/MenuHandOver.h"
 #include "Code/frontend/MenuInput.h"
 #include "Code/frontend/MenuScreen.h"
+#include "Code/frontend/SaveGame.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/input/InputDevice.h"
 #include "Code/input/InputDevices.h"
@@ -40,8 +41,6 @@ float ClampUnit(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 float Distance(const float a[2], const float b[2]) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
 
 float RandomUnit() { return static_cast<float>(GameRandom()) * (1.0f / 2147483648.0f); }
-
-bool GameRunning() { return CGameFlow::state == CGameFlow::kRunning; }
 
 void StackSound(int32_t event) { CAudioSystem::PlayFrontEndSound(event, 0.0f, 1.0f); }
 
@@ -238,7 +237,7 @@ void MenuManager::PopScreen(bool now, bool keepOpen)
     mapVisible = 0;
     pending = nullptr;
     ResumeGameFromMenu();
-    if (GameRunning())
+    if (IsGameRunning())
         GlSetPresentSkip(2);
 }
 
@@ -347,7 +346,7 @@ void MenuManager::Update()
     }
 
     top = Top();
-    if (top && top->AllowsMap() && GameRunning() && (!pending || pending->AllowsMap()) && !worldHidden) {
+    if (top && top->AllowsMap() && IsGameRunning() && (!pending || pending->AllowsMap()) && !worldHidden) {
         if (mapVisible) {
             top->alpha = std::max(top->alpha - kFadeRate * dt, 0.0f);
             mapFade = ClampUnit(mapFade + kFadeRate * dt);
@@ -376,7 +375,7 @@ void MenuManager::Draw()
     if (!IsOpen())
         return;
     MenuScreen* top = Top();
-    if (top && top->AllowsMap() && GameRunning() && !worldHidden) {
+    if (top && top->AllowsMap() && IsGameRunning() && !worldHidden) {
         SetupRenderState();
         if (mapFade < 1.0f) {
             const uint8_t a = static_cast<uint8_t>(static_cast<int32_t>(255.0f * (1.0f - mapFade)));
@@ -423,6 +422,7 @@ void MenuManager::OpenStartMenu()
 void MenuManager::ReturnToStartMenu()
 {
     worldHidden = 1;
+    CSaveGame::saveFlowState = MenuHandOver::kRetryIdle;
     DeleteAllScreens();
     if (CCutscenePlayer::stage != 0) {
         CCutscenePlayer::Finish();
@@ -469,7 +469,13 @@ void MenuManager::ShowRetryPrompt()
         return;
     worldHidden = 0;
     Open();
-    SetPending(new MessageBoxScreen(MessageBoxScreen::kYesNo, nullptr));
+    SetPending(new MessageBoxScreen(
+        MessageBoxScreen::kYesNo,
+        [] {
+            BeginLoadingScreen(false);
+            LoadRetryCheckpoint();
+        },
+        [] { CSaveGame::saveFlowState = MenuHandOver::kRetryIdle; }));
 }
 
 void MenuManager::ShowRatePrompt()
@@ -480,13 +486,6 @@ void MenuManager::ShowRatePrompt()
     Open();
     SetPending(new MessageBoxScreen(MessageBoxScreen::kYesNo, nullptr));
 }
-
-// INTERIM: nothing of the game is restored yet.
-void ResumeGameFromMenu() {}
-// INTERIM: nothing of the game is saved yet.
-void FreezeGameForMenu() {}
-// INTERIM: the checkpoint is not reloaded yet.
-void LoadRetryCheckpoint() {}
 
 void MenuManager::SetupRenderState()
 {

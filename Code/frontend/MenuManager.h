@@ -26,6 +26,10 @@ public:
     inline static SgTexture* sliderNubTexture = nullptr;
     inline static SgTexture* adjustBackTexture = nullptr;
     inline static SgTexture* adjustBack2Texture = nullptr;
+    // Hand-over flags the game flow reads when its running loop ends: rebuild the world, and load `loadSlot` into it.
+    inline static uint8_t restartRequested = 0;
+    inline static uint8_t loadRequested = 0;
+    inline static int32_t loadSlot = 0;
     // The radar blip of the map waypoint (0 none), kept in saves.
     inline static int32_t waypointBlip = 0;
     // The menu was reopened over an absent world: no map page, art backdrop.
@@ -88,10 +92,3 @@ public:
     inline static float mapX = 320.0f;
     inline static float mapY = 224.0f;
 };
-
-// INTERIM: the game's side of the menu closing: nothing to restore yet.
-void ResumeGameFromMenu();
-// INTERIM: the game's side of the pause menu opening: nothing to save yet.
-void FreezeGameForMenu();
-// INTERIM: the mission-retry checkpoint reload; the retry state goes back to idle.
-void LoadRetryCheckpoint();

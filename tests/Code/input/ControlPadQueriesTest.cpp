@@ -9,9 +9,11 @@
 #include <set>
 
 #include "testkit/InputFakes.h"
+#include "testkit/TempFolders.h"
 #include "testkit/TouchFakes.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameApp.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/PositionedObject.h"
@@ -545,6 +547,12 @@ TEST_F(ControlPadQueriesTest, PauseRequestAndSharedTouchWidgets)
 // cut-scene), and the next one closes it again. Asking keeps the pause widget (the radar) switched on.
 TEST_F(ControlPadQueriesTest, TheMenuStepOpensAndClosesThePauseMenuOnRequest)
 {
+    // Closing the menu writes the usage record into the user folder.
+    testkit::TempFolders folders;
+    folders.Install();
+    // The fakes stand in for the HUD's touch widgets: closing the menu makes none.
+    const uint8_t widgetsCreated = CGameApp::touchWidgetsCreated;
+    CGameApp::touchWidgetsCreated = 1;
     platform.key[0] = 1;
     W(161).isEnabled = 0;
     MenuManager::Update();
@@ -565,6 +573,7 @@ TEST_F(ControlPadQueriesTest, TheMenuStepOpensAndClosesThePauseMenuOnRequest)
     platform.key[0] = 0;
     MenuManager::Update();
     EXPECT_FALSE(MenuManager::IsOpen());
+    CGameApp::touchWidgetsCreated = widgetsCreated;
 }
 
 TEST_F(ControlPadQueriesTest, PinchZoomStepsFromItsReference)
