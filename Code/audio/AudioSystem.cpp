@@ -6,6 +6,7 @@
 #include "Code/audio/TrackPlayers.h"
 #include "Code/audio/UserMusicLibrary.h"
 #include "Code/audio/VehicleSoundEmitter.h"
+#include "Code/audio/WeatherSoundEmitter.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "OS/OsLifecycle.h"
@@ -31,7 +32,7 @@ void UpdateTrackPlayersAndRadio(int32_t streamState)
     CRadio::Update(streamState);
 }
 void RestartVehicleRadio() { CRadio::StartForVehicle(CRadio::radioSettings); }
-// INTERIM: the collision, script, speech and police-radio emitters' frame and the weapon ambience; none plays yet.
+// INTERIM: the collision, script, speech and police-radio emitters' frame; none plays yet.
 void UpdateOtherEmitters() {}
 // INTERIM: the collision emitter's banks, requested as that emitter will.
 void RequestCollisionBanks()
@@ -54,8 +55,8 @@ void RestartStation(int32_t station)
 bool AmbientTrackIsBusy() { return CAmbientTrackPlayer::IsBusy(); }
 void StopAmbientTrack() { CAmbientTrackPlayer::StopForMenu(); }
 void ResetAmbientTrack() { CAmbientTrackPlayer::Reset(); }
-// INTERIM: the collision scrapes, the script and rain emitters, the voices and the police radio report are reset;
-// none of them plays yet.
+// INTERIM: the collision scrapes, the script emitter, the voices and the police radio report are reset; none of
+// them plays yet.
 void ResetOtherEmitters() {}
 
 // The mission track player (also the cut-scene track's) is busy while its track is requested, prepared, playing
@@ -224,6 +225,8 @@ void CAudioSystem::Update()
         CAudioDevice::SetWorldFactor(CCutscenePlayer::cutsceneRunning ? 0.0f : 1.0f);
     }
     UpdateOtherEmitters();
+    if (globalWeapon)
+        globalWeapon->UpdateAmbience();
     CSoundList::Get().Update();
 }
 
@@ -240,6 +243,7 @@ void CAudioSystem::ResetForMenu()
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
     ResetOtherEmitters();
+    CWeatherSoundEmitter::ResetRain();
     if (globalWeapon)
         globalWeapon->Reset();
     list.StopAll();
@@ -259,6 +263,7 @@ void CAudioSystem::StopAllSounds()
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
     ResetOtherEmitters();
+    CWeatherSoundEmitter::ResetRain();
     list.StopAll();
     list.Update();
     list.SetRealTimeClock(true);
@@ -288,6 +293,7 @@ void CAudioSystem::Shutdown()
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
     ResetOtherEmitters();
+    CWeatherSoundEmitter::ResetRain();
     delete globalWeapon;
     globalWeapon = nullptr;
     list.StopAll();
