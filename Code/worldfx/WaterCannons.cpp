@@ -293,7 +293,7 @@ void CWaterCannons::RenderJet(CWaterCannon& jet)
     SgRenderStateSet(RS_ALPHA_REF, 0);
 
     jet.sound.ClearHit();
-    CVec3 sides[3];
+    CVec3 sides[3] = {CVec3(0.0f, 0.0f, 0.0f), CVec3(0.0f, 0.0f, 0.0f), CVec3(0.0f, 0.0f, 0.0f)};
     int32_t b = jet.head;
     for (int32_t i = 1; i < kJetPoints; ++i) {
         const int32_t c = (b + kJetPoints - 1) % kJetPoints;
