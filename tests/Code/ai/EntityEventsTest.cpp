@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
@@ -429,7 +430,7 @@ TEST_F(EntityEventsTest, AGunAimedAtACopIsReportedEachTimeItConcernsTheCop)
     EXPECT_EQ(wanted.level, 1);
     (void)player;
 
-    wanted = CWantedState{};
+    std::destroy_at(&wanted), std::construct_at(&wanted);   // a fresh state (the radio emitter is not copied)
     CPedEntity* civ = Ped(4, CVec3(0, 5, 0));
     Face(civ, 3.14159265f);
     EXPECT_TRUE(aimed.ConcernsPed(civ));

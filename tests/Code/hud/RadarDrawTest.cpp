@@ -105,7 +105,7 @@ protected:
         CScriptEngine::interiorRadar = 0;
         CScriptEngine::radarZoom = 0;
         CHudDisplay::flashingItem = -1;
-        MenuManager::mapMode = 0;
+        MenuManager::mapTransforms = 0;
         MenuManager::mapScale = 1.0f;
         CFrameClock::gameTimeMs = savedTime;
         renderWidth = savedWidth;
@@ -384,7 +384,7 @@ TEST_F(RadarDrawing, TheMaskClearsTheSquareAndFillsTheFourCornersOutsideTheEllip
 
 TEST_F(RadarDrawing, TheMapLegendListsEachKindOnceWithItsColour)
 {
-    MenuManager::mapMode = 1;
+    MenuManager::mapTransforms = 1;
     MenuManager::mapScale = 100.0f;
     CRadarMap::ResetMapLegend();
     const int32_t a = CRadarMap::AddBlipForPoint(BLIP_POINT, 0, 2, 100.0f, 0.0f, 0.0f, "T");
@@ -507,7 +507,7 @@ TEST_F(RadarDrawing, MapModeShortRangeEntityIconsWaitForAVisitedCell)
     CRadarMap::SetBlipIcon(blip, 36);
     const int32_t index = CRadarMap::GetBlipIndex(blip);
     CRadarMap::blips[index].flags |= BLIP_SHORT_RANGE;
-    MenuManager::mapMode = 1;
+    MenuManager::mapTransforms = 1;
     MenuManager::mapScale = 100.0f;
     uint8_t savedVisited[CZoneMap::kVisitedCells];
     std::copy(std::begin(CZoneMap::visited), std::end(CZoneMap::visited), savedVisited);

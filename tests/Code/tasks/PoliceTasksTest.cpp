@@ -428,7 +428,7 @@ TEST_F(PoliceTest, ChaseTakesTheNearerPlayerUnlessDrivingFast)
             SeatDriver(suspect, car);
             car->moveSpeed = CVec3(c.firstSpeed, 0.0f, 0.0f);
         }
-        wanted = CWantedState{};
+        std::destroy_at(&wanted), std::construct_at(&wanted);   // a fresh state (the radio emitter is not copied)
         wanted.maxPursuers = static_cast<uint8_t>(c.freeSlots);
         {
             CTaskComplexPoliceChasePlayer chase;
@@ -468,7 +468,7 @@ TEST_F(PoliceTest, ChaseEndsBackAtTheCarOrWithAHeadScratch)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         officer->mind->eventQueue.FlushAll(false);
-        wanted = CWantedState{};
+        std::destroy_at(&wanted), std::construct_at(&wanted);   // a fresh state (the radio emitter is not copied)
         wanted.maxPursuers = 10;
         wanted.level = c.level;
         officer->SetVehicle(c.ownCar ? car : nullptr);
@@ -496,7 +496,7 @@ TEST_F(PoliceTest, ChaseEndsBackAtTheCarOrWithAHeadScratch)
 TEST_F(PoliceTest, ThePoliceResponseSwitchMakesThePlayersPursuersGiveUp)
 {
     MakePlayer(suspect, 0);
-    wanted = CWantedState{};
+    std::destroy_at(&wanted), std::construct_at(&wanted);   // a fresh state (the radio emitter is not copied)
     wanted.maxPursuers = 10;
     wanted.level = 2;
     CScriptEngine::policeResponseOn = 0;

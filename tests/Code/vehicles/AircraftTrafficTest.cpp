@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "Code/Core/CurrentArea.h"
@@ -42,7 +43,7 @@ protected:
             KindModel(m, m == 497 ? 3 : 4);
             SetAircraftModelLoaded(m, true);
         }
-        wanted = CWantedState{};
+        std::destroy_at(&wanted), std::construct_at(&wanted);   // a fresh state (the radio emitter is not copied)
         CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
         CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
         CGameCamera::cameraMatrix.forward = CVec3(0, 1, 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "Code/Core/TimeOfDay.h"
@@ -39,7 +40,7 @@ protected:
     void SetUp() override
     {
         CarTestWorld::SetUp();
-        wanted = CWantedState{};
+        std::destroy_at(&wanted), std::construct_at(&wanted);   // a fresh state (the radio emitter is not copied)
         savedWanted = CPlayerRecord::ms_players[0].playerData.wanted;   // a player made earlier owns it
         CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
         CRopeManager::RemoveAll();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "Code/Core/CurrentArea.h"
@@ -41,7 +42,7 @@ protected:
         Model(CPoliceHeliManager::kNewsModel);
         SetModelLoaded(CPoliceHeliManager::kPoliceModel, true);
         SetModelLoaded(CPoliceHeliManager::kNewsModel, true);
-        wanted = CWantedState{};
+        std::destroy_at(&wanted), std::construct_at(&wanted);   // a fresh state (the radio emitter is not copied)
         savedWanted = CPlayerRecord::ms_players[0].playerData.wanted;   // a player made earlier owns it
         CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
         player = Player();
