@@ -382,6 +382,7 @@ void CGameApp::InitialiseWorld()
 
 int32_t CGameApp::ShutDownGame()
 {
+    GAME_STEP(CBreakingObjectManager::Reset());
     GAME_STEP(CInteriorManager::Shutdown());
     GAME_STEP(CObjectEntity::RemoveAllTemporary());
     GAME_STEP(CWaterCreatures::RemoveAll());
@@ -512,7 +513,7 @@ void CGameApp::ResetForReload()
     GAME_STEP(CWorldMarkers::Shutdown());
     GAME_STEP(CFireRegistry::ExtinguishAll());
     GAME_STEP(CFxSystem::Reset());
-    GAME_STEP(CBreakingObjectManager::ResetPieces());
+    GAME_STEP(CBreakingObjectManager::Shutdown());
     GAME_STEP(CPedIkBones::Release());
     GAME_STEP(CPedIkRequests::Reset());
     GAME_STEP(CRealTimeShadowManager::Shutdown());

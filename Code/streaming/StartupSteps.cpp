@@ -51,6 +51,7 @@
 #include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/input/ControlPad.h"
+#include "Code/objects/BreakingObjectManager.h"
 #include "Code/objects/ExplosionManager.h"
 #include "Code/objects/InteriorManager.h"
 #include "Code/objects/ProceduralObjects.h"
@@ -425,5 +426,6 @@ int32_t InitialiseGameStage3()
     GAME_STEP(CProceduralObjects::Init());
     GAME_STEP(CWaterCreatures::Init());
     GAME_STEP(CRealTimeShadowManager::Init());
+    GAME_STEP(CBreakingObjectManager::Init());
     return 1;
 }

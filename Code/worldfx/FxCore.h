@@ -149,6 +149,8 @@ public:
     // Appends one triangle (colours as red, green, blue, alpha bytes; u, v per corner), drawing the batch first when
     // it is full.
     void AddTriangle(const uint8_t colour[4], const CVec3& a, const CVec3& b, const CVec3& c, const float uv[6]);
+    // The same with a colour per corner.
+    void AddTriangle(const uint8_t colours[3][4], const CVec3& a, const CVec3& b, const CVec3& c, const float uv[6]);
     void Flush();
 
     // The vertices the batch writes into.

@@ -33,6 +33,15 @@ void CFxParticleBatch::Begin(SgRaster* texture, const SgMatrix* transform, uint3
 void CFxParticleBatch::AddTriangle(const uint8_t colour[4], const CVec3& a, const CVec3& b, const CVec3& c,
                                    const float uv[6])
 {
+    const uint8_t colours[3][4] = {{colour[0], colour[1], colour[2], colour[3]},
+                                   {colour[0], colour[1], colour[2], colour[3]},
+                                   {colour[0], colour[1], colour[2], colour[3]}};
+    AddTriangle(colours, a, b, c, uv);
+}
+
+void CFxParticleBatch::AddTriangle(const uint8_t colours[3][4], const CVec3& a, const CVec3& b, const CVec3& c,
+                                   const float uv[6])
+{
     if (vertexCount >= kFlushAt || triangleCount > 4093)
         Flush();
     if (!write)
@@ -41,7 +50,7 @@ void CFxParticleBatch::AddTriangle(const uint8_t colour[4], const CVec3& a, cons
     for (int32_t i = 0; i < 3; ++i) {
         SgIm3DVertex& v = *write++;
         v.position = {corners[i]->x, corners[i]->y, corners[i]->z};
-        std::memcpy(v.colour, colour, 4);
+        std::memcpy(v.colour, colours[i], 4);
         if (raster) {
             v.u = uv[2 * i];
             v.v = uv[2 * i + 1];

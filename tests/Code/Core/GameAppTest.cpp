@@ -166,7 +166,8 @@ TEST_F(GameAppTest, ShutDownGameEmptiesTheWorldBeforeThePoolsGo)
     EXPECT_EQ(CPlayerRecord::Get(0).ped, nullptr);
     EXPECT_EQ(CScriptEngine::vehicleLightHold, 0) << "the script's light hold ends with the world";
     EXPECT_FALSE(CEntityPools::IsCreated());
-    ExpectOrder({"CInteriorManager::Shutdown", "CPedTypeRelations::FreeRelations", "CWorldGrid::RemoveEntity",
+    ExpectOrder({"CBreakingObjectManager::Reset", "CInteriorManager::Shutdown", "CPedTypeRelations::FreeRelations",
+                 "CWorldGrid::RemoveEntity",
                  "CPlayerRecord::Get", "CPlayerRecord::Get", "CTrackedRefStore::ShutdownHook", "CWorldGrid::Shutdown",
                  "CFxSystem::Shutdown",
                  "CResourceStreamer::Shutdown", "CPedSquad::ClearAll", "CEntityPools::Destroy",
@@ -184,7 +185,8 @@ TEST_F(GameAppTest, NewGameFromWithinTheGameResetsAndReloadsWithoutLevelFiles)
     EXPECT_EQ(currentArea, 0);
     EXPECT_EQ(CPlayerRecord::currentPlayer, 0);
     ExpectOrder({"CCarRecordings::FreeAll", "CWorldGrid::RemovePedsAndVehicles", "CFrameClock::ClearRunning",
-                 "CResourceStreamer::ReinitForNewGame", "CompactModels", "CFrameClock::Init", "InitialiseWorld",
+                 "CResourceStreamer::ReinitForNewGame", "CFxSystem::Reset", "CBreakingObjectManager::Shutdown",
+                 "CPedIkBones::Release", "CompactModels", "CFrameClock::Init", "InitialiseWorld",
                  "CGameCamera::Init", "CGameCamera::SetSceneCamera", "SetCameraFieldOfView", "CFrameClock::Init",
                  "CTimeOfDay::Init", "CScriptEngine::StartMainThread", "CTrainEntity::LoadTracks",
                  "CControlPad::ForPlayer", "CEnvironmentCycle::ResetOverride",

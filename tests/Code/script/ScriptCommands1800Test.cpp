@@ -12,6 +12,7 @@
 #include "Code/ai/ScriptTaskStatusTable.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/Conversations.h"
+#include "Code/objects/BreakableGeometry.h"
 #include "Code/objects/BreakingObjectManager.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/ProjectileManager.h"
@@ -32,6 +33,8 @@
 #include "Code/worldfx/Markers.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
+#include "testkit/BreakableWriter.h"
+#include "testkit/SceneEngine.h"
 #include "testkit/WorldEffectsLog.h"
 
 namespace {
@@ -86,7 +89,7 @@ protected:
         for (CScriptVehicleWatch& w : CScriptEngine::vehicleWatches)
             w = CScriptVehicleWatch{};
         CCheatCodes::recordedTime = 0;
-        CBreakingObjectManager::startCount = 0;
+        CBreakingObjectManager::Shutdown();
     }
 
     // Runs `code` (labelled "s") once in a thread of its own; with `sequence` a sequence is open while it runs.
@@ -464,14 +467,27 @@ TEST_F(Sc18ACommandsTest, ObjectHealthStateAndBreaking)
     tuning.value15 = 0.25f;
     crate->tuning = &tuning;
     crate->moveSpeed = CVec3(1.0f, 0.0f, 0.0f);
+    // A crate model of 3 materials and 6 triangles: a hard break throws one piece per triangle.
+    testkit::SceneEngineScope engine(true, [] { ASSERT_EQ(CBreakableGeometry::RegisterPlugin(), 1); });
+    ASSERT_TRUE(engine.Ok());
+    ASSERT_EQ(crate->m_renderObject, nullptr);
+    SgAtomic* atomic = testkit::ReadBreakableAtomic(testkit::BreakableMesh::Strip(3, 3));
+    ASSERT_NE(atomic, nullptr);
+    crate->m_renderObject = &atomic->base.object;
     ScriptCode smash;
     smash.Label("s").Op(1827).Int(Handle(crate)).Int(1);
     Run(smash);
-    EXPECT_EQ(CBreakingObjectManager::startCount, 1);
-    EXPECT_EQ(CBreakingObjectManager::lastStart.object, crate);
-    EXPECT_FLOAT_EQ(CBreakingObjectManager::lastStart.velocity.z, 0.5f);
-    EXPECT_TRUE(CBreakingObjectManager::lastStart.hard);
-    EXPECT_FLOAT_EQ(CBreakingObjectManager::lastStart.spread, 0.25f);
+    EXPECT_EQ(crate->m_renderObject, nullptr) << "the drawable goes; the pieces keep what they need";
+    const CBreakingObject& pieces = CBreakingObjectManager::records[0];
+    EXPECT_TRUE(pieces.inUse);
+    EXPECT_TRUE(pieces.hard);
+    ASSERT_EQ(pieces.pieceCount, 6);
+    for (int32_t i = 0; i < pieces.pieceCount; ++i) {
+        EXPECT_NEAR(pieces.pieces[i].velocity.z, 0.5f, 0.25f) << "the break velocity spread by 0.25";
+        EXPECT_NEAR(pieces.pieces[i].velocity.x, 0.0f, 0.25f);
+    }
+    EXPECT_FALSE(CBreakingObjectManager::records[1].inUse);
+    CBreakingObjectManager::Shutdown();
     EXPECT_EQ(crate->broken, 1);
     EXPECT_EQ(crate->m_flags & (ENTITY_FLAG_VISIBLE | ENTITY_FLAG_USES_COLLISION), 0u);
     EXPECT_NE(crate->m_flags & ENTITY_FLAG_AT_REST, 0u);

@@ -98,7 +98,8 @@ TEST_F(StartupStepsTest, StagesShowTheirCaptionsInOrder)
     EXPECT_TRUE(CRealTimeShadowManager::initialised);
     CRealTimeShadowManager::Shutdown();
     CRoadSigns::Shutdown();
-    EXPECT_TRUE(InOrder(g_calls, {"CInteriorManager::Init", "CProceduralObjects::Init", "CWaterCreatures::Init", "CRealTimeShadowManager::Init"}));
+    EXPECT_TRUE(InOrder(g_calls, {"CInteriorManager::Init", "CProceduralObjects::Init", "CWaterCreatures::Init", "CRealTimeShadowManager::Init",
+                                  "CBreakingObjectManager::Init"}));
     const std::vector<std::string> expected = {
         "Loading the Game / Add Particles",   "Loading the Game / Setup paths",
         "Loading the Game / Setup water",     "Loading the Game / Setup streaming",
