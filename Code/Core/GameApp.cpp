@@ -127,10 +127,10 @@
 #include "Code/worldfx/PlayerSkin.h"
 #include "Code/worldfx/PostProcessing.h"
 #include "Code/worldfx/RoadSigns.h"
-#include "Code/worldfx/RopeTrails.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/SkidMarks.h"
 #include "Code/worldfx/Sky.h"
+#include "Code/worldfx/WaterCannons.h"
 #include "Code/worldfx/WaterCreatures.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WeatherSystem.h"
@@ -358,7 +358,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CModelGroups::SetSpecialFlag(0));
     GAME_STEP(CWorldMarkers::Init());
     GAME_STEP(CRopeManager::Init());
-    GAME_STEP(CRopeTrails::Init());
+    GAME_STEP(CWaterCannons::Init());
     GAME_STEP(CCarRecordings::ResetPlayback());
     GAME_STEP(CFireRegistry::Init());
     GAME_STEP(CInteriorManager::Init());
@@ -399,6 +399,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CStuntJumps::Shutdown());
     GAME_STEP(CEscalators::RemoveAll());
     GAME_STEP(CExplosionManager::Shutdown());
+    GAME_STEP(CWaterCannons::StopSounds());
     GAME_STEP(CPedTypeRelations::FreeRelations());
     GAME_STEP(CDelayedEvents::ClearPeds());
     GAME_STEP(CDelayedEvents::ClearSquads());

@@ -2,23 +2,28 @@
 
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/hud/TouchLayoutEditor.h"
+#include "Code/hud/RadarMap.h"
 #include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/input/ControlPad.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/SgEngine.h"
+#include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgRenderState.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/audio/AudioSystem.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/frontend/FlowScreens.h"
+#include "Code/frontend/MapPage.h"
 #include "Code/frontend/MenuHandOver.h"
 #include "Code/frontend/MenuInput.h"
 #include "Code/frontend/MenuScreen.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/hud/TouchControls.h"
+#include "Code/hud/TouchWidget.h"
 #include "Code/input/InputDevice.h"
 #include "Code/input/InputDevices.h"
 #include "Code/render/SgDevice.h"
@@ -329,6 +334,7 @@ void MenuManager::Update()
         ChoosePan(width, 0.4f);
     }
 
+    padInput = CInputDevices::GetActiveDeviceKind() == 1 ? 1 : 0;
     SampleTouches();
 
     if (CTouchLayoutEditor::instance) {
@@ -350,6 +356,7 @@ void MenuManager::Update()
         if (mapVisible) {
             top->alpha = std::max(top->alpha - kFadeRate * dt, 0.0f);
             mapFade = ClampUnit(mapFade + kFadeRate * dt);
+            MapPage::Update(dt);
             if (MapReleased() || MenuInput::BackPressed()) {
                 mapVisible = 0;
                 StackSound(2);
@@ -374,8 +381,10 @@ void MenuManager::Draw()
 {
     if (!IsOpen())
         return;
+    SgIm3DEnd();
     MenuScreen* top = Top();
     if (top && top->AllowsMap() && IsGameRunning() && !worldHidden) {
+        MapPage::Draw();
         SetupRenderState();
         if (mapFade < 1.0f) {
             const uint8_t a = static_cast<uint8_t>(static_cast<int32_t>(255.0f * (1.0f - mapFade)));
@@ -408,8 +417,18 @@ void MenuManager::OpenPauseMenu()
     StackSound(0);
     CAudioSystem::Update();
     FreezeGameForMenu();
+    MapPage::Open();
     Open();
-    SetPending(new MainMenuScreen(true, true));
+    MainMenuScreen* screen = new MainMenuScreen(true, true);
+    SetPending(screen);
+    // A radar widget pulled open past two thirds opens the menu on the map.
+    const int32_t phase = CInteriorLinkMarkers::phase;
+    const CTouchWidget* radar = CTouchControls::GetWidget(CRadarMap::kRadarWidget);
+    if (radar && phase != CInteriorLinkMarkers::PHASE_WALKING_IN && phase != CInteriorLinkMarkers::PHASE_FADING_OUT &&
+        radar->GetValue() > 0.66f) {
+        mapVisible = 1;
+        screen->alpha = 1.0f;
+    }
 }
 
 void MenuManager::OpenStartMenu()

@@ -22,7 +22,9 @@
 #include "Code/worldfx/NumberPlates.h"
 #include "Code/worldfx/RoadSigns.h"
 #include "Code/worldfx/WaterSurface.h"
+#include "Code/worldfx/WeatherSystem.h"
 #include "Code/Core/AppEvents.h"
+#include "Code/Core/CurrentArea.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/render/SgDevice.h"
 #include "Code/Core/FrameClock.h"
@@ -360,6 +362,9 @@ struct FrameProbe {
     // The audio: the running frame by which the twelve core banks were all loaded and the one by which the front
     // end's continuous sound played (-1: not yet), and the most core banks seen loaded.
     int32_t coreBanksFrame = -1, ambienceFrame = -1;
+    // The first running frame at which the weather's three wind loops (events 3, 4 and 5) were all in the list
+    // outdoors.
+    int32_t windFrame = -1;
     int32_t coreBanks = 0;
     // The start's sound zone: the running frame by which the stream played its ambient track with the ambient
     // player playing it at its full -6 dB (-1: not yet), and what the stream and the player showed last.
@@ -402,6 +407,15 @@ bool FrontEndAmbiencePlays()
             return true;
     }
     return false;
+}
+
+// Outdoors, the weather emitter keeps its three wind events in the sound list.
+bool WindLoopsPlay()
+{
+    const CSoundList& list = CSoundList::Get();
+    const CSoundEmitter* weather = &CWeatherSystem::soundEmitter;
+    return currentArea == 0 && list.IsEventPlaying(3, weather) && list.IsEventPlaying(4, weather) &&
+           list.IsEventPlaying(5, weather);
 }
 
 // Any vehicle of creation source 3 (the parked-car spots).
@@ -621,6 +635,8 @@ int32_t FrameRecorder(int32_t code, void* argument)
                 g_probe->coreBanksFrame = g_probe->runningFrames;
             if (g_probe->ambienceFrame < 0 && FrontEndAmbiencePlays())
                 g_probe->ambienceFrame = g_probe->runningFrames;
+            if (g_probe->windFrame < 0 && WindLoopsPlay())
+                g_probe->windFrame = g_probe->runningFrames;
             g_probe->streamTrack = CAudioDevice::GetPlayingTrackId();
             g_probe->streamState = CAudioDevice::GetStreamState();
             g_probe->ambientState = CAmbientTrackPlayer::state;
@@ -1348,6 +1364,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_LE(probe.coreBanksFrame, 5) << "running frames until the core banks were loaded";
     EXPECT_GE(probe.ambienceFrame, 0) << "the front end's continuous sound never played on a channel";
     EXPECT_LE(probe.ambienceFrame, 10) << "running frames until the front end's continuous sound played";
+    // Outdoors the weather update keeps the three wind loops playing.
+    EXPECT_GE(probe.windFrame, 0) << "the weather's wind loops never played";
     // The sound zone around the start: on foot there, the stream plays the zone's ambient track, faded in to -6 dB.
     EXPECT_GE(probe.zoneHitFrame, 0) << "the listener was never in the start's sound zone";
     EXPECT_GE(probe.zoneTrackStartFrame, 0) << "the ambient player never chose the start zone's track";

@@ -19,6 +19,8 @@
 #include "Code/Core/PositionedObject.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/MenuManager.h"
+#include "Code/frontend/MenuScreen.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/hud/HelpWidget.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
@@ -573,6 +575,29 @@ TEST_F(ControlPadQueriesTest, TheMenuStepOpensAndClosesThePauseMenuOnRequest)
     platform.key[0] = 0;
     MenuManager::Update();
     EXPECT_FALSE(MenuManager::IsOpen());
+
+    // The radar widget pulled open past two thirds opens the menu on the map, unless the player is walking through
+    // an entry/exit marker.
+    struct Case {
+        float value;
+        int32_t phase;
+        uint8_t onMap;
+    } cases[] = {{0.67f, CInteriorLinkMarkers::PHASE_IDLE, 1},
+                 {0.66f, CInteriorLinkMarkers::PHASE_IDLE, 0},
+                 {0.9f, CInteriorLinkMarkers::PHASE_WALKING_IN, 0},
+                 {0.9f, CInteriorLinkMarkers::PHASE_FADING_OUT, 0},
+                 {0.9f, CInteriorLinkMarkers::PHASE_FADED, 1}};
+    for (const Case& c : cases) {
+        widgets[161].value = c.value;
+        CInteriorLinkMarkers::phase = c.phase;
+        MenuManager::OpenPauseMenu();
+        EXPECT_EQ(MenuManager::mapVisible, c.onMap) << c.value << " phase " << c.phase;
+        EXPECT_EQ(MenuManager::pending->alpha, c.onMap ? 1.0f : 0.0f);
+        MenuManager::CloseAll();
+        MenuManager::mapVisible = 0;
+    }
+    CInteriorLinkMarkers::phase = CInteriorLinkMarkers::PHASE_IDLE;
+    widgets[161].value = 0.0f;
     CGameApp::touchWidgetsCreated = widgetsCreated;
 }
 
