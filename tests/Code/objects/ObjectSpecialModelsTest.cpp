@@ -7,6 +7,7 @@
 #include "Code/Core/NameKey.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/paths/RoadNetwork.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "tests/Code/Core/WorldTestEntities.h"
@@ -155,6 +156,42 @@ TEST_F(ObjectSpecialModelsTest, CrossingClosesForANearTrainAndTheArmLowers)
 
     CWorldGrid::RemoveEntity(train);
     delete train;
+}
+
+TEST_F(ObjectSpecialModelsTest, RoadCrossingSwitchesItsRoadsAndUndoesThemWhenDestroyed)
+{
+    CDummyEntity* dummy = new CDummyEntity;
+    dummy->SetPosition(CVec3(50, 60, 5));
+    CObjectEntity* crossing = Make("traincross1", CVec3(50, 60, 5));
+    crossing->SetSourceDummy(dummy);
+    CTrainEntity* train = new CTrainEntity(kTrainModel, 2);
+    train->EnsureMatrix();
+    train->SetPosition(CVec3(50, 100, 5));
+    CWorldGrid::AddEntity(train);
+    CRoadNetwork::ms_switchBoxCount = 0;
+
+    auto lastBox = [] { return CRoadNetwork::ms_switchBoxes[CRoadNetwork::ms_switchBoxCount - 1]; };
+    crossing->UpdateSpecialModel();
+    ASSERT_EQ(CRoadNetwork::ms_switchBoxCount, 1);
+    EXPECT_EQ(lastBox().value, 1);
+    EXPECT_EQ(lastBox().kind, 1);
+    EXPECT_EQ(lastBox().xmin, 38.0f);
+    EXPECT_EQ(lastBox().ymax, 72.0f);
+    // No change, no switching.
+    crossing->UpdateSpecialModel();
+    EXPECT_EQ(CRoadNetwork::ms_switchBoxCount, 1);
+
+    // Destroyed while closed: the roads come back on.
+    CWorldGrid::RemoveEntity(object);
+    delete object;
+    object = nullptr;
+    ASSERT_EQ(CRoadNetwork::ms_switchBoxCount, 1);
+    EXPECT_EQ(lastBox().value, 0);
+    CRoadNetwork::ms_switchBoxCount = 0;
+
+    CWorldGrid::RemoveEntity(train);
+    delete train;
+    delete dummy;
 }
 
 }   // namespace
