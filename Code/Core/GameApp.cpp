@@ -70,6 +70,7 @@
 #include "Code/objects/InteriorManager.h"
 #include "Code/objects/LockOnReticles.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/objects/ProceduralObjects.h"
 #include "Code/paths/CarRecordings.h"
 #include "Code/paths/RoadBlocks.h"
 #include "Code/paths/RoadNetwork.h"
@@ -361,6 +362,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CCarRecordings::ResetPlayback());
     GAME_STEP(CFireRegistry::Init());
     GAME_STEP(CInteriorManager::Init());
+    GAME_STEP(CProceduralObjects::Init());
     GAME_STEP(CObjectEntity::InitTemporaryList());
     GAME_STEP(CWaterCreatures::Init());
     GAME_STEP(CRealTimeShadowManager::Init());
@@ -384,6 +386,7 @@ int32_t CGameApp::ShutDownGame()
 {
     GAME_STEP(CBreakingObjectManager::Reset());
     GAME_STEP(CInteriorManager::Shutdown());
+    GAME_STEP(CProceduralObjects::Shutdown());
     GAME_STEP(CObjectEntity::RemoveAllTemporary());
     GAME_STEP(CWaterCreatures::RemoveAll());
     GAME_STEP(CBirds::Reset());
@@ -488,6 +491,7 @@ void CGameApp::ResetForReload()
     GAME_STEP(CScriptEngine::RestoreHiddenBuildings());
 
     GAME_STEP(CInteriorManager::Shutdown());
+    GAME_STEP(CProceduralObjects::Shutdown());
     GAME_STEP(CObjectEntity::RemoveAllTemporary());
     GAME_STEP(CWaterCreatures::RemoveAll());
     GAME_STEP(CBirds::Reset());

@@ -61,6 +61,7 @@
 #include "Code/render/ModelRenderCallbacks.h"
 #include "Code/render/RenderLists.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/objects/ProceduralObjects.h"
 #include "Code/render/RenderServices.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/AnimDebugInfo.h"
@@ -390,7 +391,7 @@ void CGameApp::Update()
         GAME_STEP(CFxSystem::Update());
         GAME_STEP(CBreakingObjectManager::Update(CFrameClock::timeStep));
         GAME_STEP(CInteriorManager::Update());
-        GAME_STEP(CObjectEntity::UpdateTemporaryHook());
+        GAME_STEP(CProceduralObjects::Update());
         GAME_STEP(CWaterCreatures::Update(CFrameClock::timeStep / 50.0f));
     }
 

@@ -185,6 +185,13 @@ void CPlacementMatrix::SetHeadingRotation(float a)
     up = CVec3(0, 0, 1);
 }
 
+void CPlacementMatrix::SetPitch(float angle)
+{
+    const CVec3 vertical(0.0f, 0.0f, 1.0f);
+    forward = vertical * std::sin(angle) + CVec3::Cross(vertical, right) * std::cos(angle);
+    up = CVec3::Cross(right, forward);
+}
+
 void CPlacementMatrix::MakeRotationX(float a)
 {
     float c = std::cos(a), s = std::sin(a);

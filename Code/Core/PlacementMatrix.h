@@ -45,6 +45,8 @@ public:
     void MakeTranslation(float x, float y, float z);
     void SetPositionRow(float x, float y, float z);
     void SetHeadingRotation(float a);
+    // Tilts forward and up about the right axis to the angle above the horizontal; right and position kept.
+    void SetPitch(float angle);
     void MakeRotationX(float a);
     void MakeRotationY(float a);
     void MakeRotationZ(float a);

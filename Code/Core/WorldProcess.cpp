@@ -163,7 +163,7 @@ void CWorldGrid::Process()
     secondControlPass = 0;
 
     for (CEntityDListNode* n = animatedObjectList; n; n = n->next)
-        CObjectEntity::AnimateStep(static_cast<CWorldEntity*>(n->item));
+        static_cast<CObjectEntity*>(n->item)->UpdateSpecialModel();
 
     CFrameStats::ms_stats.BeginSection(1);
     firstCollisionPassDone = 0;

@@ -30,6 +30,7 @@ public:
     static constexpr uint32_t kLamp = 0x100;
     static constexpr uint32_t kTargetable = 0x200;
     static constexpr uint32_t kBrokenIntoPieces = 0x400;
+    static constexpr uint32_t kCrossingClosed = 0x800;
     static constexpr uint32_t kRemembered = 0x2000;
     static constexpr uint32_t kLockingHinge = 0x4000;
     static constexpr uint32_t kSwungOpen = 0x8000;
@@ -157,8 +158,6 @@ public:
     bool IsLowUprightObstacle() const;
     // The temporary-object count starts at 0.
     static void InitTemporaryList() { temporaryCount = 0; }
-    // The world update's hook after the interiors: it does nothing.
-    static void UpdateTemporaryHook() {}
 
     // Physics step.
     void SetAtRest(bool on) override;
@@ -177,10 +176,10 @@ public:
     // Script command: immovable at the rest heading.
     void LockHinged();
 
-    // INTERIM: the per-frame behaviour of the special models (launchers, crossings, cranes, garage doors): none.
-    static void UpdateSpecialModel(CWorldEntity*) {}
-    // The stand-in name of the special-model step.
-    static void AnimateStep(CWorldEntity* object) { UpdateSpecialModel(object); }
+    // The per-frame behaviour of the special models: launchers, crossings, cranes and garage doors.
+    void UpdateSpecialModel();
+    void UpdateLauncher();
+    void UpdateCrossingBarrier();
     // INTERIM: one burst of dust from the object; the dust particles are not built.
     void EmitDust() {}
     // INTERIM: the object-specific reaction run first for every object within a blast: none.

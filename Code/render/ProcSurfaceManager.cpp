@@ -158,7 +158,7 @@ void CProcSurfaceManager::TakeEntry(CWorldEntity* entity, int32_t triangleCount)
 void CProcSurfaceManager::ReleaseTriangle(CProcSurfaceTriangle* triangle)
 {
     if (triangle->flags & CProcSurfaceTriangle::FLAG_REGISTERED)
-        CProceduralObjects::WithdrawTriangle(triangle);
+        CProceduralObjects::RemoveForTriangle(triangle);
     DListUnlink(ms_takenTriangles, triangle);
     DListPushFront(ms_freeTriangles, triangle);
     triangle->surface = CProcSurfaceTriangle::kFreeSurface;
@@ -286,7 +286,7 @@ void CProcSurfaceManager::UpdateEntry(CProcSurfaceEntry* entry, const CVec3& pos
         if (!t || !inClass(i))
             continue;
         if ((t->flags & CProcSurfaceTriangle::FLAG_PROCEDURAL) && !(t->flags & CProcSurfaceTriangle::FLAG_REGISTERED) &&
-            CProceduralObjects::OfferTriangle(t))
+            CProceduralObjects::PlaceOnTriangle(t) != 0)
             t->flags |= CProcSurfaceTriangle::FLAG_REGISTERED;
         if (!AnyPointWithin(t->vertices, t->centroid, position, kNearDistance)) {
             ReleaseTriangle(t);
@@ -323,7 +323,7 @@ void CProcSurfaceManager::UpdateEntry(CProcSurfaceEntry* entry, const CVec3& pos
         t->light = tri.lighting;
         t->flags = CProcSurfaceTriangle::FLAG_PROCEDURAL;
         entry->slots[i] = t;
-        if (CProceduralObjects::OfferTriangle(t)) {
+        if (CProceduralObjects::PlaceOnTriangle(t) != 0) {
             t->flags |= CProcSurfaceTriangle::FLAG_REGISTERED;
         } else {
             ReleaseTriangle(t);

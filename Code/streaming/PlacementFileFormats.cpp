@@ -269,12 +269,9 @@ CWorldEntity* CPlacementFiles::CreateInstance(const CPlacementInstance& in)
         e->m_flags |= kEntityFlagBit8;
     e->m_area = static_cast<uint8_t>(r.areaAndFlags & 0xFF);
 
-    if (r.modelId == ms_trainCrossingModel) {
-        const CVec3 p = e->GetPosition();
-        e->EnsureMatrix();
-        e->m_matrix->SetHeadingRotation(1.3508849f);
-        e->SetPosition(p);
-    }
+    // Crossing arms start raised.
+    if (r.modelId == ms_trainCrossingModel)
+        e->GetFullMatrix().SetPitch(1.3508849f);
 
     if (CCollisionShape* shape = def->colShape) {
         if (!shape->IsNotEmpty())

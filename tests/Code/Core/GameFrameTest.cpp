@@ -122,7 +122,7 @@ TEST_F(GameFrameTest, ADrawnFrameRunsUpdateThenTheRenderPassesInOrder)
     // The script runs before the camera in the world update.
     EXPECT_LT(StepIndex("CScriptEngine::Update"), StepIndex("CGameCamera::Update"));
     // The two empty hooks run in their places: after the interiors, and after the second breakable-pieces pass.
-    ExpectStepOrder({"CInteriorManager::Update", "CObjectEntity::UpdateTemporaryHook", "CWaterCreatures::Update"});
+    ExpectStepOrder({"CInteriorManager::Update", "CProceduralObjects::Update", "CWaterCreatures::Update"});
     const int32_t secondPieces = StepIndex("CBreakingObjectManager::Render", static_cast<size_t>(StepIndex("CBreakingObjectManager::Render") + 1));
     ASSERT_GE(secondPieces, 0);
     EXPECT_EQ(g_frameSteps[static_cast<size_t>(secondPieces) + 1], "CRenderPlugins::RenderHook()");

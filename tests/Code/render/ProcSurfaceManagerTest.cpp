@@ -39,14 +39,22 @@ protected:
         triModel.SetCollision(&triShape, false);
         MarkProceduralSurfaceModel(&triModel);
         CModelDefStore::ms_models[kTriModel] = &triModel;
-        CProceduralObjects::acceptOffers = true;
-        CProceduralObjects::offers = CProceduralObjects::withdrawals = 0;
+        // Grass on the procedural surface: a 1 x 1 triangle (area 0.5) at spacing 0.25 takes 7 pieces.
+        CProceduralObjects::Init();
+        CProceduralDefinition& grass = CProceduralObjects::ms_definitions[CProceduralObjects::ms_definitionCount++];
+        grass = CProceduralDefinition{};
+        grass.surface = kProcSurface;
+        grass.model = kModel;
+        grass.spacing = 0.25f;
+        grass.density = 16.0f;
         currentArea = 0;
         CProcSurfaceManager::Init();
     }
     void TearDown() override
     {
         CProcSurfaceManager::Shutdown();
+        CProceduralObjects::Shutdown();
+        CProceduralObjects::ms_definitionCount = 0;
         for (CWorldEntity* b : buildings)
             RemoveBuilding(b);
         CModelDefStore::ms_models[kTriModel] = nullptr;
@@ -117,9 +125,10 @@ TEST_F(ProcSurfaceManagerTest, OnlyProceduralTrianglesNearTheCameraAreTakenAndGi
     ASSERT_NE(CProcSurfaceManager::FindEntry(building), nullptr);
     // Neither the plant-and-procedural nor the plain triangle, nor the far one.
     EXPECT_EQ(CProcSurfaceManager::CountTakenTriangles(), 1);
-    EXPECT_EQ(CProceduralObjects::offers, 1);
     const CProcSurfaceEntry* entry = CProcSurfaceManager::FindEntry(building);
     ASSERT_NE(entry->slots[0], nullptr);
+    EXPECT_EQ(CProceduralObjects::CountPlacements(), 7);
+    EXPECT_EQ(CProceduralObjects::CountPlacementsFor(entry->slots[0]), 7);
     EXPECT_EQ(entry->slots[0]->surface, kProcSurface);
     EXPECT_EQ(entry->slots[0]->light, 7);
     EXPECT_EQ(entry->slots[0]->flags, CProcSurfaceTriangle::FLAG_PROCEDURAL | CProcSurfaceTriangle::FLAG_REGISTERED);
@@ -128,13 +137,16 @@ TEST_F(ProcSurfaceManagerTest, OnlyProceduralTrianglesNearTheCameraAreTakenAndGi
     CProcSurfaceManager::Refresh(CVec3(250, 0, 0));
     EXPECT_EQ(CProcSurfaceManager::CountTakenTriangles(), 1);
     EXPECT_EQ(entry->slots[0], nullptr);
-    EXPECT_NE(entry->slots[3], nullptr);
-    EXPECT_EQ(CProceduralObjects::withdrawals, 1);
+    ASSERT_NE(entry->slots[3], nullptr);
+    EXPECT_EQ(CProceduralObjects::CountPlacements(), 7);
+    EXPECT_EQ(CProceduralObjects::CountPlacementsFor(entry->slots[3]), 7);
 
     // A refused offer is released at once.
     CProcSurfaceManager::Refresh(CVec3(1000, 0, 0));
     EXPECT_EQ(CProcSurfaceManager::CountActiveEntries(), 0);
-    CProceduralObjects::acceptOffers = false;
+    CProceduralObjects::Shutdown();
+    CProceduralObjects::Init();
+    EXPECT_EQ(CProceduralObjects::ms_definitionCount, 0);
     CProcSurfaceManager::Refresh(CVec3(0, 0, 0));
     EXPECT_EQ(CProcSurfaceManager::CountActiveEntries(), 1);
     EXPECT_EQ(CProcSurfaceManager::CountTakenTriangles(), 0);
@@ -196,7 +208,7 @@ TEST_F(ProcSurfaceManagerTest, AGoneEntityOrAChangedShapeIsHandledSafely)
     CProcSurfaceManager::Update(CVec3(0, 0, 0));
     EXPECT_EQ(CProcSurfaceManager::CountActiveEntries(), 0);
     EXPECT_EQ(CProcSurfaceManager::CountTakenTriangles(), 0);
-    EXPECT_EQ(CProceduralObjects::withdrawals, 1);
+    EXPECT_EQ(CProceduralObjects::CountPlacements(), 0);
 }
 
 TEST_F(ProcSurfaceManagerTest, NoMoreThan256TrianglesAreHeld)
@@ -214,6 +226,9 @@ TEST_F(ProcSurfaceManagerTest, NoMoreThan256TrianglesAreHeld)
     bigModel.SetCollision(&big, false);
     MarkProceduralSurfaceModel(&bigModel);
     CModelDefStore::ms_models[102] = &bigModel;
+    // One or two pieces per triangle, so the 512 placements do not run out first.
+    CProceduralObjects::ms_definitions[0].spacing = 0.7f;
+    CProceduralObjects::ms_definitions[0].density = 1.0f / (0.7f * 0.7f);
     AddBuilding(102);
     CProcSurfaceManager::Refresh(CVec3(0, 0, 0));
     EXPECT_EQ(CProcSurfaceManager::CountTakenTriangles(), CProcSurfaceManager::kTriangleCount);
