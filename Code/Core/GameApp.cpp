@@ -126,10 +126,10 @@
 #include "Code/worldfx/PlayerSkin.h"
 #include "Code/worldfx/PostProcessing.h"
 #include "Code/worldfx/RoadSigns.h"
-#include "Code/worldfx/RopeTrails.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/SkidMarks.h"
 #include "Code/worldfx/Sky.h"
+#include "Code/worldfx/WaterCannons.h"
 #include "Code/worldfx/WaterCreatures.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WeatherSystem.h"
@@ -289,8 +289,8 @@ void CGameApp::StartNewGame()
     GAME_STEP(ShaderCache::LoadKeyList());
     GAME_STEP(Initialise("DATA\\VRX.DAT"));
     GAME_STEP(CAudioSystem::UseGameClock());
-    if (CFrontEndOptions::startGamePending)
-        CFrontEndOptions::restartRequested = 1;
+    if (MenuManager::loadRequested)
+        MenuManager::restartRequested = 1;
 }
 
 void CGameApp::InitialiseWorld()
@@ -357,7 +357,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CModelGroups::SetSpecialFlag(0));
     GAME_STEP(CWorldMarkers::Init());
     GAME_STEP(CRopeManager::Init());
-    GAME_STEP(CRopeTrails::Init());
+    GAME_STEP(CWaterCannons::Init());
     GAME_STEP(CCarRecordings::ResetPlayback());
     GAME_STEP(CFireRegistry::Init());
     GAME_STEP(CInteriorManager::Init());
@@ -369,7 +369,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CAudioSystem::ResetEntities());
 
     // With a load pending these run from the loaded state instead.
-    if (!CFrontEndOptions::startGamePending) {
+    if (!MenuManager::loadRequested) {
         GAME_STEP(CScriptEngine::StartMainThread());
         GAME_STEP(CScriptEngine::Update());
         GAME_STEP(CGameCamera::Update());
@@ -396,6 +396,7 @@ int32_t CGameApp::ShutDownGame()
     GAME_STEP(CStuntJumps::Shutdown());
     GAME_STEP(CEscalators::RemoveAll());
     GAME_STEP(CExplosionManager::Shutdown());
+    GAME_STEP(CWaterCannons::StopSounds());
     GAME_STEP(CPedTypeRelations::FreeRelations());
     GAME_STEP(CDelayedEvents::ClearPeds());
     GAME_STEP(CDelayedEvents::ClearSquads());
@@ -543,7 +544,7 @@ void CGameApp::ReloadGame()
 {
     GAME_STEP(CFrameClock::Init());
 
-    const bool loadPending = CFrontEndOptions::startGamePending != 0;
+    const bool loadPending = MenuManager::loadRequested != 0;
     if (loadPending) {
         DrawLoadingFrame();
         GAME_STEP(CSaveGame::PrepareLoad());
@@ -557,7 +558,7 @@ void CGameApp::ReloadGame()
 
     if (loadPending) {
         DrawLoadingFrame();
-        CFrontEndOptions::startGamePending = 0;
+        MenuManager::loadRequested = 0;
         bool versionRejected = false;
         if (GAME_STEP(CSaveGame::Load(&versionRejected))) {
             GAME_STEP(CTrainEntity::LoadTracks());
@@ -569,7 +570,7 @@ void CGameApp::ReloadGame()
             GAME_STEP(ResetForReload());
             GAME_STEP(CFrameClock::ResetHistory());
             GAME_STEP(CFrameClock::Init());
-            CFrontEndOptions::startGamePending = 0;
+            MenuManager::loadRequested = 0;
             GAME_STEP(InitialiseWorld());
             CSaveGame::gameStateWord = 0;
             CScriptEngine::activeMissionPack = 0;

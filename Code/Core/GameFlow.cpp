@@ -84,13 +84,13 @@ void GameInitialisation()
     CAudioSystem::PlayFrontEndTheme();
     CLoadingProgress::Begin(false, true);
     // A load's blocks fill the rest of the bar.
-    if (CFrontEndOptions::startGamePending)
+    if (MenuManager::loadRequested)
         CLoadingProgress::SetTotal(30, true);
     CGameApp::StartNewGame();
     CGameFlow::state = CGameFlow::kRunning;
     CFrontEndOptions::audioFrontEndActive = 0;
     CAudioSystem::Start();
-    if (!CFrontEndOptions::startGamePending)
+    if (!MenuManager::loadRequested)
         CLoadingProgress::End();
 }
 
@@ -140,7 +140,7 @@ void CGameFlow::Update()
         eventRelay(27, nullptr);
         if (downloadPending)
             downloadPending = CDataPackages::Update() ? 1 : 0;
-        if (CFrontEndOptions::startGamePending)
+        if (MenuManager::loadRequested)
             GameInitialisation();
         break;
     case kGameInit:
@@ -159,7 +159,7 @@ bool CGameFlow::HandleRestart()
 {
     framesAllowed.store(0, std::memory_order_relaxed);
     CFrontEndOptions::ReleaseTextures();
-    if (!CFrontEndOptions::restartRequested) {
+    if (!MenuManager::restartRequested) {
         if (state == kRunning)
             CGameApp::ShutDownGame();
         if (!CDataPackages::NeedsDownload())
@@ -168,10 +168,10 @@ bool CGameFlow::HandleRestart()
     }
     CCheatCodes::Reset();
     CFrameClock::ResetHistory();
-    if (CFrontEndOptions::startGamePending) {
+    if (MenuManager::loadRequested) {
         CGameApp::ResetForReload();
         CGameApp::ReloadGame();
-        CFrontEndOptions::startGamePending = 0;
+        MenuManager::loadRequested = 0;
     } else if (firstStartPending) {
         CFrameClock::ResetHistory();
         state = kGameInit;
@@ -180,10 +180,10 @@ bool CGameFlow::HandleRestart()
         CGameApp::ResetForReload();
         CFrameClock::ResetHistory();
         CGameApp::ReloadGame();
-        CFrontEndOptions::restartRequested = 0;
+        MenuManager::restartRequested = 0;
     }
     firstStartPending = 0;
-    CFrontEndOptions::restartRequested = 0;
+    MenuManager::restartRequested = 0;
     CLoadingProgress::End();
     return true;
 }

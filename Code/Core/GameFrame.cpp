@@ -85,11 +85,11 @@
 #include "Code/worldfx/Birds.h"
 #include "Code/worldfx/MovingScenery.h"
 #include "Code/worldfx/PostProcessing.h"
-#include "Code/worldfx/RopeTrails.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/SkidMarks.h"
 #include "Code/worldfx/Sky.h"
 #include "Code/worldfx/MirrorPass.h"
+#include "Code/worldfx/WaterCannons.h"
 #include "Code/worldfx/WaterCreatures.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WeatherSystem.h"
@@ -329,7 +329,7 @@ void CGameApp::Update()
         GAME_STEP(CParkedCarSpawners::UpdateHook());
         GAME_STEP(CSky::Update());
         GAME_STEP(CMovingScenery::Update());
-        GAME_STEP(CRopeTrails::Update());
+        GAME_STEP(CWaterCannons::Update());
         GAME_STEP(CBirds::Update());
         GAME_STEP(CZoneNameDisplay::Update());
         GAME_STEP(CWorldGrid::Process());
@@ -544,7 +544,7 @@ void CGameApp::RenderEffects()
     GAME_STEP(RenderAlphaStates());
     GAME_STEP(CCoronaRegistry::RenderReflections());
     GAME_STEP(CFxSystem::Render());
-    GAME_STEP(CRopeTrails::RenderSound());
+    GAME_STEP(CWaterCannons::Render());
     if (CPoliceHeliManager::HasSearchLights() || CScriptEngine::searchlightCount > 0) {
         GAME_STEP(CPoliceHeliManager::SetSearchLightStates());
         GAME_STEP(CPoliceHeliManager::DrawSearchLights());

@@ -185,7 +185,7 @@ void MainThreadBody(void*)
     g_gameLoopActive.store(true, std::memory_order_release);
     for (;;) {
         framesAllowed.store(1, std::memory_order_relaxed);
-        while (!g_appWindow.quitRequested.load(std::memory_order_acquire) && !CFrontEndOptions::restartRequested) {
+        while (!g_appWindow.quitRequested.load(std::memory_order_acquire) && !MenuManager::restartRequested) {
             ServeLifecycleRequests();
             TelemetryStep();
             if (CGameFlow::state != CGameFlow::kRunning)

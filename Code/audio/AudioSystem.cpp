@@ -7,6 +7,7 @@
 #include "Code/audio/TrackPlayers.h"
 #include "Code/audio/UserMusicLibrary.h"
 #include "Code/audio/VehicleSoundEmitter.h"
+#include "Code/audio/WeatherSoundEmitter.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "OS/OsLifecycle.h"
@@ -32,7 +33,7 @@ void UpdateTrackPlayersAndRadio(int32_t streamState)
     CRadio::Update(streamState);
 }
 void RestartVehicleRadio() { CRadio::StartForVehicle(CRadio::radioSettings); }
-// INTERIM: the script and speech emitters' frame and the weapon ambience; none plays yet.
+// INTERIM: the script and speech emitters' frame; none plays yet.
 void UpdateOtherEmitters() {}
 bool RadioIsBusy() { return CRadio::IsBusy(); }
 // Stops the radio; the vehicle keeps its radio, so the station can come back after a track.
@@ -49,7 +50,7 @@ void RestartStation(int32_t station)
 bool AmbientTrackIsBusy() { return CAmbientTrackPlayer::IsBusy(); }
 void StopAmbientTrack() { CAmbientTrackPlayer::StopForMenu(); }
 void ResetAmbientTrack() { CAmbientTrackPlayer::Reset(); }
-// INTERIM: the script and rain emitters and the voices are reset; none of them plays yet.
+// INTERIM: the script emitter and the voices are reset; none of them plays yet.
 void ResetOtherEmitters() {}
 
 // The mission track player (also the cut-scene track's) is busy while its track is requested, prepared, playing
@@ -226,6 +227,8 @@ void CAudioSystem::Update()
     }
     collision.ExpireScrapes();
     UpdateOtherEmitters();
+    if (globalWeapon)
+        globalWeapon->UpdateAmbience();
     CSoundList::Get().Update();
     CPoliceRadioEmitter::Service();
 }
@@ -244,6 +247,7 @@ void CAudioSystem::ResetForMenu()
     frontEnd.Reset();
     collision.ClearScrapes();
     ResetOtherEmitters();
+    CWeatherSoundEmitter::ResetRain();
     if (globalWeapon)
         globalWeapon->Reset();
     CPoliceRadioEmitter::Reset();
@@ -267,6 +271,7 @@ void CAudioSystem::StopAllSounds()
     frontEnd.Reset();
     collision.ClearScrapes();
     ResetOtherEmitters();
+    CWeatherSoundEmitter::ResetRain();
     list.StopAll();
     list.Update();
     list.SetRealTimeClock(true);
@@ -297,6 +302,7 @@ void CAudioSystem::Shutdown()
     frontEnd.Reset();
     collision.ClearScrapes();
     ResetOtherEmitters();
+    CWeatherSoundEmitter::ResetRain();
     delete globalWeapon;
     globalWeapon = nullptr;
     list.StopAll();

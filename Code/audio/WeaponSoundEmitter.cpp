@@ -5,6 +5,8 @@
 
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/PhysicalEntity.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/ai/PedMind.h"
 #include "Code/audio/AudioDevice.h"
@@ -12,6 +14,7 @@
 #include "Code/audio/EventVolumeTable.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/WeatherSystem.h"
 
 namespace {
 
@@ -96,6 +99,15 @@ constexpr ReloadRow kReloadTable[] = {
 };
 
 constexpr float kRocketPitch[3] = {1.08f, 1.0f, 0.92f};
+
+// The ambience: the point sounds' bank and slot and the fixed world points.
+constexpr int32_t kAmbienceBank = 59;
+constexpr int16_t kAmbienceSlot = 17;
+const CVec3 kAmbienceP1(-2683.0f, 1445.0f, 37.0f);
+const CVec3 kAmbienceP2(-2683.0f, 1804.0f, 69.0f);
+const CVec3 kAmbienceP3(2075.3f, 1925.9f, 13.0f);
+const CVec3 kAmbienceP4(2085.8f, 1905.5f, 11.3f);
+const CVec3 kAmbienceP5(2091.5f, 1888.9f, 11.1f);
 
 uint32_t WeaponNow() { return CFrameClock::gameTimeMs; }
 
@@ -643,6 +655,148 @@ void CGlobalWeaponSoundEmitter::PlayRocketLaunch(int32_t weaponType, CWorldEntit
     Add(kEffectSlot, 26, SOUND_FOLLOWS_ENTITY, entity, EventVolume(148), 3.0f, p * 1.25f, 1.0f, 0.02f, -1);
 }
 
-// INTERIM: the ambience sounds of the world (distant gunfire, point sounds) are not kept yet, so no ended sound
-// needs forgetting.
-void CGlobalWeaponSoundEmitter::UpdateSound(CSoundInstance*, int16_t) {}
+CGlobalWeaponSoundEmitter::~CGlobalWeaponSoundEmitter()
+{
+    CSoundList::Get().StopEmitter(this, true);
+    delete sourceEntity;
+}
+
+void CGlobalWeaponSoundEmitter::UpdateSound(CSoundInstance* sound, int16_t playPosition)
+{
+    if (playPosition != -1)
+        return;
+    if (pointSound == sound)
+        pointSound = nullptr;
+    for (CSoundInstance*& c : crowd)
+        if (c == sound)
+            c = nullptr;
+}
+
+void CGlobalWeaponSoundEmitter::ChooseBurst()
+{
+    if (AudioRandomInt(0, 1) == 0) {
+        burstWeapon = AK47;
+        burstShots = AudioRandomInt(4, 14);
+        shotInterval = static_cast<uint32_t>(AudioRandomInt(90, 350));
+    } else {
+        burstWeapon = PISTOL;
+        burstShots = AudioRandomInt(2, 4);
+        shotInterval = static_cast<uint32_t>(AudioRandomInt(500, 1200));
+    }
+}
+
+void CGlobalWeaponSoundEmitter::StartPointSound(const CVec3& at, float speed)
+{
+    scratch.Init(kAmbienceSlot, 13, this, 0, SOUND_EMITTER_UPDATES, 0, at.x, at.y, at.z, 12.0f, 60.0f, speed, 1.0f,
+                 0.0f);
+    scratch.eventId = -1;
+    scratch.AttachEntity(nullptr);
+    pointSound = CSoundList::Get().AddSound(scratch);
+}
+
+void CGlobalWeaponSoundEmitter::UpdateAmbience()
+{
+    const uint32_t now = WeaponNow();
+    if (!ambienceStarted) {
+        ambienceStarted = 1;
+        stateTime = now;
+    }
+    const int32_t region = CWeatherSystem::weatherRegion;
+    const CVec3 player = CPlayerRecord::GetPosition(-1);
+    const bool nearCrowd = (player - kAmbienceP4).LengthSquared() <= 100.0f * 100.0f;
+    switch (ambienceState) {
+    case 0:
+        if (region == 3) {
+            if (nearCrowd && CAudioDevice::IsBankLoaded(kCollisionBank, kCollisionSlot) && !crowd[0] && !crowd[1] &&
+                !crowd[2]) {
+                const CVec3 at[3] = {kAmbienceP3, kAmbienceP4, kAmbienceP5};
+                const float speeds[3] = {1.0f, 1.01f, 0.99f};
+                for (int32_t i = 0; i < 3; ++i) {
+                    scratch.Init(kCollisionSlot, 3, this, 0, SOUND_EMITTER_UPDATES, 0, at[i].x, at[i].y, at[i].z,
+                                 -3.0f, 2.5f, speeds[i], 1.0f, 0.0f);
+                    scratch.eventId = -1;
+                    scratch.AttachEntity(nullptr);
+                    crowd[i] = CSoundList::Get().AddSound(scratch);
+                }
+                ambienceState = 5;
+            }
+        } else if (region == 1) {
+            if ((CFrameClock::frameCounter & 1023u) == 0) {
+                if (!sourceEntity) {
+                    sourceEntity = new CPhysicalEntity;
+                    sourceEntity->SetType(ENTITY_TYPE_NOT_POOLED);
+                }
+                const float angle = AudioRandomFloat(0.0f, 6.2831855f);
+                const float distance = AudioRandomFloat(40.0f, 80.0f);
+                CVec3 at = player + CVec3(std::cos(angle), std::sin(angle), 0.0f) * distance;
+                at.z = std::min(at.z, 20.0f);
+                sourceEntity->SetPosition(at);
+                ChooseBurst();
+                ambienceState = 1;
+            }
+        } else if (region != 4) {
+            const float weight9 = (CWeatherSystem::oldWeatherType == 9 ? 1.0f - CWeatherSystem::interpolation : 0.0f) +
+                                  (CWeatherSystem::newWeatherType == 9 ? CWeatherSystem::interpolation : 0.0f);
+            if ((CFrameClock::frameCounter & 1023u) == 0 && weight9 >= 0.5f &&
+                (player - kAmbienceP1).LengthSquared() <= 2000.0f * 2000.0f &&
+                CAudioDevice::IsBankLoaded(kAmbienceBank, 0) && !pointSound) {
+                StartPointSound(kAmbienceP1, 1.0f);
+                stateTime = now;
+                ambienceState = 2;
+            }
+        }
+        break;
+    case 1:
+        if (now < stateTime + shotInterval)
+            break;
+        if (!sourceEntity || (player - sourceEntity->GetPosition()).LengthSquared() <= 24.0f * 24.0f) {
+            ambienceState = 0;
+        } else {
+            sourceEntity->SetType(ENTITY_TYPE_NOT_POOLED);
+            CAudioSystem::PlayWeaponSound(145, burstWeapon, sourceEntity);
+            if (--burstShots <= 0) {
+                if (AudioRandomInt(0, 99) >= 40)
+                    ambienceState = 0;
+                else
+                    ChooseBurst();
+            } else {
+                shotInterval = static_cast<uint32_t>(burstWeapon == PISTOL ? AudioRandomInt(500, 1200)
+                                                                           : AudioRandomInt(90, 450));
+            }
+        }
+        stateTime = now;
+        break;
+    case 2:
+        if (now > stateTime + 5000) {
+            if (pointSound)
+                pointSound->Stop();
+            ambienceState = 3;
+        }
+        break;
+    case 3:
+        if (now > stateTime + 6500 && CAudioDevice::IsBankLoaded(kAmbienceBank, 0) && !pointSound) {
+            StartPointSound(kAmbienceP2, 1.2f);
+            stateTime = now;
+            ambienceState = 4;
+        }
+        break;
+    case 4:
+        if (now > stateTime + 5000) {
+            if (pointSound)
+                pointSound->Stop();
+            ambienceState = 0;
+        }
+        break;
+    case 5:
+        if (region != 3 || !nearCrowd) {
+            for (CSoundInstance* c : crowd)
+                if (c)
+                    c->Stop();
+            ambienceState = 0;
+        }
+        break;
+    default:
+        ambienceState = 0;
+        break;
+    }
+}

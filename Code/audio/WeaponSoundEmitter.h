@@ -4,6 +4,7 @@
 #include "Code/audio/SoundList.h"
 
 class CPedEntity;
+class CPhysicalEntity;
 class CWorldEntity;
 
 // The firing, reload and loop sounds of guns, melee weapons and hand-held tools (weapon events 145..156), from the
@@ -73,9 +74,29 @@ protected:
 // mission script. The audio front end owns the one instance.
 class CGlobalWeaponSoundEmitter : public CWeaponSoundEmitter {
 public:
+    ~CGlobalWeaponSoundEmitter() override;
     void OnWeaponEvent(int32_t event, int32_t weaponType, CWorldEntity* entity);
     void PlayRocketLaunch(int32_t weaponType, CWorldEntity* entity);
+    // The world's ambience, once per frame: distant gunfire bursts in weather region 1, the crowd near P4 in region
+    // 3 and the point sounds at P1 and P2 in weather type 9.
+    void UpdateAmbience();
+    // Forgets the ambience sounds that end.
     void UpdateSound(CSoundInstance* sound, int16_t playPosition) override;
 
     uint8_t rocketPitchStep = 0;
+
+    // The shooter of the ambient gunfire: an entity of its own, made at the first burst.
+    CPhysicalEntity* sourceEntity = nullptr;
+    uint8_t ambienceState = 0;
+    uint8_t ambienceStarted = 0;
+    uint32_t stateTime = 0;
+    int32_t burstWeapon = 0;
+    int32_t burstShots = 0;
+    uint32_t shotInterval = 0;
+    CSoundInstance* pointSound = nullptr;
+    CSoundInstance* crowd[3] = {};
+
+private:
+    void ChooseBurst();
+    void StartPointSound(const CVec3& at, float speed);
 };

@@ -1,9 +1,10 @@
 #include "Code/frontend/FlowScreens.h"
 
 #include "Code/Core/GameFlow.h"
-#include "Code/frontend/FrontEndOptions.h"
+#include "Code/frontend/MenuHandOver.h"
 #include "Code/frontend/MenuInput.h"
 #include "Code/frontend/MenuManager.h"
+#include "Code/render/SgDevice.h"
 
 void MainMenuScreen::Update(float dt)
 {
@@ -15,16 +16,23 @@ void MainMenuScreen::Update(float dt)
     }
     if (CGameFlow::state != CGameFlow::kFrontEndIdle || CGameFlow::downloadPending)
         return;
+    RequestNewGame();
     MenuManager::CloseAll();
-    CFrontEndOptions::restartRequested = 1;
+    ResumeGameFromMenu();
+    if (IsGameRunning())
+        GlSetPresentSkip(2);
 }
 
 void MessageBoxScreen::Update(float dt)
 {
     MenuScreen::Update(dt);
-    if (!MenuInput::BackPressed())
-        return;
-    void (*action)() = onOk;
+    if (MenuInput::BackPressed())
+        Answer(kind == kOk);
+}
+
+void MessageBoxScreen::Answer(bool yes)
+{
+    const Action action = yes ? onYes : onNo;
     Back();
     if (action)
         action();

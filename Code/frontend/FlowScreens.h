@@ -16,14 +16,21 @@ public:
 };
 
 // INTERIM: the OK box, the yes/no box, the save screen and the download screen: none draws yet; back closes the
-// screen (an OK box then runs its action, a yes/no box answers no).
+// screen with the answer no (an OK box: its action).
 class MessageBoxScreen : public MenuScreen {
 public:
     enum Kind { kOk, kYesNo, kSave, kDownload };
-    MessageBoxScreen(Kind kind, void (*onOk)()) : MenuScreen(true), kind(kind), onOk(onOk) {}
+    using Action = void (*)();
+    MessageBoxScreen(Kind kind, Action onYes, Action onNo = nullptr)
+        : MenuScreen(true), kind(kind), onYes(onYes), onNo(onNo)
+    {
+    }
     void Update(float dt) override;
     void Draw(int32_t) override {}
+    // Closes the box, then runs the answer's action (an OK box's action is its yes).
+    void Answer(bool yes);
 
     Kind kind;
-    void (*onOk)();
+    Action onYes;
+    Action onNo;
 };

@@ -16,8 +16,6 @@
 #include "Code/render/SceneUtils.h"
 #include "Code/script/ScriptEngine.h"
 
-uint8_t CFrontEndOptions::restartRequested = 0;
-uint8_t CFrontEndOptions::startGamePending = 0;
 float CFrontEndOptions::pointerX = 0.0f;
 float CFrontEndOptions::pointerY = 0.0f;
 int32_t CFrontEndOptions::visualQualityLevel = 0;

@@ -55,8 +55,6 @@ public:
     static void SetPlatformLanguage();
     // True once after each change of `languageIndex`.
     static bool HasLanguageChanged();
-    static uint8_t restartRequested;     // non-zero ends the inner game loop
-    static uint8_t startGamePending;     // a saved game is to be loaded
     static float pointerX, pointerY;     // the first touch, for the menus
     static int32_t visualQualityLevel;
     static uint8_t invertPointer;

@@ -1,23 +1,29 @@
 #include "Code/frontend/MenuManager.h"
 
-#include "Code/Core/GameFlow.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/hud/TouchLayoutEditor.h"
+#include "Code/hud/RadarMap.h"
 #include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/input/ControlPad.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/SgEngine.h"
+#include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgRenderState.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/audio/AudioSystem.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/frontend/FlowScreens.h"
+#include "Code/frontend/MapPage.h"
+#include "Code/frontend/MenuHandOver.h"
 #include "Code/frontend/MenuInput.h"
 #include "Code/frontend/MenuScreen.h"
+#include "Code/frontend/SaveGame.h"
 #include "Code/hud/TouchControls.h"
+#include "Code/hud/TouchWidget.h"
 #include "Code/input/InputDevice.h"
 #include "Code/input/InputDevices.h"
 #include "Code/render/SgDevice.h"
@@ -40,8 +46,6 @@ float ClampUnit(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 float Distance(const float a[2], const float b[2]) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
 
 float RandomUnit() { return static_cast<float>(GameRandom()) * (1.0f / 2147483648.0f); }
-
-bool GameRunning() { return CGameFlow::state == CGameFlow::kRunning; }
 
 void StackSound(int32_t event) { CAudioSystem::PlayFrontEndSound(event, 0.0f, 1.0f); }
 
@@ -238,7 +242,7 @@ void MenuManager::PopScreen(bool now, bool keepOpen)
     mapVisible = 0;
     pending = nullptr;
     ResumeGameFromMenu();
-    if (GameRunning())
+    if (IsGameRunning())
         GlSetPresentSkip(2);
 }
 
@@ -330,6 +334,7 @@ void MenuManager::Update()
         ChoosePan(width, 0.4f);
     }
 
+    padInput = CInputDevices::GetActiveDeviceKind() == 1 ? 1 : 0;
     SampleTouches();
 
     if (CTouchLayoutEditor::instance) {
@@ -347,10 +352,11 @@ void MenuManager::Update()
     }
 
     top = Top();
-    if (top && top->AllowsMap() && GameRunning() && (!pending || pending->AllowsMap()) && !worldHidden) {
+    if (top && top->AllowsMap() && IsGameRunning() && (!pending || pending->AllowsMap()) && !worldHidden) {
         if (mapVisible) {
             top->alpha = std::max(top->alpha - kFadeRate * dt, 0.0f);
             mapFade = ClampUnit(mapFade + kFadeRate * dt);
+            MapPage::Update(dt);
             if (MapReleased() || MenuInput::BackPressed()) {
                 mapVisible = 0;
                 StackSound(2);
@@ -375,8 +381,10 @@ void MenuManager::Draw()
 {
     if (!IsOpen())
         return;
+    SgIm3DEnd();
     MenuScreen* top = Top();
-    if (top && top->AllowsMap() && GameRunning() && !worldHidden) {
+    if (top && top->AllowsMap() && IsGameRunning() && !worldHidden) {
+        MapPage::Draw();
         SetupRenderState();
         if (mapFade < 1.0f) {
             const uint8_t a = static_cast<uint8_t>(static_cast<int32_t>(255.0f * (1.0f - mapFade)));
@@ -409,8 +417,18 @@ void MenuManager::OpenPauseMenu()
     StackSound(0);
     CAudioSystem::Update();
     FreezeGameForMenu();
+    MapPage::Open();
     Open();
-    SetPending(new MainMenuScreen(true, true));
+    MainMenuScreen* screen = new MainMenuScreen(true, true);
+    SetPending(screen);
+    // A radar widget pulled open past two thirds opens the menu on the map.
+    const int32_t phase = CInteriorLinkMarkers::phase;
+    const CTouchWidget* radar = CTouchControls::GetWidget(CRadarMap::kRadarWidget);
+    if (radar && phase != CInteriorLinkMarkers::PHASE_WALKING_IN && phase != CInteriorLinkMarkers::PHASE_FADING_OUT &&
+        radar->GetValue() > 0.66f) {
+        mapVisible = 1;
+        screen->alpha = 1.0f;
+    }
 }
 
 void MenuManager::OpenStartMenu()
@@ -423,6 +441,7 @@ void MenuManager::OpenStartMenu()
 void MenuManager::ReturnToStartMenu()
 {
     worldHidden = 1;
+    CSaveGame::saveFlowState = MenuHandOver::kRetryIdle;
     DeleteAllScreens();
     if (CCutscenePlayer::stage != 0) {
         CCutscenePlayer::Finish();
@@ -469,7 +488,13 @@ void MenuManager::ShowRetryPrompt()
         return;
     worldHidden = 0;
     Open();
-    SetPending(new MessageBoxScreen(MessageBoxScreen::kYesNo, nullptr));
+    SetPending(new MessageBoxScreen(
+        MessageBoxScreen::kYesNo,
+        [] {
+            BeginLoadingScreen(false);
+            LoadRetryCheckpoint();
+        },
+        [] { CSaveGame::saveFlowState = MenuHandOver::kRetryIdle; }));
 }
 
 void MenuManager::ShowRatePrompt()
@@ -480,13 +505,6 @@ void MenuManager::ShowRatePrompt()
     Open();
     SetPending(new MessageBoxScreen(MessageBoxScreen::kYesNo, nullptr));
 }
-
-// INTERIM: nothing of the game is restored yet.
-void ResumeGameFromMenu() {}
-// INTERIM: nothing of the game is saved yet.
-void FreezeGameForMenu() {}
-// INTERIM: the checkpoint is not reloaded yet.
-void LoadRetryCheckpoint() {}
 
 void MenuManager::SetupRenderState()
 {

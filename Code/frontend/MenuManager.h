@@ -26,6 +26,10 @@ public:
     inline static SgTexture* sliderNubTexture = nullptr;
     inline static SgTexture* adjustBackTexture = nullptr;
     inline static SgTexture* adjustBack2Texture = nullptr;
+    // Hand-over flags the game flow reads when its running loop ends: rebuild the world, and load `loadSlot` into it.
+    inline static uint8_t restartRequested = 0;
+    inline static uint8_t loadRequested = 0;
+    inline static int32_t loadSlot = 0;
     // The radar blip of the map waypoint (0 none), kept in saves.
     inline static int32_t waypointBlip = 0;
     // The menu was reopened over an absent world: no map page, art backdrop.
@@ -38,6 +42,15 @@ public:
     inline static int32_t touchState[4] = {};
     inline static uint32_t touchDownTime[4] = {};
     inline static int32_t activeTouch = 0;
+    // The map page's view: half the side of the world map in canvas units (300..1100), the canvas position of the
+    // world origin, the world point under the cursor, and the flag that makes the radar's coordinate operations use
+    // this view while the page updates or draws.
+    inline static float mapScale = 1100.0f;
+    inline static float mapCentre[2] = {320.0f, 224.0f};
+    inline static float mapCursor[2] = {0.0f, 0.0f};
+    inline static uint8_t mapTransforms = 0;
+    // Player 0 uses a game controller (refreshed each update; the map page reads it).
+    inline static uint8_t padInput = 0;
     // The map page shown over the top screen, and how far it has faded in (0..1).
     inline static uint8_t mapVisible = 0;
     inline static float mapFade = 0.0f;
@@ -82,16 +95,4 @@ public:
 
     // INTERIM: the frames after a menu closes during which the confirm key is ignored; no menu sets it yet.
     inline static int32_t inputCooldown = 0;
-    // INTERIM: the map page's map mode, scale and centre (design units); no map page opens yet.
-    inline static uint8_t mapMode = 0;
-    inline static float mapScale = 1.0f;
-    inline static float mapX = 320.0f;
-    inline static float mapY = 224.0f;
 };
-
-// INTERIM: the game's side of the menu closing: nothing to restore yet.
-void ResumeGameFromMenu();
-// INTERIM: the game's side of the pause menu opening: nothing to save yet.
-void FreezeGameForMenu();
-// INTERIM: the mission-retry checkpoint reload; the retry state goes back to idle.
-void LoadRetryCheckpoint();

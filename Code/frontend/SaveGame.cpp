@@ -13,6 +13,7 @@
 #include "Code/Core/ZoneMap.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/LoadingProgress.h"
+#include "Code/frontend/MenuHandOver.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/frontend/SimpleVariables.h"
 #include "Code/gameplay/CheatCodes.h"
@@ -115,7 +116,7 @@ void SlotFileName(int32_t slot, char* out)
     constexpr size_t kCut = 256;
     char name[kCut + 1] = {};
     std::snprintf(name, sizeof name, "VRXQZsf%d", slot + 1);
-    if (slot == 6 || slot == 7) {
+    if (IsCloudSlot(slot)) {
         std::strncat(name, "_", sizeof name - std::strlen(name) - 1);
         AppendAccountId(name, sizeof name);
     }
@@ -496,7 +497,7 @@ int32_t CSaveGame::SaveToSlot(int32_t slot, bool skipPrepare)
     if (!saved)
         return 2;
     CTouchSaveNotice::OnGameSaved();
-    if ((slot == 6 || slot == 7) && CloudSaveIsAvailable()) {
+    if (IsCloudSlot(slot) && CloudSaveIsAvailable()) {
         OsFile* file = nullptr;
         if (OsFileOpen(OS_FILE_USER, &file, S::fileName, OS_FILE_READ) == OS_FILE_OK && file) {
             const int32_t size = OsFileSize(file);

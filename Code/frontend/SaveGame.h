@@ -42,9 +42,12 @@ public:
 
     static uint8_t simpleVariableBytes[2];  // two game-state bytes of the simple-variables block
     static int32_t gameStateWord;
-    // INTERIM: the save flow's script-side state: the state word (0 idle, 2..7 the steps the script update
-    // advances), the offer-checkpoint-save flag, the mission-replay word and the script-ran-since-load byte.
+    // The mission-retry state, stepped by the script update: 0 idle, 2 a mission failed with a checkpoint on offer,
+    // 3 the wait, 4 the retry prompt is due, 5 it is up, 6 the checkpoint is reloading, 7 the reload's last step.
+    // The menus set 0 and 6.
     inline static int32_t saveFlowState = 0;
+    // INTERIM: the save flow's other script-side state: the offer-checkpoint-save flag, the mission-replay word and
+    // the script-ran-since-load byte.
     inline static uint8_t offerCheckpointSave = 0;
     inline static int32_t missionReplayWord = 0;
     inline static uint8_t scriptRanSinceLoad = 0;

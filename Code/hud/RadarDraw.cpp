@@ -58,7 +58,7 @@ void State(int32_t state, intptr_t value) { SgRenderStateSet(state, value); }
 float W() { return static_cast<float>(renderWidth); }
 float H() { return static_cast<float>(renderHeight); }
 
-bool MapMode() { return MenuManager::mapMode != 0; }
+bool MapMode() { return MenuManager::mapTransforms != 0; }
 
 CTouchWidget* RadarWidget() { return CTouchControls::GetWidget(CRadarMap::kRadarWidget); }
 
@@ -638,17 +638,17 @@ void CRadarMap::CentreMapOnPlayer()
 {
     if (!CPlayerRecord::GetPed(0))
         return;
-    const uint8_t saved = MenuManager::mapMode;
-    MenuManager::mapMode = 1;
+    const uint8_t saved = MenuManager::mapTransforms;
+    MenuManager::mapTransforms = 1;
     ResetMapLegend();
     CVec3 p = CPlayerRecord::GetPosition(0);
     if (CScriptEngine::interiorRadar || CScriptEngine::mapPlayerHidden)
         p = CVec3(0.0f, 0.0f, 0.0f);
     CVec2 r;
     WorldToRadar(CVec2(p.x, p.y), r);
-    MenuManager::mapX = 320.0f - r.x * MenuManager::mapScale;
-    MenuManager::mapY = 224.0f + r.y * MenuManager::mapScale;
-    MenuManager::mapMode = saved;
+    MenuManager::mapCentre[0] = 320.0f - r.x * MenuManager::mapScale;
+    MenuManager::mapCentre[1] = 224.0f + r.y * MenuManager::mapScale;
+    MenuManager::mapTransforms = saved;
 }
 
 void CRadarMap::DrawMapPlayerMarker(float x, float y)

@@ -93,7 +93,7 @@ uint16_t NextGeneration(uint16_t generation)
     return generation >= 0xfffe ? uint16_t{1} : static_cast<uint16_t>(generation + 1);
 }
 
-bool MapMode() { return MenuManager::mapMode != 0; }
+bool MapMode() { return MenuManager::mapTransforms != 0; }
 
 } // namespace
 
@@ -403,8 +403,8 @@ float CRadarMap::LimitToRadar(CVec2& point)
 void CRadarMap::RadarToScreen(const CVec2& radar, CVec2& out)
 {
     if (MapMode()) {
-        out = CVec2(MenuManager::mapX + radar.x * MenuManager::mapScale,
-                    MenuManager::mapY - radar.y * MenuManager::mapScale);
+        out = CVec2(MenuManager::mapCentre[0] + radar.x * MenuManager::mapScale,
+                    MenuManager::mapCentre[1] - radar.y * MenuManager::mapScale);
         return;
     }
     const CTouchWidget* w = CTouchControls::GetWidget(kRadarWidget);
@@ -417,8 +417,8 @@ void CRadarMap::RadarToScreen(const CVec2& radar, CVec2& out)
 
 void CRadarMap::MapScreenToRadar(const CVec2& point, CVec2& out)
 {
-    out = CVec2((point.x - MenuManager::mapX) / MenuManager::mapScale,
-                (point.y - MenuManager::mapY) / -MenuManager::mapScale);
+    out = CVec2((point.x - MenuManager::mapCentre[0]) / MenuManager::mapScale,
+                (point.y - MenuManager::mapCentre[1]) / -MenuManager::mapScale);
 }
 
 void CRadarMap::ClampToMapScreen(float& x, float& y)
@@ -428,8 +428,8 @@ void CRadarMap::ClampToMapScreen(float& x, float& y)
     const float a = MenuManager::IsOpen() ? std::trunc(MenuManager::mapScale) : 140.0f;
     const float sx = static_cast<float>(renderWidth) / 640.0f;
     const float sy = static_cast<float>(renderHeight) / 448.0f;
-    const float x0 = (MenuManager::mapX - a) * sx, x1 = (MenuManager::mapX + a) * sx;
-    const float y0 = (MenuManager::mapY - a) * sy, y1 = (MenuManager::mapY + a) * sy;
+    const float x0 = (MenuManager::mapCentre[0] - a) * sx, x1 = (MenuManager::mapCentre[0] + a) * sx;
+    const float y0 = (MenuManager::mapCentre[1] - a) * sy, y1 = (MenuManager::mapCentre[1] + a) * sy;
     x = x < x0 ? x0 : (x > x1 ? x1 : x);
     y = y < y0 ? y0 : (y > y1 ? y1 : y);
 }

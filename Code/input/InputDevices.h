@@ -60,6 +60,8 @@ public:
     static bool ReservedQuery();
     // Once per frame, last: picks the device in use and updates the handlers.
     static void DetectDevices();
+    // INTERIM: the current handler's reset when the world restarts; the handlers keep nothing that needs it yet.
+    static void ResetCurrentHandler() {}
     // Destroys every handler (the slots own them).
     static void Shutdown();
 

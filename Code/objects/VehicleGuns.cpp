@@ -394,11 +394,11 @@ void CWeaponInstance::FireVehicleGunShot(const CVec3& start, const CVec3& end, i
         d.MakeUnit();
         const float dot = CVec3::Dot(d, hit.normal);
         if (dot < 0.0f)
-            CAudioSystem::PlayBulletImpact(hitEntity, hit.surfaceB, hit.point,
+            CAudioSystem::ReportBulletHit(hitEntity, hit.surfaceB, hit.point,
                                            std::asin(std::min(-dot, 1.0f)) * kGunRadToDeg);
         return;
     }
     float water = 0.0f;
     if (CWaterSurface::SampleHeight(end.x, end.y, end.z + 10.0f, &water))
-        CAudioSystem::PlayBulletImpact(nullptr, kGunSurfaceWater, CVec3(end.x, end.y, water), 0.0f);
+        CAudioSystem::ReportBulletHit(nullptr, kGunSurfaceWater, CVec3(end.x, end.y, water), 0.0f);
 }

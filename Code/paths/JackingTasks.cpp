@@ -357,7 +357,7 @@ CTask* CTaskComplexCarBeJacked::MakeFirstChild(CPedEntity* ped)
     default: break;
     }
     if (cry >= 0)
-        ped->soundEmitter.OnEvent(cry, 0.0f, 1.0f);
+        ped->soundEmitter.OnEvent(cry, nullptr, 0, 0, 0, 0.0f, 1.0f);
     return BuildChild(823, ped);
 }
 
@@ -450,7 +450,7 @@ bool CTaskSimpleCarKnockedOffBike::Perform(CPedEntity* ped)
                 finished = true;
                 OnFinished(nullptr);
             }
-            ped->soundEmitter.OnEvent(72, 0.0f, 1.0f);
+            ped->soundEmitter.OnEvent(72, nullptr, 0, 0, 0, 0.0f, 1.0f);
         }
     }
     if (!placement)

@@ -176,7 +176,7 @@ CPedEntity::CPedEntity(int32_t type) : bodyPose(this), pedType(type)
         pedFlags[0] |= Bit(17);
     pedFlags[1] = kInitialFlags2;
 
-    soundEmitter.Init(this);
+    soundEmitter.Attach(this);
     weaponSoundEmitter.Attach(this);
     const uint32_t* words = CPedTypeRelations::WordsOf(pedType);
     for (int32_t w = 0; w < CPedTypeRelations::kWords; ++w)
@@ -236,7 +236,7 @@ CPedEntity::~CPedEntity()
 
     voiceEmitter.Shutdown();
     weaponSoundEmitter.Detach();
-    soundEmitter.Shutdown();
+    soundEmitter.Detach();
     delete mind;
     mind = nullptr;
     Untrack(&lookEntity);

@@ -41,6 +41,8 @@ constexpr uint32_t kPhysBoatRiding = 0x20000000;
 constexpr int32_t kMolotov = 18;
 constexpr int32_t kChainsaw = 9;
 constexpr int32_t kBoatClass = 5;
+// The surface a step in water sounds like.
+constexpr int32_t kShallowWaterSurface = 39;
 constexpr int32_t kSpeechIdle = 81;
 constexpr int32_t kStealthGroup = 69;
 constexpr int32_t kSquadSprintGroup = 54;
@@ -91,7 +93,7 @@ void CPedEntity::ControlStep()
 {
     const float step = CFrameClock::timeStep;
 
-    soundEmitter.Update();
+    soundEmitter.UpdateWind();
 
     // A player's molotov burns while it is in view in the hand.
     if (IsPlayerType()) {
@@ -409,9 +411,9 @@ void CPedEntity::ProcessGaitFootsteps()
         const float volume = 20.0f * std::log10(level);
         const float pitch = foot->animId == 0 ? 0.75f : 1.0f;
         if (foot->currentTime - foot->timeStep < 0.0f && foot->currentTime >= 0.0f)
-            soundEmitter.OnEvent(56, volume, pitch);
+            soundEmitter.OnEvent(56, nullptr, 0, 0, 0, volume, pitch);
         if (reached(duration * 0.5f))
-            soundEmitter.OnEvent(57, volume, pitch);
+            soundEmitter.OnEvent(57, nullptr, 0, 0, 0, volume, pitch);
         return;
     }
 
@@ -457,13 +459,11 @@ void CPedEntity::ProcessGaitFootsteps()
             if (level > 0.0f)
                 CGlobalEventQueue::Instance()->Post(CEventNoise(this, level), 0);
         }
-        if (soundEmitter.initialised)
-            soundEmitter.OnEvent(54, volume, pitch);
+        soundEmitter.OnEvent(54, nullptr, StandingSurface(), 0, 0, volume, pitch);
         DoFootEffects(false, bob);
     }
     if (reached(t2)) {
-        if (soundEmitter.initialised)
-            soundEmitter.OnEvent(55, volume, pitch);
+        soundEmitter.OnEvent(55, nullptr, StandingSurface(), 0, 0, volume, pitch);
         DoFootEffects(true, bob);
     }
 }
@@ -538,7 +538,7 @@ void CPedEntity::DoFootEffects(bool rightFoot, bool bob)
     }
     if (splash) {
         CFxSystem::CreateSmallWaterSplash(splashAt);
-        soundEmitter.OnEvent(54, 0.0f, 1.0f, 39);
+        soundEmitter.OnEvent(54, nullptr, kShallowWaterSurface, 0, 0, 0.0f, 1.0f);
     }
 }
 

@@ -570,7 +570,7 @@ void CScriptEngine::Update()
         break;
     case 4:
         CSaveGame::saveFlowState = 5;
-        MenuManager::OpenSaveScreen();
+        MenuManager::ShowRetryPrompt();
         break;
     case 6:
         saveFlowDeadline = now + 500;

@@ -91,10 +91,10 @@
 #include "Code/worldfx/MovingScenery.h"
 #include "Code/worldfx/NumberPlates.h"
 #include "Code/worldfx/RoadSigns.h"
-#include "Code/worldfx/RopeTrails.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/SkidMarks.h"
+#include "Code/worldfx/WaterCannons.h"
 #include "Code/worldfx/WaterCreatures.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WeatherSystem.h"
@@ -406,7 +406,7 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CWorldMarkers::Init());
     Redraw();
     GAME_STEP(CRopeManager::Init());
-    GAME_STEP(CRopeTrails::Init());
+    GAME_STEP(CWaterCannons::Init());
     GAME_STEP(CPedSquad::ClearAll());
     Redraw();
     CCreditsRoll::running = 0;

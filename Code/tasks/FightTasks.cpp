@@ -292,9 +292,9 @@ void CTaskSimpleFight::PlayMoveSound(CPedEntity* ped, bool second, float volume)
     const CMeleeCombo& c = Combo(style);
     const int32_t m = std::clamp<int32_t>(move, 0, 4);
     const int32_t sound = second ? c.secondSound[m] : c.firstSound[m];
-    ped->soundEmitter.OnEvent(kSoundEventMelee, volume, 0.0f, sound);
+    ped->soundEmitter.OnEvent(kSoundEventMelee, nullptr, 0, sound, 0, volume, 1.0f);
     if (style == 5 && m <= 2)
-        ped->soundEmitter.OnEvent(kSoundEventMelee, volume, 300.0f + 100.0f * static_cast<float>(m), sound);
+        ped->soundEmitter.OnEvent(kSoundEventMelee, nullptr, 0, sound, 300 + 100 * m, volume, 1.0f);
 }
 
 bool CTaskSimpleFight::Perform(CPedEntity* ped)
@@ -877,7 +877,7 @@ CPedEntity* CTaskSimpleFight::HitPed(CPedEntity* attacker, CPedEntity* victim, c
     const int32_t side = victim->GetSideOfDirection(fromVictim);
     PlayMoveSound(attacker, side != 0, 0.0f);
     if (style == 7 && move == 1)
-        attacker->soundEmitter.OnEvent(kSoundEventMelee, 0.0f, 400.0f * 2.8f, Combo(7).firstSound[1]);
+        attacker->soundEmitter.OnEvent(kSoundEventMelee, nullptr, 0, Combo(7).firstSound[1], 1120, 0.0f, 1.0f);
     if (IsPlayer(attacker))
         attacker->Speak(89);
     CGlobalEventQueue::Instance()->Post(CEventNoise(attacker, 55.0f), 0);

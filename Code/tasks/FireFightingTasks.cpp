@@ -10,6 +10,7 @@
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/TaskSaveRecord.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/WaterCannons.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ CTask* CTaskComplexUseWaterCannon::SuperviseChild(CPedEntity* ped)
         return child;
     CVehicleEntity* truck = ped->vehicle;
     if (truck && truck->GetStatus() == kStandingStatus && fire && (fire->fireFlags & kFireBurning)) {
-        truck->AimWaterCannonAt(fire);
+        CWaterCannons::FireFromVehicle(truck, &fire->position);
         return child;
     }
     return new CTaskSimpleCar719(truck, 0);

@@ -325,7 +325,7 @@ void CTaskComplexDying::SayDeathLine(CPedEntity* ped) const
     case 54:
         ped->Speak(342);
         if (CContentOptions::AllowsBlood())
-            ped->soundEmitter.OnEvent(119, 0.0f, 1.0f);
+            ped->soundEmitter.OnEvent(119, ped, 0, 0, 0, 0.0f, 1.0f);
         break;
     default: ped->Speak(343); break;
     }

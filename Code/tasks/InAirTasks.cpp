@@ -84,7 +84,7 @@ void FadeOut(CAnimBlendAssociation* a, float blendDelta)
 // Landing sound and, for a player, the noise others hear; a balaclava makes it louder.
 void LandingNoise(CPedEntity* ped, bool heavy)
 {
-    ped->soundEmitter.OnEvent(heavy ? kHeavyLandingSound : kLightLandingSound, 0.0f, 1.0f);
+    ped->soundEmitter.OnEvent(heavy ? kHeavyLandingSound : kLightLandingSound, nullptr, 0, 0, 0, 0.0f, 1.0f);
     if (!ped->playerData)
         return;
     const bool balaclava = ped->playerData->outfit && ped->playerData->outfit->IsWearingBalaclava();

@@ -359,8 +359,8 @@ void CTaskSimpleJetpackFlight::ApplyPhysics(CPedEntity* ped)
 
     lastMoveSpeed = ped->moveSpeed;
     if (!done) {
-        ped->soundEmitter.StartJetpackSound();
-        ped->soundEmitter.UpdateJetpackSound(thrust, tilt);
+        ped->soundEmitter.StartJetpack();
+        ped->soundEmitter.UpdateJetpack(static_cast<float>(thrust), tilt);
     }
 }
 
@@ -471,6 +471,6 @@ bool CTaskSimpleJetpackFlight::RequestAbort(CPedEntity* ped, AbortUrgency urgenc
     RestoreWeapon(ped);
     done = true;
     DestroyEffects();
-    ped->soundEmitter.StopJetpackSound();
+    ped->soundEmitter.StopJetpack();
     return true;
 }

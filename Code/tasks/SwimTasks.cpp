@@ -682,7 +682,7 @@ void CTaskSimpleSwim::UpdateEffects(CPedEntity* ped)
             if ((point - CGameCamera::GetPosition()).LengthSquared() < 25.0f * 25.0f) {
                 if (CFxEffectInstance* splash = gFxCore.CreateEffectByName("water_splash_big", point, nullptr, false))
                     splash->StartAndAutoDestroy();
-                ped->soundEmitter.OnEvent(75, 0.0f, 1.0f);
+                ped->soundEmitter.OnEvent(75, nullptr, 0, 0, 0, 0.0f, 1.0f);
             }
         }
         break;
@@ -700,7 +700,7 @@ void CTaskSimpleSwim::UpdateEffects(CPedEntity* ped)
                                    CFxParticleParams(1.0f, 1.0f, 1.0f, 1.0f, 0.4f, 0.0f, 0.5f), 0, 0.0f,
                                    angle + 180.0f, 1.2f, 0.6f);
         }
-        ped->soundEmitter.OnEvent(76, 0.0f, 1.0f);
+        ped->soundEmitter.OnEvent(76, nullptr, 0, 0, 0, 0.0f, 1.0f);
         if (state == SWIM_CRAWL) {
             for (const int32_t bone : kSplashBones) {
                 CVec3 at(0.0f, 0.0f, 0.0f);
@@ -709,7 +709,7 @@ void CTaskSimpleSwim::UpdateEffects(CPedEntity* ped)
                     continue;
                 if (CFxEffectInstance* splash = gFxCore.CreateEffectByName("water_swim", at, nullptr, false))
                     splash->StartAndAutoDestroy();
-                ped->soundEmitter.OnEvent(74, 0.0f, 1.0f);
+                ped->soundEmitter.OnEvent(74, nullptr, 0, 0, 0, 0.0f, 1.0f);
             }
         }
         break;

@@ -313,7 +313,7 @@ void CBuoyancy::SpawnSplashes(CPhysicalEntity* entity, bool isPed, const CVec3& 
                 wake->EmitParticle(ahead, CVec3(0.0f, 0.0f, 0.0f),
                                    CFxParticleParams(1.0f, 1.0f, 1.0f, 1.0f, 0.4f, 0.0f, 0.5f), 0, 0.0f, angle, 1.2f,
                                    0.6f);
-            ped->soundEmitter.OnEvent(76, 0.0f, 1.0f);
+            ped->soundEmitter.OnEvent(76, nullptr, 0, 0, 0, 0.0f, 1.0f);
         }
     }
     CAudioSystem::ReportSplash(entity, false, -100.0f);

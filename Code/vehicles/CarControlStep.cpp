@@ -25,6 +25,7 @@
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/worldfx/FxCore.h"
+#include "Code/worldfx/WaterCannons.h"
 #include "OS/OsLog.h"
 
 namespace {
@@ -372,7 +373,7 @@ void CCarEntity::ControlStep()
         break;
     case 407: case 601:
         if (status == VEHICLE_STATUS_PLAYER)
-            ProcessVehicleWaterCannon();
+            CWaterCannons::FireFromVehicle(this, nullptr);
         break;
     case 432: case 564:
         ProcessTurret();

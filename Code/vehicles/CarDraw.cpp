@@ -429,8 +429,8 @@ void CCarEntity::PoseModelParts()
 
     switch (m_modelIndex) {
     case 407:
-        SetFrameRotation(f[20], 0, true, turretPitch);
-        SetFrameRotation(f[20], 2, false, turretHeading);
+        SetFrameRotation(f[20], 0, true, cannonPitch);
+        SetFrameRotation(f[20], 2, false, cannonHeading);
         break;
     case 424: {
         spinPair(20, 24);
@@ -441,9 +441,12 @@ void CCarEntity::PoseModelParts()
         break;
     }
     case 432:
-    case 601:
         SetFrameRotation(f[20], 2, true, turretHeading);
         SetFrameRotation(f[21], 0, true, turretPitch);
+        break;
+    case 601:
+        SetFrameRotation(f[20], 2, true, cannonHeading);
+        SetFrameRotation(f[21], 0, true, cannonPitch);
         break;
     case 434:
     case 568:

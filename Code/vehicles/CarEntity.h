@@ -329,8 +329,6 @@ public:
     // The flight a cheat gives ordinary cars.
     virtual void ProcessFlight();
     using CVehicleEntity::ProcessFlight;
-    // INTERIM: the water cannon of the fire engine and the riot truck; nothing is sprayed.
-    void ProcessVehicleWaterCannon() {}
     // ---- Special effects (CarEffects.cpp)
     // The nitro flames at the exhaust (and the mirrored one of twin exhausts) at a strength.
     void UpdateNitroFlames(float strength);

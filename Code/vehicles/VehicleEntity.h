@@ -368,14 +368,9 @@ public:
     static CVehicleEntity* GetSpecialVehicle() { return ms_specialVehicle; }
     // The player driver's built-in vehicle weapon and drive-by firing.
     void ProcessDriverWeapon();
-    // INTERIM: turns no cannon and sprays no water yet; the aims are counted and the last fire aimed at is kept.
-    inline static int32_t waterCannonAims = 0;
-    inline static const CFireInstance* lastWaterCannonFire = nullptr;
-    void AimWaterCannonAt(const CFireInstance* target)
-    {
-        ++waterCannonAims;
-        lastWaterCannonFire = target;
-    }
+    // The water cannon's heading and pitch in radians relative to the vehicle (models 407 and 601).
+    float cannonHeading = 0.0f;
+    float cannonPitch = 0.0f;
     // Wheel, exhaust and water effects (VehicleEffects.cpp). Once per wheel per step: smoke, surface particles, rim
     // sparks and the tyre mark by the wheel's skid state (0 gripping, 1 spinning, 2 sliding, 3 locked); options bit 1
     // soft ground, bit 2 a front wheel; skidActive is the wheel's blood-trail flag the mark may clear.

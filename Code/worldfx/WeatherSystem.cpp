@@ -298,7 +298,7 @@ void CWeatherSystem::UpdateThunder()
 {
     if (thunderTime == 0 || CFrameClock::gameTimeMs <= thunderTime)
         return;
-    soundEmitter.ReportEvent(kThunderEvent);
+    soundEmitter.PlayThunder();
     if (CControlPad* pad = CControlPad::ForPlayer(0))
         pad->StartRumble(static_cast<int16_t>(burstLength * 40u + 100u),
                          static_cast<uint8_t>((burstLength * 2u + 80u) & ~1u), 0);

@@ -12,7 +12,6 @@ public:
     static constexpr int32_t kCycleLength = 64;
     static constexpr int32_t kDownwashCapacity = 16;
     static constexpr int32_t kRainDropCount = 128;
-    static constexpr uint32_t kThunderEvent = 141;
 
     struct CDownwashSource {
         CVec3 position;

@@ -22,8 +22,12 @@
 #include "Code/worldfx/NumberPlates.h"
 #include "Code/worldfx/RoadSigns.h"
 #include "Code/worldfx/WaterSurface.h"
+#include "Code/worldfx/WeatherSystem.h"
 #include "Code/Core/AppEvents.h"
+#include "Code/Core/CurrentArea.h"
 #include "Code/Core/GameFlow.h"
+#include "Code/render/SgDevice.h"
+#include "Code/Core/FrameClock.h"
 #include "Code/Core/GameThread.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/MobileSettings.h"
@@ -272,6 +276,17 @@ struct FrameProbe {
     std::atomic<bool> fpsMeter{false};    // the frame-rate meter's switch, set on the game thread each frame
     std::atomic<bool> menuOpen{false};    // a menu screen held open from the game thread: no 3-D is drawn
     std::atomic<bool> menuClosing{false}; // the held menu is closed again on the game thread
+    // Escape asked of the game thread: each press is the key down on one running frame and up on the next. While
+    // `menuWatch`, after each running frame: whether the menu is open, the game time and the presents left to skip.
+    std::atomic<int32_t> escapePresses{0};
+    bool escapeDown = false;
+    std::atomic<bool> menuWatch{false};
+    struct PauseFrame {
+        bool open;
+        uint32_t gameTimeMs;
+        int32_t presentSkip;
+    };
+    std::vector<PauseFrame> pauseFrames;
     // A brief of the sample text is queued on the game thread at the next frame; the frame count when it was
     // queued, whether it is still the current brief after each frame, and the frame count when it went.
     std::atomic<bool> briefRequest{false};
@@ -347,6 +362,9 @@ struct FrameProbe {
     // The audio: the running frame by which the twelve core banks were all loaded and the one by which the front
     // end's continuous sound played (-1: not yet), and the most core banks seen loaded.
     int32_t coreBanksFrame = -1, ambienceFrame = -1;
+    // The first running frame at which the weather's three wind loops (events 3, 4 and 5) were all in the list
+    // outdoors.
+    int32_t windFrame = -1;
     int32_t coreBanks = 0;
     // The start's sound zone: the running frame by which the stream played its ambient track with the ambient
     // player playing it at its full -6 dB (-1: not yet), and what the stream and the player showed last.
@@ -389,6 +407,15 @@ bool FrontEndAmbiencePlays()
             return true;
     }
     return false;
+}
+
+// Outdoors, the weather emitter keeps its three wind events in the sound list.
+bool WindLoopsPlay()
+{
+    const CSoundList& list = CSoundList::Get();
+    const CSoundEmitter* weather = &CWeatherSystem::soundEmitter;
+    return currentArea == 0 && list.IsEventPlaying(3, weather) && list.IsEventPlaying(4, weather) &&
+           list.IsEventPlaying(5, weather);
 }
 
 // Any vehicle of creation source 3 (the parked-car spots).
@@ -512,6 +539,14 @@ int32_t FrameRecorder(int32_t code, void* argument)
         if (hour >= 0)
             CTimeOfDay::SetTime(hour, 0, CTimeOfDay::weekday);
         CFrontEndOptions::showFps = g_probe->fpsMeter.load() ? 1 : 0;
+        if (g_probe->escapeDown) {
+            OsKeyboardHardwareKey(OsKeyIdForScancode(SDL_SCANCODE_ESCAPE), 0, 27);
+            g_probe->escapeDown = false;
+            g_probe->escapePresses--;
+        } else if (g_probe->escapePresses.load() > 0) {
+            OsKeyboardHardwareKey(OsKeyIdForScancode(SDL_SCANCODE_ESCAPE), 1, 27);
+            g_probe->escapeDown = true;
+        }
         if (g_probe->menuOpen.load())
             MenuManager::count = 1;
         else if (g_probe->menuClosing.exchange(false))
@@ -552,6 +587,8 @@ int32_t FrameRecorder(int32_t code, void* argument)
             view.valid = true;
         }
         std::lock_guard<std::mutex> hold(g_probe->lock);
+        if (g_probe->menuWatch.load())
+            g_probe->pauseFrames.push_back({MenuManager::IsOpen(), CFrameClock::gameTimeMs, GlGetPresentSkip()});
         if (!g_probe->content.seen && CGameFlow::state == CGameFlow::kRunning)
             g_probe->content = LookAtContent();
         if (CGameFlow::state == CGameFlow::kRunning) {
@@ -598,6 +635,8 @@ int32_t FrameRecorder(int32_t code, void* argument)
                 g_probe->coreBanksFrame = g_probe->runningFrames;
             if (g_probe->ambienceFrame < 0 && FrontEndAmbiencePlays())
                 g_probe->ambienceFrame = g_probe->runningFrames;
+            if (g_probe->windFrame < 0 && WindLoopsPlay())
+                g_probe->windFrame = g_probe->runningFrames;
             g_probe->streamTrack = CAudioDevice::GetPlayingTrackId();
             g_probe->streamState = CAudioDevice::GetStreamState();
             g_probe->ambientState = CAmbientTrackPlayer::state;
@@ -925,6 +964,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     constexpr size_t kBriefFrames = FrameProbe::kKeptFrames + 2;
     constexpr size_t kAfterBriefFrames = 8;
     constexpr size_t kMenuFrames = 8;
+    constexpr size_t kPausedFrames = 8;
+    constexpr size_t kAfterPauseFrames = 8;
     std::deque<std::vector<uint8_t>> dayFrames, midnightFrames, meterFrames, briefFrames, afterBriefFrames;
     std::deque<std::vector<std::array<float, 4>>> dayPedRects, midnightPedRects, meterPedRects, briefPedRects,
         afterBriefPedRects;
@@ -1100,6 +1141,33 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
             }
         }
 
+        // Escape opens the pause menu; after some frames a second Escape closes it, and the game runs on.
+        if (reachedRunning) {
+            probe.menuWatch = true;
+            probe.escapePresses = 1;
+            bool closeAsked = false;
+            const Clock::time_point pauseDeadline = Clock::now() + std::chrono::seconds(60);   // a hang guard
+            while (Clock::now() < pauseDeadline) {
+                {
+                    std::lock_guard<std::mutex> hold(probe.lock);
+                    size_t open = 0, afterClose = 0;
+                    for (const FrameProbe::PauseFrame& f : probe.pauseFrames) {
+                        open += f.open;
+                        afterClose = f.open ? 0 : afterClose + (open > 0);
+                    }
+                    if (!closeAsked && open >= kPausedFrames) {
+                        probe.escapePresses = 1;
+                        closeAsked = true;
+                    }
+                    if (closeAsked && afterClose >= kAfterPauseFrames)
+                        break;
+                }
+                vc.drawFrame();
+                OsSleepMicroseconds(1000);
+            }
+            probe.menuWatch = false;
+        }
+
         // Quit: the lifecycle code 0 reaches the engine, which shuts the game down and joins its threads.
         app.willTerminate();
         EXPECT_FALSE(vc.isAnimating());
@@ -1117,11 +1185,31 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 
     ASSERT_TRUE(reachedRunning) << "the game flow did not reach the running state; state " << CGameFlow::state;
 
+    // Escape (platform key 0) opened the pause menu: game time stood still for the frames it stayed open. The second
+    // Escape closed it: the closing frame and the next were not presented, and game time ran again.
+    EXPECT_EQ(OsKeyIdForScancode(SDL_SCANCODE_ESCAPE), 0);
+    {
+        const std::vector<FrameProbe::PauseFrame>& pause = probe.pauseFrames;
+        const auto opened = std::find_if(pause.begin(), pause.end(), [](const auto& f) { return f.open; });
+        ASSERT_NE(opened, pause.end()) << "Escape did not open the pause menu";
+        const auto closed = std::find_if(opened, pause.end(), [](const auto& f) { return !f.open; });
+        ASSERT_NE(closed, pause.end()) << "the second Escape did not close the pause menu";
+        EXPECT_GE(static_cast<size_t>(closed - opened), kPausedFrames);
+        for (auto f = opened; f != closed; ++f)
+            EXPECT_EQ(f->gameTimeMs, opened->gameTimeMs) << "game time moved with the menu open";
+        EXPECT_EQ(closed->presentSkip, 1);
+        ASSERT_GE(static_cast<size_t>(pause.end() - closed), kAfterPauseFrames);
+        EXPECT_EQ((closed + 1)->presentSkip, 0);
+        EXPECT_GT(pause.back().gameTimeMs, opened->gameTimeMs) << "game time stood still after the menu closed";
+    }
+
     // The camera of the start view on a 4:3 screen: its fade-in has ended, no cuts after the first frame.
     EXPECT_EQ(probe.fadeState, 0);
     EXPECT_NEAR(probe.fov, 70.0f, 1e-3f);
-    // The level-of-detail distance scale: the start-up draw-distance multiplier 1.25 x 0.8 at 70 degrees.
-    EXPECT_NEAR(probe.lodDistanceScale, 1.0f, 1e-5f);
+    // The level-of-detail distance scale: the draw-distance multiplier the start menu's close set from "MOB_DD"
+    // (0.875 + 0.00875 x the row's value) x 0.8 at 70 degrees.
+    const float drawDistance = static_cast<float>(CMobileSettings::GetValue(CMobileSettings::kDrawDistance));
+    EXPECT_NEAR(probe.lodDistanceScale, (0.875f + 0.875f * 0.01f * drawDistance) * 0.8f, 1e-5f);
     EXPECT_NEAR(probe.lodScale, 0.875f, 1e-5f);
     EXPECT_EQ(probe.cutsAfterFirst, 0);
 
@@ -1276,6 +1364,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_LE(probe.coreBanksFrame, 5) << "running frames until the core banks were loaded";
     EXPECT_GE(probe.ambienceFrame, 0) << "the front end's continuous sound never played on a channel";
     EXPECT_LE(probe.ambienceFrame, 10) << "running frames until the front end's continuous sound played";
+    // Outdoors the weather update keeps the three wind loops playing.
+    EXPECT_GE(probe.windFrame, 0) << "the weather's wind loops never played";
     // The sound zone around the start: on foot there, the stream plays the zone's ambient track, faded in to -6 dB.
     EXPECT_GE(probe.zoneHitFrame, 0) << "the listener was never in the start's sound zone";
     EXPECT_GE(probe.zoneTrackStartFrame, 0) << "the ambient player never chose the start zone's track";

@@ -779,7 +779,8 @@ TEST_F(PlayTest, RunsStopsAndMeetsAWallTheSameWayEveryRun)
     EXPECT_NEAR(start.ped.x, testkit::kSampleStart[0], 0.01);
     EXPECT_NEAR(start.ped.y, testkit::kSampleStart[1], 0.01);
     EXPECT_NEAR(start.ped.z, 1.0, 0.1) << "the feet are not on the ground";
-    EXPECT_EQ(start.fade, 0);
+    // The new game's 2 s fade-in, begun when the start menu closed, is over soon after he sets off.
+    EXPECT_EQ(at(kWalkAt + 10).fade, 0);
     EXPECT_LT(start.cameraAt.y, start.ped.y - 2.0) << "the camera is not behind him";
 
     // Forward for 3 s: north, straight, a run's pace; the camera follows behind.

@@ -33,6 +33,7 @@
 #include "OS/OsThread.h"
 #include "testkit/Headless.h"
 #include "testkit/SampleWorld.h"
+#include "Code/camera/GameCamera.h"
 #include "testkit/TempFolders.h"
 #include "tests/tools/SampleWorldChild.h"
 
@@ -137,7 +138,8 @@ void ViewStep(View& v, bool before)
         std::snprintf(line, sizeof line, "near %d", ViewListed(block) ? 1 : 0);
         v.findings.push_back(line);
         v.savedDrawDistance = model->drawDistance;
-        model->drawDistance = 5.0f;
+        // 5 m seen by the scan, whatever the draw-distance setting scales it by.
+        model->drawDistance = 5.0f / CGameCamera::lodDistanceScale;
         break;
     case 1:
         std::snprintf(line, sizeof line, "beyond %d %d", ViewListed(block) ? 1 : 0, block->m_renderObject ? 1 : 0);

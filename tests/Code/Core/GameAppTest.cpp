@@ -76,14 +76,14 @@ protected:
         m_folders.Install();
         g_steps.clear();
         gameStepObserver = Record;
-        CFrontEndOptions::startGamePending = 0;
-        CFrontEndOptions::restartRequested = 0;
+        MenuManager::loadRequested = 0;
+        MenuManager::restartRequested = 0;
     }
     void TearDown() override
     {
         gameStepObserver = nullptr;
-        CFrontEndOptions::startGamePending = 0;
-        CFrontEndOptions::restartRequested = 0;
+        MenuManager::loadRequested = 0;
+        MenuManager::restartRequested = 0;
         MenuManager::CloseAll();
         if (CEntityPools::IsCreated())
             CEntityPools::Destroy();
@@ -119,7 +119,7 @@ TEST_F(GameAppTest, InitialiseReadsDefaultThenLevelAndRunsTheScriptBeforeTheCame
         if (Name(call) == "CScriptEngine::Update")
             duringScript = 1;
     };
-    CFrontEndOptions::startGamePending = 1;
+    MenuManager::loadRequested = 1;
     // The stages read files through the scene library, started as the engine start leaves it.
     int display = 0;
     ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
@@ -140,7 +140,7 @@ TEST_F(GameAppTest, InitialiseReadsDefaultThenLevelAndRunsTheScriptBeforeTheCame
     SgEngineStop();
     SgEngineClose();
     SgEngineTerm();
-    EXPECT_EQ(CFrontEndOptions::restartRequested, 1);   // the load is left to the restart
+    EXPECT_EQ(MenuManager::restartRequested, 1);   // the load is left to the restart
     EXPECT_EQ(scriptStartupRunning, 0);
     ExpectOrder({"ShaderCache::LoadKeyList", "CDataFileLoader::BeginLevelLoad", "CDataFileLoader::PrepareModelLoad",
                  "CDataFileLoader::LoadLevelFile", "CDataFileLoader::LoadLevelFile", "CDataFileLoader::FinishModelLoad",
@@ -238,10 +238,10 @@ TEST_F(GameAppTest, ANewGameFreesTheScriptTablesOfTheLastOne)
 
 TEST_F(GameAppTest, FailedLoadShowsItsMessageFiftyTimesAndStartsANewGame)
 {
-    CFrontEndOptions::startGamePending = 1;
+    MenuManager::loadRequested = 1;
     CScriptEngine::activeMissionPack = 4;
     CGameApp::ReloadGame();
-    EXPECT_EQ(CFrontEndOptions::startGamePending, 0);
+    EXPECT_EQ(MenuManager::loadRequested, 0);
     EXPECT_EQ(CScriptEngine::activeMissionPack, 0);
     EXPECT_EQ(Count("CFrontEndOptions::ShowMessageScreen(key, 1, 0)"), 50);
     // With the load pending the world start leaves the script to the loaded state; the fresh game starts it.

@@ -55,8 +55,8 @@ protected:
         CGameFlow::sleepMicroseconds = FakeSleep;
         CGameFlow::state = 0;
         CGameFlow::firstStartPending = 1;
-        CFrontEndOptions::restartRequested = 0;
-        CFrontEndOptions::startGamePending = 0;
+        MenuManager::restartRequested = 0;
+        MenuManager::loadRequested = 0;
         MenuManager::CloseAll();
         CScriptEngine::twoPlayerFrameRate = 0;
         CScriptEngine::onMissionVarOffset = 0;
@@ -116,16 +116,16 @@ TEST_F(GameFlowTest, BootWalksToTheFrontEndAndALoadStartsInTheSameStep)
     EXPECT_EQ(g_appWindow.frameRate, 30);
 
     // A pending load runs game initialisation in the same call, which ends the loop pass for the restart.
-    CFrontEndOptions::startGamePending = 1;
+    MenuManager::loadRequested = 1;
     CGameFlow::Update();
     EXPECT_EQ(CGameFlow::state, 9);
-    EXPECT_EQ(CFrontEndOptions::restartRequested, 1);
+    EXPECT_EQ(MenuManager::restartRequested, 1);
     EXPECT_EQ(CLoadingProgress::active, 1);   // the load keeps the loading screen
     EXPECT_EQ(CLoadingProgress::stepTotal, 170) << "the save's blocks add 30 steps";
 
     EXPECT_TRUE(CGameFlow::HandleRestart());
-    EXPECT_EQ(CFrontEndOptions::startGamePending, 0);
-    EXPECT_EQ(CFrontEndOptions::restartRequested, 0);
+    EXPECT_EQ(MenuManager::loadRequested, 0);
+    EXPECT_EQ(MenuManager::restartRequested, 0);
     EXPECT_EQ(CGameFlow::firstStartPending, 0);
     EXPECT_EQ(CLoadingProgress::active, 0);
     EXPECT_EQ(framesAllowed.load(), 0);
@@ -136,7 +136,7 @@ TEST_F(GameFlowTest, RestartTable)
 {
     // A new game from the boot menu: the next pass initialises the game.
     CGameFlow::state = 7;
-    CFrontEndOptions::restartRequested = 1;
+    MenuManager::restartRequested = 1;
     EXPECT_TRUE(CGameFlow::HandleRestart());
     EXPECT_EQ(CGameFlow::state, 8);
     EXPECT_EQ(CGameFlow::firstStartPending, 0);
@@ -145,10 +145,10 @@ TEST_F(GameFlowTest, RestartTable)
     EXPECT_EQ(CLoadingProgress::active, 0);
 
     // A new game from within the game reloads and stays running.
-    CFrontEndOptions::restartRequested = 1;
+    MenuManager::restartRequested = 1;
     EXPECT_TRUE(CGameFlow::HandleRestart());
     EXPECT_EQ(CGameFlow::state, 9);
-    EXPECT_EQ(CFrontEndOptions::restartRequested, 0);
+    EXPECT_EQ(MenuManager::restartRequested, 0);
 
     // Quitting ends the game thread from any state.
     for (int32_t s : {9, 7, 0}) {

@@ -61,7 +61,7 @@ int32_t Recorder(int32_t code, void*)
         // The player starts a new game from the boot menu.
         CFrameClock::Update();
         MenuManager::CloseAll();
-        CFrontEndOptions::restartRequested = 1;
+        MenuManager::restartRequested = 1;
         OsSleepMicroseconds(1000);
         return 1;
     case 26:
@@ -101,7 +101,7 @@ protected:
         g_held = false;
         g_uiWorkDone = false;
         g_appWindow.quitRequested = 0;
-        CFrontEndOptions::restartRequested = 0;
+        MenuManager::restartRequested = 0;
         MenuManager::CloseAll();
         CGameFlow::eventRelay = Recorder;
         // The game's start-up data needs its cycle files.
@@ -199,7 +199,7 @@ TEST_F(GameThreadTest, StartRunResignResumeAndQuit)
 TEST_F(GameThreadTest, QuitBeforeTheThreadRunsEndsItCleanly)
 {
     g_appWindow.quitRequested = 1;
-    CFrontEndOptions::restartRequested = 0;
+    MenuManager::restartRequested = 0;
     ASSERT_EQ(EnsureMainThread(), 1);   // the thread may already have ended; the start does not hang
     EngineHandlePlatformEvent(0);
     EXPECT_EQ(MainThreadHandle, nullptr);
@@ -269,7 +269,7 @@ TEST_F(GameThreadTest, QuitEndsWhereverTheGameThreadIsHeldBack)
         GameThreadReset();
         CGameFlow::firstStartPending = 1;
         g_appWindow.quitRequested = 0;
-        CFrontEndOptions::restartRequested = 0;
+        MenuManager::restartRequested = 0;
         g_threadEvents.clear();
         g_frames = 0;
         g_held = false;

@@ -28,7 +28,7 @@ protected:
     void TearDown() override
     {
         CRadarMap::Init();
-        MenuManager::mapMode = 0;
+        MenuManager::mapTransforms = 0;
     }
 };
 
@@ -165,7 +165,7 @@ TEST_F(RadarBlips, SettersAppearancesAndColours)
     // The map page always stores scale 1.
     CRadarMap::SetBlipScale(car, 3);
     EXPECT_EQ(c.size, 3);
-    MenuManager::mapMode = 1;
+    MenuManager::mapTransforms = 1;
     CRadarMap::SetBlipScale(car, 3);
     EXPECT_EQ(c.size, 1);
 
@@ -355,10 +355,10 @@ protected:
         CRadarMap::radarAngle = 0.0f;
         CRadarMap::radarSin = 0.0f;
         CRadarMap::radarCos = 1.0f;
-        MenuManager::mapMode = 0;
+        MenuManager::mapTransforms = 0;
         MenuManager::mapScale = 1.0f;
-        MenuManager::mapX = 320.0f;
-        MenuManager::mapY = 224.0f;
+        MenuManager::mapCentre[0] = 320.0f;
+        MenuManager::mapCentre[1] = 224.0f;
         MenuManager::count = 0;
         renderWidth = savedWidth;
         renderHeight = savedHeight;
@@ -392,7 +392,7 @@ TEST_F(RadarTransforms, PointsBeyondTheRimAreBroughtToItOutsideMapMode)
     CVec2 inside(0.3f, -0.4f);
     EXPECT_FLOAT_EQ(CRadarMap::LimitToRadar(inside), 0.5f);
     EXPECT_FLOAT_EQ(inside.x, 0.3f);
-    MenuManager::mapMode = 1;
+    MenuManager::mapTransforms = 1;
     CVec2 map(3.0f, 4.0f);
     EXPECT_FLOAT_EQ(CRadarMap::LimitToRadar(map), 5.0f);
     EXPECT_FLOAT_EQ(map.x, 3.0f);
@@ -416,10 +416,10 @@ TEST_F(RadarTransforms, ScreenPointsComeFromTheRadarWidgetOrTheMapScale)
         EXPECT_FLOAT_EQ(out.y, c.screen.y);
     }
 
-    MenuManager::mapMode = 1;
+    MenuManager::mapTransforms = 1;
     MenuManager::mapScale = 150.0f;
-    MenuManager::mapX = 300.0f;
-    MenuManager::mapY = 200.0f;
+    MenuManager::mapCentre[0] = 300.0f;
+    MenuManager::mapCentre[1] = 200.0f;
     CRadarMap::RadarToScreen(CVec2(0.5f, 0.5f), out);
     EXPECT_FLOAT_EQ(out.x, 375.0f);
     EXPECT_FLOAT_EQ(out.y, 125.0f);

@@ -9,14 +9,18 @@
 #include <set>
 
 #include "testkit/InputFakes.h"
+#include "testkit/TempFolders.h"
 #include "testkit/TouchFakes.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameApp.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/MenuManager.h"
+#include "Code/frontend/MenuScreen.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/hud/HelpWidget.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/TouchWidget.h"
@@ -545,6 +549,12 @@ TEST_F(ControlPadQueriesTest, PauseRequestAndSharedTouchWidgets)
 // cut-scene), and the next one closes it again. Asking keeps the pause widget (the radar) switched on.
 TEST_F(ControlPadQueriesTest, TheMenuStepOpensAndClosesThePauseMenuOnRequest)
 {
+    // Closing the menu writes the usage record into the user folder.
+    testkit::TempFolders folders;
+    folders.Install();
+    // The fakes stand in for the HUD's touch widgets: closing the menu makes none.
+    const uint8_t widgetsCreated = CGameApp::touchWidgetsCreated;
+    CGameApp::touchWidgetsCreated = 1;
     platform.key[0] = 1;
     W(161).isEnabled = 0;
     MenuManager::Update();
@@ -565,6 +575,30 @@ TEST_F(ControlPadQueriesTest, TheMenuStepOpensAndClosesThePauseMenuOnRequest)
     platform.key[0] = 0;
     MenuManager::Update();
     EXPECT_FALSE(MenuManager::IsOpen());
+
+    // The radar widget pulled open past two thirds opens the menu on the map, unless the player is walking through
+    // an entry/exit marker.
+    struct Case {
+        float value;
+        int32_t phase;
+        uint8_t onMap;
+    } cases[] = {{0.67f, CInteriorLinkMarkers::PHASE_IDLE, 1},
+                 {0.66f, CInteriorLinkMarkers::PHASE_IDLE, 0},
+                 {0.9f, CInteriorLinkMarkers::PHASE_WALKING_IN, 0},
+                 {0.9f, CInteriorLinkMarkers::PHASE_FADING_OUT, 0},
+                 {0.9f, CInteriorLinkMarkers::PHASE_FADED, 1}};
+    for (const Case& c : cases) {
+        widgets[161].value = c.value;
+        CInteriorLinkMarkers::phase = c.phase;
+        MenuManager::OpenPauseMenu();
+        EXPECT_EQ(MenuManager::mapVisible, c.onMap) << c.value << " phase " << c.phase;
+        EXPECT_EQ(MenuManager::pending->alpha, c.onMap ? 1.0f : 0.0f);
+        MenuManager::CloseAll();
+        MenuManager::mapVisible = 0;
+    }
+    CInteriorLinkMarkers::phase = CInteriorLinkMarkers::PHASE_IDLE;
+    widgets[161].value = 0.0f;
+    CGameApp::touchWidgetsCreated = widgetsCreated;
 }
 
 TEST_F(ControlPadQueriesTest, PinchZoomStepsFromItsReference)

@@ -2,6 +2,7 @@
 
 #include "Code/ai/EventThrownOffBike.h"
 #include "Code/ai/PedMind.h"
+#include "Code/audio/SoundList.h"
 #include "Code/paths/CarExitTasks.h"
 #include "Code/paths/CarPedPlacement.h"
 #include "Code/paths/JackingTasks.h"
@@ -10,6 +11,7 @@
 #include "Code/tasks/FurnitureTasks.h"
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "tests/Code/paths/CarDoorFixture.h"
+#include "testkit/PedSoundLog.h"
 
 namespace {
 
@@ -120,7 +122,9 @@ TEST_F(JackingTasksTest, VehiclesWithoutDragOutLetTheOccupantGetOutByItself)
         {0, DOOR_RIGHT_FRONT, 823, 0, 70},  {0, DOOR_LEFT_FRONT, 823, 0, 69}, {0, DOOR_RIGHT_REAR, 823, 0, -1},
         {1, DOOR_LEFT_FRONT, 823, 0, 71},   {17, DOOR_LEFT_FRONT, 823, 0, 73}, {5, DOOR_LEFT_FRONT, 823, 0, -1},
     };
+    PedSoundLog sounds;
     for (const auto& r : rows) {
+        sounds.Clear();
         m_handling.enterExitAnimGroup = static_cast<uint8_t>(r.group);
         PartsVehicle* v = MakeVehicle();
         CPedEntity* occupant = Ped();
@@ -148,8 +152,9 @@ TEST_F(JackingTasksTest, VehiclesWithoutDragOutLetTheOccupantGetOutByItself)
             EXPECT_TRUE(exit->hurry);
             EXPECT_FALSE(exit->stopVehicleFirst);
         }
-        EXPECT_EQ(occupant->soundEmitter.events ? occupant->soundEmitter.lastEvent : -1, r.cry)
-            << r.group << " " << r.door;
+        // The door sequence's sounds carry its event.
+        const auto played = sounds.Sounds(&occupant->soundEmitter);
+        EXPECT_EQ(played.empty() ? -1 : played[0]->eventId, r.cry) << r.group << " " << r.door;
         jacked.SetChild(nullptr);
     }
     m_handling.enterExitAnimGroup = 0;
@@ -279,7 +284,9 @@ TEST_F(JackingTasksTest, ARiderKnockedOffFallsBySideAndHearsItIsThrown)
     riderModel.radio1 = 3;
     riderModel.radio2 = 7;
     CModelDefStore::ms_models[kRiderModel] = &riderModel;
+    PedSoundLog sounds;
     for (const auto& r : rows) {
+        sounds.Clear();
         auto* bike = new CMotorbikeEntity(kCarModel, 1);
         bike->handling = &m_handling;
         bike->moveSpeed = CVec3(0.1f, 0.2f, 0.0f);
@@ -292,7 +299,16 @@ TEST_F(JackingTasksTest, ARiderKnockedOffFallsBySideAndHearsItIsThrown)
         EXPECT_FALSE(knocked.Perform(rider));
         EXPECT_TRUE(bike->radioStation == 3 || bike->radioStation == 7) << int(bike->radioStation);
         EXPECT_EQ(knocked.nextAnim, r.fall) << r.door;
-        EXPECT_EQ(rider->soundEmitter.lastEvent, 72);
+        // Sequence 72: sound 58 and one of 40..43 of the weapon bank, then bank 0's sound 0, held 33 and 366 ms.
+        const auto played = sounds.Sounds(&rider->soundEmitter);
+        ASSERT_EQ(played.size(), 3u);
+        EXPECT_EQ(played[0]->soundIndex, 58);
+        EXPECT_EQ(played[2]->bankSlot, 41);
+        for (const CSoundInstance* s : played) {
+            EXPECT_EQ(s->eventId, 72);
+            EXPECT_EQ(s->speed, 0.0f);
+        }
+        EXPECT_FLOAT_EQ(played[2]->userValue - played[0]->userValue, 333.0f);
         ASSERT_NE(knocked.placement, nullptr);
         EXPECT_EQ(knocked.placement->door, r.door);
 

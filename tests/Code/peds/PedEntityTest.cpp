@@ -121,7 +121,8 @@ TEST_F(PedEntityTest, ConstructionDefaults)
     EXPECT_EQ(ped->removedBodyPart, 255);
     EXPECT_EQ(ped->lastDamageWeaponType, 255);
     EXPECT_EQ(ped->attachedWeaponModel, -1);
-    EXPECT_TRUE(ped->soundEmitter.initialised);
+    EXPECT_TRUE(ped->soundEmitter.enabled);
+    EXPECT_EQ(ped->soundEmitter.ped, ped);
     EXPECT_TRUE(ped->weaponSoundEmitter.enabled);
     EXPECT_EQ(ped->weaponSoundEmitter.owner, ped);
     EXPECT_FALSE(ped->voiceEmitter.initialised) << "the concrete class binds the voice";

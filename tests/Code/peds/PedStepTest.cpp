@@ -15,11 +15,13 @@
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/ai/PedMind.h"
+#include "Code/audio/SoundList.h"
 #include "Code/tasks/InAirTasks.h"
 #include "Code/tasks/Task.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "testkit/SceneDevice.h"
+#include "testkit/PedSoundLog.h"
 #include "testkit/ShadowLog.h"
 
 namespace {
@@ -454,6 +456,10 @@ TEST_F(PedClumpStepTest, FootstepsMakeSoundsNoiseAndEffects)
     CGlobalEventQueue* global = CGlobalEventQueue::Instance();
     global->FlushAll(false);
     const size_t decals = ShadowLog::Decals().size();
+    PedSoundLog sounds;
+    const auto isStep = [](const CSoundInstance* s) {
+        return s->bankSlot == 41 && s->soundIndex >= 1 && s->soundIndex <= 5;
+    };
 
     // The first footstep lies at a fifteenth of the clip, the second half a clip later.
     run->currentTime = 0.1f;
@@ -461,28 +467,33 @@ TEST_F(PedClumpStepTest, FootstepsMakeSoundsNoiseAndEffects)
     player->ProcessFootsteps();
     ASSERT_EQ(global->count, 1);
     EXPECT_EQ(global->events[0]->TypeId(), 62);
-    EXPECT_EQ(player->soundEmitter.lastEvent, 54);
-    EXPECT_FLOAT_EQ(player->soundEmitter.lastVolume, 0.0f);
-    EXPECT_FLOAT_EQ(player->soundEmitter.lastPitch, 1.2f);
+    auto played = sounds.Sounds(&player->soundEmitter);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_TRUE(isStep(played[0]));
+    // A sprint step at 0 dB; a ped that is not the current player's is 3 dB quieter, with up to 3 dB either way.
+    EXPECT_GE(played[0]->volume, -6.0f);
+    EXPECT_LE(played[0]->volume, 0.0f);
+    EXPECT_FLOAT_EQ(played[0]->speed, 1.2f);
     EXPECT_EQ(ShadowLog::Decals().size(), decals + 1) << "a bloody footprint";
     EXPECT_EQ(player->bloodyFootprintCountdown, 480);
     EXPECT_FLOAT_EQ(player->stepBobAngle, 2.0f * kPi) << "the first association is a movement anim";
 
     run->currentTime = 0.6f;
     player->ProcessFootsteps();
-    EXPECT_EQ(player->soundEmitter.lastEvent, 55);
+    played = sounds.Sounds(&player->soundEmitter);
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_TRUE(isStep(played[1]));
     EXPECT_EQ(global->count, 1) << "the second footstep makes no noise event";
 
     run->currentTime = 0.3f;
-    const int32_t sounds = player->soundEmitter.events;
     player->ProcessFootsteps();
-    EXPECT_EQ(player->soundEmitter.events, sounds) << "between the footsteps";
+    EXPECT_EQ(sounds.Sounds(&player->soundEmitter).size(), 2u) << "between the footsteps";
 
     // Another anim in full blend covers the footsteps.
     Association(player, 0, 3);
     run->currentTime = 0.1f;
     player->ProcessFootsteps();
-    EXPECT_EQ(player->soundEmitter.events, sounds);
+    EXPECT_EQ(sounds.Sounds(&player->soundEmitter).size(), 2u);
 }
 
 TEST_F(PedClumpStepTest, ALandingStepLeavesFootprintsAtItsTwoSteps)

@@ -11,6 +11,7 @@
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/frontend/FlowScreens.h"
 #include "Code/frontend/MenuManager.h"
 #include "OS/OsThread.h"
 #include "testkit/TouchFakes.h"
@@ -668,7 +669,7 @@ TEST_F(ScriptThreadTest, RunningScriptNameAndOnMissionVariable)
     EXPECT_FALSE(CScriptEngine::IsOnMission());
 }
 
-TEST_F(ScriptThreadTest, TheSaveFlowStepsRunBeforeTheThreads)
+TEST_F(ScriptThreadTest, TheRetryStepsRunBeforeTheThreads)
 {
     ScriptCode code;
     code.Label("s");
@@ -684,7 +685,9 @@ TEST_F(ScriptThreadTest, TheSaveFlowStepsRunBeforeTheThreads)
     EXPECT_EQ(CSaveGame::saveFlowState, 4);
     Frame();
     EXPECT_EQ(CSaveGame::saveFlowState, 5);
-    EXPECT_NE(MenuManager::pending, nullptr) << "the save screen waits to enter";
+    const auto* prompt = dynamic_cast<const MessageBoxScreen*>(MenuManager::pending);
+    ASSERT_NE(prompt, nullptr) << "the retry prompt waits to enter";
+    EXPECT_EQ(prompt->kind, MessageBoxScreen::kYesNo);
     MenuManager::CloseAll();
     EXPECT_EQ(g_trace, (Trace_t{1}));
 

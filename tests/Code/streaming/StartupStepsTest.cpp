@@ -288,7 +288,7 @@ TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)
                                   "CGarageManager::ResetGarages", "CScriptEngine::Init", "CPlayerPedEntity::InitStatics",
                                   "CTimeOfDay::Init(1000)",
                                   "CTimeOfDay::SetTime(12, 0", "CCameraEffectHooks::Init", "CStatTracker::Init",
-                                  "CSky::Init", "CWorldMarkers::Init", "CRopeTrails::Init",
+                                  "CSky::Init", "CWorldMarkers::Init", "CWaterCannons::Init",
                                   "CPedSquad::ClearAll", "CShops::Init"}));
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 #include <memory>
+#include <vector>
 
 #include "Code/Core/BuildingEntity.h"
 #include "Code/Core/FrameClock.h"
@@ -14,6 +15,7 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedMind.h"
+#include "Code/audio/SoundList.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/input/ControlPad.h"
@@ -33,6 +35,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
 #include "testkit/SaveStream.h"
+#include "testkit/PedSoundLog.h"
 
 namespace {
 
@@ -168,11 +171,12 @@ TEST_F(FallAndLeapTest, InAirToLandingTable)
         {"walking pace", true, false, 118, -0.3f, 0.0f, 1.4f, 40, false, 242, 122, 58, 55.0f},
         {"other ped", false, false, 118, -0.3f, 0.0f, 0.0f, 0, false, 242, 122, 58, -1.0f},
     };
+    PedSoundLog sounds;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         CPedEntity* who = r.isPlayer ? player : ped;
         CGlobalEventQueue::Flush();
-        who->soundEmitter.lastEvent = -1;
+        sounds.Clear();
         who->moveSpeed = CVec3(0.0f, 0.0f, r.verticalSpeed);
         player->playerData->moveBlend = r.moveBlend;
         player->playerData->outfit = r.wearsBalaclava ? &balaclava : nullptr;
@@ -201,7 +205,11 @@ TEST_F(FallAndLeapTest, InAirToLandingTable)
             EXPECT_EQ(inAir->anim, nullptr) << "the glide is let go";
             EXPECT_FLOAT_EQ(held->blendDelta, -8.0f);
         }
-        EXPECT_EQ(who->soundEmitter.lastEvent, r.sound);
+        // The landing's body sound: bank 0's sound 6 for a light one (58), 0 for a heavy one (59).
+        std::vector<std::pair<int16_t, int16_t>> expected;
+        if (r.sound >= 0)
+            expected.emplace_back(41, static_cast<int16_t>(r.sound == 58 ? 6 : 0));
+        EXPECT_EQ(sounds.Played(&who->soundEmitter), expected);
         EXPECT_FLOAT_EQ(NoiseLevel(), r.noise);
         ClearAnims(who);
     }

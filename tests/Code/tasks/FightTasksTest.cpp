@@ -9,6 +9,7 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedMind.h"
+#include "Code/audio/SoundList.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/objects/WeaponData.h"
@@ -21,6 +22,7 @@
 #include "Code/tasks/GetUpTasks.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/tasks/MeleeData.h"
+#include "testkit/PedSoundLog.h"
 #include "testkit/WorldEffectsLog.h"
 #include "testkit/TaskTestWorld.h"
 
@@ -236,8 +238,10 @@ TEST_F(FightTest, BlocksDamageAndSounds)
     };
     CStatTracker::WriteValue(23, 525.0f);   // ability 4 of 1.5
     Record(7, 0x2);
+    PedSoundLog sounds;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        sounds.Clear();
         CPedEntity* attacker = c.player ? Player() : world.AddPed();
         attacker->pedStats = &CPedStats::ms_stats[5];
         attacker->weapons[0].weaponType = static_cast<uint32_t>(c.weapon);
@@ -263,8 +267,13 @@ TEST_F(FightTest, BlocksDamageAndSounds)
         if (c.damage < 0) {
             EXPECT_EQ(struck, nullptr);
             EXPECT_EQ(defender->health, before);
-            EXPECT_EQ(attacker->soundEmitter.lastVariant, 66);
-            EXPECT_EQ(attacker->soundEmitter.lastVolume, -9.0f);
+            // The blocked move's hit event 66 turns the swing into sound 87 at -6 dB and 0.84.
+            const auto played = sounds.Sounds(&attacker->soundEmitter);
+            ASSERT_EQ(played.size(), 1u);
+            EXPECT_EQ(played[0]->bankSlot, 5);
+            EXPECT_EQ(played[0]->soundIndex, 87);
+            EXPECT_FLOAT_EQ(played[0]->volume, -6.0f);
+            EXPECT_FLOAT_EQ(played[0]->speed, 0.84f);
         } else {
             EXPECT_EQ(struck, defender);
             EXPECT_FLOAT_EQ(before - defender->health, static_cast<float>(c.damage));

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Code/Core/FrameClock.h"
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/paths/DriveTasks.h"
 #include "Code/peds/PedEntity.h"
@@ -11,6 +12,7 @@
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/SmallTasks.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/WaterCannons.h"
 #include "testkit/TaskTestWorld.h"
 #include "tests/Code/tasks/TaskTestNames.h"
 
@@ -298,12 +300,15 @@ TEST_F(FireFightingTest, TheWaterCannonAimsOnlyAtABurningFireFromAStandingTruck)
         CTaskComplexUseWaterCannon use(&fire);
         use.SetChild(use.MakeFirstChild(ped));
         ASSERT_EQ(TypeOf(use.child), 709);
-        const int32_t aimsBefore = CVehicleEntity::waterCannonAims;
+        CWaterCannons::Init();
+        truck->cannonHeading = 0.0f;
         CTask* next = use.SuperviseChild(ped);
-        EXPECT_EQ(CVehicleEntity::waterCannonAims - aimsBefore, c.aims ? 1 : 0);
+        // The fire lies to the truck's right (heading -pi/2): the cannon turns toward it by 0.01 a step.
+        EXPECT_EQ(CWaterCannons::jets[0].owner, c.aims ? truck.get() : nullptr);
         if (c.aims) {
             EXPECT_EQ(next, use.child);
-            EXPECT_EQ(CVehicleEntity::lastWaterCannonFire, &fire);
+            EXPECT_NEAR(truck->cannonHeading, -0.01f * CFrameClock::timeStep, 1e-6f);
+            CWaterCannons::Init();
             continue;
         }
         ASSERT_EQ(TypeOf(next), 719);

@@ -14,6 +14,7 @@
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/ai/PedMind.h"
+#include "Code/audio/SoundList.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/gameplay/AccidentList.h"
 #include "Code/gameplay/PickupManager.h"
@@ -32,6 +33,7 @@
 #include "testkit/ShadowLog.h"
 #include "testkit/WaterFileWriter.h"
 #include "testkit/SaveStream.h"
+#include "testkit/PedSoundLog.h"
 
 namespace {
 
@@ -257,10 +259,11 @@ TEST_F(HitReactionTest, DyingSaysItsLineByDamageKindAndPicksTheDeathStep)
         {50, false, 342, 212, false}, {51, false, 0, 212, false},  {53, false, 341, 213, false},
         {54, false, 342, 212, true},  {0, true, 343, 277, false},
     };
+    PedSoundLog sounds;
     for (const Case& c : cases) {
         CPedEntity* ped = Ped();
         const int32_t lines = ped->voiceEmitter.linesQueued;
-        const int32_t sounds = ped->soundEmitter.events;
+        sounds.Clear();
         CTaskComplexDying dying(c.kind, 0, 16, 0, c.thrown ? 1 : 0, 0, 0, 4.0f, 0.0f);
         std::unique_ptr<CTask> step(dying.MakeFirstChild(ped));
         ASSERT_TRUE(step) << c.kind;
@@ -270,9 +273,15 @@ TEST_F(HitReactionTest, DyingSaysItsLineByDamageKindAndPicksTheDeathStep)
         if (c.line) {
             EXPECT_EQ(ped->voiceEmitter.lastContext, c.line) << c.kind;
         }
-        EXPECT_EQ(ped->soundEmitter.events - sounds, c.extraSound ? 1 : 0) << c.kind;
+        // The gore sound: 29 and one of 47..49 of bank 39, at the ped.
+        const auto played = sounds.Sounds(&ped->soundEmitter);
+        ASSERT_EQ(played.size(), c.extraSound ? 2u : 0u) << c.kind;
         if (c.extraSound) {
-            EXPECT_EQ(ped->soundEmitter.lastEvent, 119);
+            EXPECT_EQ(played[0]->soundIndex, 29);
+            EXPECT_EQ(played[0]->eventId, 119);
+            EXPECT_GE(played[1]->soundIndex, 47);
+            EXPECT_LE(played[1]->soundIndex, 49);
+            EXPECT_EQ(played[1]->eventId, 121);
         }
         if (c.step == 212) {
             const auto* die = static_cast<const CTaskSimpleDie*>(step.get());

@@ -5,6 +5,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/Event.h"
+#include "Code/audio/SoundList.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/input/ControlPad.h"
@@ -20,6 +21,7 @@
 #include "Code/worldfx/FxCore.h"
 #include "testkit/FxTestEffects.h"
 #include "testkit/InputFakes.h"
+#include "testkit/PedSoundLog.h"
 #include "testkit/TaskTestWorld.h"
 #include "TaskTestNames.h"
 
@@ -206,6 +208,7 @@ TEST_F(JetpackTest, FlightInputsSetHoverThrustAndStrafe)
         {"keyboard brake", 2, {MAPPING_BRAKE}, false, -1, 0.0f},
         {"keyboard hover", 2, {MAPPING_HANDBRAKE}, true, 0, 0.0f},
     };
+    PedSoundLog sounds;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         CPedEntity* ped = AddFlyer(50.0f);
@@ -219,8 +222,13 @@ TEST_F(JetpackTest, FlightInputsSetHoverThrustAndStrafe)
         EXPECT_EQ(jet.thrust, r.thrust);
         EXPECT_NEAR(jet.strafe, r.strafe, 1e-5f);
         EXPECT_TRUE(ped->HasPedFlag(PED_FLAG2_USING_JETPACK));
-        EXPECT_EQ(ped->soundEmitter.jetpackPlaying, 1);
-        EXPECT_EQ(ped->soundEmitter.jetpackThrust, r.thrust);
+        // The three engine loops run; five frames of thrust raise loop A by 15 dB a frame, else loop B rises 6.
+        EXPECT_EQ(ped->soundEmitter.jetpackActive, 1);
+        EXPECT_EQ(sounds.Played(&ped->soundEmitter),
+                  (std::vector<std::pair<int16_t, int16_t>>{{19, 26}, {5, 10}, {0, 0}}));
+        ASSERT_NE(ped->soundEmitter.jetpackSounds[1], nullptr);
+        EXPECT_FLOAT_EQ(ped->soundEmitter.jetpackSounds[0]->volume, r.thrust == 1 ? -25.0f : -100.0f);
+        EXPECT_FLOAT_EQ(ped->soundEmitter.jetpackSounds[1]->volume, r.thrust == 1 ? -100.0f : -70.0f);
     }
     // Let go, the strafe drifts back by 0.05 a frame.
     CPedEntity* ped = AddFlyer(50.0f);
@@ -292,7 +300,8 @@ TEST_F(JetpackTest, AbortsByEvent)
         const JetpackTestEvent event(r.eventType, r.priority);
         EXPECT_EQ(jet.RequestAbort(ped, ABORT_URGENCY_URGENT, r.eventType < 0 ? nullptr : &event), r.agrees);
         EXPECT_EQ(jet.done, r.done);
-        EXPECT_EQ(ped->soundEmitter.jetpackPlaying, r.done ? 0 : 1);
+        EXPECT_EQ(ped->soundEmitter.jetpackActive, r.done ? 0 : 1);
+        EXPECT_EQ(ped->soundEmitter.jetpackSounds[0] != nullptr, !r.done) << "the loops stop with the flight";
         EXPECT_EQ(jet.Perform(ped), r.done);
     }
 }

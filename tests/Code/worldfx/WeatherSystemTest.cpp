@@ -22,7 +22,8 @@ protected:
         CWeatherSystem::Init();
         CWeatherSystem::underwaterness = 0.0f;
         CWeatherSystem::downwashSourceCount = 0;
-        CWeatherSystem::soundEmitter = CWeatherSoundEmitter{};
+        CWeatherSystem::soundEmitter.thunderStep = 0;
+        CWeatherSoundEmitter::ResetRain();
         CTimeOfDay::hours = 12;
         CTimeOfDay::minutes = 0;
         CTimeOfDay::secondsInMinute = 0;
@@ -227,7 +228,7 @@ TEST_F(WeatherSystemTest, BurstEndSchedulesThunderByItsLength)
     EXPECT_EQ(bursts, 20);
 }
 
-TEST_F(WeatherSystemTest, ThunderRumblesThePadAndReportsToTheEmitter)
+TEST_F(WeatherSystemTest, ThunderRumblesThePadOnceItsTimeHasPassed)
 {
     struct Case {
         uint32_t burstLength;
@@ -240,11 +241,9 @@ TEST_F(WeatherSystemTest, ThunderRumblesThePadAndReportsToTheEmitter)
         CWeatherSystem::burstLength = c.burstLength;
         CWeatherSystem::thunderTime = CFrameClock::gameTimeMs;
         CWeatherSystem::Update();   // not yet: the time must pass it
-        EXPECT_EQ(CWeatherSystem::soundEmitter.eventsReported, 0);
+        EXPECT_NE(CWeatherSystem::thunderTime, 0u);
         CFrameClock::gameTimeMs += 1;
         CWeatherSystem::Update();
-        EXPECT_EQ(CWeatherSystem::soundEmitter.eventsReported, 1);
-        EXPECT_EQ(CWeatherSystem::soundEmitter.lastEvent, 141u);
         EXPECT_EQ(CWeatherSystem::thunderTime, 0u);
         const CControlPad* pad = CControlPad::ForPlayer(0);
         EXPECT_EQ(pad->rumbleDuration, c.heldDuration) << c.burstLength;
