@@ -78,7 +78,7 @@ void BlastObject(CObjectEntity* o, const CVec3& centre, CWorldEntity* creator, f
         if (HasModelName(o, "KMB_ATM3") && creator && creator == PlayerPed())
             o->health -= 2.0f * falloff;
         if (o->m_flags & ENTITY_FLAG_AT_REST_MASK)
-            CObjectEntity::TakeDamage(o, pos, -u, creator, kExplosionWeapon, falloff * 300.0f);
+            o->TakeDamage(&pos, -u, creator, kExplosionWeapon, falloff * 300.0f);
     }
     if (!o->HasFlag(ENTITY_FLAG_USES_COLLISION) || (o->m_flags & ENTITY_FLAG_AT_REST_MASK))
         return;
@@ -95,7 +95,7 @@ void BlastObject(CObjectEntity* o, const CVec3& centre, CWorldEntity* creator, f
     float g = o->m_mass > 0.0f ? std::fmin(o->m_turnMass / o->m_mass, 1.0f) : 1.0f;
     const CCollisionShape* shape = o->GetCollisionShape();
     o->ApplyImpulseAtPoint(dir * (g * c), CVec3(0.0f, 0.0f, shape ? shape->sphere.radius * 0.5f : 0.0f));
-    CObjectEntity::TakeDamage(o, pos, -dir, creator, kExplosionWeapon, falloff * 300.0f);
+    o->TakeDamage(&pos, -dir, creator, kExplosionWeapon, falloff * 300.0f);
 }
 
 void BlastPed(CPedEntity* p, CWorldEntity* creator, float falloff, float force, const CVec3& u)
@@ -189,7 +189,7 @@ void CWorldGrid::BlastArea(const CVec3& centre, CWorldEntity* source, CWorldEnti
                         continue;
                     const uint8_t type = e->GetType();
                     if (type == ENTITY_TYPE_OBJECT)
-                        static_cast<CObjectEntity*>(e)->BlastHook();
+                        static_cast<CObjectEntity*>(e)->Explode();
                     if (e->HasPhys(PHYS_IMMUNE_TO_EXPLOSIONS))
                         continue;
                     if (type == ENTITY_TYPE_PED && static_cast<CPedEntity*>(e)->IsInVehicle())

@@ -93,7 +93,7 @@ void DriveOverDamage(CPhysicalEntity* object, CPhysicalEntity* vehicle, float e,
 {
     CObjectEntity& o = *static_cast<CObjectEntity*>(object);
     if (e > 20.0f && o.breakKind) {
-        CObjectEntity::TakeDamage(object, first.point, first.normal, vehicle, 50, e);
+        o.TakeDamage(&first.point, first.normal, vehicle, 50, e);
         return;
     }
     if (o.breakKind < 20)
@@ -106,7 +106,7 @@ void DriveOverDamage(CPhysicalEntity* object, CPhysicalEntity* vehicle, float e,
     CPlacementMatrix inv;
     vehicle->m_matrix->InverseOrthonormalInto(inv);
     if (vehicle->GetPosition().z > top.z || MultiplyPoint(inv, top).z < 0.0f)
-        CObjectEntity::TakeDamage(object, first.point, first.normal, vehicle, 50, 50.0f);
+        o.TakeDamage(&first.point, first.normal, vehicle, 50, 50.0f);
 }
 
 } // namespace
@@ -270,7 +270,8 @@ bool CPhysicalEntity::ProcessSectorLists(int32_t column, int32_t row)
                 }
                 if (j->GetType() == ENTITY_TYPE_OBJECT && static_cast<CObjectEntity*>(j)->breakKind &&
                     biggest > 20.0f)
-                    CObjectEntity::TakeDamage(j, g_contacts[0].point, g_contacts[0].normal, this, 55, biggest);
+                    static_cast<CObjectEntity*>(j)->TakeDamage(&g_contacts[0].point, g_contacts[0].normal, this, 55,
+                                                                biggest);
                 if (CWorldGrid::secondSeparationPass == 0)
                     return 1;
                 responded = true;

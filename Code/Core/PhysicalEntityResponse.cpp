@@ -296,7 +296,7 @@ int32_t CPhysicalEntity::KnockLoose(CPhysicalEntity* b, const CCollisionContact&
     p = q = -m * u;
     const float x = (!soft && IsVehicle() && static_cast<const CVehicleEntity*>(this)->vehicleKind == 9) ? 3.0f : 1.0f;
     if (o.breakKind && x * p > 20.0f) {
-        CObjectEntity::TakeDamage(b, c.point, n, this, 55, x * p);
+        o.TakeDamage(&c.point, n, this, 55, x * p);
         if (!b->HasFlag(ENTITY_FLAG_USES_COLLISION)) {
             if (soft) {
                 if (!HasPhys(PHYS_FIXED))

@@ -243,7 +243,7 @@ void CFireInstance::IgniteSurroundings(float step)
         for (int32_t i = CEntityPools::ms_objectPool->m_count - 1; i >= 0; --i) {
             CObjectEntity* o = static_cast<CObjectEntity*>(CEntityPools::ObjectAt(i));
             if (o && (o->GetPosition() - position).LengthSquared() < 9.0f)
-                o->TakeFireDamage(step * 24.0f, creator);
+                o->TakePlantDamage(creator, step * 24.0f);
         }
     }
 }

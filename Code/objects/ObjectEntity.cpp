@@ -490,17 +490,6 @@ void CObjectEntity::ResetLighting(bool wasApplied)
     SetDirectionalOff();
 }
 
-// INTERIM: object damage.
-void CObjectEntity::TakeDamage(CWorldEntity* object, const CVec3&, const CVec3&, CWorldEntity*, int32_t weapon,
-                               float amount)
-{
-    if (!object || object->GetType() != ENTITY_TYPE_OBJECT)
-        return;
-    auto* o = static_cast<CObjectEntity*>(object);
-    o->health = std::max(o->health - amount, 0.0f);
-    o->lastDamageWeapon = static_cast<uint8_t>(weapon);
-}
-
 // INTERIM: see the declaration.
 void CObjectEntity::RestorePlacement()
 {

@@ -100,9 +100,6 @@ public:
     // its brain; kept as set.
     uint8_t broken = 0;
     uint8_t attractorEnabled = 0;
-    // INTERIM: fire damage on a burnable object; the amounts taken are summed, nothing burns away yet.
-    float fireDamageTaken = 0.0f;
-    void TakeFireDamage(float amount, CWorldEntity*) { fireDamageTaken += amount; }
     // INTERIM: the entity whose distance also keeps the object from turning back into its dummy (none yet).
     CWorldEntity* relatedEntity = nullptr;
 
@@ -180,13 +177,19 @@ public:
     void UpdateSpecialModel();
     void UpdateLauncher();
     void UpdateCrossingBarrier();
-    // INTERIM: one burst of dust from the object; the dust particles are not built.
-    void EmitDust() {}
-    // INTERIM: the object-specific reaction run first for every object within a blast: none.
-    void BlastHook() {}
-    // INTERIM: the object's damage only lowers its health by the damage and records the weapon.
-    static void TakeDamage(CWorldEntity* object, const CVec3& point, const CVec3& normal, CWorldEntity* by,
-                           int32_t weapon, float amount);
+    // One burst of dust particles inside the box of the model's collision shape, more for a bigger box and a
+    // stronger dust.
+    void EmitDust();
+    // Run for every object inside an explosion's radius: an object that explodes and has not yet does now (true).
+    bool Explode();
+    // The object's own explosion (kind 9 half a unit above it); then it breaks into pieces or is thrown up.
+    void DoExplosionDamage();
+    // A hit at the point (null: none known) facing the normal, by the attacker (or null) with the weapon type: the
+    // health falls by the damage x the tuning's multiplier, and a hit above 150 or no health left breaks the object
+    // by its break kind; a destroyed object that explodes explodes once.
+    void TakeDamage(const CVec3* point, const CVec3& normal, CWorldEntity* attacker, int32_t weapon, float damage);
+    // Fire damage of "grassplant" (it smokes for 3 s after each hit) and "grasshouse"; other models take none.
+    void TakePlantDamage(CWorldEntity* attacker, float damage);
 
     // The temporary-object count: raised by the creators of temporary and hand-held objects, lowered when a
     // temporary object dies (never below 0); creators refuse at 150.

@@ -93,7 +93,7 @@ void CObjectEntity::ControlStep()
         (hit->m_modelIndex == 530 || hit->m_modelIndex == 406) && !CRopeManager::IsEntityHeld(this)) {
         auto* vehicle = static_cast<CPhysicalEntity*>(hit);
         if (breakKind != 0 && m_damageImpulse > 5.0f)
-            TakeDamage(this, m_damagePoint, m_damageNormal, vehicle, 49, m_damageImpulse);
+            TakeDamage(&m_damagePoint, m_damageNormal, vehicle, 49, m_damageImpulse);
         if (m_damageNormal.z > 0.3f) {
             m_counterByte = 0;
             const CVec3 carried = vehicle->GetSpeedAtPoint(GetPosition() - vehicle->GetPosition());

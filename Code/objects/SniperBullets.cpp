@@ -146,14 +146,13 @@ void CSniperBullets::Step(Bullet& b)
                     const CObjectTuning& tuning = object->Tuning();
                     if (object->breakKind >= 200) {
                         if (tuning.value16 == 2)
-                            CObjectEntity::TakeDamage(object, hit.point, hit.normal, b.owner, b.weaponType,
-                                                      tuning.value11 * 151.0f);
+                            object->TakeDamage(&hit.point, hit.normal, b.owner, b.weaponType, tuning.value11 * 151.0f);
                         else if (tuning.value16 == 1)
-                            CObjectEntity::TakeDamage(object, hit.point, hit.normal, b.owner, b.weaponType, 151.0f);
+                            object->TakeDamage(&hit.point, hit.normal, b.owner, b.weaponType, 151.0f);
                     } else if (WakeObjectForShot(object)) {
                         object->ApplyMoveImpulse(hit.normal * -7.5f);
                     }
-                    CObjectEntity::TakeDamage(object, hit.point, hit.normal, b.owner, b.weaponType, 50.0f);
+                    object->TakeDamage(&hit.point, hit.normal, b.owner, b.weaponType, 50.0f);
                 }
             }
         }

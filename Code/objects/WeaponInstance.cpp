@@ -550,7 +550,7 @@ void CWeaponInstance::ApplyHit(int32_t type, CWorldEntity* shooter, CWorldEntity
                 } else {
                     damage = SmashDamage(object->Tuning());
                 }
-                CObjectEntity::TakeDamage(object, hit.point, hit.normal, shooter, type, damage);
+                object->TakeDamage(&hit.point, hit.normal, shooter, type, damage);
             } else if (kind == ENTITY_TYPE_VEHICLE) {
                 auto* vehicle = static_cast<CVehicleEntity*>(hitEntity);
                 if (!IsTyrePiece(hit.pieceB)) {

@@ -969,7 +969,7 @@ void CTaskSimpleFight::HitObject(CPedEntity* attacker, CObjectEntity* object, co
             object->ApplyImpulse(true, normal * -push, point - object->GetPosition());
         }
     }
-    CObjectEntity::TakeDamage(object, point, normal, attacker, weapon, damage * 10.0f);
+    object->TakeDamage(&point, normal, attacker, weapon, damage * 10.0f);
     if (weapon == kWeaponChainsaw)
         attacker->weaponSoundEmitter.OnPedWeaponEvent(155);
     PlayMoveSound(attacker, false, 0.0f);

@@ -190,7 +190,8 @@ void CCarEntity::ProcessCutter()
                 if (!object || !IsPlantModel(object->m_modelIndex) || !(object->m_flags & kEntityPlantFlag) ||
                     (object->m_flags & kEntityPlantSpent) || !InCutterStrip(m, object->GetPosition()))
                     continue;
-                CObjectEntity::TakeDamage(object, object->GetPosition(), m.forward, this, 50, 99999.0f);
+                const CVec3 at = object->GetPosition();
+                static_cast<CObjectEntity*>(object)->TakeDamage(&at, m.forward, this, 50, 99999.0f);
             }
         }
     }

@@ -113,7 +113,7 @@ TEST_F(AreaOperationsTest, BlastHurtsPedsThrowsRidersOffAndWakesBarriers)
     EXPECT_FALSE(resting->m_flags & ENTITY_FLAG_AT_REST);
     EXPECT_NE(resting->m_movingListNode, nullptr);
     EXPECT_GT(resting->moveSpeed.x, 0.0f);
-    EXPECT_EQ(resting->lastDamageWeapon, 51);   // the blast damaged it
+    EXPECT_LT(resting->health, 1000.0f);   // the blast damaged it (break kind 0: the weapon is not kept)
     EXPECT_EQ(immune->moveSpeed.x, 0.0f);
     CVehicleEntity::Track(bike->driver, static_cast<CPedEntity*>(nullptr));
     delete rider;

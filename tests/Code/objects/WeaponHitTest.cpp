@@ -316,7 +316,7 @@ TEST_F(BulletHitTest, TyresBurstOnceAndBodyHitsPushWhileTheLoadAllows)
 
 // Objects: a resting one that gives way is woken and pushed (softly when hinged or held level, a fifth for a
 // pellet) and takes 50; an immovable one or one of a huge damage multiplier stays put; one that breaks apart takes
-// its gun break mode's damage.
+// its gun break mode's damage, and a hit above 150 breaks it.
 TEST_F(BulletHitTest, ObjectsWakeTakeImpulsesAndDamageByTheirTuning)
 {
     struct Case {
@@ -329,18 +329,18 @@ TEST_F(BulletHitTest, ObjectsWakeTakeImpulsesAndDamageByTheirTuning)
         int32_t pelletCode;
         float push;     // move speed along x after the hit (a hinged object only turns)
         bool woken;
-        float damage;
+        float health;   // left after the hit: the damage x the multiplier, 0 once broken
     } cases[] = {
-        {"resting crate", 0, 0, 0.0f, 1.0f, 0, 0, 2.0f, true, 50.0f},
-        {"a pellet", 0, 0, 0.0f, 1.0f, 0, 1, 0.4f, true, 50.0f},
-        {"hinged", 0, PHYS_VERTICAL_AXIS_ONLY, 0.0f, 1.0f, 0, 0, 0.0f, true, 50.0f},
-        {"level only", 0, PHYS_NO_VERTICAL_IMPULSE, 0.0f, 1.0f, 0, 0, 0.2f, true, 50.0f},
-        {"rooted", 0, 0, 5.0f, 1.0f, 0, 0, 0.0f, false, 50.0f},
-        {"immovable", 0, PHYS_FIXED, 0.0f, 1.0f, 0, 0, 0.0f, false, 50.0f},
-        {"unbreakable", 0, 0, 0.0f, 99.9f, 0, 0, 0.0f, false, 50.0f},
-        {"smashes, mode 2", 200, 0, 0.0f, 1.0f, 2, 0, 0.0f, false, 3.0f * 151.0f},
-        {"smashes, mode 1", 200, 0, 0.0f, 1.0f, 1, 0, 0.0f, false, 151.0f},
-        {"smashes, mode 0", 200, 0, 0.0f, 1.0f, 0, 0, 0.0f, false, 50.0f},
+        {"resting crate", 0, 0, 0.0f, 1.0f, 0, 0, 2.0f, true, 950.0f},
+        {"a pellet", 0, 0, 0.0f, 1.0f, 0, 1, 0.4f, true, 950.0f},
+        {"hinged", 0, PHYS_VERTICAL_AXIS_ONLY, 0.0f, 1.0f, 0, 0, 0.0f, true, 950.0f},
+        {"level only", 0, PHYS_NO_VERTICAL_IMPULSE, 0.0f, 1.0f, 0, 0, 0.2f, true, 950.0f},
+        {"rooted", 0, 0, 5.0f, 1.0f, 0, 0, 0.0f, false, 950.0f},
+        {"immovable", 0, PHYS_FIXED, 0.0f, 1.0f, 0, 0, 0.0f, false, 950.0f},
+        {"unbreakable", 0, 0, 0.0f, 99.9f, 0, 0, 0.0f, false, 0.0f},   // 50 x 99.9
+        {"smashes, mode 2", 200, 0, 0.0f, 1.0f, 2, 0, 0.0f, false, 0.0f},   // 3 x 151 breaks it
+        {"smashes, mode 1", 200, 0, 0.0f, 1.0f, 1, 0, 0.0f, false, 0.0f},   // 151 breaks it
+        {"smashes, mode 0", 200, 0, 0.0f, 1.0f, 0, 0, 0.0f, false, 950.0f},
     };
     for (const Case& c : cases) {
         CObjectTuning tuning{};
@@ -359,7 +359,7 @@ TEST_F(BulletHitTest, ObjectsWakeTakeImpulsesAndDamageByTheirTuning)
                                   Hit(CVec3(0.0f, 0.0f, 0.0f), CVec3(-1.0f, 0.0f, 0.0f)), c.pelletCode);
         EXPECT_FLOAT_EQ(object->moveSpeed.x, c.push) << c.what;
         EXPECT_EQ(!object->HasFlag(ENTITY_FLAG_AT_REST_MASK), c.woken) << c.what;
-        EXPECT_FLOAT_EQ(object->health, 1000.0f - c.damage) << c.what;
+        EXPECT_FLOAT_EQ(object->health, c.health) << c.what;
     }
 }
 

@@ -162,8 +162,10 @@ TEST_F(Sc23CommandsTest, ObjectLastDamageWeaponAgainstWeaponGroups)
         EXPECT_EQ(Test(code), c.expected) << c.lastWeapon << " against " << c.operand;
     }
 
-    // Damage records the weapon; 2304 forgets it.
-    CObjectEntity::TakeDamage(object, CVec3(), CVec3(), nullptr, 51, 10.0f);
+    // Damage to a breakable object records the weapon; 2304 forgets it.
+    object->m_flags |= ENTITY_FLAG_USES_COLLISION;
+    object->breakKind = 1;
+    object->TakeDamage(nullptr, CVec3(), nullptr, 51, 10.0f);
     EXPECT_EQ(object->lastDamageWeapon, 51);
     ScriptCode forget;
     forget.Label("s").Op(2304).Int(Handle(object)).Op(2303).Int(Handle(object)).Int(57);
