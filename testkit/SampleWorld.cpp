@@ -1605,8 +1605,7 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                 const auto height = static_cast<uint16_t>(a.glyphRows * 16);
                 TexDbImage image = ImageOf(glyphs, 32);
                 image.height = height;
-                // Format 7: loaded whole at once with a copy of its texels that the game's read lock returns.
-                w.Texture(a.name, "cat=0 format=7 width=32 height=" + std::to_string(height), image, image);
+                w.Texture(a.name, "cat=0 alphamode=2 width=32 height=" + std::to_string(height), image, image);
             }
             for (int32_t b = 0; b < 3; ++b) {
                 std::vector<uint8_t> back(32 * 32 * 4, 255);

@@ -10,6 +10,7 @@
 #include "Code/render/RqTarget.h"
 #include "Code/render/RqTexture.h"
 #include "Code/render/SgDeviceInternal.h"
+#include "Code/render/TextureDatabase.h"
 #include "Code/scene/SgImage.h"
 #include "Code/scene/SgPalette.h"
 #include "Code/scene/SgRaster.h"
@@ -507,6 +508,10 @@ int32_t GlRasterLock(void* out, void* inOut, int32_t mode)
         *result = raster->pixels;
         return 1;
     }
+    // The device keeps no texels of a database texture: its database reads them for a read lock.
+    if (!raster->pixels && (mode & SG_RASTER_LOCK_READ) && !(mode & SG_RASTER_LOCK_NOFETCH) && level == 0 &&
+        raster->databaseEntry)
+        TextureDatabase::FetchTexels(raster);
     if (raster->pixels) {
         GlRasterExt* kept = GlRasterGetExt(raster);
         // A kept copy locked afresh: the unlock restores the size it has now.

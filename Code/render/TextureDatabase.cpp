@@ -9,6 +9,7 @@
 #include "Code/Core/GameSteps.h"
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/render/GameAlloc.h"
+#include "Code/render/RenderQueue.h"
 #include "Code/render/RqCaps.h"
 #include "Code/render/RqShader.h"
 #include "Code/render/RqTexture.h"
@@ -90,6 +91,56 @@ uint32_t TexelsOf(const SgTexture* texture)
 {
     const RqTexture* q = QueueTextureOf(texture);
     return q ? q->width * q->height : 0;
+}
+
+// Whether a holder has the raster locked: its pixels are in use and the raster must stay.
+bool RasterLocked(SgRaster* raster)
+{
+    const GlRasterExt* ext = raster ? GlRasterGetExt(raster) : nullptr;
+    return ext && (ext->flags & (GL_RASTER_LOCKED_READ | GL_RASTER_LOCKED_WRITE));
+}
+
+// Gives the texture the fresh raster. A locked raster is not destroyed under its holder: it stays the texture's
+// raster and takes over the fresh one's device texture, hints and (at the same layout) texels; the fresh shell goes.
+SgRaster* ReplaceRaster(SgTexture* texture, SgRaster* fresh)
+{
+    SgRaster* old = texture->raster;
+    if (!RasterLocked(old)) {
+        if (old)
+            SgRasterDestroy(old);
+        SgTextureSetRaster(texture, fresh);
+        return fresh;
+    }
+    GlRasterExt* to = GlRasterGetExt(old);
+    GlRasterExt* from = GlRasterGetExt(fresh);
+    if (old->pixels && fresh->pixels && to->lockedLevel == 0 && old->width == fresh->width &&
+        old->height == fresh->height && old->stride == fresh->stride && old->depth == fresh->depth)
+        memcpy(old->pixels, fresh->pixels, static_cast<size_t>(old->stride) * static_cast<size_t>(old->height));
+    if (to->texture && !to->target && gRenderQueue)
+        RqTextureDelete(to->texture);
+    to->texture = from->texture;
+    from->texture = nullptr;
+    to->compressedFormat = from->compressedFormat;
+    to->alpha = from->alpha;
+    to->cube = from->cube;
+    const uint32_t own = GL_RASTER_LOCKED_READ | GL_RASTER_LOCKED_WRITE | GL_RASTER_KEEP_CPU_COPY;
+    to->flags = (to->flags & own) | (from->flags & ~own);
+    old->databaseEntry = fresh->databaseEntry;
+    SgRasterDestroy(fresh);
+    return old;
+}
+
+// width x height RGBA8888 texels of a database image of exactly that size; false when its size or format does not
+// allow it.
+bool ImageTexels(const TextureDatabaseImage& image, uint32_t width, uint32_t height, uint8_t* out)
+{
+    const uint32_t format = QueueFormatOf(image.descriptor.code);
+    const bool converts = format <= 4 || (format >= 7 && format <= 10);
+    if (!image.data || !converts || image.descriptor.width != width || image.descriptor.Height() != height ||
+        RqTextureByteSize(width, height, format) > image.totalSize)
+        return false;
+    ConvertToRgba8(out, image.data, width, height, format);
+    return true;
 }
 
 void ReleaseHook(void* entry, SgTexture*) { TextureDatabase::ReleaseEntryTexture(static_cast<TextureDatabaseEntry*>(entry)); }
@@ -604,10 +655,7 @@ SgTexture* TextureDatabase::SetEntryTexture(TextureDatabaseEntry& entry, const T
     if (!raster)
         return entry.texture;
     if (entry.texture) {
-        SgRaster* old = entry.texture->raster;
-        if (old)
-            SgRasterDestroy(old);
-        SgTextureSetRaster(entry.texture, raster);
+        raster = ReplaceRaster(entry.texture, raster);
     } else {
         entry.texture = SgTextureCreate(raster);
         if (!entry.texture) {
@@ -712,9 +760,7 @@ void TextureDatabase::LoadSourcePng(TextureDatabaseEntry& entry, const char* pat
         return;
     raster->databaseEntry = &entry;
     if (entry.texture) {
-        if (entry.texture->raster)
-            SgRasterDestroy(entry.texture->raster);
-        SgTextureSetRaster(entry.texture, raster);
+        ReplaceRaster(entry.texture, raster);
     } else {
         entry.texture = SgTextureCreate(raster);
         if (!entry.texture) {
@@ -826,4 +872,68 @@ SgTexture* TextureDatabase::DetachEntryTexture(TextureDatabaseEntry& e)
     if (texture->raster)
         texture->raster->databaseEntry = nullptr;
     return texture;
+}
+
+int32_t TextureDatabase::FetchTexels(SgRaster* raster)
+{
+    if (!raster || raster->pixels || !raster->databaseEntry || raster->parent != raster ||
+        (raster->depth != 32 && raster->depth != 24) || raster->width <= 0 || raster->height <= 0 ||
+        (SgRasterGetFormat(raster) & (SG_RASTER_FORMAT_PAL8 | SG_RASTER_FORMAT_PAL4)))
+        return 0;
+    if (!GlRasterGetExt(raster))
+        return 0;
+    const auto width = static_cast<uint32_t>(raster->width);
+    const auto height = static_cast<uint32_t>(raster->height);
+    for (TextureDatabase* db : loaded) {
+        const int32_t index = db->IndexOf(static_cast<const TextureDatabaseEntry*>(raster->databaseEntry));
+        if (index < 0)
+            continue;
+        const TextureDatabaseEntry& e = db->entries[static_cast<size_t>(index)];
+        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+        bool got = false;
+        if (db->format == TEXDB_FORMAT_UNC) {
+            char path[kTexDbPathSize];
+            SgImage* source = db->SourcePath(path, sizeof(path), e.name) ? SgImageReadPNG(path) : nullptr;
+            if (source) {
+                // Sized as the raster made from it.
+                if (SgImage* sized = SgImageCreateResampled(source, raster->width, raster->height)) {
+                    for (uint32_t y = 0; y < height; y++)
+                        memcpy(rgba.data() + static_cast<size_t>(y) * width * 4,
+                               sized->pixels + static_cast<size_t>(y) * static_cast<size_t>(sized->stride),
+                               static_cast<size_t>(width) * 4);
+                    got = true;
+                    SgImageDestroy(sized);
+                }
+                SgImageDestroy(source);
+            }
+        } else {
+            TextureDatabaseImage image{};
+            uint8_t* buffer = nullptr;
+            if (db->ReadPackImage(index, image, buffer))
+                got = ImageTexels(image, width, height, rgba.data());
+            GameFree(buffer);
+        }
+        const std::vector<TextureDatabaseImage>& thumbnails = db->images[db->format];
+        if (!got && static_cast<size_t>(index) < thumbnails.size())
+            got = ImageTexels(thumbnails[static_cast<size_t>(index)], width, height, rgba.data());
+        if (!got)
+            return 0;
+        const size_t bpp = raster->depth == 32 ? 4 : 3;
+        if (static_cast<size_t>(raster->stride) < width * bpp)
+            return 0;
+        auto* pixels = static_cast<uint8_t*>(GlAlloc(static_cast<size_t>(raster->stride) * height));
+        if (!pixels)
+            return 0;
+        memset(pixels, 0, static_cast<size_t>(raster->stride) * height);
+        for (uint32_t y = 0; y < height; y++) {
+            uint8_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(raster->stride);
+            const uint8_t* from = rgba.data() + static_cast<size_t>(y) * width * 4;
+            for (uint32_t x = 0; x < width; x++)
+                memcpy(row + x * bpp, from + static_cast<size_t>(x) * 4, bpp);
+        }
+        // Not kept: the unlock frees them.
+        raster->pixels = pixels;
+        return 1;
+    }
+    return 0;
 }

@@ -190,6 +190,10 @@ public:
     uint32_t ProcessQueue(int32_t limit, int32_t list);
     void RequeueDrawn();
     void ReleaseTextures();
+    // A read lock's texels for a database raster that keeps none: the entry's full image (its pack record or source
+    // image, else a thumbnail of the raster's size) in the raster's layout, as the raster's level-0 pixels until the
+    // unlock. 1 when the raster got them.
+    static int32_t FetchTexels(SgRaster* raster);
     // Takes the entry's texture out of the database (its resident texels and its link) and answers it.
     SgTexture* DetachEntryTexture(TextureDatabaseEntry& entry);
     SgTexture* SetEntryTexture(TextureDatabaseEntry& entry, const TextureDatabaseImage& image);

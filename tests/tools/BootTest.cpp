@@ -69,6 +69,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
+#include "Code/scene/SgRaster.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/StreamedScriptStore.h"
@@ -82,6 +83,7 @@
 #include "OS/OsGLContext.h"
 #include "OS/OsInput.h"
 #include "OS/OsThread.h"
+#include "testkit/GlyphAtlases.h"
 #include "testkit/FontWriter.h"
 #include "testkit/Headless.h"
 #include "testkit/ShoppingFileWriter.h"
@@ -124,8 +126,9 @@ struct PlacementsSeen {
     int32_t priceCount = -1;
     bool vestFound = false, armourFound = false;
     int32_t vestEffect = -1, vestAmount = -1;
-    // The plate character set and the sign font, locked at start-up.
+    // The plate character set and the sign font, locked at start-up, and whether the locks show their texels.
     bool plateGlyphsLocked = false, signGlyphsLocked = false;
+    bool plateGlyphsRead = false, signGlyphsRead = false;
 };
 
 PlacementsSeen LookAtPlacements()
@@ -170,6 +173,13 @@ PlacementsSeen LookAtPlacements()
     seen.armourFound = CShops::FindPrice(48) != nullptr;
     seen.plateGlyphsLocked = CNumberPlates::charSetPixels != nullptr;
     seen.signGlyphsLocked = CRoadSigns::fontPixels != nullptr;
+    auto sameTexels = [](const SgTexture* atlas, const uint8_t* pixels, int32_t glyphRows) {
+        const std::vector<uint8_t> expected = testkit::GlyphAtlasPixels(glyphRows);
+        return atlas && atlas->raster && pixels && atlas->raster->stride == 32 * 4 &&
+               std::memcmp(pixels, expected.data(), expected.size()) == 0;
+    };
+    seen.plateGlyphsRead = sameTexels(CNumberPlates::charSet, CNumberPlates::charSetPixels, testkit::kPlateAtlasRows);
+    seen.signGlyphsRead = sameTexels(CRoadSigns::font, CRoadSigns::fontPixels, testkit::kSignAtlasRows);
     return seen;
 }
 
@@ -1323,6 +1333,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     ExpectSamplePickupPlaced(content.placed);
     EXPECT_TRUE(content.placed.plateGlyphsLocked) << "the sample's \"platecharset\"";
     EXPECT_TRUE(content.placed.signGlyphsLocked) << "the sample's \"roadsignfont\"";
+    EXPECT_TRUE(content.placed.plateGlyphsRead) << "the locked \"platecharset\" shows the sample's glyphs";
+    EXPECT_TRUE(content.placed.signGlyphsRead) << "the locked \"roadsignfont\" shows the sample's glyphs";
     ExpectSampleGaragePlaced(content.placed);
     ExpectSampleDoorsPlaced(content.placed);
     ExpectSampleShopsLoaded(content.placed);

@@ -361,6 +361,91 @@ TEST_F(TexDbRuntime, FormatSevenImagesAreReadBackThroughTheirRaster)
     EXPECT_EQ(plain->raster->pixels, nullptr);
 }
 
+// Ordinary entries keep no texel copy: a read lock fetches the entry's full image (its pack record, its source
+// image, or a thumbnail of the raster's size) in the raster's layout, and a raster locked while its full image
+// streams in stays the texture's raster with its texels, taking over the new device texture.
+TEST_F(TexDbRuntime, ReadLocksOfOrdinaryEntriesReturnTheirTexelsAndOutliveTheSwap)
+{
+    const testkit::TexDbImage full = testkit::TexDbRgbaImage(8, 8, false, 3);
+    const testkit::TexDbImage same = testkit::TexDbRgbaImage(8, 8, false, 9);
+    testkit::TexDbWriter w(folders.DataFolder(), "locks");
+    w.Texture("streamed", "format=1 streammode=0 alphamode=2 mipmode=0 width=8 height=8",
+              testkit::TexDbRgbaImage(2, 2, false, 1), full);
+    w.Texture("whole", "format=1 streammode=1 alphamode=2 mipmode=0 width=8 height=8",
+              testkit::TexDbRgbaImage(2, 2, false, 1), full);
+    w.Texture("opaque", "format=1 streammode=0 mipmode=0 width=8 height=8", testkit::TexDbRgbaImage(2, 2, false, 1),
+              full);
+    w.Texture("small", "format=1 streammode=0 alphamode=2 mipmode=0 width=8 height=8", same, same);
+    ASSERT_TRUE(w.Write(TEXDB_FORMAT_DXT, 0x99));
+    ASSERT_TRUE(w.Write(TEXDB_FORMAT_UNC));
+    std::vector<uint8_t> rows = testkit::TexDbRgbaImage(8, 8, false, 5).data;
+    ASSERT_TRUE(testkit::WritePng(w.Folder() + "/src/opaque.png", 8, 8, 6 /* RGBA */, 8, rows));
+
+    auto rgb = [](const std::vector<uint8_t>& rgba) {
+        std::vector<uint8_t> out;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            out.insert(out.end(), rgba.begin() + static_cast<ptrdiff_t>(i), rgba.begin() + static_cast<ptrdiff_t>(i) + 3);
+        return out;
+    };
+    auto readBack = [](SgTexture* t, size_t bytes) {
+        std::vector<uint8_t> pixels;
+        if (uint8_t* p = SgRasterLock(t->raster, 0, SG_RASTER_LOCK_READ)) {
+            pixels.assign(p, p + bytes);
+            SgRasterUnlock(t->raster);
+        }
+        return pixels;
+    };
+
+    TextureDatabase* db = TextureDatabase::Load("locks", TEXDB_FORMAT_DXT);
+    ASSERT_NE(db, nullptr);
+    TextureDatabase::Activate(db);
+    SgTexture* streamed = SgTextureRead("streamed", nullptr);
+    ASSERT_NE(streamed, nullptr);
+    SgRaster* raster = streamed->raster;
+    EXPECT_EQ(Width(streamed), 2u);   // still the thumbnail
+    uint8_t* held = SgRasterLock(raster, 0, SG_RASTER_LOCK_READ);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(held, held + 256), full.data);
+    // Held for the game: the full image streams in under the lock.
+    TextureDatabase::UpdateResidency(true, 0.1f);
+    EXPECT_EQ(EntryOf(streamed)->State(), TEXDB_STATE_LOADED);
+    EXPECT_EQ(streamed->raster, raster);
+    EXPECT_EQ(raster->pixels, held);
+    EXPECT_EQ(Width(streamed), 8u);
+    EXPECT_EQ(std::vector<uint8_t>(held, held + 256), full.data);
+    EXPECT_STREQ(EntryOf(streamed)->name, "streamed");
+    SgRasterUnlock(raster);
+    EXPECT_EQ(readBack(streamed, 256), full.data);
+    EXPECT_EQ(raster->width, 8);
+    EXPECT_EQ(raster->stride, 32);
+
+    SgTexture* whole = TextureDatabase::LookupTexture("whole");
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(readBack(whole, 256), full.data);
+    SgTexture* opaque = TextureDatabase::LookupTexture("opaque");
+    ASSERT_NE(opaque, nullptr);
+    ASSERT_EQ(opaque->raster->depth, 24);
+    EXPECT_EQ(readBack(opaque, 192), rgb(full.data));
+    SgTextureDestroy(streamed);
+
+    // The source-image format: the source image where there is one, else a thumbnail of the raster's size.
+    TextureDatabaseShutdown();
+    TextureDatabase* unc = TextureDatabase::Load("locks", TEXDB_FORMAT_UNC);
+    ASSERT_NE(unc, nullptr);
+    TextureDatabase::Activate(unc);
+    opaque = TextureDatabase::LookupTexture("opaque");
+    ASSERT_NE(opaque, nullptr);
+    TextureDatabase::UpdateResidency(true, 0.1f);
+    ASSERT_EQ(opaque->raster->width, 8);
+    EXPECT_EQ(readBack(opaque, static_cast<size_t>(opaque->raster->stride) * 8),
+              opaque->raster->depth == 24 ? rgb(rows) : rows);
+    SgTexture* small = TextureDatabase::LookupTexture("small");
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(readBack(small, 256), same.data);
+    SgTexture* whole2 = TextureDatabase::LookupTexture("whole");   // no source image: nothing to read
+    EXPECT_EQ(whole2, nullptr);
+}
+
 std::vector<std::pair<std::string, bool>> g_pumpSteps;
 uint32_t g_pumpNow = 0;
 
