@@ -12,6 +12,28 @@
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameFlow.h"
+#include "Code/Core/GameRandom.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/Core/TimeOfDay.h"
+#include "Code/ai/DelayedEvents.h"
+#include "Code/camera/GameCamera.h"
+#include "Code/frontend/SaveGame.h"
+#include "Code/gameplay/FireRegistry.h"
+#include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/KillFrenzy.h"
+#include "Code/gameplay/OnscreenCounters.h"
+#include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/WantedState.h"
+#include "Code/hud/RadarMap.h"
+#include "Code/hud/ScreenMessages.h"
+#include "Code/input/ControlPad.h"
+#include "Code/objects/ExplosionManager.h"
+#include "Code/script/ScriptEngine.h"
+#include "Code/script/ScriptThread.h"
+#include "Code/worldfx/Markers.h"
+#include "Code/worldfx/WeatherSystem.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/GameApp.h"
 #include "Code/Core/PhysicalEntity.h"
@@ -351,6 +373,41 @@ FUZZ_NO_COVERAGE void RemoveListedEntities()
             e->LeaveMovingList();
             delete e;
         }
+}
+
+FUZZ_NO_COVERAGE void ResetGameState()
+{
+    GameRandomSeed(1);
+    // A command whose operands do not read leaves the parameters of the one before: not of an earlier input.
+    std::memset(ScriptParams, 0, sizeof(ScriptParams));
+    CGameCamera::Init();
+    CTimeOfDay::Init(1000);
+    CWeatherSystem::Init();
+    CStatTracker::Init();
+    CRadarMap::Init();
+    CWorldMarkers::Init();
+    CScreenMessages::Init();
+    COnscreenCounters::Init();
+    CFireRegistry::Init();
+    CExplosionManager::Init();
+    CKillFrenzy::Init();
+    CGangWarManager::Init();
+    CWantedState::ResetLimits();
+    CDelayedEvents::ClearPeds();
+    CDelayedEvents::ClearSquads();
+    CFrameClock::gameTimeMs = 0;
+    CFrameClock::timeStepRaw = 1.0f;   // 20 ms frames
+    CSaveGame::saveFlowState = 0;
+    CSaveGame::offerCheckpointSave = 0;
+    CSaveGame::missionReplayWord = 0;
+    CSaveGame::midMissionLoad = CSaveGame::missionStateLoad = 0;
+    CSaveGame::pendingMissionText[0] = 0;
+    CGameFlow::lastAutoSaveReason = 0;
+    CScriptEngine::activeMissionPack = 0;
+    CPlayerRecord::Get(0).Clear();
+    CPlayerRecord::Get(1).Clear();
+    CPlayerRecord::currentPlayer = 0;
+    CControlPad::ResetAll();
 }
 
 FUZZ_NO_COVERAGE void RenewEmptyPools()

@@ -53,6 +53,11 @@ void EntityPoolsCreated();
 // Every pool that holds nothing is made as new (reuse counters and search start), so that the handles an input's
 // entities get do not depend on what earlier inputs made.
 void RenewEmptyPools();
+// What scripts and loaded saves change besides their own data starts as a new game starts it, so that one input
+// cannot change how the next runs: the random sequence, the script parameters, the camera (where the world streams
+// around), the clock and weather, the stats, radar blips, markers, messages, counters, fires, explosions, kill
+// frenzies, gang wars, the wanted limits, delayed events, the save flow and mission fields, the player records and pads.
+void ResetGameState();
 // Deletes every entity the grid lists and every ped, vehicle and object besides, when any pool holds one.
 void RemoveListedEntities();
 

@@ -36,36 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::EntityPoolsCreated();
     fuzz::WriteDataFile("data/script/mainV1.scm", data, size);
     // What scripts change besides their own space starts as a new game starts it, so that one input cannot change how
-    // the next runs: the random sequence, the camera (where the world streams around), the clock and weather, the
-    // stats, radar blips, markers, messages, counters, fires, explosions and the wanted limits.
-    GameRandomSeed(1);
-    // A command whose operands do not read leaves the parameters of the one before: not of an earlier input.
-    std::memset(ScriptParams, 0, sizeof(ScriptParams));
-    CGameCamera::Init();
-    CTimeOfDay::Init(1000);
-    CWeatherSystem::Init();
-    CStatTracker::Init();
-    CRadarMap::Init();
-    CWorldMarkers::Init();
-    CScreenMessages::Init();
-    COnscreenCounters::Init();
-    CFireRegistry::Init();
-    CExplosionManager::Init();
-    CKillFrenzy::Init();
-    CGangWarManager::Init();
-    CWantedState::ResetLimits();
-    CDelayedEvents::ClearPeds();
-    CDelayedEvents::ClearSquads();
-    CFrameClock::gameTimeMs = 0;
-    CFrameClock::timeStepRaw = 1.0f;   // 20 ms frames
-    CSaveGame::saveFlowState = 0;
-    CSaveGame::offerCheckpointSave = 0;
-    CSaveGame::missionReplayWord = 0;
-    CScriptEngine::activeMissionPack = 0;
-    CPlayerRecord::Get(0).Clear();
-    CPlayerRecord::Get(1).Clear();
-    CPlayerRecord::currentPlayer = 0;
-    CControlPad::ResetAll();
+    // the next runs.
+    fuzz::ResetGameState();
     CScriptEngine::Init();
     // The engine's start let go of the task lists an earlier input left: every pool is empty now.
     fuzz::RenewEmptyPools();

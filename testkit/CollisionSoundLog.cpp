@@ -2,6 +2,7 @@
 
 #include "Code/audio/AudioSystem.h"
 #include "Code/audio/SoundList.h"
+#include "testkit/DevicelessBanks.h"
 
 CollisionSoundLog::CollisionSoundLog()
 {
@@ -31,14 +32,7 @@ std::vector<CollisionSoundLog::Sound> CollisionSoundLog::Sounds() const
 
 void CollisionSoundLog::Clear()
 {
-    // No device plays these entries: they end at once.
-    for (CSoundInstance& s : CSoundList::Get().entries)
-        if (s.active) {
-            s.DropEntity();
-            s.emitter = nullptr;
-            s.active = 0;
-            s.stopRequested = 0;
-        }
+    DevicelessBanks::EndAllSounds();
     CCollisionSoundEmitter& c = CAudioSystem::collision;
     for (CCollisionRecord& r : c.records)
         r = CCollisionRecord{};

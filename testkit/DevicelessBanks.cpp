@@ -2,6 +2,7 @@
 
 #include "Code/audio/AudioDevice.h"
 #include "Code/audio/SoundBankLoader.h"
+#include "Code/audio/SoundList.h"
 
 namespace {
 
@@ -35,4 +36,15 @@ void DevicelessBanks::Place(int32_t slot, int16_t bank)
     s.Clear();
     s.bank = bank;
     s.singleSound = 0xffff;
+}
+
+void DevicelessBanks::EndAllSounds()
+{
+    for (CSoundInstance& s : CSoundList::Get().entries)
+        if (s.active) {
+            s.DropEntity();
+            s.emitter = nullptr;
+            s.active = 0;
+            s.stopRequested = 0;
+        }
 }

@@ -12,6 +12,8 @@ public:
 
     // Puts a bank with every sound in a slot of the loader in use.
     static void Place(int32_t slot, int16_t bank);
+    // Ends every active entry of the shared sound list at once (no device plays them).
+    static void EndAllSounds();
 
 private:
     bool m_own = false;

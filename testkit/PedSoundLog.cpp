@@ -2,6 +2,7 @@
 
 #include "Code/audio/PedSoundEmitter.h"
 #include "Code/audio/SoundList.h"
+#include "testkit/DevicelessBanks.h"
 
 PedSoundLog::PedSoundLog()
 {
@@ -35,12 +36,5 @@ std::vector<std::pair<int16_t, int16_t>> PedSoundLog::Played(const void* emitter
 
 void PedSoundLog::Clear()
 {
-    // No device plays these entries: they end at once.
-    for (CSoundInstance& s : CSoundList::Get().entries)
-        if (s.active) {
-            s.DropEntity();
-            s.emitter = nullptr;
-            s.active = 0;
-            s.stopRequested = 0;
-        }
+    DevicelessBanks::EndAllSounds();
 }

@@ -5,6 +5,7 @@
 #include "Code/audio/AudioDevice.h"
 #include "Code/audio/SoundBankLoader.h"
 #include "Code/audio/SoundList.h"
+#include "testkit/DevicelessBanks.h"
 #include "Code/audio/VehicleSoundEmitter.h"
 
 namespace {
@@ -51,14 +52,7 @@ std::vector<int32_t> VehicleSoundLog::Events() const
 
 void VehicleSoundLog::Clear()
 {
-    // No device plays these entries: they end at once.
-    for (CSoundInstance& s : CSoundList::Get().entries)
-        if (s.active) {
-            s.DropEntity();
-            s.emitter = nullptr;
-            s.active = 0;
-            s.stopRequested = 0;
-        }
+    DevicelessBanks::EndAllSounds();
 }
 
 VehicleSoundLog::Sound VehicleSoundLog::DoorOpen(int32_t model)

@@ -4,6 +4,7 @@
 #include "Code/audio/AudioSystem.h"
 #include "Code/audio/SoundBankLoader.h"
 #include "Code/audio/SoundList.h"
+#include "testkit/DevicelessBanks.h"
 #include "Code/audio/WeaponSoundEmitter.h"
 
 WeaponSoundLog::WeaponSoundLog()
@@ -50,12 +51,5 @@ std::vector<int16_t> WeaponSoundLog::SoundIndices() const
 
 void WeaponSoundLog::Clear()
 {
-    // No device plays these entries: they end at once.
-    for (CSoundInstance& s : CSoundList::Get().entries)
-        if (s.active) {
-            s.DropEntity();
-            s.emitter = nullptr;
-            s.active = 0;
-            s.stopRequested = 0;
-        }
+    DevicelessBanks::EndAllSounds();
 }
