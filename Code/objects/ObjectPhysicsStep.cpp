@@ -3,6 +3,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/audio/AudioSystem.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr uint64_t kEntityFlag0x10 = 1ull << 4;
 constexpr uint64_t kEntityFlag0x20 = 1ull << 5;
 constexpr uint64_t kEntityFlag0x1000 = 1ull << 12;

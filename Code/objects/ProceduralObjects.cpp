@@ -334,21 +334,3 @@ bool CProceduralObjects::CreateObject(CProceduralDefinition& definition, CProcSu
     }
     return true;
 }
-
-int32_t CProceduralObjects::CountPlacements()
-{
-    int32_t count = 0;
-    for (int32_t i = 0; i < ms_definitionCount; ++i)
-        count += ms_definitions[i].placements.GetCount();
-    return count;
-}
-
-int32_t CProceduralObjects::CountPlacementsFor(const CProcSurfaceTriangle* triangle)
-{
-    int32_t count = 0;
-    for (int32_t i = 0; i < ms_definitionCount; ++i)
-        for (const CIntrusiveListNode* n = ms_definitions[i].placements.head; n; n = n->next)
-            if (static_cast<const CProceduralPlacement*>(n)->triangle == triangle)
-                ++count;
-    return count;
-}

@@ -59,9 +59,6 @@ public:
     static bool CreateObject(CProceduralDefinition& definition, CProcSurfaceTriangle* triangle, float x, float y,
                              float z, const CVec3& normal);
 
-    static int32_t CountPlacements();
-    static int32_t CountPlacementsFor(const CProcSurfaceTriangle* triangle);
-
     static CProceduralDefinition ms_definitions[kDefinitionCount];
     static int32_t ms_definitionCount;
     static CProceduralPlacement ms_records[kPlacementCount];

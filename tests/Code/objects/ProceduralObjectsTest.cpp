@@ -15,6 +15,7 @@
 #include "Code/render/ProcSurfaceManager.h"
 #include "Code/streaming/ObjectTuning.h"
 #include "tests/Code/Core/WorldTestEntities.h"
+#include "testkit/ProceduralPlacements.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST_F(ProceduralObjectsTest, TheSameTriangleGetsTheSameObjectsAgain)
     EXPECT_GT(CEntityPools::ms_buildingPool->CountInUse(), 0);
 
     CProceduralObjects::RemoveForTriangle(&t);
-    EXPECT_EQ(CProceduralObjects::CountPlacements(), 0);
+    EXPECT_EQ(testkit::CountProceduralPlacements(), 0);
     EXPECT_EQ(CEntityPools::ms_buildingPool->CountInUse(), 0);
 
     GameRandomSeed(777);
@@ -226,9 +227,9 @@ TEST_F(ProceduralObjectsTest, LimitsStopPlacementQuietly)
     d.density = 16.0f;
     CProcSurfaceTriangle big = Triangle({0, 0, 0}, {0, 12, 0}, {12, 0, 0});
     CProceduralObjects::PlaceOnTriangle(&big);
-    EXPECT_EQ(CProceduralObjects::CountPlacements(), 512);
+    EXPECT_EQ(testkit::CountProceduralPlacements(), 512);
     CProceduralObjects::Shutdown();
-    EXPECT_EQ(CProceduralObjects::CountPlacements(), 0);
+    EXPECT_EQ(testkit::CountProceduralPlacements(), 0);
     EXPECT_EQ(CEntityPools::ms_buildingPool->CountInUse(), 0);
 }
 

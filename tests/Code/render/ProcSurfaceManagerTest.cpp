@@ -9,6 +9,7 @@
 #include "Code/objects/ProceduralObjects.h"
 #include "Code/render/ProcSurfaceManager.h"
 #include "tests/Code/Core/WorldTestEntities.h"
+#include "testkit/ProceduralPlacements.h"
 
 namespace {
 
@@ -127,8 +128,8 @@ TEST_F(ProcSurfaceManagerTest, OnlyProceduralTrianglesNearTheCameraAreTakenAndGi
     EXPECT_EQ(CProcSurfaceManager::CountTakenTriangles(), 1);
     const CProcSurfaceEntry* entry = CProcSurfaceManager::FindEntry(building);
     ASSERT_NE(entry->slots[0], nullptr);
-    EXPECT_EQ(CProceduralObjects::CountPlacements(), 7);
-    EXPECT_EQ(CProceduralObjects::CountPlacementsFor(entry->slots[0]), 7);
+    EXPECT_EQ(testkit::CountProceduralPlacements(), 7);
+    EXPECT_EQ(testkit::CountProceduralPlacementsFor(entry->slots[0]), 7);
     EXPECT_EQ(entry->slots[0]->surface, kProcSurface);
     EXPECT_EQ(entry->slots[0]->light, 7);
     EXPECT_EQ(entry->slots[0]->flags, CProcSurfaceTriangle::FLAG_PROCEDURAL | CProcSurfaceTriangle::FLAG_REGISTERED);
@@ -138,8 +139,8 @@ TEST_F(ProcSurfaceManagerTest, OnlyProceduralTrianglesNearTheCameraAreTakenAndGi
     EXPECT_EQ(CProcSurfaceManager::CountTakenTriangles(), 1);
     EXPECT_EQ(entry->slots[0], nullptr);
     ASSERT_NE(entry->slots[3], nullptr);
-    EXPECT_EQ(CProceduralObjects::CountPlacements(), 7);
-    EXPECT_EQ(CProceduralObjects::CountPlacementsFor(entry->slots[3]), 7);
+    EXPECT_EQ(testkit::CountProceduralPlacements(), 7);
+    EXPECT_EQ(testkit::CountProceduralPlacementsFor(entry->slots[3]), 7);
 
     // A refused offer is released at once.
     CProcSurfaceManager::Refresh(CVec3(1000, 0, 0));
@@ -208,7 +209,7 @@ TEST_F(ProcSurfaceManagerTest, AGoneEntityOrAChangedShapeIsHandledSafely)
     CProcSurfaceManager::Update(CVec3(0, 0, 0));
     EXPECT_EQ(CProcSurfaceManager::CountActiveEntries(), 0);
     EXPECT_EQ(CProcSurfaceManager::CountTakenTriangles(), 0);
-    EXPECT_EQ(CProceduralObjects::CountPlacements(), 0);
+    EXPECT_EQ(testkit::CountProceduralPlacements(), 0);
 }
 
 TEST_F(ProcSurfaceManagerTest, NoMoreThan256TrianglesAreHeld)

@@ -18,7 +18,7 @@ constexpr int32_t kSpecialModel = 103;
 constexpr int32_t kTrainModel = 104;
 constexpr float kRaised = 1.3508849f;
 
-class ObjectSpecialModelsTest : public ::testing::Test, public WorldFixtureBase {
+class ObjectMachineryTest : public ::testing::Test, public WorldFixtureBase {
 protected:
     CAtomicModelDef special;
     CVehicleModelDef trainDef;
@@ -69,7 +69,7 @@ protected:
     static float ArmAngle(const CObjectEntity* o) { return std::acos(std::fmin(o->m_matrix->up.z, 1.0f)); }
 };
 
-TEST_F(ObjectSpecialModelsTest, PitchKeepsTheRightAxisAndPosition)
+TEST_F(ObjectMachineryTest, PitchKeepsTheRightAxisAndPosition)
 {
     CPlacementMatrix m;
     m.SetHeadingRotation(0.7f);
@@ -85,7 +85,7 @@ TEST_F(ObjectSpecialModelsTest, PitchKeepsTheRightAxisAndPosition)
     EXPECT_EQ(m.position.z, 5.0f);
 }
 
-TEST_F(ObjectSpecialModelsTest, LaunchersIdleWithoutATarget)
+TEST_F(ObjectMachineryTest, LaunchersIdleWithoutATarget)
 {
     CObjectEntity* launcher = Make("mil_samsite", CVec3(100, 100, 10));
     ASSERT_NE(launcher->specialModelNode, nullptr);
@@ -118,7 +118,7 @@ TEST_F(ObjectSpecialModelsTest, LaunchersIdleWithoutATarget)
     EXPECT_EQ(heading(), west);
 }
 
-TEST_F(ObjectSpecialModelsTest, CrossingClosesForANearTrainAndTheArmLowers)
+TEST_F(ObjectMachineryTest, CrossingClosesForANearTrainAndTheArmLowers)
 {
     CObjectEntity* arm = Make("traincross2", CVec3(0, 0, 0));
     arm->m_matrix->SetPitch(kRaised);
@@ -158,7 +158,7 @@ TEST_F(ObjectSpecialModelsTest, CrossingClosesForANearTrainAndTheArmLowers)
     delete train;
 }
 
-TEST_F(ObjectSpecialModelsTest, RoadCrossingSwitchesItsRoadsAndUndoesThemWhenDestroyed)
+TEST_F(ObjectMachineryTest, RoadCrossingSwitchesItsRoadsAndUndoesThemWhenDestroyed)
 {
     CDummyEntity* dummy = new CDummyEntity;
     dummy->SetPosition(CVec3(50, 60, 5));

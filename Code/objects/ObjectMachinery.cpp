@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GeneralMaths.h"
+#include "Code/Core/MathConstants.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/gameplay/GarageManager.h"
@@ -17,7 +19,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kArmRaised = 1.3508849f;
 constexpr float kArmSpeed = 0.005f;
 constexpr float kIdleTurn = 0.005f;
@@ -26,22 +27,12 @@ constexpr float kLauncherRange = 120.0f;
 constexpr float kCrossingRange = 120.0f;
 constexpr float kWestOfX = -1000.0f;
 constexpr uint32_t kFirePeriodMs = 4000;
-constexpr int32_t kHomingRocket = 20;
+constexpr int32_t kHeatSeekingRocket = 20;
 constexpr float kRoadBlockHalfSize = 12.0f;
 
 bool Named(const CModelDef* model, const char* name) { return model && model->nameKey == NameKeyUpperCase(name); }
 
 float FlatDistance(const CVec3& a, const CVec3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-// The angle brought into -pi..pi.
-float Wrapped(float a)
-{
-    while (a > kPi)
-        a -= 2.0f * kPi;
-    while (a < -kPi)
-        a += 2.0f * kPi;
-    return a;
-}
 
 // What a launcher aims at: the player's vehicle unless it is a boat or a bike, else the player flying a jetpack.
 CPhysicalEntity* LauncherTarget()
@@ -125,7 +116,7 @@ void CObjectEntity::UpdateLauncher()
     } else {
         const CVec3 to = target->GetPosition() - m.position;
         const float b = std::atan2(to.y, to.x);
-        d = Wrapped(b - a);
+        d = WrapAngleToPi(b - a);
         const float limit = CFrameClock::timeStep * kAimTurn;
         heading = std::fabs(d) > limit ? a + (d > 0.0f ? limit : -limit) : b;
     }
@@ -136,7 +127,7 @@ void CObjectEntity::UpdateLauncher()
         CFrameClock::gameTimeMs / kFirePeriodMs != CFrameClock::history[0] / kFirePeriodMs) {
         const CVec3 direction = m.forward + m.up;
         const CVec3 start = MultiplyPoint(m, CVec3(0.0f, 2.0f, 4.0f));
-        CProjectileManager::LaunchProjectile(this, kHomingRocket, &direction, target, start, 0.0f);
+        CProjectileManager::LaunchProjectile(this, kHeatSeekingRocket, &direction, target, start, 0.0f);
     }
 }
 
