@@ -57,6 +57,9 @@ public:
     // Colours top-left, top-right, bottom-left, bottom-right.
     void DrawGradientRect(const CColourRgba colours[4], float x0, float y0, float x1, float y1);
     void DrawQuad(const MenuPoint corners[4], const CColourRgba colours[4]);
+    // The quad twice, a quarter pixel each way, at two thirds of each alpha: soft edges. The arrays are changed in
+    // place (corners moved by the second offset, alphas reduced).
+    void DrawSoftQuad(MenuPoint corners[4], CColourRgba colours[4]);
     // Alignment 0 left, 1 centre (on the whole screen, whatever x is), 2 right. A text wider than its box shrinks
     // unless it may wrap. A colour of alpha 0 only measures. Answers the drawn text's left and right edges.
     struct TextExtent {
