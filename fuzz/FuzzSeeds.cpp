@@ -1,5 +1,6 @@
 // Writes the seed corpus of every fuzz target under a root folder: <root>/<Target>/<n>, made by the testkit writers
 // and taken from the sample world. Usage: fuzz_seeds ROOT
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +62,7 @@
 #include "testkit/WaterFileWriter.h"
 #include "testkit/SaveStream.h"
 #include "testkit/SaveFileWriter.h"
+#include "testkit/SaveWorldStateWriter.h"
 
 namespace {
 
@@ -800,12 +802,48 @@ void SaveGameSeeds()
     scripts.threads = {{0, false, -1, "MAIN", 0, {}, 0}, {7, true, -1, "MIS1", 270000, {8}, 50}};
     scripts.resources = {{74, 0, 100, 2, ""}, {70, 7, 12, 1, ""}, {60, 7, 291, 2, "special"}};
 
+    // Blocks 3 to 12 with a garage, game-logic entries, road-switch boxes, a pickup, restart points, a blip on a
+    // marker and parked-car spawners at both ends of the table.
+    const auto worldState = [](bool olderThanVersion4) {
+        std::vector<sf::Block> world = sf::WorldStateBlocks(olderThanVersion4);
+        sf::GaragesBlock garages;
+        garages.garages = {sf::Value(80, 0)};
+        garages.garages[0][0] = 16;
+        garages.garages[0][1] = 1;
+        world[0] = garages.Build();
+        sf::GameLogicBlock logic;
+        logic.entries = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+        world[1] = logic.Build();
+        sf::PathsBlock paths;
+        paths.boxes = {sf::SwitchBox(-10, 10, -10, 10, -5, 5, 1, 1), sf::SwitchBox(0, 1, 0, 1, 0, 1, 0, 0)};
+        world[2] = paths.Build();
+        sf::PickupsBlock pickups;
+        pickups.records[3][4] = 1;
+        pickups.records[3][28] = 3;
+        pickups.records[3][29] = 8;
+        world[3] = pickups.Build();
+        sf::RestartBlock restart;
+        restart.hospitals = {{1, 2, 3, 90, 0}};
+        restart.police = {{4, 5, 6, 180, 10}};
+        world[5] = restart.Build();
+        std::vector<sf::Blip> blips(olderThanVersion4 ? 175 : 250);
+        blips[0].flags = 0x1003;
+        blips[0].marker = 1;
+        world[6] = sf::RadarBlock(blips);
+        sf::CarGeneratorsBlock spawners;
+        spawners.spawners = {{0, sf::Value(32, 1)}, {499, sf::Value(32, 2)}};
+        spawners.plateCount = 1;
+        world[9] = spawners.Build();
+        return world;
+    };
     const auto file = [&](int32_t version, bool sync, int32_t blocks) {
         sf::File f;
         f.record = sf::Record(sf::VersionWord(version), "ITBEG");
         f.syncCounters = sync;
         f.blocks.assign(static_cast<size_t>(blocks), {});
         f.blocks[0] = scripts.Build();
+        const std::vector<sf::Block> world = worldState(version < 4);
+        std::copy(world.begin(), world.end(), f.blocks.begin() + 2);
         f.briefs = sf::EmptyBriefs();
         f.briefs[0] = sf::I32(5);
         f.briefs.insert(f.briefs.begin() + 1, {{'M', '1', '_', 'A', 0}, sf::I32(1), sf::I32(2), sf::I32(3),

@@ -16,7 +16,9 @@
 #include "Code/frontend/SerialStream.h"
 #include "Code/frontend/SimpleVariables.h"
 #include "Code/gameplay/FireRegistry.h"
+#include "Code/gameplay/GameLogic.h"
 #include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/OnscreenCounters.h"
 #include "Code/gameplay/StatTracker.h"
@@ -25,9 +27,11 @@
 #include "Code/hud/ScreenMessages.h"
 #include "Code/input/ControlPad.h"
 #include "Code/objects/ExplosionManager.h"
+#include "Code/paths/RoadNetwork.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptThread.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/ParkedCarSpawners.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "fuzz/FuzzSupport.h"
@@ -61,6 +65,12 @@ void ResetGame()
     CSerialStream::syncFlag = false;
     CSerialStream::failed = false;
     CSerialStream::saveErrorCode = 0;
+    // The world state that a load keeps beyond its blocks: garages that store vehicles first, road-switch boxes,
+    // game-logic entries and parked-car spawners.
+    CGarageManager::Init();
+    CRoadNetwork::ms_switchBoxCount = 0;
+    CGameLogic::entries.clear();
+    CParkedCarSpawners::Init();
     fuzz::RenewEmptyPools();
 }
 

@@ -129,7 +129,7 @@ void SlotFileName(int32_t slot, char* out)
 // The name a save is written under before it has been checked and put in place of the slot's file.
 void TemporaryName(const char* name, char* out) { std::snprintf(out, CSaveGame::kNameSize + 8, "%s.tmp", name); }
 
-// INTERIM: the blocks of the pools, the world state, the player and the statistics; each writes and reads nothing
+// INTERIM: the blocks of the pools (2), the player and the statistics (13 to 28); each writes and reads nothing
 // after its marker.
 bool EmptyBlock() { return true; }
 
@@ -140,13 +140,19 @@ void FixUpMissionState() {}
 
 CSaveGame::BlockFunction CSaveGame::blockWriters[kBlockCount] = {
     nullptr, &CSaveGame::SaveScripts,
-    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
-    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
+    EmptyBlock,
+    &CSaveGame::SaveGarages, &CSaveGame::SaveGameLogic, &CSaveGame::SavePaths, &CSaveGame::SavePickups,
+    &CSaveGame::SavePhoneInfo, &CSaveGame::SaveRestart, &CSaveGame::SaveRadar, &CSaveGame::SaveZones,
+    &CSaveGame::SaveGangs, &CSaveGame::SaveCarGenerators,
+    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
     EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock};
 CSaveGame::BlockFunction CSaveGame::blockReaders[kBlockCount] = {
     nullptr, &CSaveGame::LoadScripts,
-    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
-    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
+    EmptyBlock,
+    &CSaveGame::LoadGarages, &CSaveGame::LoadGameLogic, &CSaveGame::LoadPaths, &CSaveGame::LoadPickups,
+    &CSaveGame::LoadPhoneInfo, &CSaveGame::LoadRestart, &CSaveGame::LoadRadar, &CSaveGame::LoadZones,
+    &CSaveGame::LoadGangs, &CSaveGame::LoadCarGenerators,
+    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
     EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock};
 const char* const CSaveGame::blockNames[kBlockCount] = {
     "SIMPLE_VARIABLES", "SCRIPTS", "POOLS", "GARAGES", "GAMELOGIC", "PATHS", "PICKUPS", "PHONEINFO", "RESTART",

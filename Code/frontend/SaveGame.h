@@ -95,6 +95,30 @@ public:
     static bool LoadScripts();
     static void RestoreObjectPairs();
 
+    // Blocks 3 to 12, the world state kept between missions. A reader that meets a count or index outside its
+    // table fails the stream.
+    static constexpr int32_t kRadarBlipsBeforeVersion4 = 175;
+    static bool SaveGarages();
+    static bool LoadGarages();
+    static bool SaveGameLogic();
+    static bool LoadGameLogic();
+    static bool SavePaths();
+    static bool LoadPaths();
+    static bool SavePickups();
+    static bool LoadPickups();
+    static bool SavePhoneInfo();   // block 7 holds nothing
+    static bool LoadPhoneInfo();
+    static bool SaveRestart();
+    static bool LoadRestart();
+    static bool SaveRadar();
+    static bool LoadRadar();
+    static bool SaveZones();
+    static bool LoadZones();
+    static bool SaveGangs();
+    static bool LoadGangs();
+    static bool SaveCarGenerators();
+    static bool LoadCarGenerators();
+
     // Save handles: the entity's pool handle (slot index x 256 + generation), -1 for none.
     static int32_t GetPedHandle(const CPedEntity* ped);
     static int32_t GetVehicleHandle(const CVehicleEntity* vehicle);
