@@ -98,6 +98,8 @@ protected:
         CSaveGame::loadVersion = 0;
         CSaveGame::midMissionSave = 0;
         ClearWorld();
+        if (markersStarted)
+            CInteriorLinkMarkers::Shutdown();
         CEntityPools::Destroy();
         CFileAccess::SelectDataFolder("");
     }
@@ -167,6 +169,7 @@ protected:
     CSaveGame::BlockFunction writers[CSaveGame::kBlockCount] = {};
     CSaveGame::BlockFunction readers[CSaveGame::kBlockCount] = {};
     std::vector<std::string> log;
+    bool markersStarted = false;
 };
 
 // A world without garages writes the count, the manager values and the 20 x 4 stored-vehicle tables and nothing
@@ -386,6 +389,7 @@ TEST_F(SaveWorldStateTest, RadarBlipsOfANormalAndAMidMissionSave)
 TEST_F(SaveWorldStateTest, RadarOfAVersion3FileAndMarkers)
 {
     CInteriorLinkMarkers::Init();
+    markersStarted = true;
     const int32_t marker = CInteriorLinkMarkers::AddMarker(0, 0, 0, 0, 24, 0, "SHOP", 10, 10, 0, 0, 4, 4, 12, 12, 0,
                                                            0.0f, 1u);
     ASSERT_GE(marker, 0);
@@ -415,7 +419,6 @@ TEST_F(SaveWorldStateTest, RadarOfAVersion3FileAndMarkers)
     int32_t stored = 0;
     std::memcpy(&stored, bytes.data() + 32, 4);
     EXPECT_EQ(stored, marker + 1);
-    CInteriorLinkMarkers::Shutdown();
 }
 
 // The zone map is reset before the block is read: zones beyond the stored counts are gone.
