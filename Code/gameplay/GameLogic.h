@@ -4,8 +4,8 @@
 
 #include "Code/Core/Vec3.h"
 
-// The game-logic state a saved game keeps: a list of points with a value each, three flag bytes and a value.
-// INTERIM: the game-logic entries and flags, held as a saved game gives them until the game logic is built.
+// The game-logic state a saved game keeps and gives back as it was: a list of points with a value each, three flag
+// bytes and a value.
 struct CGameLogic {
     struct Entry {
         CVec3 position;
