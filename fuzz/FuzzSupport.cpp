@@ -41,6 +41,7 @@
 #include "Code/Core/TrackedRef.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
+#include "Code/audio/AudioSystem.h"
 #include "Code/audio/SoundZones.h"
 #include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/InteriorLinkMarkers.h"
@@ -408,6 +409,10 @@ FUZZ_NO_COVERAGE void ResetGameState()
     CPlayerRecord::Get(1).Clear();
     CPlayerRecord::currentPlayer = 0;
     CControlPad::ResetAll();
+    // The mission-audio slots forget what an earlier input loaded.
+    CAudioSystem::script.Reset();
+    for (int32_t slot = 0; slot < CScriptSoundEmitter::kSlots; ++slot)
+        CAudioSystem::script.RestoreSlot(slot, CVec3(0.0f, 0.0f, 0.0f), 0, 0, 0);
 }
 
 FUZZ_NO_COVERAGE void RenewEmptyPools()

@@ -10,6 +10,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/Vec3.h"
 #include "Code/audio/AlSource.h"
+#include "Code/audio/EventVolumeTable.h"
 #include "Code/audio/SoundBankLoader.h"
 #include "Code/audio/SoundChannel.h"
 #include "Code/audio/StreamPackTable.h"
@@ -515,6 +516,9 @@ bool ScriptAudioIdToBankSound(int32_t id, int32_t* bank, int32_t* sound, int32_t
         *sound = variant == 1 || variant == 3 ? 2 : 0;
         return true;
     }
+    // A line's volume is the event volume table's entry at its id: ids past the table have no line.
+    if (id >= CEventVolumeTable::kSize)
+        return false;
     *bank = 147 + (id - 2000) / 200;
     *sound = (id - 2000) % 200;
     return true;

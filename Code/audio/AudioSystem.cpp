@@ -50,8 +50,13 @@ void RestartStation(int32_t station)
 bool AmbientTrackIsBusy() { return CAmbientTrackPlayer::IsBusy(); }
 void StopAmbientTrack() { CAmbientTrackPlayer::StopForMenu(); }
 void ResetAmbientTrack() { CAmbientTrackPlayer::Reset(); }
-// INTERIM: the script emitter and the voices are reset; none of them plays yet.
-void ResetOtherEmitters() {}
+// INTERIM: the voices are reset; none of them plays yet.
+void ResetVoices() {}
+void ResetOtherEmitters()
+{
+    CAudioSystem::script.Reset();
+    ResetVoices();
+}
 
 // The mission track player (also the cut-scene track's) is busy while its track is requested, prepared, playing
 // or stopping.
@@ -170,6 +175,7 @@ bool CAudioSystem::Initialise()
                                  {52, 4}, {105, 6},  {51, 31},  {52, 4}};
     for (const BankInSlot& b : shared)
         CAudioDevice::RequestBank(b.bank, b.slot);
+    script.InitialiseSlots();
     savedStation = -1;
     resumeRadioAfterTrack = 0;
     active = 1;

@@ -6,6 +6,7 @@
 #include "Code/audio/CollisionSoundEmitter.h"
 #include "Code/audio/DoorSoundEmitter.h"
 #include "Code/audio/FrontEndSoundEmitter.h"
+#include "Code/audio/MissionAudio.h"
 #include "Code/audio/WeaponSoundEmitter.h"
 
 class CWorldEntity;
@@ -165,37 +166,6 @@ public:
     // restart path already runs ResetForMenu for the rest).
     static void ResetEntities();
     static void DrawRadioStationName();
-    // INTERIM: stops a mission audio slot (0..3); no slot plays yet, the calls are counted.
-    inline static int32_t missionAudioClears = 0;
-    static void ClearMissionAudio(int32_t) { ++missionAudioClears; }
-    // INTERIM: the mission audio slots (0..3); nothing loads or plays yet: a load is kept as the slot's sound and
-    // counts as loaded, a played slot counts as finished (unless a slot's loading or playing byte, kept as set, says
-    // otherwise), and the last position is kept.
-    inline static int32_t missionAudioSounds[4] = {-1, -1, -1, -1};
-    inline static CVec3 missionAudioPositions[4] = {};
-    inline static int32_t missionAudioPlays = 0;
-    static void LoadMissionAudio(int32_t slot, int32_t sound)
-    {
-        if (slot >= 0 && slot < 4)
-            missionAudioSounds[slot] = sound;
-    }
-    inline static uint8_t missionAudioLoading[4] = {};
-    inline static uint8_t missionAudioPlaying[4] = {};
-    static bool IsMissionAudioLoaded(int32_t slot) { return slot < 0 || slot >= 4 || !missionAudioLoading[slot]; }
-    static bool HasMissionAudioFinished(int32_t slot) { return slot < 0 || slot >= 4 || !missionAudioPlaying[slot]; }
-    static void PlayMissionAudio(int32_t) { ++missionAudioPlays; }
-    static void SetMissionAudioPosition(int32_t slot, const CVec3& point)
-    {
-        if (slot >= 0 && slot < 4)
-            missionAudioPositions[slot] = point;
-    }
-    // INTERIM: the entity a mission audio slot's sound follows (null: none), kept as set; nothing plays.
-    inline static const CWorldEntity* missionAudioEntities[4] = {};
-    static void AttachMissionAudioToVehicle(int32_t slot, const CWorldEntity* vehicle)
-    {
-        if (slot >= 0 && slot < 4)
-            missionAudioEntities[slot] = vehicle;
-    }
     // The script's mission track by index 0..15: a busy radio (its station kept), ambient or mission track is
     // stopped first.
     static void PreloadMissionTrack(int32_t index);
@@ -212,11 +182,6 @@ public:
     static bool HasZoneStation();
     // The current radio vehicle's radio plays a station, is switched off or is an emergency radio.
     static bool VehicleHasRadio();
-    static void AttachMissionAudioToPed(int32_t slot, const CWorldEntity* ped)
-    {
-        if (slot >= 0 && slot < 4)
-            missionAudioEntities[slot] = ped;
-    }
     // The cut-scene track: a preload stops the radio (keeping its station) or the other tracks first; a stop with
     // wait brings the radio back.
     static void PreloadCutsceneTrack(int32_t track, bool wait);
@@ -238,11 +203,22 @@ public:
         lastObjectSound = sound;
         lastObjectSoundEntity = object;
     }
-    static void AttachMissionAudioToObject(int32_t slot, const CWorldEntity* object)
-    {
-        if (slot >= 0 && slot < 4)
-            missionAudioEntities[slot] = object;
-    }
     // The script track player's mute: while it is non-zero a playing mission track is held silent.
     inline static uint8_t scriptTrackMute = 0;
+    // The script sound emitter: the mission-audio slots 0..3 (bank slots 26..29) and the script sound events.
+    inline static CScriptSoundEmitter script;
+    static int32_t LoadMissionAudio(int32_t slot, int32_t audioId) { return script.LoadSlot(slot, audioId); }
+    static bool IsMissionAudioLoaded(int32_t slot) { return script.IsSlotLoaded(slot); }
+    static void PlayMissionAudio(int32_t slot) { script.PlaySlot(slot); }
+    static bool HasMissionAudioFinished(int32_t slot) { return script.HasSlotFinished(slot); }
+    static void ClearMissionAudio(int32_t slot) { script.ClearSlot(slot); }
+    static void SetMissionAudioPosition(int32_t slot, const CVec3& point)
+    {
+        script.SetSlotPosition(slot, point.x, point.y, point.z);
+    }
+    static void AttachMissionAudioToPed(int32_t slot, CWorldEntity* ped) { script.AttachSlot(slot, ped); }
+    static void AttachMissionAudioToObject(int32_t slot, CWorldEntity* object) { script.AttachSlot(slot, object); }
+    static void AttachMissionAudioToVehicle(int32_t slot, CWorldEntity* vehicle) { script.AttachSlot(slot, vehicle); }
+    static int32_t GetMissionAudioId(int32_t slot) { return script.GetSlotAudioId(slot); }
+    static const CVec3* GetMissionAudioPosition(int32_t slot) { return script.GetSlotPosition(slot); }
 };

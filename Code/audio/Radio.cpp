@@ -244,8 +244,24 @@ constexpr int32_t kSegmentLengths[CRadio::kMaxSongs] = {
     318000, 58000,  80000,  241000, 351000, 128000, 117000, 100000, 112000, 141000, 129000,
     129000, 120000, 46000,  58000,  165000, 355000, 243000, 325000, 351000};
 
-// INTERIM: dialogue the radio ducks under (a loud speech line, near mission speech); none plays yet.
-bool DialogueDucksRadio() { return false; }
+// INTERIM: a loud line playing in a speech slot; none plays yet.
+bool LoudSpeechPlaying() { return false; }
+
+// Mission speech of slot 0 or 1 still plays, unplaced or within 15 units of the listener.
+bool MissionSpeechNearby()
+{
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        if (CAudioSystem::HasMissionAudioFinished(slot) || CAudioSystem::GetMissionAudioId(slot) == 0)
+            continue;
+        const CVec3* at = CAudioSystem::GetMissionAudioPosition(slot);
+        if (!at || (*at - CGameCamera::GetPosition()).LengthSquared() < 15.0f * 15.0f)
+            return true;
+    }
+    return false;
+}
+
+// The dialogue the radio ducks under.
+bool DialogueDucksRadio() { return LoudSpeechPlaying() || MissionSpeechNearby(); }
 
 bool RadioVehiclePlays(const CVehicleAudioSettings* settings)
 {

@@ -71,7 +71,8 @@ TEST(AudioHelpers, ScriptAudioIdsMapToBanksAndSounds)
     } const cases[] = {
         {1799, 0, false, 0, 0},    {0, 0, false, 0, 0},       {-5, 0, false, 0, 0},     {1800, 0, true, 352, -1},
         {1803, 2, true, 291, -1},  {1829, 0, true, 339, -1},  {1830, 0, false, 0, 0},   {1999, 0, false, 0, 0},
-        {2000, 0, true, 147, 0},   {2199, 0, true, 147, 199}, {2450, 0, true, 149, 50}, {0xfffe, 0, true, 464, 134},
+        {2000, 0, true, 147, 0},   {2199, 0, true, 147, 199}, {2450, 0, true, 149, 50}, {45400, 0, true, 364, 0},
+        {45401, 0, false, 0, 0},   {0xfffe, 0, false, 0, 0},  {0x7fffffff, 0, false, 0, 0},
         {0xffff, 0, true, 291, 0}, {0xffff, 1, true, 291, 2}, {0xffff, 2, true, 291, 0}, {0xffff, 3, true, 291, 2},
         {0xffff, 4, true, 291, 0}, {0xffff, -1, true, 291, 0},
     };

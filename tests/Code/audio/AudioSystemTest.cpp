@@ -186,6 +186,50 @@ TEST_F(AudioSystemTest, StopAllSoundsAndResetForMenuStopTheSoundsAndRunOnRealTim
     }
 }
 
+// The mission-audio slots start unplaced; every way of stopping the game's sounds stops them and the script's
+// machine loop.
+TEST_F(AudioSystemTest, TheMissionAudioSlotsStartUnplacedAndStopWithTheGameSounds)
+{
+    CScriptSoundEmitter& script = CAudioSystem::script;
+    for (int32_t slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(script.GetSlotStoredPosition(slot), CVec3(-1000.0f, -1000.0f, -1000.0f)) << slot;
+    PlaceBank(29, 352, 3, 0);
+    for (const int32_t way : {0, 1, 2}) {
+        SCOPED_TRACE(way);
+        if (way == 2) {
+            CAudioSystem::Shutdown();
+            UseLoopbackAudioDevice();
+            ASSERT_TRUE(CAudioSystem::Initialise());
+            PlaceBank(29, 352, 3, 0);
+        }
+        ASSERT_EQ(CAudioSystem::LoadMissionAudio(3, 1800), 1);
+        CAudioSystem::SetMissionAudioPosition(3, CVec3(5.0f, 5.0f, 5.0f));
+        script.scratch.Init(29, 1, &script, 0, SOUND_EMITTER_UPDATES, 0, 5.0f, 5.0f, 5.0f, 0.0f, 1.0f, 1.0f, 1.0f,
+                            0.0f);
+        ASSERT_NE(List().AddSound(script.scratch), nullptr);
+        script.loopActive = 1;
+        script.fadeState = 1.0f;
+        if (way == 0)
+            CAudioSystem::StopAllSounds();
+        else if (way == 1)
+            CAudioSystem::ResetForMenu();
+        else
+            CAudioSystem::Shutdown();
+        EXPECT_TRUE(SoundsOf(&script).empty());
+        EXPECT_EQ(CAudioSystem::GetMissionAudioPosition(3), nullptr);
+        EXPECT_EQ(CAudioSystem::GetMissionAudioId(3), 1800) << "the loaded id stays";
+        EXPECT_EQ(script.loopActive, 0);
+        EXPECT_EQ(script.fadeState, 2.0f);
+        if (way < 2) {
+            Frame();
+            Frame();
+            EXPECT_TRUE(CAudioSystem::HasMissionAudioFinished(3));
+        }
+    }
+    UseLoopbackAudioDevice();
+    ASSERT_TRUE(CAudioSystem::Initialise());
+}
+
 TEST_F(AudioSystemTest, TheRadioHoldRunsOnRealTime)
 {
     EXPECT_FALSE(CAudioSystem::IsRadioHeld());

@@ -19,6 +19,7 @@
 #include "Code/hud/ScreenMessages.h"
 #include "Code/input/ControlPad.h"
 #include "Code/peds/PedEntity.h"
+#include "testkit/MissionAudioLog.h"
 
 namespace {
 
@@ -79,15 +80,7 @@ public:
         peds.push_back(p);
         return p;
     }
-    static void ResetAudio()
-    {
-        for (int32_t s = 0; s < 4; ++s) {
-            CAudioSystem::missionAudioSounds[s] = -1;
-            CAudioSystem::missionAudioLoading[s] = 0;
-            CAudioSystem::missionAudioPlaying[s] = 0;
-        }
-        CAudioSystem::missionAudioPlays = 0;
-    }
+    static void ResetAudio() { CAudioSystem::script.Reset(); }
     static void Press(int32_t button)
     {
         CControlPad* pad = CControlPad::ForPlayer(0);
@@ -367,26 +360,26 @@ TEST_F(ConversationTest, WalkingAwayAndComingBack)
 // conversation updates, so no second answer is taken.
 TEST_F(ConversationTest, AMissionAudioLineHoldsEveryConversation)
 {
-    BuildGreeting(ped, -77);
-    CAudioSystem::missionAudioLoading[0] = 1;
+    MissionAudioLog audio;
+    BuildGreeting(ped, -2077);
     Step(0);
-    EXPECT_EQ(CAudioSystem::missionAudioSounds[0], 77);
-    EXPECT_EQ(CAudioSystem::missionAudioEntities[0], ped);
+    EXPECT_EQ(CAudioSystem::GetMissionAudioId(0), 2077);
+    EXPECT_EQ(CAudioSystem::GetMissionAudioPosition(0), &ped->GetPosition()) << "the line follows the speaker";
     EXPECT_EQ(CConversations::missionAudioState, CConversations::AUDIO_LOADING);
 
     Step(1000, 7);
     EXPECT_EQ(Slot(0).state, CConversation::STATE_ASKED);
-    EXPECT_EQ(CAudioSystem::missionAudioPlays, 0);
+    EXPECT_TRUE(audio.Sounds().empty());
 
-    CAudioSystem::missionAudioLoading[0] = 0;
-    CAudioSystem::missionAudioPlaying[0] = 1;
+    audio.PlaceLine(0, 2077);
     Step(0, 7);
-    EXPECT_EQ(CAudioSystem::missionAudioPlays, 1);
+    ASSERT_EQ(audio.Sounds().size(), 1u);
+    EXPECT_EQ(audio.Sounds()[0]->soundIndex, 77);
     EXPECT_EQ(CConversations::missionAudioState, CConversations::AUDIO_PLAYING);
     Step(5000, 7);
     EXPECT_EQ(Slot(0).state, CConversation::STATE_ASKED);
 
-    CAudioSystem::missionAudioPlaying[0] = 0;
+    audio.EndAll();
     Step(0, 7);
     EXPECT_EQ(CConversations::missionAudioState, CConversations::AUDIO_NONE);
     EXPECT_EQ(Slot(0).state, CConversation::STATE_ANSWERED);

@@ -78,7 +78,7 @@ protected:
         int8_t language;
         uint8_t restricted;
         uint32_t creditsStart;
-        int32_t radioStation, audioClears;
+        int32_t radioStation;
         bool nearClipOverride;
         float nearClipValue;
         uint8_t cheats[CCheatCodes::kFlagCount];
@@ -87,7 +87,7 @@ protected:
         {
             Switches s{CCreditsRoll::running, CGameCamera::scriptFlagByte, CScriptEngine::sceneLocked,
                        CScriptEngine::drawListClear, CFrontEndOptions::languageIndex, CContentOptions::restrictedEdition,
-                       CCreditsRoll::startTime, CRadio::request, CAudioSystem::missionAudioClears,
+                       CCreditsRoll::startTime, CRadio::request,
                        CGameCamera::nearClipOverride, CGameCamera::nearClipOverrideValue, {},
                        CStatTracker::ReadValue(148), CStatTracker::ReadValue(20)};
             std::memcpy(s.cheats, CCheatCodes::flags, sizeof s.cheats);
@@ -103,7 +103,6 @@ protected:
             CFrontEndOptions::languageIndex = language;
             CContentOptions::restrictedEdition = restricted;
             CRadio::request = radioStation;
-            CAudioSystem::missionAudioClears = audioClears;
             CGameCamera::nearClipOverride = nearClipOverride;
             CGameCamera::nearClipOverrideValue = nearClipValue;
             std::memcpy(CCheatCodes::flags, cheats, sizeof cheats);
@@ -474,11 +473,16 @@ TEST_F(Sc10CommandsTest, PlayerLockPadValueAndFreeTest)
 // clip, the briefs and the tests of the language, the edition and the cheats.
 TEST_F(Sc10CommandsTest, ServicesAndGameTests)
 {
-    const int32_t clears = CAudioSystem::missionAudioClears;
+    for (int32_t slot = 0; slot < 4; ++slot)
+        CAudioSystem::SetMissionAudioPosition(slot, CVec3(1.0f, 2.0f, 3.0f));
     ScriptCode audio;
     audio.Label("s").Op(1037).Int(0).Op(1037).Int(5).Op(1037).Int(-7).Op(1037).Int(1).Op(1037).Int(4);
     Run(audio);
-    EXPECT_EQ(CAudioSystem::missionAudioClears, clears + 2);
+    EXPECT_EQ(CAudioSystem::GetMissionAudioPosition(0), nullptr);
+    EXPECT_NE(CAudioSystem::GetMissionAudioPosition(1), nullptr);
+    EXPECT_NE(CAudioSystem::GetMissionAudioPosition(2), nullptr);
+    EXPECT_EQ(CAudioSystem::GetMissionAudioPosition(3), nullptr);
+    CAudioSystem::script.Reset();
 
     CFrameClock::gameTimeMs = 5000;
     ScriptCode credits;

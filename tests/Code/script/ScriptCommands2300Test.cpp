@@ -89,8 +89,7 @@ protected:
         testkit::ClearWater();
         CScreenMessages::briefs[0] = CScreenMessage{};
         CScreenMessages::bigMessages[3][0] = CScreenMessage{};
-        for (const CWorldEntity*& attached : CAudioSystem::missionAudioEntities)
-            attached = nullptr;
+        CAudioSystem::script.Reset();
         ScriptFixture::TearDown();
         TearDownWorld();
         CModelDefStore::ms_models[kSc23CarModel] = nullptr;
@@ -637,8 +636,8 @@ TEST_F(Sc23CommandsTest, EngineSwitches)
     EXPECT_EQ(Result(0), colour.r);
     EXPECT_EQ(Result(3), colour.a);
     Run(attach);
-    EXPECT_NE(CAudioSystem::missionAudioEntities[0], nullptr) << "script slot 1 is slot 0";
-    EXPECT_EQ(CAudioSystem::missionAudioEntities[3], nullptr) << "slots outside the table are ignored";
+    EXPECT_EQ(CAudioSystem::GetMissionAudioPosition(0), &ped->GetPosition()) << "script slot 1 is slot 0";
+    EXPECT_EQ(CAudioSystem::GetMissionAudioPosition(3), nullptr) << "slots outside the table are ignored";
 
     CPostProcessing::Reset();
     EXPECT_EQ(CPostProcessing::spareEffectFlag, 0);

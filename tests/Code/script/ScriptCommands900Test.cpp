@@ -28,6 +28,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/CarEntity.h"
 #include "OS/OsShellBridges.h"
+#include "testkit/MissionAudioLog.h"
 #include "testkit/SaveStream.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
@@ -85,8 +86,8 @@ protected:
         CGameFlow::lastAutoSaveReason = 0;
         for (CRememberedBrief& b : CScreenMessages::rememberedBriefs)
             b = CRememberedBrief{{}, nullptr, {-1, -1, -1, -1, -1, -1}, nullptr};
-        for (int32_t& s : CAudioSystem::missionAudioSounds)
-            s = -1;
+        for (int32_t slot = 0; slot < 4; ++slot)
+            CAudioSystem::script.RestoreSlot(slot, CVec3(-1000.0f, -1000.0f, -1000.0f), 0, 0, 0);
         CMissionCleanupList::Init();
         CScreenMessages::ClearBriefs();
     }
@@ -598,16 +599,18 @@ TEST_F(Sc9CommandsTest, UncheckedSlotsAndSeatsGiveNothing)
     code.Label("s");
     code.Op(960).Int(Handle(walker)).Global(kSc9Var).Op(2503).Global(kSc9Var);
     code.Op(960).Int(0x7fff0001).Global(kSc9Var).Op(2503).Global(kSc9Var);
-    code.Op(975).Int(0).Int(11).Op(975).Int(5).Int(12).Op(975).Int(4).Int(13).Op(975).Int(1).Int(14);
+    code.Op(975).Int(0).Int(2011).Op(975).Int(5).Int(2012).Op(975).Int(4).Int(2013).Op(975).Int(1).Int(2014);
     code.Op(976).Int(0).Op(2504).Op(976).Int(1).Op(2504);
     code.Op(983).Int(5).Float(1.0f).Float(2.0f).Float(3.0f);
+    MissionAudioLog audio;
+    audio.PlaceLine(0, 2014);
     Run(code);
     ExpectNoScriptError();
     EXPECT_EQ(g_trace, (std::vector<int32_t>{-1, -1, 0, 1}));
-    EXPECT_EQ(CAudioSystem::missionAudioSounds[0], 14);
-    EXPECT_EQ(CAudioSystem::missionAudioSounds[1], -1);
-    EXPECT_EQ(CAudioSystem::missionAudioSounds[2], -1);
-    EXPECT_EQ(CAudioSystem::missionAudioSounds[3], 13);
+    EXPECT_EQ(CAudioSystem::GetMissionAudioId(0), 2014);
+    EXPECT_EQ(CAudioSystem::GetMissionAudioId(1), 0);
+    EXPECT_EQ(CAudioSystem::GetMissionAudioId(2), 0);
+    EXPECT_EQ(CAudioSystem::GetMissionAudioId(3), 2013);
 }
 
 // A few plain commands: 927 turns a car to face away from the point, 930 takes a 5-bit status, 931 tests the ped

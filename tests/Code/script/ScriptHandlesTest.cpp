@@ -298,7 +298,8 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     pad.scriptValue = 9;
     for (uint8_t& lock : pad.scriptLocks)
         lock = 1;
-    const int32_t audioClears = CAudioSystem::missionAudioClears;
+    for (int32_t slot = 0; slot < 4; ++slot)
+        CAudioSystem::SetMissionAudioPosition(slot, CVec3(1.0f, 2.0f, 3.0f));
     CRoadBlocks::AddSlot(0, 0, 0, 0, 10, 0, 0);
     // A recording the mission loaded and no vehicle plays.
     const int32_t recording = CCarRecordings::RegisterRecording("carrec7.rrr");
@@ -328,7 +329,8 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     EXPECT_EQ(CGangWarManager::allowedZoneCount, 0);
     EXPECT_EQ(CGarageManager::ms_garages[0].state, CGarage::STATE_OPEN);
     EXPECT_EQ(wanted.sensitivity, 1.0f);
-    EXPECT_EQ(CAudioSystem::missionAudioClears, audioClears + 4) << "the four mission audio slots";
+    for (int32_t slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(CAudioSystem::GetMissionAudioPosition(slot), nullptr) << "mission audio slot " << slot;
     EXPECT_EQ(CFireRegistry::spreadLimit, 99999) << "not the start value 999999";
     EXPECT_EQ(CRoadBlocks::slots[0].used, 0) << "the road-block slots are freed";
     EXPECT_FALSE(CRoadNetwork::ms_loadBoxOn);
