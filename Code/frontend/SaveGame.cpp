@@ -129,8 +129,8 @@ void SlotFileName(int32_t slot, char* out)
 // The name a save is written under before it has been checked and put in place of the slot's file.
 void TemporaryName(const char* name, char* out) { std::snprintf(out, CSaveGame::kNameSize + 8, "%s.tmp", name); }
 
-// INTERIM: the blocks of the pools, the world state, the player and the statistics; each writes and reads nothing
-// after its marker.
+// INTERIM: the blocks of the pools and the world state (blocks 2 to 12); each writes and reads nothing after its
+// marker.
 bool EmptyBlock() { return true; }
 
 // INTERIM: the world's fix-up after a mid-mission world state was restored (the pools block restores none yet).
@@ -141,13 +141,19 @@ void FixUpMissionState() {}
 CSaveGame::BlockFunction CSaveGame::blockWriters[kBlockCount] = {
     nullptr, &CSaveGame::SaveScripts,
     EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
-    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
-    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock};
+    EmptyBlock, EmptyBlock,
+    &CSaveGame::SaveNoData, &CSaveGame::SaveNoData, &CSaveGame::SavePlayerInfo, &CSaveGame::SaveStats,
+    &CSaveGame::SaveSetPieces, &CSaveGame::SaveStreaming, &CSaveGame::SavePedTypes, &CSaveGame::SaveTags,
+    &CSaveGame::SavePlacementFiles, &CSaveGame::SaveShopping, &CSaveGame::SaveGangWars, &CSaveGame::SaveStuntJumps,
+    &CSaveGame::SaveEntryExits, &CSaveGame::SaveRadio, &CSaveGame::SaveUserMarkers, &CSaveGame::SavePostEffects};
 CSaveGame::BlockFunction CSaveGame::blockReaders[kBlockCount] = {
     nullptr, &CSaveGame::LoadScripts,
     EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
-    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
-    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock};
+    EmptyBlock, EmptyBlock,
+    &CSaveGame::LoadNoData, &CSaveGame::LoadNoData, &CSaveGame::LoadPlayerInfo, &CSaveGame::LoadStats,
+    &CSaveGame::LoadSetPieces, &CSaveGame::LoadStreaming, &CSaveGame::LoadPedTypes, &CSaveGame::LoadTags,
+    &CSaveGame::LoadPlacementFiles, &CSaveGame::LoadShopping, &CSaveGame::LoadGangWars, &CSaveGame::LoadStuntJumps,
+    &CSaveGame::LoadEntryExits, &CSaveGame::LoadRadio, &CSaveGame::LoadUserMarkers, &CSaveGame::LoadPostEffects};
 const char* const CSaveGame::blockNames[kBlockCount] = {
     "SIMPLE_VARIABLES", "SCRIPTS", "POOLS", "GARAGES", "GAMELOGIC", "PATHS", "PICKUPS", "PHONEINFO", "RESTART",
     "RADAR", "ZONES", "GANGS", "CAR GENERATORS", "PED GENERATORS", "AUDIO SCRIPT OBJECT", "PLAYERINFO", "STATS",
