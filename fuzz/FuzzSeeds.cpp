@@ -1,5 +1,6 @@
 // Writes the seed corpus of every fuzz target under a root folder: <root>/<Target>/<n>, made by the testkit writers
 // and taken from the sample world. Usage: fuzz_seeds ROOT
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +62,7 @@
 #include "testkit/WaterFileWriter.h"
 #include "testkit/SaveStream.h"
 #include "testkit/SaveFileWriter.h"
+#include "testkit/SaveProgressBlocks.h"
 
 namespace {
 
@@ -800,12 +802,24 @@ void SaveGameSeeds()
     scripts.threads = {{0, false, -1, "MAIN", 0, {}, 0}, {7, true, -1, "MIS1", 270000, {8}, 50}};
     scripts.resources = {{74, 0, 100, 2, ""}, {70, 7, 12, 1, ""}, {60, 7, 291, 2, "special"}};
 
+    // Blocks 13 to 28 with a stunt jump, an entry/exit triple, a price, a tag and a user marker.
+    sf::ProgressBlocks progress;
+    progress.stuntJumps = {std::vector<uint8_t>(68, 0)};
+    progress.markerStack = {3};
+    progress.markerTriples = {3, 0x4000, 0xFFFF};
+    progress.prices = {{0x10, 0x27, 0, 0, 1, 5, 0xFF, 0}};
+    progress.bought = {1};
+    progress.tags = {229};
+    progress.userMarkers[1][0] = 1;
+
     const auto file = [&](int32_t version, bool sync, int32_t blocks) {
         sf::File f;
         f.record = sf::Record(sf::VersionWord(version), "ITBEG");
         f.syncCounters = sync;
         f.blocks.assign(static_cast<size_t>(blocks), {});
         f.blocks[0] = scripts.Build();
+        const std::vector<sf::Block> world = progress.Build(blocks == 28);
+        std::copy(world.begin(), world.end(), f.blocks.begin() + 12);
         f.briefs = sf::EmptyBriefs();
         f.briefs[0] = sf::I32(5);
         f.briefs.insert(f.briefs.begin() + 1, {{'M', '1', '_', 'A', 0}, sf::I32(1), sf::I32(2), sf::I32(3),

@@ -17,9 +17,11 @@
 #include "Code/frontend/SimpleVariables.h"
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/OnscreenCounters.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/StuntJumps.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/hud/ScreenMessages.h"
@@ -62,6 +64,8 @@ void ResetGame()
     CSerialStream::failed = false;
     CSerialStream::saveErrorCode = 0;
     fuzz::RenewEmptyPools();
+    CStuntJumps::Reset();
+    CInteriorLinkMarkers::ClearVisited();
 }
 
 } // namespace
