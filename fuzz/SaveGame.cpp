@@ -64,7 +64,11 @@ void ResetGame()
     CSerialStream::failed = false;
     CSerialStream::saveErrorCode = 0;
     fuzz::RenewEmptyPools();
-    CStuntJumps::Reset();
+    // The stunt-jump block reads into an empty pool.
+    if (CStuntJumps::pool)
+        CStuntJumps::Reset();
+    else
+        CStuntJumps::Init();
     CInteriorLinkMarkers::ClearVisited();
 }
 

@@ -35,6 +35,7 @@ constexpr int32_t kPlacementSlotsSaved = 256;
 constexpr int32_t kSavedPriceSize = 8;
 constexpr uint16_t kMarkerListEnd = 0xFFFF;
 constexpr uint8_t kHoldFlagsNotLoaded = 255;
+constexpr int32_t kSavedGangs = 10;
 
 template <class T>
 bool Emit(const T& value)
@@ -438,19 +439,24 @@ bool CSaveGame::LoadGangWars()
     const int32_t zone = LoadAt<int32_t>(record, 16);
     if (info < -1 || info >= CZoneMap::zoneInfoCount || zone < -1 || zone >= CZoneMap::navZoneCount)
         return RejectValue();
+    // The two gangs pick model groups and density bytes.
+    const int32_t dominant = LoadAt<int32_t>(record, 20);
+    const int32_t second = LoadAt<int32_t>(record, 56);
+    if (dominant < 0 || dominant >= kSavedGangs || second < 0 || second >= kSavedGangs)
+        return RejectValue();
     G::enabled = record[0];
     G::fightState = LoadAt<int32_t>(record, 4);
     G::fightTime = LoadAt<uint32_t>(record, 8);
     G::zoneInfo = info < 0 ? nullptr : &CZoneMap::zoneInfos[info];
     G::zone = zone < 0 ? nullptr : &CZoneMap::navZones[zone];
-    G::dominantGang = LoadAt<int32_t>(record, 20);
+    G::dominantGang = dominant;
     G::shareAtStart = LoadAt<float>(record, 24);
     G::provokePoint = LoadVec(record, 28);
     G::waveLevel = LoadAt<int32_t>(record, 40);
     G::lastInZone = LoadAt<uint32_t>(record, 44);
     G::attackState = LoadAt<int32_t>(record, 48);
     G::attackTimer = static_cast<float>(LoadAt<int32_t>(record, 52));
-    G::secondGang = LoadAt<int32_t>(record, 56);
+    G::secondGang = second;
     G::timeLeft = LoadAt<int32_t>(record, 60);
     G::attackPoint = LoadVec(record, 64);
     G::reached = record[76];

@@ -484,6 +484,11 @@ TEST_F(SaveProgressWorldTest, HostileValuesFailTheirBlocks)
     const int32_t none = -1, minusTwo = -2;
     std::memcpy(gangZone.data() + 4 + 12, &none, 4);
     std::memcpy(gangZone.data() + 4 + 16, &minusTwo, 4);
+    Bytes gangNumber = record(96, 96);
+    const int32_t gang = 10;
+    std::memcpy(gangNumber.data() + 4 + 12, &none, 4);
+    std::memcpy(gangNumber.data() + 4 + 16, &none, 4);
+    std::memcpy(gangNumber.data() + 4 + 56, &gang, 4);
     Bytes shopsBought;
     AddI32(shopsBought, 0);
     AddI32(shopsBought, 561);
@@ -521,6 +526,7 @@ TEST_F(SaveProgressWorldTest, HostileValuesFailTheirBlocks)
         {"gang-war size", &CSaveGame::LoadGangWars, record(95, 96)},
         {"gang-war zone info", &CSaveGame::LoadGangWars, gangInfo},
         {"gang-war zone", &CSaveGame::LoadGangWars, gangZone},
+        {"gang-war gang", &CSaveGame::LoadGangWars, gangNumber},
         {"stunt jumps above the pool", &CSaveGame::LoadStuntJumps, record(257, 257 * 68)},
         {"marker stack above 4", &CSaveGame::LoadEntryExits, stackTooDeep},
         {"marker stack slot", &CSaveGame::LoadEntryExits, stackSlot},
