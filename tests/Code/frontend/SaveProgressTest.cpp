@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -122,7 +121,7 @@ TEST_F(SaveProgressTest, StatisticsMoveTheRememberedValueOnceAndTakeTheRadioCoun
     constexpr size_t kRadioAt = 328 + 892 + 128 + 8;
     for (int32_t i = 0; i < CRadio::kStations; ++i)
         EXPECT_EQ(I32At(first, kRadioAt + 4 * static_cast<size_t>(i)), 1000 * (i + 1)) << i;
-    EXPECT_EQ(I32At(first, (120 + 57 - 120) * 4 + 328), 15) << "statistic 177 among the integers";
+    EXPECT_EQ(I32At(first, 328 + (177 - 120) * 4), 15) << "statistic 177 among the integers";
 
     CStatTracker::WriteValue(177, 0.0f);
     CStatTracker::WriteValue(3, 0.0f);
@@ -348,7 +347,10 @@ TEST_F(SaveProgressWorldTest, StuntJumpsTakeFreePoolSlotsInOrder)
 TEST_F(SaveProgressTest, RecordBlocksReadBackWhatTheyWrote)
 {
     CPlayerRecord& player = CPlayerRecord::Get(-1);
-    const CPlayerRecord playerBefore = player;
+    const int32_t savedMoney = player.money;
+    const uint8_t savedMaxHealth = player.maxHealth;
+    const uint16_t savedHours = player.hoursWithoutFood;
+    const float savedScore = player.killScore;
     const int32_t savedPrices = CShops::priceCount;
     const CShops::PriceEntry savedEntry = CShops::prices[1];
     const uint32_t savedWord = CPedTypeRelations::TypeWord(3, 31);
@@ -453,7 +455,10 @@ TEST_F(SaveProgressTest, RecordBlocksReadBackWhatTheyWrote)
     EXPECT_EQ(I32At(effects, 0), 348);
     EXPECT_EQ(I32At(effects, 4 + 24), 17) << "pe_leftx";
 
-    player = playerBefore;
+    player.money = savedMoney;
+    player.maxHealth = savedMaxHealth;
+    player.hoursWithoutFood = savedHours;
+    player.killScore = savedScore;
     CShops::priceCount = savedPrices;
     CShops::prices[1] = savedEntry;
     CPedTypeRelations::SetTypeWord(3, 31, savedWord);
