@@ -63,6 +63,7 @@
 #include "testkit/SaveStream.h"
 #include "testkit/SaveFileWriter.h"
 #include "testkit/SaveWorldStateWriter.h"
+#include "testkit/SaveProgressBlocks.h"
 
 namespace {
 
@@ -836,6 +837,16 @@ void SaveGameSeeds()
         world[9] = spawners.Build();
         return world;
     };
+    // Blocks 13 to 28 with a stunt jump, an entry/exit triple, a price, a tag and a user marker.
+    sf::ProgressBlocks progress;
+    progress.stuntJumps = {std::vector<uint8_t>(68, 0)};
+    progress.markerStack = {3};
+    progress.markerTriples = {3, 0x4000, 0xFFFF};
+    progress.prices = {{0x10, 0x27, 0, 0, 1, 5, 0xFF, 0}};
+    progress.bought = {1};
+    progress.tags = {229};
+    progress.userMarkers[1][0] = 1;
+
     const auto file = [&](int32_t version, bool sync, int32_t blocks) {
         sf::File f;
         f.record = sf::Record(sf::VersionWord(version), "ITBEG");
@@ -844,6 +855,8 @@ void SaveGameSeeds()
         f.blocks[0] = scripts.Build();
         const std::vector<sf::Block> world = worldState(version < 4);
         std::copy(world.begin(), world.end(), f.blocks.begin() + 2);
+        const std::vector<sf::Block> later = progress.Build(blocks == 28);
+        std::copy(later.begin(), later.end(), f.blocks.begin() + 12);
         f.briefs = sf::EmptyBriefs();
         f.briefs[0] = sf::I32(5);
         f.briefs.insert(f.briefs.begin() + 1, {{'M', '1', '_', 'A', 0}, sf::I32(1), sf::I32(2), sf::I32(3),

@@ -19,9 +19,11 @@
 #include "Code/gameplay/GameLogic.h"
 #include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/GarageManager.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/OnscreenCounters.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/StuntJumps.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/hud/ScreenMessages.h"
@@ -72,6 +74,12 @@ void ResetGame()
     CGameLogic::entries.clear();
     CParkedCarSpawners::Init();
     fuzz::RenewEmptyPools();
+    // The stunt-jump block reads into an empty pool.
+    if (CStuntJumps::pool)
+        CStuntJumps::Reset();
+    else
+        CStuntJumps::Init();
+    CInteriorLinkMarkers::ClearVisited();
 }
 
 } // namespace

@@ -140,6 +140,12 @@ void CPedTypeRelations::ClearTypeWord(int32_t word, int32_t type)
         ClearWord(ms_words[type], word);
 }
 
+void CPedTypeRelations::SetTypeWord(int32_t word, int32_t type, uint32_t value)
+{
+    if (ValidType(type) && ValidWord(word))
+        ms_words[type][word] = value;
+}
+
 void CPedTypeRelations::AddRelation(uint32_t* words, int32_t word, uint32_t mask)
 {
     if (!words || !ValidWord(word) || (words[word] & mask))

@@ -32,6 +32,8 @@ public:
     // Adds the mask to one relation word of the type and removes it from the others.
     static void SetTypeRelation(int32_t word, int32_t type, uint32_t mask);
     static void ClearTypeWord(int32_t word, int32_t type);
+    // Puts a whole word back (a type or word outside the table changes nothing).
+    static void SetTypeWord(int32_t word, int32_t type, uint32_t value);
 
     // A ped's own words. Adding does nothing when the word already shares a bit with the mask; otherwise the word
     // takes the mask and the other four words lose it.

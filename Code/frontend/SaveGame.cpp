@@ -129,8 +129,7 @@ void SlotFileName(int32_t slot, char* out)
 // The name a save is written under before it has been checked and put in place of the slot's file.
 void TemporaryName(const char* name, char* out) { std::snprintf(out, CSaveGame::kNameSize + 8, "%s.tmp", name); }
 
-// INTERIM: the blocks of the pools (2), the player and the statistics (13 to 28); each writes and reads nothing
-// after its marker.
+// INTERIM: the block of the pools (2); it writes and reads nothing after its marker.
 bool EmptyBlock() { return true; }
 
 // INTERIM: the world's fix-up after a mid-mission world state was restored (the pools block restores none yet).
@@ -144,16 +143,20 @@ CSaveGame::BlockFunction CSaveGame::blockWriters[kBlockCount] = {
     &CSaveGame::SaveGarages, &CSaveGame::SaveGameLogic, &CSaveGame::SavePaths, &CSaveGame::SavePickups,
     &CSaveGame::SavePhoneInfo, &CSaveGame::SaveRestart, &CSaveGame::SaveRadar, &CSaveGame::SaveZones,
     &CSaveGame::SaveGangs, &CSaveGame::SaveCarGenerators,
-    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
-    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock};
+    &CSaveGame::SaveNoData, &CSaveGame::SaveNoData, &CSaveGame::SavePlayerInfo, &CSaveGame::SaveStats,
+    &CSaveGame::SaveSetPieces, &CSaveGame::SaveStreaming, &CSaveGame::SavePedTypes, &CSaveGame::SaveTags,
+    &CSaveGame::SavePlacementFiles, &CSaveGame::SaveShopping, &CSaveGame::SaveGangWars, &CSaveGame::SaveStuntJumps,
+    &CSaveGame::SaveEntryExits, &CSaveGame::SaveRadio, &CSaveGame::SaveUserMarkers, &CSaveGame::SavePostEffects};
 CSaveGame::BlockFunction CSaveGame::blockReaders[kBlockCount] = {
     nullptr, &CSaveGame::LoadScripts,
     EmptyBlock,
     &CSaveGame::LoadGarages, &CSaveGame::LoadGameLogic, &CSaveGame::LoadPaths, &CSaveGame::LoadPickups,
     &CSaveGame::LoadPhoneInfo, &CSaveGame::LoadRestart, &CSaveGame::LoadRadar, &CSaveGame::LoadZones,
     &CSaveGame::LoadGangs, &CSaveGame::LoadCarGenerators,
-    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
-    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock};
+    &CSaveGame::LoadNoData, &CSaveGame::LoadNoData, &CSaveGame::LoadPlayerInfo, &CSaveGame::LoadStats,
+    &CSaveGame::LoadSetPieces, &CSaveGame::LoadStreaming, &CSaveGame::LoadPedTypes, &CSaveGame::LoadTags,
+    &CSaveGame::LoadPlacementFiles, &CSaveGame::LoadShopping, &CSaveGame::LoadGangWars, &CSaveGame::LoadStuntJumps,
+    &CSaveGame::LoadEntryExits, &CSaveGame::LoadRadio, &CSaveGame::LoadUserMarkers, &CSaveGame::LoadPostEffects};
 const char* const CSaveGame::blockNames[kBlockCount] = {
     "SIMPLE_VARIABLES", "SCRIPTS", "POOLS", "GARAGES", "GAMELOGIC", "PATHS", "PICKUPS", "PHONEINFO", "RESTART",
     "RADAR", "ZONES", "GANGS", "CAR GENERATORS", "PED GENERATORS", "AUDIO SCRIPT OBJECT", "PLAYERINFO", "STATS",

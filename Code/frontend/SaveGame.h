@@ -119,6 +119,46 @@ public:
     static bool SaveCarGenerators();
     static bool LoadCarGenerators();
 
+    // Blocks 13 to 28: the two blocks that hold nothing, the player's record, the statistics, set pieces, streaming
+    // hold flags, ped-type relations, spray tags, placement files, shops, gang wars, stunt jumps, entry/exit
+    // markers, the radio, the user markers and the post effects.
+    static constexpr int32_t kPlayerInfoSize = 40;
+    static constexpr int32_t kGangWarSize = 96;
+    static constexpr int32_t kStuntJumpSize = 68;
+    static constexpr int32_t kPostEffectSize = 348;
+    static bool SaveNoData();
+    static bool LoadNoData();
+    static bool SavePlayerInfo();
+    static bool LoadPlayerInfo();
+    static bool SaveStats();
+    static bool LoadStats();
+    static bool SaveSetPieces();
+    static bool LoadSetPieces();
+    static bool SaveStreaming();
+    static bool LoadStreaming();
+    static bool SavePedTypes();
+    static bool LoadPedTypes();
+    static bool SaveTags();
+    static bool LoadTags();
+    static bool SavePlacementFiles();
+    static bool LoadPlacementFiles();
+    static bool SaveShopping();
+    static bool LoadShopping();
+    static bool SaveGangWars();
+    static bool LoadGangWars();
+    static bool SaveStuntJumps();
+    static bool LoadStuntJumps();
+    static bool SaveEntryExits();
+    static bool LoadEntryExits();
+    static bool SaveRadio();
+    static bool LoadRadio();
+    static bool SaveUserMarkers();
+    static bool LoadUserMarkers();
+    static bool SavePostEffects();
+    static bool LoadPostEffects();
+    // Fills the record from the post-effect settings, or puts it into them.
+    static void CopyPostEffects(uint8_t* record, bool apply);
+
     // Save handles: the entity's pool handle (slot index x 256 + generation), -1 for none.
     static int32_t GetPedHandle(const CPedEntity* ped);
     static int32_t GetVehicleHandle(const CVehicleEntity* vehicle);

@@ -936,9 +936,7 @@ bool CInteriorLinkMarkers::Load(const uint8_t* data, int32_t size)
         if (!m)
             continue;
         m->flags = flags;
-        if (link == 0xFFFF)
-            m->link = nullptr;
-        else if (CInteriorLinkMarker* other = GetMarker(link))
-            m->link = other;
+        // -1 and a free slot both leave the marker without a link.
+        m->link = GetMarker(link);
     }
 }

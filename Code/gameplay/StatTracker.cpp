@@ -276,6 +276,18 @@ bool CStatTracker::CopyRadioListenTimes()
     return allZero;
 }
 
+void CStatTracker::CopyValuesOut(float* floatsOut, int32_t* intsOut)
+{
+    std::copy(std::begin(floats), std::end(floats), floatsOut);
+    std::copy(std::begin(ints), std::end(ints), intsOut);
+}
+
+void CStatTracker::CopyValuesIn(const float* floatsIn, const int32_t* intsIn)
+{
+    std::copy(floatsIn, floatsIn + kFloatCount, std::begin(floats));
+    std::copy(intsIn, intsIn + kIntCount, std::begin(ints));
+}
+
 int32_t CStatTracker::FavouriteRadioStation()
 {
     int32_t best = 1;

@@ -45,6 +45,9 @@ public:
     static float GetCompletionPercent();
     static int32_t GetTableByte(int32_t n);
     static bool CopyRadioListenTimes();
+    // The float and the integer statistics whole, as the saved game keeps them.
+    static void CopyValuesOut(float* floatsOut, int32_t* intsOut);
+    static void CopyValuesIn(const float* floatsIn, const int32_t* intsIn);
     static const int32_t* GetRadioListenTimes() { return radioListenTimes; }
     static int32_t FavouriteRadioStation();
     static void DisplayStatIncrease(int32_t sign, int32_t id, float amount);

@@ -1,0 +1,693 @@
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "Code/Core/EntityPools.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/Core/ZoneMap.h"
+#include "Code/ai/PedTypeRelations.h"
+#include "Code/audio/Radio.h"
+#include "Code/frontend/SaveGame.h"
+#include "Code/frontend/SerialStream.h"
+#include "Code/gameplay/GangWarManager.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
+#include "Code/gameplay/Shops.h"
+#include "Code/gameplay/SprayTagRegistry.h"
+#include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/StuntJumps.h"
+#include "Code/paths/SetPieces.h"
+#include "Code/streaming/PlacementFiles.h"
+#include "Code/streaming/ResourceStreamer.h"
+#include "Code/streaming/StreamingSettings.h"
+#include "Code/worldfx/Markers.h"
+#include "Code/worldfx/PostProcessing.h"
+
+// Blocks 13 to 28: the player's record, the statistics and the state of the world's smaller systems.
+
+namespace {
+
+using S = CSerialStream;
+
+constexpr int32_t kStatMovedOnSave = 176;
+constexpr int32_t kStatMovedInto = 177;
+constexpr int32_t kPlacementSlotsSaved = 256;
+constexpr int32_t kSavedPriceSize = 8;
+constexpr uint16_t kMarkerListEnd = 0xFFFF;
+constexpr uint8_t kHoldFlagsNotLoaded = 255;
+constexpr int32_t kSavedGangs = 10;
+
+template <class T>
+bool Emit(const T& value)
+{
+    return S::Write(&value, static_cast<int32_t>(sizeof value));
+}
+
+// A value of the stream; a short read fails the stream so that the loader stops.
+bool Fetch(void* dest, int32_t length)
+{
+    if (S::Read(dest, length))
+        return true;
+    S::failed = true;
+    return false;
+}
+
+template <class T>
+bool Fetch(T& value)
+{
+    return Fetch(&value, static_cast<int32_t>(sizeof value));
+}
+
+// A value that does not fit its table fails the load; the loader names the block.
+bool RejectValue()
+{
+    S::failed = true;
+    return false;
+}
+
+// A size word that must be the record's fixed size.
+bool FetchSize(int32_t expected)
+{
+    int32_t size = 0;
+    if (!Fetch(size))
+        return false;
+    return size == expected || RejectValue();
+}
+
+template <class T>
+void StoreAt(uint8_t* record, int32_t at, const T& value)
+{
+    std::memcpy(record + at, &value, sizeof value);
+}
+
+template <class T>
+T LoadAt(const uint8_t* record, int32_t at)
+{
+    T value;
+    std::memcpy(&value, record + at, sizeof value);
+    return value;
+}
+
+void StoreVec(uint8_t* record, int32_t at, const CVec3& v)
+{
+    StoreAt(record, at, v.x);
+    StoreAt(record, at + 4, v.y);
+    StoreAt(record, at + 8, v.z);
+}
+
+CVec3 LoadVec(const uint8_t* record, int32_t at)
+{
+    return CVec3(LoadAt<float>(record, at), LoadAt<float>(record, at + 4), LoadAt<float>(record, at + 8));
+}
+
+// The index of an element of a table, -1 for none.
+template <class T>
+int32_t IndexInTable(const T* element, const T* table)
+{
+    return element ? static_cast<int32_t>(element - table) : -1;
+}
+
+} // namespace
+
+// --- blocks 13 and 14 hold nothing after their markers ---------------------------------------------------------
+
+bool CSaveGame::SaveNoData() { return true; }
+bool CSaveGame::LoadNoData() { return true; }
+
+// --- block 15: the current player's record ---------------------------------------------------------------------
+
+bool CSaveGame::SavePlayerInfo()
+{
+    const CPlayerRecord& p = CPlayerRecord::Get(-1);
+    uint8_t record[kPlayerInfoSize] = {};
+    StoreAt(record, 0, p.money);
+    StoreAt(record, 4, static_cast<int16_t>(p.arrestCounter));
+    record[6] = p.earnsFares;
+    StoreAt(record, 8, p.displayedMoney);
+    StoreAt(record, 12, p.scriptWord);
+    record[16] = p.fastReload;
+    record[20] = p.maxHealth;
+    record[21] = p.maxArmour;
+    record[22] = p.freeHospitalVisit;
+    record[23] = p.freeArrest;
+    StoreAt(record, 24, p.killCount);
+    StoreAt(record, 28, p.killScore);
+    StoreAt(record, 32, p.chaosLevel);
+    record[36] = p.fireproof;
+    StoreAt(record, 38, static_cast<int16_t>(p.hoursWithoutFood));
+    return Emit(kPlayerInfoSize) && S::Write(record, kPlayerInfoSize);
+}
+
+bool CSaveGame::LoadPlayerInfo()
+{
+    uint8_t record[kPlayerInfoSize];
+    if (!FetchSize(kPlayerInfoSize) || !Fetch(record, kPlayerInfoSize))
+        return false;
+    CPlayerRecord& p = CPlayerRecord::Get(-1);
+    p.money = LoadAt<int32_t>(record, 0);
+    p.arrestCounter = static_cast<uint16_t>(LoadAt<int16_t>(record, 4));
+    p.earnsFares = record[6];
+    p.displayedMoney = LoadAt<int32_t>(record, 8);
+    p.scriptWord = LoadAt<int32_t>(record, 12);
+    p.fastReload = record[16];
+    p.maxHealth = record[20];
+    p.maxArmour = record[21];
+    p.freeHospitalVisit = record[22];
+    p.freeArrest = record[23];
+    p.killCount = LoadAt<int32_t>(record, 24);
+    p.killScore = LoadAt<float>(record, 28);
+    p.chaosLevel = LoadAt<float>(record, 32);
+    p.fireproof = record[36];
+    p.hoursWithoutFood = static_cast<uint16_t>(LoadAt<int16_t>(record, 38));
+    return true;
+}
+
+// --- block 16: statistics -------------------------------------------------------------------------------------
+
+bool CSaveGame::SaveStats()
+{
+    using T = CStatTracker;
+    T::AddValue(kStatMovedInto, T::ReadValue(kStatMovedOnSave));
+    T::WriteValue(kStatMovedOnSave, 0.0f);
+    T::CopyRadioListenTimes();
+
+    float floats[T::kFloatCount];
+    int32_t ints[T::kIntCount];
+    T::CopyValuesOut(floats, ints);
+    uint8_t armed[T::kMaxMessages];
+    for (int32_t i = 0; i < T::kMaxMessages; ++i)
+        armed[i] = T::messages[i].triggered;
+    return S::Write(floats, sizeof floats) && S::Write(ints, sizeof ints) &&
+           S::Write(T::killsByPedType, sizeof T::killsByPedType) &&
+           S::Write(T::lastMissionPassed, sizeof T::lastMissionPassed) &&
+           S::Write(T::radioListenTimes, sizeof T::radioListenTimes) && S::Write(T::table, sizeof T::table) &&
+           S::Write(armed, sizeof armed);
+}
+
+bool CSaveGame::LoadStats()
+{
+    using T = CStatTracker;
+    float floats[T::kFloatCount];
+    int32_t ints[T::kIntCount];
+    uint8_t armed[T::kMaxMessages];
+    if (!Fetch(floats, sizeof floats) || !Fetch(ints, sizeof ints) ||
+        !Fetch(T::killsByPedType, sizeof T::killsByPedType) ||
+        !Fetch(T::lastMissionPassed, sizeof T::lastMissionPassed) ||
+        !Fetch(T::radioListenTimes, sizeof T::radioListenTimes) || !Fetch(T::table, sizeof T::table) ||
+        !Fetch(armed, sizeof armed))
+        return false;
+    T::CopyValuesIn(floats, ints);
+    for (int32_t i = 0; i < T::kMaxMessages; ++i)
+        T::messages[i].triggered = armed[i];
+    return true;
+}
+
+// --- block 17: set pieces -------------------------------------------------------------------------------------
+
+bool CSaveGame::SaveSetPieces()
+{
+    return Emit(CSetPieces::count) && S::Write(CSetPieces::table, CSetPieces::kTableSize);
+}
+
+bool CSaveGame::LoadSetPieces()
+{
+    int32_t count = 0;
+    if (!Fetch(count))
+        return false;
+    if (count < 0 || count > CSetPieces::kMaxSetPieces)
+        return RejectValue();
+    if (!Fetch(CSetPieces::table, CSetPieces::kTableSize))
+        return false;
+    CSetPieces::count = count;
+    return true;
+}
+
+// --- block 18: streaming hold flags ---------------------------------------------------------------------------
+
+bool CSaveGame::SaveStreaming()
+{
+    std::vector<uint8_t> flags(kResourceRecordCount);
+    for (int32_t id = 0; id < kResourceRecordCount; ++id) {
+        const CResourceRecord& record = CResourceStreamer::GetRecord(id);
+        flags[static_cast<size_t>(id)] = record.state == RESSTATE_LOADED ? record.flags : kHoldFlagsNotLoaded;
+    }
+    return S::Write(flags.data(), kResourceRecordCount);
+}
+
+bool CSaveGame::LoadStreaming()
+{
+    std::vector<uint8_t> flags(kResourceRecordCount);
+    if (!Fetch(flags.data(), kResourceRecordCount))
+        return false;
+    // Stored flags join only what is loaded now; a request of a loaded resource adds its flags to it.
+    for (int32_t id = 0; id < kResourceRecordCount; ++id) {
+        const uint8_t stored = flags[static_cast<size_t>(id)];
+        if (stored != kHoldFlagsNotLoaded && stored != 0 && CResourceStreamer::GetRecord(id).state == RESSTATE_LOADED)
+            CResourceStreamer::RequestResource(id, stored);
+    }
+    return true;
+}
+
+// --- block 19: ped-type relations -----------------------------------------------------------------------------
+
+bool CSaveGame::SavePedTypes()
+{
+    for (int32_t type = 0; type < CPedTypeRelations::kTypes; ++type)
+        for (int32_t word = 0; word < CPedTypeRelations::kWords; ++word)
+            if (!Emit(CPedTypeRelations::TypeWord(word, type)))
+                return false;
+    return true;
+}
+
+bool CSaveGame::LoadPedTypes()
+{
+    for (int32_t type = 0; type < CPedTypeRelations::kTypes; ++type)
+        for (int32_t word = 0; word < CPedTypeRelations::kWords; ++word) {
+            uint32_t value = 0;
+            if (!Fetch(value))
+                return false;
+            CPedTypeRelations::SetTypeWord(word, type, value);
+        }
+    return true;
+}
+
+// --- block 20: spray tags -------------------------------------------------------------------------------------
+
+bool CSaveGame::SaveTags()
+{
+    if (!Emit(CSprayTagRegistry::count))
+        return false;
+    for (int32_t i = 0; i < CSprayTagRegistry::count; ++i)
+        if (!Emit(CSprayTagRegistry::tags[i].alpha))
+            return false;
+    return true;
+}
+
+bool CSaveGame::LoadTags()
+{
+    int32_t count = 0;
+    if (!Fetch(count))
+        return false;
+    if (count < 0 || count > CSprayTagRegistry::kMaxTags)
+        return RejectValue();
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t alpha = 0;
+        if (!Fetch(alpha))
+            return false;
+        // The tags come from the level data; a tag the world does not hold now is skipped.
+        if (i >= CSprayTagRegistry::count)
+            continue;
+        CSprayTag& tag = CSprayTagRegistry::tags[i];
+        tag.alpha = alpha;
+        if (tag.building)
+            CSprayTagRegistry::ApplyStoredAlpha(tag.building);
+    }
+    return true;
+}
+
+// --- block 21: placement files --------------------------------------------------------------------------------
+
+bool CSaveGame::SavePlacementFiles()
+{
+    if (!Emit(kPlacementSlotsSaved))
+        return false;
+    for (int32_t slot = 1; slot < kPlacementSlotsSaved; ++slot) {
+        const CPlacementSlot* s = CPlacementFiles::GetSlot(slot);
+        const uint8_t kept = s && s->loaded && s->wanted ? 1 : 0;
+        if (!Emit(kept))
+            return false;
+    }
+    return true;
+}
+
+bool CSaveGame::LoadPlacementFiles()
+{
+    if (!FetchSize(kPlacementSlotsSaved))
+        return false;
+    for (int32_t slot = 1; slot < kPlacementSlotsSaved; ++slot) {
+        uint8_t kept = 0;
+        if (!Fetch(kept))
+            return false;
+        CPlacementSlot* s = CPlacementFiles::GetSlot(slot);
+        if (!s)
+            continue;
+        const int32_t id = CPlacementFiles::FIRST_RESOURCE_ID + slot;
+        if (kept)
+            CResourceStreamer::RequestResource(id, RESFLAG_KEEP);
+        else if (s->loaded && s->wanted)
+            CResourceStreamer::RemoveResource(id);
+        s->wanted = 1;
+        s->excluded = 0;
+    }
+    return true;
+}
+
+// --- block 22: shops ------------------------------------------------------------------------------------------
+
+bool CSaveGame::SaveShopping()
+{
+    const int32_t count = CShops::priceCount;
+    std::vector<uint8_t> prices(static_cast<size_t>(count) * kSavedPriceSize);
+    std::vector<uint8_t> bought(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const CShops::PriceEntry& e = CShops::prices[i];
+        uint8_t* record = prices.data() + static_cast<size_t>(i) * kSavedPriceSize;
+        StoreAt(record, 0, e.item);
+        StoreAt(record, 4, e.effect[0]);
+        StoreAt(record, 5, e.amount[0]);
+        StoreAt(record, 6, e.effect[1]);
+        StoreAt(record, 7, e.amount[1]);
+        bought[static_cast<size_t>(i)] = e.bought;
+    }
+    if (!Emit(count) || (count > 0 && !S::Write(prices.data(), static_cast<int32_t>(prices.size()))))
+        return false;
+    return Emit(count) && (count == 0 || S::Write(bought.data(), count));
+}
+
+bool CSaveGame::LoadShopping()
+{
+    int32_t count = 0;
+    if (!Fetch(count))
+        return false;
+    if (count < 0 || count > CShops::kMaxPrices)
+        return RejectValue();
+    std::vector<uint8_t> prices(static_cast<size_t>(count) * kSavedPriceSize);
+    if (count > 0 && !Fetch(prices.data(), static_cast<int32_t>(prices.size())))
+        return false;
+    int32_t boughtCount = 0;
+    if (!Fetch(boughtCount))
+        return false;
+    if (boughtCount < 0 || boughtCount > CShops::kMaxPrices)
+        return RejectValue();
+    std::vector<uint8_t> bought(static_cast<size_t>(boughtCount));
+    if (boughtCount > 0 && !Fetch(bought.data(), boughtCount))
+        return false;
+
+    CShops::priceCount = count;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* record = prices.data() + static_cast<size_t>(i) * kSavedPriceSize;
+        CShops::PriceEntry& e = CShops::prices[i];
+        e.item = LoadAt<int32_t>(record, 0);
+        e.effect[0] = LoadAt<int8_t>(record, 4);
+        e.amount[0] = LoadAt<int8_t>(record, 5);
+        e.effect[1] = LoadAt<int8_t>(record, 6);
+        e.amount[1] = LoadAt<int8_t>(record, 7);
+        e.bought = 0;
+    }
+    for (int32_t i = 0; i < boughtCount; ++i)
+        CShops::prices[i].bought = bought[static_cast<size_t>(i)];
+    return true;
+}
+
+// --- block 23: gang wars --------------------------------------------------------------------------------------
+
+bool CSaveGame::SaveGangWars()
+{
+    using G = CGangWarManager;
+    uint8_t record[kGangWarSize] = {};
+    record[0] = G::enabled;
+    StoreAt(record, 4, G::fightState);
+    StoreAt(record, 8, G::fightTime);
+    StoreAt(record, 12, IndexInTable<CZoneInfo>(G::zoneInfo, CZoneMap::zoneInfos));
+    StoreAt(record, 16, IndexInTable<CZone>(G::zone, CZoneMap::navZones));
+    StoreAt(record, 20, G::dominantGang);
+    StoreAt(record, 24, G::shareAtStart);
+    StoreVec(record, 28, G::provokePoint);
+    StoreAt(record, 40, G::waveLevel);
+    StoreAt(record, 44, G::lastInZone);
+    StoreAt(record, 48, G::attackState);
+    StoreAt(record, 52, static_cast<int32_t>(G::attackTimer));
+    StoreAt(record, 56, G::secondGang);
+    StoreAt(record, 60, G::timeLeft);
+    StoreVec(record, 64, G::attackPoint);
+    record[76] = G::reached;
+    StoreAt(record, 80, G::attackBlip);
+    StoreAt(record, 84, G::territoryShare);
+    record[88] = G::singleZoneMode;
+    record[89] = G::ignoreMissions;
+    StoreAt(record, 92, G::singleZoneInfo);
+    return Emit(kGangWarSize) && S::Write(record, kGangWarSize);
+}
+
+bool CSaveGame::LoadGangWars()
+{
+    using G = CGangWarManager;
+    uint8_t record[kGangWarSize];
+    if (!FetchSize(kGangWarSize) || !Fetch(record, kGangWarSize))
+        return false;
+    const int32_t info = LoadAt<int32_t>(record, 12);
+    const int32_t zone = LoadAt<int32_t>(record, 16);
+    if (info < -1 || info >= CZoneMap::zoneInfoCount || zone < -1 || zone >= CZoneMap::navZoneCount)
+        return RejectValue();
+    // The two gangs pick model groups and density bytes.
+    const int32_t dominant = LoadAt<int32_t>(record, 20);
+    const int32_t second = LoadAt<int32_t>(record, 56);
+    if (dominant < 0 || dominant >= kSavedGangs || second < 0 || second >= kSavedGangs)
+        return RejectValue();
+    G::enabled = record[0];
+    G::fightState = LoadAt<int32_t>(record, 4);
+    G::fightTime = LoadAt<uint32_t>(record, 8);
+    G::zoneInfo = info < 0 ? nullptr : &CZoneMap::zoneInfos[info];
+    G::zone = zone < 0 ? nullptr : &CZoneMap::navZones[zone];
+    G::dominantGang = dominant;
+    G::shareAtStart = LoadAt<float>(record, 24);
+    G::provokePoint = LoadVec(record, 28);
+    G::waveLevel = LoadAt<int32_t>(record, 40);
+    G::lastInZone = LoadAt<uint32_t>(record, 44);
+    G::attackState = LoadAt<int32_t>(record, 48);
+    G::attackTimer = static_cast<float>(LoadAt<int32_t>(record, 52));
+    G::secondGang = second;
+    G::timeLeft = LoadAt<int32_t>(record, 60);
+    G::attackPoint = LoadVec(record, 64);
+    G::reached = record[76];
+    G::attackBlip = LoadAt<int32_t>(record, 80);
+    G::territoryShare = LoadAt<float>(record, 84);
+    G::singleZoneMode = record[88];
+    G::ignoreMissions = record[89];
+    G::singleZoneInfo = LoadAt<int32_t>(record, 92);
+    return true;
+}
+
+// --- block 24: stunt jumps ------------------------------------------------------------------------------------
+
+bool CSaveGame::SaveStuntJumps()
+{
+    CEntityPool* pool = CStuntJumps::pool;
+    const int32_t count = pool ? pool->CountInUse() : 0;
+    if (!Emit(count))
+        return false;
+    for (int32_t slot = 0; pool && slot < CStuntJumps::kPoolSize; ++slot) {
+        const CStuntJump* jump = CStuntJumps::Get(slot);
+        if (!jump)
+            continue;
+        uint8_t record[kStuntJumpSize] = {};
+        StoreVec(record, 0, jump->takeOffMin);
+        StoreVec(record, 12, jump->takeOffMax);
+        StoreVec(record, 24, jump->landingMin);
+        StoreVec(record, 36, jump->landingMax);
+        StoreVec(record, 48, jump->camera);
+        StoreAt(record, 60, jump->reward);
+        record[64] = jump->found;
+        record[65] = jump->completed;
+        if (!S::Write(record, kStuntJumpSize))
+            return false;
+    }
+    return true;
+}
+
+bool CSaveGame::LoadStuntJumps()
+{
+    int32_t count = 0;
+    if (!Fetch(count))
+        return false;
+    if (count < 0 || count > CStuntJumps::kPoolSize || (count > 0 && !CStuntJumps::pool))
+        return RejectValue();
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t record[kStuntJumpSize];
+        if (!Fetch(record, kStuntJumpSize))
+            return false;
+        void* slot = CStuntJumps::pool->Allocate();
+        if (!slot)
+            return RejectValue();
+        CStuntJump* jump = new (slot) CStuntJump;
+        jump->takeOffMin = LoadVec(record, 0);
+        jump->takeOffMax = LoadVec(record, 12);
+        jump->landingMin = LoadVec(record, 24);
+        jump->landingMax = LoadVec(record, 36);
+        jump->camera = LoadVec(record, 48);
+        jump->reward = LoadAt<int32_t>(record, 60);
+        jump->found = record[64];
+        jump->completed = record[65];
+    }
+    CStuntJumps::jumpCount = count;
+    return true;
+}
+
+// --- block 25: entry/exit markers -----------------------------------------------------------------------------
+
+bool CSaveGame::SaveEntryExits()
+{
+    const int32_t size = CInteriorLinkMarkers::Save(nullptr);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    CInteriorLinkMarkers::Save(bytes.data());
+    // The owner's bytes: the stack size (i32), then u16 values to the closing -1; each goes out as a value.
+    int32_t stackSize = 0;
+    std::memcpy(&stackSize, bytes.data(), sizeof stackSize);
+    if (!Emit(stackSize))
+        return false;
+    for (size_t at = sizeof stackSize; at + 2 <= bytes.size(); at += 2) {
+        uint16_t value = 0;
+        std::memcpy(&value, bytes.data() + at, sizeof value);
+        if (!Emit(value))
+            return false;
+    }
+    return true;
+}
+
+bool CSaveGame::LoadEntryExits()
+{
+    constexpr int32_t kSlots = CInteriorLinkMarkers::kPoolSize;
+    int32_t stackSize = 0;
+    if (!Fetch(stackSize))
+        return false;
+    if (stackSize < 0 || stackSize > CInteriorLinkMarkers::kVisitedSize)
+        return RejectValue();
+    std::vector<uint8_t> bytes(sizeof stackSize);
+    std::memcpy(bytes.data(), &stackSize, sizeof stackSize);
+    auto append = [&bytes](uint16_t value) {
+        const size_t at = bytes.size();
+        bytes.resize(at + sizeof value);
+        std::memcpy(bytes.data() + at, &value, sizeof value);
+    };
+    for (int32_t i = 0; i < stackSize; ++i) {
+        uint16_t index = 0;
+        if (!Fetch(index))
+            return false;
+        if (index >= kSlots)
+            return RejectValue();
+        append(index);
+    }
+    // At most one triple per slot before the closing -1.
+    for (int32_t triples = 0;; ++triples) {
+        uint16_t index = 0;
+        if (!Fetch(index))
+            return false;
+        if (index == kMarkerListEnd)
+            break;
+        uint16_t flags = 0;
+        uint16_t link = 0;
+        if (index >= kSlots || triples >= kSlots)
+            return RejectValue();
+        if (!Fetch(flags) || !Fetch(link))
+            return false;
+        if (link != kMarkerListEnd && link >= kSlots)
+            return RejectValue();
+        append(index);
+        append(flags);
+        append(link);
+    }
+    append(kMarkerListEnd);
+    return CInteriorLinkMarkers::Load(bytes.data(), static_cast<int32_t>(bytes.size())) || RejectValue();
+}
+
+// --- block 26: the radio --------------------------------------------------------------------------------------
+
+bool CSaveGame::SaveRadio()
+{
+    for (int32_t s = 0; s < CRadio::kStations; ++s)
+        if (!S::Write(CRadio::songHistory[s], sizeof CRadio::songHistory[s]) ||
+            !S::Write(CRadio::djHistory[s], sizeof CRadio::djHistory[s]) ||
+            !S::Write(CRadio::advertHistory[s], sizeof CRadio::advertHistory[s]) ||
+            !S::Write(CRadio::identHistory[s], sizeof CRadio::identHistory[s]))
+            return false;
+    uint8_t news[26];
+    news[0] = CRadio::newsState;
+    news[1] = CRadio::newsIndex;
+    std::memcpy(news + 2, CRadio::newsSnapshot, sizeof CRadio::newsSnapshot);
+    news[25] = static_cast<uint8_t>(CRadio::newsDay);
+    return S::Write(news, sizeof news) && Emit(CRadio::newsHour) && Emit(CRadio::newsHours);
+}
+
+bool CSaveGame::LoadRadio()
+{
+    for (int32_t s = 0; s < CRadio::kStations; ++s)
+        if (!Fetch(CRadio::songHistory[s], sizeof CRadio::songHistory[s]) ||
+            !Fetch(CRadio::djHistory[s], sizeof CRadio::djHistory[s]) ||
+            !Fetch(CRadio::advertHistory[s], sizeof CRadio::advertHistory[s]) ||
+            !Fetch(CRadio::identHistory[s], sizeof CRadio::identHistory[s]))
+            return false;
+    uint8_t news[26];
+    if (!Fetch(news, sizeof news) || !Fetch(CRadio::newsHour) || !Fetch(CRadio::newsHours))
+        return false;
+    CRadio::newsState = news[0];
+    CRadio::newsIndex = news[1];
+    std::memcpy(CRadio::newsSnapshot, news + 2, sizeof CRadio::newsSnapshot);
+    CRadio::newsDay = static_cast<int8_t>(news[25]);
+    return true;
+}
+
+// --- block 27: user markers -----------------------------------------------------------------------------------
+
+bool CSaveGame::SaveUserMarkers()
+{
+    uint8_t block[CWorldMarkers::kUserMarkerBlockSize];
+    CWorldMarkers::WriteUserMarkerBlock(block);
+    for (int32_t i = 0; i < CWorldMarkers::kUserMarkers; ++i)
+        if (!S::Write(block + i * CWorldMarkers::kUserMarkerRecordSize, CWorldMarkers::kUserMarkerRecordSize))
+            return false;
+    return true;
+}
+
+bool CSaveGame::LoadUserMarkers()
+{
+    uint8_t block[CWorldMarkers::kUserMarkerBlockSize];
+    for (int32_t i = 0; i < CWorldMarkers::kUserMarkers; ++i)
+        if (!Fetch(block + i * CWorldMarkers::kUserMarkerRecordSize, CWorldMarkers::kUserMarkerRecordSize))
+            return false;
+    return CWorldMarkers::ReadUserMarkerBlock(block, sizeof block) || RejectValue();
+}
+
+// --- block 28: post effects -----------------------------------------------------------------------------------
+
+void CSaveGame::CopyPostEffects(uint8_t* record, bool apply)
+{
+    using P = CStreamingSettings;
+    static_assert(kPostEffectSize == CPostProcessing::kSavedRecordSize);
+    if (apply) {
+        std::memcpy(CPostProcessing::savedRecord, record, kPostEffectSize);
+        P::peLightChangeRate = LoadAt<float>(record, 12);
+        P::peLightingBaseCap = LoadAt<float>(record, 16);
+        P::peLightingBaseMult = LoadAt<float>(record, 20);
+        P::peLeftX = LoadAt<int32_t>(record, 24);
+        P::peRightX = LoadAt<int32_t>(record, 28);
+        P::peTopY = LoadAt<int32_t>(record, 32);
+        P::peBottomY = LoadAt<int32_t>(record, 36);
+        P::peRadiosity = record[232] != 0;
+        return;
+    }
+    std::memcpy(record, CPostProcessing::savedRecord, kPostEffectSize);
+    StoreAt(record, 12, P::peLightChangeRate);
+    StoreAt(record, 16, P::peLightingBaseCap);
+    StoreAt(record, 20, P::peLightingBaseMult);
+    StoreAt(record, 24, P::peLeftX);
+    StoreAt(record, 28, P::peRightX);
+    StoreAt(record, 32, P::peTopY);
+    StoreAt(record, 36, P::peBottomY);
+    record[232] = P::peRadiosity ? 1 : 0;
+}
+
+bool CSaveGame::SavePostEffects()
+{
+    uint8_t record[kPostEffectSize];
+    CopyPostEffects(record, false);
+    return Emit(kPostEffectSize) && S::Write(record, kPostEffectSize);
+}
+
+bool CSaveGame::LoadPostEffects()
+{
+    uint8_t record[kPostEffectSize];
+    if (!FetchSize(kPostEffectSize) || !Fetch(record, kPostEffectSize))
+        return false;
+    CopyPostEffects(record, true);
+    return true;
+}
