@@ -33,7 +33,7 @@ void UpdateTrackPlayersAndRadio(int32_t streamState)
     CRadio::Update(streamState);
 }
 void RestartVehicleRadio() { CRadio::StartForVehicle(CRadio::radioSettings); }
-// INTERIM: the script and speech emitters' frame; none plays yet.
+// INTERIM: the speech slots' frame; no speech plays yet.
 void UpdateOtherEmitters() {}
 bool RadioIsBusy() { return CRadio::IsBusy(); }
 // Stops the radio; the vehicle keeps its radio, so the station can come back after a track.
@@ -50,7 +50,7 @@ void RestartStation(int32_t station)
 bool AmbientTrackIsBusy() { return CAmbientTrackPlayer::IsBusy(); }
 void StopAmbientTrack() { CAmbientTrackPlayer::StopForMenu(); }
 void ResetAmbientTrack() { CAmbientTrackPlayer::Reset(); }
-// INTERIM: the script emitter and the voices are reset; none of them plays yet.
+// INTERIM: the voices are reset; none of them plays yet.
 void ResetOtherEmitters() {}
 
 // The mission track player (also the cut-scene track's) is busy while its track is requested, prepared, playing
@@ -226,6 +226,7 @@ void CAudioSystem::Update()
         CAudioDevice::SetWorldFactor(CCutscenePlayer::cutsceneRunning ? 0.0f : 1.0f);
     }
     collision.ExpireScrapes();
+    script.Update();
     UpdateOtherEmitters();
     if (globalWeapon)
         globalWeapon->UpdateAmbience();
@@ -246,6 +247,7 @@ void CAudioSystem::ResetForMenu()
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
     collision.ClearScrapes();
+    script.Reset();
     ResetOtherEmitters();
     CWeatherSoundEmitter::ResetRain();
     if (globalWeapon)
@@ -270,6 +272,7 @@ void CAudioSystem::StopAllSounds()
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
     collision.ClearScrapes();
+    script.Reset();
     ResetOtherEmitters();
     CWeatherSoundEmitter::ResetRain();
     list.StopAll();
@@ -301,6 +304,7 @@ void CAudioSystem::Shutdown()
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
     collision.ClearScrapes();
+    script.Reset();
     ResetOtherEmitters();
     CWeatherSoundEmitter::ResetRain();
     delete globalWeapon;
@@ -356,8 +360,6 @@ bool CAudioSystem::IsRadioHeld()
 
 void CAudioSystem::DrawRadioStationName() { CRadio::DrawStationName(); }
 void CAudioSystem::ResetEntities() { CRadio::ClearNewsStats(); }
-// INTERIM: no entity sounds yet.
-void CAudioSystem::ReportEvent(CWorldEntity*, int32_t) {}
 
 bool CAudioSystem::WaitUntilIdle(bool (*busy)())
 {
