@@ -51,7 +51,12 @@ bool AmbientTrackIsBusy() { return CAmbientTrackPlayer::IsBusy(); }
 void StopAmbientTrack() { CAmbientTrackPlayer::StopForMenu(); }
 void ResetAmbientTrack() { CAmbientTrackPlayer::Reset(); }
 // INTERIM: the voices are reset; none of them plays yet.
-void ResetOtherEmitters() {}
+void ResetVoices() {}
+void ResetOtherEmitters()
+{
+    CAudioSystem::script.Reset();
+    ResetVoices();
+}
 
 // The mission track player (also the cut-scene track's) is busy while its track is requested, prepared, playing
 // or stopping.
@@ -247,7 +252,6 @@ void CAudioSystem::ResetForMenu()
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
     collision.ClearScrapes();
-    script.Reset();
     ResetOtherEmitters();
     CWeatherSoundEmitter::ResetRain();
     if (globalWeapon)
@@ -272,7 +276,6 @@ void CAudioSystem::StopAllSounds()
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
     collision.ClearScrapes();
-    script.Reset();
     ResetOtherEmitters();
     CWeatherSoundEmitter::ResetRain();
     list.StopAll();
@@ -304,7 +307,6 @@ void CAudioSystem::Shutdown()
     frontEnd.OnEvent(35, 0.0f, 1.0f);
     frontEnd.Reset();
     collision.ClearScrapes();
-    script.Reset();
     ResetOtherEmitters();
     CWeatherSoundEmitter::ResetRain();
     delete globalWeapon;

@@ -106,17 +106,29 @@ constexpr int16_t kSsScriptTracks[][2] = {{1062, 153}, {1068, 150}, {1076, 141},
                                         {1181, 172}, {1183, 149}, {1185, 142}, {1187, 161}};
 constexpr int16_t kSsScriptTrackClears[] = {1063, 1069, 1077, 1098, 1143, 1182, 1184, 1186, 1188};
 
-} // namespace
-
-CScriptSoundEmitter::CScriptSoundEmitter() { CSoundList::Get(); }
-
-CScriptSoundEmitter::~CScriptSoundEmitter()
+// The machine loop's sounds.
+CSoundInstance* PlayLoopSound(CScriptSoundEmitter& emitter, int32_t sound, int32_t event, const CVec3& position,
+                              CWorldEntity* entity, float volumeOffset, float speed)
 {
-    CSoundList::Get().StopEmitter(this, true);
-    for (MissionAudioSlot& s : slots)
-        UntrackRef(s.entity);
-    UntrackRef(loopEntity);
+    return emitter.PlayBankSound(kSsLoopSlot, kSsLoopBank, sound, event, position, entity, 0, volumeOffset, speed,
+                                 kSsLoopDistanceScale);
 }
+
+// Stops an emitter's sounds of an event: on the entity when one is given, else all of them.
+void StopEventSounds(const CScriptSoundEmitter& emitter, int32_t event, const CWorldEntity* entity)
+{
+    if (entity)
+        CSoundList::Get().StopEventOn(event, &emitter, entity);
+    else
+        CSoundList::Get().StopEvent(event, &emitter);
+}
+
+bool IsEventBusy(const CScriptSoundEmitter& emitter, int32_t event)
+{
+    return CSoundList::Get().IsEventPlaying(event, &emitter) != 0;
+}
+
+} // namespace
 
 CSoundInstance* CScriptSoundEmitter::PlayBankSound(int32_t bankSlot, int32_t bank, int32_t sound, int32_t event,
                                                    const CVec3& position, CWorldEntity* entity, int32_t startPercent,
@@ -146,9 +158,9 @@ CSoundInstance* CScriptSoundEmitter::PlaySlotBankSound(int32_t event, const CVec
 {
     if (slot != 2 && slot != 3)
         return nullptr;
-    if (skipIfPlaying && IsEventBusy(event))
+    if (skipIfPlaying && IsEventBusy(*this, event))
         return nullptr;
-    const int32_t bankSlot = kFirstSlotBank + slot;
+    const int32_t bankSlot = kFirstBankSlot + slot;
     if (!CAudioDevice::IsBankLoaded(slots[slot].bank, bankSlot))
         return nullptr;
     const float volume = CEventVolumeTable::Get(event) + volumeOffset;
@@ -172,21 +184,6 @@ CSoundInstance* CScriptSoundEmitter::PlaySlotBankSound(int32_t event, const CVec
     }
     scratch.eventId = event;
     return CSoundList::Get().AddSound(scratch);
-}
-
-CSoundInstance* CScriptSoundEmitter::PlayLoopSound(int32_t sound, int32_t event, const CVec3& position,
-                                                   CWorldEntity* entity, float volumeOffset, float speed)
-{
-    return PlayBankSound(kSsLoopSlot, kSsLoopBank, sound, event, position, entity, 0, volumeOffset, speed,
-                         kSsLoopDistanceScale);
-}
-
-void CScriptSoundEmitter::StopEvent(int32_t event, const CWorldEntity* entity)
-{
-    if (entity)
-        CSoundList::Get().StopEventOn(event, this, entity);
-    else
-        CSoundList::Get().StopEvent(event, this);
 }
 
 void CScriptSoundEmitter::ReportSoundAt(int32_t event, const CVec3& position)
@@ -301,35 +298,35 @@ void CScriptSoundEmitter::ReportSound(int32_t event, const CVec3& position, CWor
 
     // Stops.
     case 1006:
-        StopEvent(1005, nullptr);
+        StopEventSounds(*this, 1005, nullptr);
         break;
     case 1008:
-        StopEvent(1007, nullptr);
+        StopEventSounds(*this, 1007, nullptr);
         break;
     case 1034:
-        StopEvent(1033, e);
+        StopEventSounds(*this, 1033, e);
         break;
     case 1162:
-        StopEvent(1161, e);
+        StopEventSounds(*this, 1161, e);
         break;
     case 1082:
-        StopEvent(1081, nullptr);
+        StopEventSounds(*this, 1081, nullptr);
         slotSound(2, 4, true, 0.0f, 3.0f);
         break;
     case 1088:
-        StopEvent(1089, e);
+        StopEventSounds(*this, 1089, e);
         slotSound(3, 2);
         break;
     case 1109:
-        StopEvent(1108, nullptr);
+        StopEventSounds(*this, 1108, nullptr);
         slotSound(2, 2);
         break;
     case 1127:
-        StopEvent(1126, nullptr);
+        StopEventSounds(*this, 1126, nullptr);
         slotSound(2, 2);
         break;
     case 1129:
-        StopEvent(1128, e);
+        StopEventSounds(*this, 1128, e);
         slotSound(2, 3);
         break;
 
@@ -391,7 +388,7 @@ void CScriptSoundEmitter::ReportSound(int32_t event, const CVec3& position, CWor
         weapons(AudioRandomInt(78, 80));
         break;
     case 1147:
-        if (!IsEventBusy(1147)) {
+        if (!IsEventBusy(*this, 1147)) {
             bankSound(17, 74, 7);
             timerMs = SsNow();
         }
@@ -413,18 +410,18 @@ void CScriptSoundEmitter::ReportSound(int32_t event, const CVec3& position, CWor
         break;
     case 1020:
         if (loopActive && CSoundList::Get().IsEventPlayingOn(1020, this, e) == 0)
-            PlayLoopSound(1, 1020, p, e, 0.0f, 1.0f);
+            PlayLoopSound(*this, 1, 1020, p, e, 0.0f, 1.0f);
         break;
     case 1021:
         if (loopActive) {
-            StopEvent(1020, e);
-            PlayLoopSound(2, 1021, p, e, 0.0f, 1.0f);
+            StopEventSounds(*this, 1020, e);
+            PlayLoopSound(*this, 2, 1021, p, e, 0.0f, 1.0f);
         }
         break;
     case 1022:
         if (loopActive) {
             CSoundList::Get().StopBankSlot(kSsLoopSlot, true);
-            PlayLoopSound(3, 1022, p, e, 0.0f, 1.0f);
+            PlayLoopSound(*this, 3, 1022, p, e, 0.0f, 1.0f);
             UntrackRef(loopEntity);
             loopActive = 0;
         }
@@ -432,7 +429,7 @@ void CScriptSoundEmitter::ReportSound(int32_t event, const CVec3& position, CWor
     case 104:
         if (loopActive) {
             if (CSoundList::Get().IsEventPlayingOn(104, this, e) == 0)
-                PlayLoopSound(1, 104, p, e, volumeOffset, speed);
+                PlayLoopSound(*this, 1, 104, p, e, volumeOffset, speed);
             keepAliveVolume = CEventVolumeTable::Get(104) + volumeOffset;
             keepAliveSpeed = speed;
             timerMs = SsNow();
@@ -488,45 +485,11 @@ void CScriptSoundEmitter::ReportSound(int32_t event, const CVec3& position, CWor
 
 void CScriptSoundEmitter::Update()
 {
-    if (loopEntity && !IsEventBusy(1019))
-        PlayLoopSound(0, 1019, kSsNoPosition, loopEntity, 0.0f, 1.0f);
+    if (loopEntity && !IsEventBusy(*this, 1019))
+        PlayLoopSound(*this, 0, 1019, kSsNoPosition, loopEntity, 0.0f, 1.0f);
 }
 
-void CScriptSoundEmitter::Reset()
-{
-    for (int32_t i = 0; i < kSlots; ++i) {
-        CSoundList::Get().StopBankSlot(kFirstSlotBank + i, true);
-        UntrackRef(slots[i].entity);
-        slots[i].sound = nullptr;
-        slots[i].position = kSsNoPosition;
-    }
-    followUpPlayed = 0;
-    loopActive = 0;
-    UntrackRef(loopEntity);
-    fadeState = 2.0f;
-}
-
-void CScriptSoundEmitter::UpdateSound(CSoundInstance* sound, int16_t playPosition)
-{
-    bool slotSound = false;
-    for (MissionAudioSlot& slot : slots) {
-        if (slot.sound != sound)
-            continue;
-        slotSound = true;
-        if (playPosition == -1) {
-            slot.sound = nullptr;
-            break;
-        }
-        if (slot.entity) {
-            const CVec3& p = slot.entity->GetPosition();
-            sound->SetPosition(p.x, p.y, p.z);
-        }
-    }
-    if (!slotSound)
-        UpdateEventSound(sound);
-}
-
-void CScriptSoundEmitter::UpdateEventSound(CSoundInstance* sound)
+void CScriptSoundEmitter::UpdateEventSound(CSoundInstance* sound, int16_t)
 {
     const uint32_t now = SsNow();
     switch (sound->eventId) {
@@ -537,7 +500,7 @@ void CScriptSoundEmitter::UpdateEventSound(CSoundInstance* sound)
             const CVec3 position = (sound->flags & SOUND_LISTENER_RELATIVE) ? kSsNoPosition : sound->position;
             sound->StopAndDetach();
             timerMs = 0;
-            PlayLoopSound(2, 1021, position, entity, -12.0f, 1.0f);
+            PlayLoopSound(*this, 2, 1021, position, entity, -12.0f, 1.0f);
         } else {
             sound->volume = keepAliveVolume;
             sound->speed = keepAliveSpeed;

@@ -179,6 +179,9 @@ TEST_F(ScriptSoundTest, EventsPlayTheirRowsAtAWorldPointAndNumbersWithoutARowNot
             EXPECT_EQ(s[i]->position, kAt);
             EXPECT_EQ(s[i]->entity, nullptr);
         }
+        // A slot sound keeps its bank slot busy (a new load into the slot waits for it).
+        for (const Played& want : row.sounds)
+            EXPECT_NE(List().IsBankSlotPlaying(want.bankSlot), 0);
         if (row.sounds.empty() && row.event != 1107) {
             EXPECT_EQ(m_script->timerMs, timer);
             EXPECT_EQ(m_script->loopActive, 0);
