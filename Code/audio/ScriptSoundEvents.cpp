@@ -103,7 +103,7 @@ constexpr SsFrontEndRow kSsFrontEndSounds[] = {
 
 // The script's ambient tracks: (event, track); the clearing events follow.
 constexpr int16_t kSsScriptTracks[][2] = {{1062, 153}, {1068, 150}, {1076, 141}, {1097, 145}, {1142, 160},
-                                        {1181, 172}, {1183, 149}, {1185, 142}, {1187, 161}};
+                                          {1181, 172}, {1183, 149}, {1185, 142}, {1187, 161}};
 constexpr int16_t kSsScriptTrackClears[] = {1063, 1069, 1077, 1098, 1143, 1182, 1184, 1186, 1188};
 
 // The machine loop's sounds.
@@ -221,7 +221,8 @@ void CScriptSoundEmitter::ReportSound(int32_t event, const CVec3& position, CWor
     const CVec3 at = e ? e->GetPosition() : p;
 
     if (const SsSlotSoundRow* row = SsFindSlotSound(event)) {
-        const int32_t sound = row->soundMin == row->soundMax ? row->soundMin : AudioRandomInt(row->soundMin, row->soundMax);
+        const int32_t sound =
+            row->soundMin == row->soundMax ? row->soundMin : AudioRandomInt(row->soundMin, row->soundMax);
         slotSound(row->slot, sound, row->skipIfPlaying, 0.0f, row->distanceScale, row->speed);
         return;
     }

@@ -655,4 +655,27 @@ TEST_F(ScriptSoundTest, ForwardedEventsReachTheirEmitters)
     CAudioSystem::globalWeapon = nullptr;
 }
 
+TEST_F(ScriptSoundTest, AudioSystemReportsReachTheScriptEmitter)
+{
+    CScriptSoundEmitter& script = CAudioSystem::script;
+    script.slots[2].bank = 242;
+    CObjectEntity* crane = Object();
+    CAudioSystem::ReportMissionSound(1007, kAt);
+    CAudioSystem::ReportMissionSoundOnEntity(1007, crane);
+    std::vector<CSoundInstance*> s = SoundsOf(&script);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0]->position, kAt);
+    EXPECT_EQ(s[1]->entity, crane);
+    // The rope winch's level report.
+    CAudioSystem::ReportMissionSoundOnEntity(1019, crane);
+    CAudioSystem::ReportMissionSoundOnEntityLevel(104, crane, -3.0f, 1.1f);
+    EXPECT_EQ(script.keepAliveVolume, kEv104 - 3.0f);
+    EXPECT_EQ(script.keepAliveSpeed, 1.1f);
+    EXPECT_EQ(SoundsOf(&script).size(), 3u);
+    script.Reset();
+    EXPECT_EQ(script.loopActive, 0);
+    List().StopEmitter(&script, true);
+    script.slots[2].bank = 0;
+}
+
 } // namespace
