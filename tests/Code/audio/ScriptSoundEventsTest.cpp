@@ -443,6 +443,18 @@ TEST_F(ScriptSoundTest, MachineLoopRunsOnItsEntityWithTheKeepAliveAndStopSounds)
     EXPECT_EQ(m_script->loopActive, 0);
     EXPECT_EQ(m_script->loopEntity, nullptr);
     EXPECT_EQ(m_script->fadeState, 2.0f);
+
+    // A keep-alive sound at the listener is replaced by a stop sound at the listener too.
+    Clear();
+    m_script->ReportSoundOn(1019, nullptr, 0.0f, 1.0f);
+    m_script->ReportSoundAt(104, kNone);
+    ASSERT_EQ(Sounds(104).size(), 1u);
+    EXPECT_TRUE(Sounds(104)[0]->flags & SOUND_LISTENER_RELATIVE);
+    for (int i = 0; i < 16; ++i)
+        Frame();
+    ASSERT_EQ(Sounds(1021).size(), 1u);
+    EXPECT_TRUE(Sounds(1021)[0]->flags & SOUND_LISTENER_RELATIVE);
+    EXPECT_EQ(Sounds(1021)[0]->position, CVec3(0.0f, 1.0f, 0.0f));
 }
 
 TEST_F(ScriptSoundTest, TimedEventsEndAfterTheirLastReport)
