@@ -429,7 +429,7 @@ void CPhysicalEntity::ApplySpeed()
                     wall.normal = normal;
                     ApplyFriction(wall, 10.0f * std::fabs(v));
                     if (IsObject()) {
-                        CAudioSystem::ReportEvent(this, 1016);
+                        CAudioSystem::ReportMissionSoundOnEntity(1016, this);
                         uint8_t& marker = static_cast<CObjectEntity*>(this)->collisionMarker;
                         marker = marker == 255 ? 54 : 50;
                     }

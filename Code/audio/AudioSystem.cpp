@@ -33,7 +33,7 @@ void UpdateTrackPlayersAndRadio(int32_t streamState)
     CRadio::Update(streamState);
 }
 void RestartVehicleRadio() { CRadio::StartForVehicle(CRadio::radioSettings); }
-// INTERIM: the script and speech emitters' frame; none plays yet.
+// INTERIM: the speech slots' frame; no speech plays yet.
 void UpdateOtherEmitters() {}
 bool RadioIsBusy() { return CRadio::IsBusy(); }
 // Stops the radio; the vehicle keeps its radio, so the station can come back after a track.
@@ -232,6 +232,7 @@ void CAudioSystem::Update()
         CAudioDevice::SetWorldFactor(CCutscenePlayer::cutsceneRunning ? 0.0f : 1.0f);
     }
     collision.ExpireScrapes();
+    script.Update();
     UpdateOtherEmitters();
     if (globalWeapon)
         globalWeapon->UpdateAmbience();
@@ -362,8 +363,6 @@ bool CAudioSystem::IsRadioHeld()
 
 void CAudioSystem::DrawRadioStationName() { CRadio::DrawStationName(); }
 void CAudioSystem::ResetEntities() { CRadio::ClearNewsStats(); }
-// INTERIM: no entity sounds yet.
-void CAudioSystem::ReportEvent(CWorldEntity*, int32_t) {}
 
 bool CAudioSystem::WaitUntilIdle(bool (*busy)())
 {

@@ -87,8 +87,6 @@ public:
     {
         collision.ReportCollision(a, b, surfaceA, surfaceB, point, normal, impactOnly, impulse, weight, gentle);
     }
-    // Entity event reports of the physics.
-    static void ReportEvent(CWorldEntity* entity, int32_t event);
     // The radio options: the filter switch, the auto retune option and the filter mode.
     static void SetRadioFilterEnabled(bool on);
     static void SetRadioArtOption(int32_t v);
@@ -129,26 +127,16 @@ public:
         ++speechRequests;
         lastSpeechContext = context;
     }
-    // INTERIM: a script sound event played at a point; nothing plays, the calls are counted and the last one kept.
-    inline static int32_t scriptSoundCalls = 0;
-    inline static int32_t lastScriptSound = -1;
-    inline static CVec3 lastScriptSoundPoint{0.0f, 0.0f, 0.0f};
-    static void PlayScriptSoundAt(int16_t sound, const CVec3& point)
+    // The mission script's sounds: its sound events (104, 1000..1190) at a point, on a ped, vehicle or object (also
+    // the physics' event 1016 on objects), and the rope winch's keep-alive event 104 at a level and speed.
+    static void ReportMissionSound(int32_t event, const CVec3& point) { script.ReportSoundAt(event, point); }
+    static void ReportMissionSoundOnEntity(int32_t event, CWorldEntity* entity)
     {
-        ++scriptSoundCalls;
-        lastScriptSound = sound;
-        lastScriptSoundPoint = point;
+        script.ReportSoundOn(event, entity, 0.0f, 1.0f);
     }
-    // INTERIM: a script sound event played on a ped or a vehicle (null: none); nothing plays, the calls are counted
-    // and the last entity kept.
-    inline static const CWorldEntity* lastScriptSoundEntity = nullptr;
-    static void PlayScriptSoundOnPed(int16_t sound, const CWorldEntity* ped) { NoteScriptSound(sound, ped); }
-    static void PlayScriptSoundOnVehicle(int16_t sound, const CWorldEntity* vehicle) { NoteScriptSound(sound, vehicle); }
-    static void NoteScriptSound(int16_t sound, const CWorldEntity* entity)
+    static void ReportMissionSoundOnEntityLevel(int32_t event, CWorldEntity* entity, float volumeOffset, float speed)
     {
-        ++scriptSoundCalls;
-        lastScriptSound = sound;
-        lastScriptSoundEntity = entity;
+        script.ReportSoundOn(event, entity, volumeOffset, speed);
     }
     // While set no ped may start a conversation exchange.
     inline static uint8_t pedConversationBlocked = 0;
@@ -193,16 +181,6 @@ public:
     // The beat markers around the stream's play position, as the device last found them.
     inline static TrackBeatWindow beatWindow{};
     static const TrackBeatWindow& GetTrackBeats();
-    // INTERIM: a script sound event played on an object (null: none); nothing plays, the calls are counted and the
-    // last ones kept.
-    inline static int32_t lastObjectSound = -1;
-    inline static const CWorldEntity* lastObjectSoundEntity = nullptr;
-    static void PlayScriptSoundOnObject(int32_t sound, const CWorldEntity* object)
-    {
-        ++scriptSoundCalls;
-        lastObjectSound = sound;
-        lastObjectSoundEntity = object;
-    }
     // The script track player's mute: while it is non-zero a playing mission track is held silent.
     inline static uint8_t scriptTrackMute = 0;
     // The script sound emitter: the mission-audio slots 0..3 (bank slots 26..29) and the script sound events.

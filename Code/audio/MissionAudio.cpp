@@ -217,6 +217,3 @@ void CScriptSoundEmitter::UpdateSound(CSoundInstance* sound, int16_t playPositio
     if (!ofSlot)
         UpdateEventSound(sound, playPosition);
 }
-
-// INTERIM: the script sound events' per-sound rules (time-outs, fades, chained sounds); none plays yet.
-void CScriptSoundEmitter::UpdateEventSound(CSoundInstance*, int16_t) {}

@@ -62,6 +62,22 @@ public:
     // The per-sound rules of the script sound events, for sounds of no slot.
     void UpdateEventSound(CSoundInstance* sound, int16_t playPosition);
 
+    // A sound event at a world position ((-1000, -1000, -1000) none) and/or on an entity (may be null); the volume
+    // offset (dB) and speed are read by event 104 only.
+    void ReportSound(int32_t event, const CVec3& position, CWorldEntity* entity, float volumeOffset, float speed);
+    void ReportSoundAt(int32_t event, const CVec3& position);
+    void ReportSoundOn(int32_t event, CWorldEntity* entity, float volumeOffset, float speed);
+    // Once per frame: keeps the machine loop's base sound running on its entity.
+    void Update();
+    // A sound of a fixed bank, only when that bank is already in its bank slot; the start is a percentage.
+    CSoundInstance* PlayBankSound(int32_t bankSlot, int32_t bank, int32_t sound, int32_t event, const CVec3& position,
+                                  CWorldEntity* entity, int32_t startPercent, float volumeOffset, float speed,
+                                  float distanceScale);
+    // A sound of the bank that slot 2 or 3 holds; with skipIfPlaying, not while the event still sounds.
+    CSoundInstance* PlaySlotBankSound(int32_t event, const CVec3& position, CWorldEntity* entity, int32_t sound,
+                                      int32_t slot, bool skipIfPlaying, float volumeOffset, float distanceScale,
+                                      float speed);
+
     uint8_t followUpPlayed = 0;
     uint8_t loopActive = 0;
     int8_t alternateToggle = 0;

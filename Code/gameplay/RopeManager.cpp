@@ -441,7 +441,7 @@ void CRopeManager::Wind(CRope& r)
         const bool away = (r.extension > before && r.extension < kMaxExtension) ||
                           (r.extension < before && r.extension > kMinExtension);
         if (away && r.owner)
-            CAudioSystem::ReportEvent(r.owner, kWindEvent);
+            CAudioSystem::ReportMissionSoundOnEntityLevel(kWindEvent, r.owner, 0.0f, 1.0f);
     } else {
         CPedEntity* player = CPlayerRecord::GetPed(-1);
         CVehicleEntity* vehicle = player && player->IsInVehicle() ? player->vehicle : nullptr;

@@ -364,7 +364,7 @@ int8_t CScriptThread::HandleOpcodeBlock03(int32_t op)
         return 0;
     case 396:
         ReadParameters(4);
-        CAudioSystem::PlayScriptSoundAt(static_cast<int16_t>(ScriptParams[3].i), GroundedPoint(&ScriptParams[0]));
+        CAudioSystem::ReportMissionSound(static_cast<int16_t>(ScriptParams[3].i), GroundedPoint(&ScriptParams[0]));
         return 0;
     case 397:
         ReadParameters(4);

@@ -480,12 +480,12 @@ int8_t CScriptThread::HandleOpcodeBlock24(int32_t op)
         return 0;
     case 2426:
         ReadParameters(4);
-        CAudioSystem::PlayScriptSoundAt(static_cast<int16_t>(ScriptParams[3].i),
-                                        CVec3(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f));
+        CAudioSystem::ReportMissionSound(static_cast<int16_t>(ScriptParams[3].i),
+                                         CVec3(ScriptParams[0].f, ScriptParams[1].f, ScriptParams[2].f));
         return 0;
     case 2427:
         ReadParameters(2);
-        CAudioSystem::PlayScriptSoundOnObject(ScriptParams[1].i, CEntityPools::ObjectFromHandle(ScriptParams[0].i));
+        CAudioSystem::ReportMissionSoundOnEntity(ScriptParams[1].i, CEntityPools::ObjectFromHandle(ScriptParams[0].i));
         return 0;
     case 2428: {
         ReadParameters(2);

@@ -525,8 +525,8 @@ int8_t CScriptThread::HandleOpcodeBlock25(int32_t op)
     }
     case 2545: {
         ReadParameters(2);
-        CAudioSystem::PlayScriptSoundOnPed(static_cast<int16_t>(ScriptParams[1].i),
-                                           CEntityPools::PedFromHandle(ScriptParams[0].i));
+        CAudioSystem::ReportMissionSoundOnEntity(static_cast<int16_t>(ScriptParams[1].i),
+                                                 CEntityPools::PedFromHandle(ScriptParams[0].i));
         return 0;
     }
     case 2546: {
@@ -551,8 +551,8 @@ int8_t CScriptThread::HandleOpcodeBlock25(int32_t op)
         return 0;
     case 2551: {
         ReadParameters(2);
-        CAudioSystem::PlayScriptSoundOnVehicle(static_cast<int16_t>(ScriptParams[1].i),
-                                               CEntityPools::VehicleFromHandle(ScriptParams[0].i));
+        CAudioSystem::ReportMissionSoundOnEntity(static_cast<int16_t>(ScriptParams[1].i),
+                                                 CEntityPools::VehicleFromHandle(ScriptParams[0].i));
         return 0;
     }
     case 2552:

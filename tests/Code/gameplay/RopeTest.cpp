@@ -6,12 +6,15 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
+#include "Code/audio/AudioSystem.h"
+#include "Code/audio/SoundList.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/RopeManager.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "testkit/DevicelessBanks.h"
 #include "testkit/TouchFakes.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/render/SceneGLFixture.h"
@@ -408,6 +411,44 @@ TEST_F(RopeTest, CraneWindingFollowsModeSwitchesAndWidgets)
     }
     CTouchControls::widgets[44] = nullptr;
     CTouchControls::widgets[45] = nullptr;
+    CRopeManager::craneMode = 0;
+}
+
+// While the crane winds its rope, the owner keeps the script's machine-loop sound alive (event 104 at its table
+// level and speed 1); a still rope reports nothing.
+TEST_F(RopeTest, WindingTheCraneKeepsTheMachineSoundAlive)
+{
+    DevicelessBanks banks;
+    DevicelessBanks::Place(40, 44);
+    testkit::FakeTouchWidget lower;
+    CTouchControls::widgets[44] = &lower;
+    CVehicleEntity* crane = Car(CVec3(0.0f, 0.0f, 60.0f));
+    CScriptSoundEmitter& script = CAudioSystem::script;
+    script.ReportSoundOn(1019, crane, 0.0f, 1.0f);
+    const auto machineSounds = [&] {
+        int32_t n = 0;
+        for (const CSoundInstance& s : CSoundList::Get().entries)
+            n += s.active && !s.stopRequested && s.emitter == &script && s.eventId == 104 && s.entity == crane;
+        return n;
+    };
+    CRopeManager::craneMode = 1;
+    CRopeManager::craneLowerOn = 1;
+    Hold(kRopeOwnerId, 4, CVec3(0.0f, 0.0f, 60.0f), crane);
+    RopeOf(kRopeOwnerId).extension = 0.5f;
+    for (const bool held : {false, true}) {
+        lower.held = held;
+        script.timerMs = 0;
+        for (int32_t i = 0; i < 5; ++i) {
+            Hold(kRopeOwnerId, 4, CVec3(0.0f, 0.0f, 60.0f), crane);
+            RopeFrame();
+        }
+        EXPECT_EQ(machineSounds(), held ? 1 : 0);
+        EXPECT_EQ(script.timerMs, held ? CFrameClock::gameTimeMs : 0u);
+    }
+    EXPECT_EQ(script.keepAliveSpeed, 1.0f);
+    script.Reset();
+    DevicelessBanks::EndAllSounds();
+    CTouchControls::widgets[44] = nullptr;
     CRopeManager::craneMode = 0;
 }
 

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "Code/Core/ZoneMap.h"
 #include "Code/audio/AudioSystem.h"
+#include "Code/audio/SoundList.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/OnscreenCounters.h"
 #include "Code/gameplay/RespawnPoints.h"
@@ -14,6 +16,7 @@
 #include "Code/script/MissionCleanupList.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
 #include "Code/worldfx/ShadowStore.h"
+#include "testkit/CollisionSoundLog.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
 
@@ -497,7 +500,7 @@ TEST_F(S300CommandsTest, RestartPointsShadowsSoundsAndTheMissionVariable)
 {
     CRespawnPoints::Reset();
     CShadowStore::numFrameShadows = 0;
-    const int32_t soundsBefore = CAudioSystem::scriptSoundCalls;
+    CollisionSoundLog sounds;
     ScriptCode code;
     code.Label("s");
     code.Op(364).Float(10.0f).Float(20.0f).Float(-100.0f).Float(90.0f).Int(3);
@@ -505,7 +508,8 @@ TEST_F(S300CommandsTest, RestartPointsShadowsSoundsAndTheMissionVariable)
     code.Op(366).Float(1.0f).Float(2.0f).Float(3.0f).Float(45.0f);
     code.Op(367).Int(2).Float(1.0f).Float(2.0f).Float(3.0f).Float(90.0f).Float(4.0f).Int(200).Int(10).Int(20)
         .Int(30);
-    code.Op(396).Float(4.0f).Float(5.0f).Float(6.0f).Int(0x10007);
+    // Sound event 1144, a splash at the point, above 16 bits.
+    code.Op(396).Float(4.0f).Float(5.0f).Float(6.0f).Int(0x10000 + 1144);
     code.Op(4).Global(kS300Var).Int(1).Op(384).Global(kS300Var);
     Run(code);
     ASSERT_EQ(CRespawnPoints::hospitals.count, 1);
@@ -532,9 +536,10 @@ TEST_F(S300CommandsTest, RestartPointsShadowsSoundsAndTheMissionVariable)
     EXPECT_EQ(shadow.intensity, 200);
     EXPECT_EQ(shadow.blue, 30);
 
-    EXPECT_EQ(CAudioSystem::scriptSoundCalls, soundsBefore + 1);
-    EXPECT_EQ(CAudioSystem::lastScriptSound, 7) << "the sound number is 16 bits";
-    EXPECT_EQ(CAudioSystem::lastScriptSoundPoint, CVec3(4.0f, 5.0f, 6.0f));
+    const std::vector<const CSoundInstance*> splash = sounds.Entries();
+    ASSERT_EQ(splash.size(), 2u) << "the sound number is 16 bits";
+    for (const CSoundInstance* s : splash)
+        EXPECT_EQ(s->position, CVec3(4.0f, 5.0f, 6.0f));
 
     EXPECT_EQ(CScriptEngine::onMissionVarOffset, kS300Var);
     EXPECT_TRUE(CScriptEngine::IsOnMission());
