@@ -129,23 +129,24 @@ void SlotFileName(int32_t slot, char* out)
 // The name a save is written under before it has been checked and put in place of the slot's file.
 void TemporaryName(const char* name, char* out) { std::snprintf(out, CSaveGame::kNameSize + 8, "%s.tmp", name); }
 
-// INTERIM: the blocks of the pools, the world state, the player and the statistics; each writes and reads nothing
-// after its marker.
+// INTERIM: the blocks of the world state, the player and the statistics; each writes and reads nothing after its
+// marker.
 bool EmptyBlock() { return true; }
 
-// INTERIM: the world's fix-up after a mid-mission world state was restored (the pools block restores none yet).
+// INTERIM: the world's fix-up after a mid-mission world state was restored: the world's event lists that the loaded
+// mission entities register with again are not built yet.
 void FixUpMissionState() {}
 
 } // namespace
 
 CSaveGame::BlockFunction CSaveGame::blockWriters[kBlockCount] = {
-    nullptr, &CSaveGame::SaveScripts,
-    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
+    nullptr, &CSaveGame::SaveScripts, &CSaveGame::SavePools,
+    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
     EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
     EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock};
 CSaveGame::BlockFunction CSaveGame::blockReaders[kBlockCount] = {
-    nullptr, &CSaveGame::LoadScripts,
-    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
+    nullptr, &CSaveGame::LoadScripts, &CSaveGame::LoadPools,
+    EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
     EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock,
     EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock, EmptyBlock};
 const char* const CSaveGame::blockNames[kBlockCount] = {
