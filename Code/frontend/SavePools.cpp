@@ -209,7 +209,7 @@ void SavePeds()
         if (!IsSavedPed(ped))
             return;
         Put(CSaveGame::GetPedHandle(ped));
-        Put(ped->m_modelIndex);
+        Put(static_cast<int32_t>(ped->m_modelIndex));
         Put(ped->pedType);
         if (IsSpecialModel(ped->m_modelIndex)) {
             char name[kSpecialNameSize] = {};
@@ -399,7 +399,6 @@ void SeatOccupants(CVehicleEntity* v, int32_t driverHandle, const int32_t* passe
         if (driver->mind)
             driver->mind->FlushAll(false);
         CTaskSimplePlaceInCar place(v, nullptr);
-        place.warp = true;
         place.Perform(driver);
     }
     for (int32_t seat = 0; seat < kPassengerSeats; ++seat) {
@@ -407,7 +406,6 @@ void SeatOccupants(CVehicleEntity* v, int32_t driverHandle, const int32_t* passe
         if (!p || p == driver || p->IsPlayerType())
             continue;
         CTaskSimplePlaceInCarAsPassenger place(v, CCarDoorAccess::DoorOfPassengerSeat(v, seat), nullptr);
-        place.warp = true;
         place.Perform(p);
     }
 }
@@ -756,7 +754,7 @@ void SaveObjects()
         if (o->ownerKind != kMissionCreated)
             return;
         Put(CSaveGame::GetObjectHandle(o));
-        Put(o->m_modelIndex);
+        Put(static_cast<int32_t>(o->m_modelIndex));
         uint8_t record[kObjectRecordSize];
         PackObject(o, record);
         Put(kObjectRecordSize);
