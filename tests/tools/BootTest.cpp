@@ -323,6 +323,8 @@ struct FrameProbe {
     // load); the state before the first frame after the load, and whether the load was asked at all. Then a second
     // save of the loaded game.
     std::atomic<bool> reloadRequest{false};
+    // Set before the load: the frame and picture probes above keep what they saw of the world before it.
+    std::atomic<bool> probesOff{false};
     bool reloadAsked = false, reloadPending = false, reloadDone = false;
     CVec3 movedPosition;
     WorldState loaded;
@@ -481,7 +483,7 @@ void ExpectSampleStreamedScriptRegistered()
 void ProbeOverlay()
 {
     FrameProbe* p = g_probe;
-    if (!p)
+    if (!p || p->probesOff.load())
         return;
     std::vector<uint8_t> frame;
     {
@@ -645,7 +647,7 @@ int32_t FrameRecorder(int32_t code, void* argument)
         }
     }
     const int32_t answer = RelayAppEvent(code, argument);
-    if (code == 26 && g_probe) {
+    if (code == 26 && g_probe && !g_probe->probesOff.load()) {
         CameraView view;
         if (SgCamera* camera = CGameCamera::sceneCamera; camera && SgCameraGetFrame(camera)) {
             view.world = *SgFrameGetWorldMatrix(SgCameraGetFrame(camera));
@@ -1054,6 +1056,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         afterBriefPedRects;
     bool briefCaptured = false, briefShownAtCapture = false;
     std::vector<uint8_t> savedFile, resavedFile;
+    std::string startLog;
     {
         IOSViewController vc;
         ASSERT_TRUE(vc.awakeFromNib(kWidth, kHeight));
@@ -1224,25 +1227,6 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 OsSleepMicroseconds(1000);
             }
             savedFile = testkit::ReadFile(folders.UserFolder() + "/VRXQZsf9.b");
-
-            // The player walks off; slot 8 is loaded as the load page loads it, then saved again.
-            probe.reloadRequest = true;
-            const auto runUntilSet = [&](bool FrameProbe::*flag) {
-                const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);   // a hang guard
-                while (Clock::now() < deadline) {
-                    {
-                        std::lock_guard<std::mutex> hold(probe.lock);
-                        if (probe.*flag)
-                            return;
-                    }
-                    vc.drawFrame();
-                    OsSleepMicroseconds(1000);
-                }
-            };
-            runUntilSet(&FrameProbe::reloadDone);
-            probe.resaveRequest = true;
-            runUntilSet(&FrameProbe::resaveDone);
-            resavedFile = testkit::ReadFile(folders.UserFolder() + "/VRXQZsf9.b");
         }
 
         // Escape opens the pause menu; after some frames a second Escape closes it, and the game runs on.
@@ -1272,6 +1256,31 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
             probe.menuWatch = false;
         }
 
+        // Last, the player walks off and slot 8 is loaded as the load page loads it, then saved again. The probes of
+        // the running world above stop here: the load restarts the world.
+        if (reachedRunning) {
+            startLog = testing::internal::GetCapturedStderr();
+            testing::internal::CaptureStderr();
+            probe.probesOff = true;
+            probe.reloadRequest = true;
+            const auto runUntilSet = [&](bool FrameProbe::*flag) {
+                const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);   // a hang guard
+                while (Clock::now() < deadline) {
+                    {
+                        std::lock_guard<std::mutex> hold(probe.lock);
+                        if (probe.*flag)
+                            return;
+                    }
+                    vc.drawFrame();
+                    OsSleepMicroseconds(1000);
+                }
+            };
+            runUntilSet(&FrameProbe::reloadDone);
+            probe.resaveRequest = true;
+            runUntilSet(&FrameProbe::resaveDone);
+            resavedFile = testkit::ReadFile(folders.UserFolder() + "/VRXQZsf9.b");
+        }
+
         // Quit: the lifecycle code 0 reaches the engine, which shuts the game down and joins its threads.
         app.willTerminate();
         EXPECT_FALSE(vc.isAnimating());
@@ -1282,7 +1291,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     CFrontEndOptions::showFps = 0;
     CFrontEndOptions::showHud = 1;
     MenuManager::count = 0;
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string reloadLog = testing::internal::GetCapturedStderr();
+    const std::string log = startLog.empty() ? reloadLog : startLog;
     OsSetPlatformEventSink(nullptr);
     OsSetEngineEntry(OsEngineEntry{});
     SDL_Quit();
