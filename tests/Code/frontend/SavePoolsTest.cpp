@@ -27,6 +27,7 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/StreamerState.h"
 #include "Code/tasks/SmallTasks.h"
+#include "testkit/SaveFileWriter.h"
 #include "testkit/SaveStream.h"
 #include "testkit/TaskTestWorld.h"
 #include "testkit/TempFolders.h"
@@ -334,6 +335,63 @@ TEST_F(SavePoolsTest, ObjectsStoredAtOnePlaceLeaveOnlyTheLaterOneUnlessTheyMaySh
         EXPECT_EQ(earlier->m_sectorLinks != nullptr, c.bothStay) << c.what;
         EmptyWorld();
     }
+}
+
+TEST_F(SavePoolsTest, ABlockInTheFileLayoutPutsEveryEntityAtItsHandle)
+{
+    namespace sf = testkit::savefile;
+    sf::PoolsBlock pools;
+    sf::PoolsPed player;
+    player.handle = 3 << 8 | 2;
+    player.model = kPedModel;
+    player.position[0] = 12.0f;
+    player.heading = 1.5f;
+    player.health = 80.0f;
+    player.weaponType = 22;
+    player.weaponSlot = 2;
+    player.weaponAmmo = 40;
+    pools.peds.push_back(player);
+    sf::PoolsVehicle car;
+    car.handle = 4 << 8 | 9;
+    car.model = kCarModel;
+    car.position[1] = -8.0f;
+    car.driver = player.handle;
+    car.health = 700.0f;
+    pools.vehicles.push_back(car);
+    pools.cameraKind = 3;
+    pools.cameraHandle = player.handle;
+    sf::PoolsObject object;
+    object.handle = 7 << 8 | 1;
+    object.model = kObjectModel;
+    object.position[2] = 2.5f;
+    pools.objects.push_back(object);
+    std::vector<uint8_t> bytes;
+    for (const sf::Value& v : pools.Build())
+        bytes.insert(bytes.end(), v.begin(), v.end());
+
+    ss::StartReading(bytes);
+    ASSERT_TRUE(CSaveGame::LoadPools());
+    EXPECT_EQ(ss::Consumed(), bytes.size());
+    ss::Finish();
+    CPedEntity* ped = CEntityPools::PedFromHandle(player.handle);
+    ASSERT_NE(ped, nullptr);
+    EXPECT_EQ(CPlayerRecord::ms_players[0].ped, ped);
+    EXPECT_EQ(ped->GetPosition().x, 12.0f);
+    EXPECT_FLOAT_EQ(ped->heading, 1.5f);
+    EXPECT_EQ(ped->health, 80.0f);
+    EXPECT_EQ(ped->creatorKind, PED_CREATOR_MISSION);
+    EXPECT_EQ(ped->currentSlot, 2);
+    ASSERT_TRUE(ped->HasWeapon(22));
+    EXPECT_EQ(ped->weapons[CPedEntity::SlotForWeaponType(22)].ammoTotal, 40);
+    CVehicleEntity* v = CEntityPools::VehicleFromHandle(car.handle);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->GetPosition().y, -8.0f);
+    EXPECT_EQ(v->health, 700.0f);
+    EXPECT_EQ(v->driver, ped);
+    EXPECT_EQ(CGameCamera::views[0].targetEntity, ped);
+    CObjectEntity* o = CEntityPools::ObjectFromHandle(object.handle);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->GetPosition().z, 2.5f);
 }
 
 // A block written by hand: ped, vehicle and object sections with the values given.
