@@ -267,7 +267,8 @@ bool LoadPeds()
                 return false;
             name[kSpecialNameSize - 1] = 0;
             CResourceStreamer::LoadSpecialCharacter(model - kFirstSpecialModel, name, 12);
-            CScriptResourceList::Add(model, 2, MissionThread());
+            if (const CScriptThread* mission = MissionThread())
+                CScriptResourceList::Add(model, 2, mission);
         }
         if (type == 0 && !CResourceStreamer::IsModelLoaded(0)) {
             CResourceStreamer::SetSpecialModel(0, "player", 26);

@@ -275,12 +275,14 @@ TEST_F(SavePoolsTest, AMidMissionSaveKeepsEveryPedAndVehicleTheTasksOfSlotsThree
     const int32_t handles[4] = {CSaveGame::GetPedHandle(player), CSaveGame::GetPedHandle(leader),
                                 CSaveGame::GetPedHandle(follower), CSaveGame::GetPedHandle(walker)};
     const int32_t parkedHandle = CSaveGame::GetVehicleHandle(parked);
+    CScriptTaskStatusTable::entries[5].SetStartedTask(leader, 1483, leader->mind->taskManager.GetPrimary(3));
     CObjectEntity* lamp = Object(kObjectModel, CVec3(1.0f, 1.0f, 1.0f), OBJECT_OWNER_MISSION);
     CScriptBrains::running[4].brain = 2;
     RetargetRef(CScriptBrains::running[4].entity, static_cast<CWorldEntity*>(lamp));
     const int32_t lampHandle = CSaveGame::GetObjectHandle(lamp);
     ASSERT_TRUE(Save());
     testkit::ResetPedSquads();
+    CScriptTaskStatusTable::Init();
     UntrackRef(CScriptBrains::running[4].entity);
     CScriptBrains::running[4].brain = -1;
     EmptyWorld();
@@ -303,6 +305,11 @@ TEST_F(SavePoolsTest, AMidMissionSaveKeepsEveryPedAndVehicleTheTasksOfSlotsThree
     ASSERT_EQ(CPedSquad::squadInUse[squad], 1);
     EXPECT_EQ(CPedSquad::squadTable[squad].LeaderPed(), newLeader);
     EXPECT_TRUE(CPedSquad::squadTable[squad].HasFollower(CEntityPools::PedFromHandle(handles[2])));
+    const CScriptTaskStatusEntry& order = CScriptTaskStatusTable::entries[5];
+    EXPECT_EQ(order.commandId, 1483) << "the ped-order record";
+    EXPECT_EQ(order.status, CScriptTaskStatusEntry::kCurrentPrimary);
+    EXPECT_EQ(order.ped, newLeader);
+    EXPECT_TRUE(CScriptTaskStatusTable::entries[6].IsFree());
     EXPECT_EQ(CScriptBrains::running[4].entity, CEntityPools::ObjectFromHandle(lampHandle));
     EXPECT_EQ(CScriptBrains::running[4].brain, 2);
 }
