@@ -12,6 +12,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/ai/ScriptTaskStatusTable.h"
+#include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/frontend/SerialStream.h"
@@ -204,6 +205,12 @@ TEST_F(SavePoolsTest, ANormalSaveKeepsThePlayerItsCarAndTheMissionThingsAtTheirH
     CObjectEntity* crate = Object(kObjectModel, CVec3(2.0f, 3.0f, 4.0f), OBJECT_OWNER_MISSION);
     Object(kObjectModel, CVec3(9.0f, 9.0f, 9.0f), OBJECT_OWNER_GAME);
     RetargetRef(CGameCamera::targetEntity, static_cast<CWorldEntity*>(ridden));
+    CVehicleEntity* toy = Car(CVec3(40.0f, 0.0f, 3.0f), 2);
+    CVehicleEntity* trailer = Car(CVec3(14.0f, 20.0f, 3.0f), 2);
+    RetargetRef(CPlayerRecord::ms_players[0].remoteVehicle, toy);
+    RetargetRef(ridden->towed, trailer);
+    const int32_t toyHandle = CSaveGame::GetVehicleHandle(toy);
+    const int32_t trailerHandle = CSaveGame::GetVehicleHandle(trailer);
 
     const int32_t playerHandle = CSaveGame::GetPedHandle(player);
     const int32_t riddenHandle = CSaveGame::GetVehicleHandle(ridden);
@@ -243,6 +250,13 @@ TEST_F(SavePoolsTest, ANormalSaveKeepsThePlayerItsCarAndTheMissionThingsAtTheirH
     EXPECT_EQ(object->GetPosition(), CVec3(2.0f, 3.0f, 4.0f));
     EXPECT_EQ(Live<CObjectEntity>(CEntityPools::ms_objectPool, &CEntityPools::ObjectAt).size(), 1u);
     EXPECT_EQ(CGameCamera::views[0].targetEntity, car) << "the camera's target is put back";
+    EXPECT_EQ(CPlayerRecord::ms_players[0].remoteVehicle, CEntityPools::VehicleFromHandle(toyHandle));
+    EXPECT_EQ(car->GetStatus(), 9) << "the player's vehicle while a remote vehicle is controlled";
+    CVehicleEntity* towed = CEntityPools::VehicleFromHandle(trailerHandle);
+    ASSERT_NE(towed, nullptr);
+    EXPECT_EQ(towed->tower, car);
+    EXPECT_EQ(car->towed, towed);
+    EXPECT_EQ(towed->GetStatus(), 10);
     EXPECT_EQ(CSaveGame::WasMissionStateRestored(false), false);
 }
 
@@ -276,6 +290,9 @@ TEST_F(SavePoolsTest, AMidMissionSaveKeepsEveryPedAndVehicleTheTasksOfSlotsThree
                                 CSaveGame::GetPedHandle(follower), CSaveGame::GetPedHandle(walker)};
     const int32_t parkedHandle = CSaveGame::GetVehicleHandle(parked);
     CScriptTaskStatusTable::entries[5].SetStartedTask(leader, 1483, leader->mind->taskManager.GetPrimary(3));
+    CAudioSystem::SetMissionAudioPosition(1, CVec3(3.0f, 4.0f, 5.0f));
+    CAudioSystem::LoadMissionAudio(1, 2105);
+    CAudioSystem::missionAudioEntities[1] = parked;
     CObjectEntity* lamp = Object(kObjectModel, CVec3(1.0f, 1.0f, 1.0f), OBJECT_OWNER_MISSION);
     CScriptBrains::running[4].brain = 2;
     RetargetRef(CScriptBrains::running[4].entity, static_cast<CWorldEntity*>(lamp));
@@ -283,6 +300,8 @@ TEST_F(SavePoolsTest, AMidMissionSaveKeepsEveryPedAndVehicleTheTasksOfSlotsThree
     ASSERT_TRUE(Save());
     testkit::ResetPedSquads();
     CScriptTaskStatusTable::Init();
+    CAudioSystem::SetMissionAudioPosition(1, CVec3());
+    CAudioSystem::LoadMissionAudio(1, -1);
     UntrackRef(CScriptBrains::running[4].entity);
     CScriptBrains::running[4].brain = -1;
     EmptyWorld();
@@ -305,6 +324,10 @@ TEST_F(SavePoolsTest, AMidMissionSaveKeepsEveryPedAndVehicleTheTasksOfSlotsThree
     ASSERT_EQ(CPedSquad::squadInUse[squad], 1);
     EXPECT_EQ(CPedSquad::squadTable[squad].LeaderPed(), newLeader);
     EXPECT_TRUE(CPedSquad::squadTable[squad].HasFollower(CEntityPools::PedFromHandle(handles[2])));
+    EXPECT_EQ(CAudioSystem::missionAudioPositions[1], CVec3(3.0f, 4.0f, 5.0f)) << "the mission-audio slot";
+    EXPECT_EQ(CAudioSystem::missionAudioSounds[1], 2105);
+    EXPECT_EQ(CAudioSystem::missionAudioEntities[1], nullptr) << "no stale reference";
+    CAudioSystem::LoadMissionAudio(1, -1);
     const CScriptTaskStatusEntry& order = CScriptTaskStatusTable::entries[5];
     EXPECT_EQ(order.commandId, 1483) << "the ped-order record";
     EXPECT_EQ(order.status, CScriptTaskStatusEntry::kCurrentPrimary);
