@@ -869,6 +869,35 @@ void SaveGameSeeds()
     scripts.threads.pop_back();
     scripts.reason = 6;
     Seed("SaveGame", file(4, false, 28));
+    // With no mission running, a pools block: the player at its handle with a pistol, a mission car it drives, a
+    // mission object.
+    {
+        sf::PoolsBlock pools;
+        sf::PoolsPed player;
+        player.handle = 3 << 8 | 2;
+        player.position[2] = 5.0f;
+        player.weaponType = 22;
+        player.weaponSlot = 2;
+        player.weaponAmmo = 40;
+        pools.peds.push_back(player);
+        sf::PoolsVehicle car;
+        car.handle = 4 << 8 | 9;
+        car.driver = player.handle;
+        car.position[2] = 5.0f;
+        pools.vehicles.push_back(car);
+        pools.cameraKind = 2;
+        pools.cameraHandle = car.handle;
+        sf::PoolsObject object;
+        object.handle = 7 << 8 | 1;
+        object.model = 1;
+        pools.objects.push_back(object);
+        sf::File f;
+        f.record = sf::Record(sf::VersionWord(4), "ITBEG");
+        f.blocks.assign(28, {});
+        f.blocks[0] = scripts.Build();
+        f.blocks[1] = pools.Build();
+        Seed("SaveGame", f.Bytes());
+    }
     sf::File unknown;
     unknown.record = sf::Record(0x12345678u, "ITBEG");
     unknown.blocks.assign(28, {});

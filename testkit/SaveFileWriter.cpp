@@ -215,4 +215,97 @@ std::vector<uint8_t> File::Bytes() const
     return out;
 }
 
+namespace {
+
+template <class T>
+void PutAt(Value& record, size_t offset, T v)
+{
+    std::memcpy(record.data() + offset, &v, sizeof v);
+}
+
+template <class T>
+Value Of(T v)
+{
+    Value out(sizeof v);
+    std::memcpy(out.data(), &v, sizeof v);
+    return out;
+}
+
+} // namespace
+
+Block PoolsBlock::Build() const
+{
+    Block b;
+    b.push_back(I32(static_cast<int32_t>(peds.size())));
+    for (const PoolsPed& p : peds) {
+        b.push_back(I32(p.handle));
+        b.push_back(I32(p.model));
+        b.push_back(I32(p.type));
+        if (p.model >= 290 && p.model <= 299) {
+            Value name(9, 0);
+            std::memcpy(name.data(), p.specialName.data(), std::min<size_t>(p.specialName.size(), 8));
+            b.push_back(name);
+        }
+        Value record(420, 0);
+        for (int32_t i = 0; i < 3; ++i)
+            PutAt(record, 4 * static_cast<size_t>(i), p.position[i]);
+        PutAt(record, 12, p.heading);
+        PutAt(record, 16, p.health);
+        if (p.weaponType != 0) {
+            const size_t slot = 24 + 28 * static_cast<size_t>(p.weaponSlot);
+            PutAt(record, slot, p.weaponType);
+            PutAt(record, slot + 12, p.weaponAmmo);
+        }
+        record[388] = 2;
+        record[389] = static_cast<uint8_t>(p.weaponSlot);
+        PutAt(record, 392, p.marker);
+        b.push_back(I32(420));
+        b.push_back(record);
+        if (p.type == 0) {
+            Value player(136, 0);
+            PutAt(player, 132, 1.0f);
+            b.push_back(I32(136));
+            b.push_back(player);
+        }
+    }
+    b.push_back(I32(static_cast<int32_t>(vehicles.size())));
+    for (const PoolsVehicle& v : vehicles) {
+        b.push_back(I32(v.handle));
+        b.push_back(Of(v.model));
+        Value record(128, 0);
+        const float rows[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, v.position[0], v.position[1], v.position[2]};
+        for (int32_t r = 0; r < 4; ++r)
+            for (int32_t c = 0; c < 3; ++c)
+                PutAt(record, 16 * static_cast<size_t>(r) + 4 * static_cast<size_t>(c), rows[3 * r + c]);
+        record[72] = v.source;
+        PutAt(record, 104, v.health);
+        b.push_back(I32(128));
+        b.push_back(record);
+        if (v.car)
+            b.push_back(Value(24, 0));
+        b.push_back(I32(v.driver));
+        for (int32_t p : v.passengers)
+            b.push_back(I32(p));
+    }
+    b.push_back(I32(remoteVehicle));
+    b.push_back(I32(cameraKind));
+    if (cameraKind == 2 || cameraKind == 3)
+        b.push_back(I32(cameraHandle));
+    b.push_back(I32(towedVehicle));
+    b.push_back(I32(static_cast<int32_t>(objects.size())));
+    for (const PoolsObject& o : objects) {
+        b.push_back(I32(o.handle));
+        b.push_back(I32(o.model));
+        Value record(52, 0);
+        for (int32_t i = 0; i < 3; ++i)
+            PutAt(record, 4 * static_cast<size_t>(i), o.position[i]);
+        record[12] = 127;   // right along x
+        record[16] = 127;   // forward along y
+        record[46] = 2;
+        b.push_back(I32(52));
+        b.push_back(record);
+    }
+    return b;
+}
+
 } // namespace testkit::savefile

@@ -68,6 +68,47 @@ struct ScriptsBlock {
     Block Build() const;
 };
 
+// The pools block (block 2) of a save that is not mid-mission: peds, vehicles and the three references, mission
+// objects. Each entity carries its pool handle and the record fields set here; the rest of each record is zero.
+struct PoolsPed {
+    int32_t handle = 0;
+    int32_t model = 0;
+    int32_t type = 0;              // 0 the player, which also carries the 136-byte player record
+    std::string specialName;       // models 290..299
+    float position[3] = {};
+    float heading = 0.0f;
+    float health = 100.0f;
+    int32_t weaponType = 0;        // in the slot given, with its total ammo
+    int32_t weaponSlot = 0;
+    int32_t weaponAmmo = 0;
+    int32_t marker = -1;
+};
+struct PoolsVehicle {
+    int32_t handle = 0;
+    int16_t model = 400;
+    bool car = true;               // followed by the 24 bytes of car damage state
+    float position[3] = {};
+    uint8_t source = 2;
+    float health = 1000.0f;
+    int32_t driver = -1;
+    int32_t passengers[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+struct PoolsObject {
+    int32_t handle = 0;
+    int32_t model = 0;
+    float position[3] = {};
+};
+struct PoolsBlock {
+    std::vector<PoolsPed> peds;
+    std::vector<PoolsVehicle> vehicles;
+    int32_t remoteVehicle = -1;
+    int32_t cameraKind = 0;        // 2 and 3 carry the handle
+    int32_t cameraHandle = -1;
+    int32_t towedVehicle = -1;
+    std::vector<PoolsObject> objects;
+    Block Build() const;
+};
+
 // The byte sum of a range, each byte taken as 0..255.
 uint32_t ByteSum(const uint8_t* bytes, size_t size);
 

@@ -129,17 +129,14 @@ void SlotFileName(int32_t slot, char* out)
 // The name a save is written under before it has been checked and put in place of the slot's file.
 void TemporaryName(const char* name, char* out) { std::snprintf(out, CSaveGame::kNameSize + 8, "%s.tmp", name); }
 
-// INTERIM: the block of the pools (2); it writes and reads nothing after its marker.
-bool EmptyBlock() { return true; }
-
-// INTERIM: the world's fix-up after a mid-mission world state was restored (the pools block restores none yet).
+// INTERIM: the world's fix-up after a mid-mission world state was restored: the world's event lists that the loaded
+// mission entities register with again are not built yet.
 void FixUpMissionState() {}
 
 } // namespace
 
 CSaveGame::BlockFunction CSaveGame::blockWriters[kBlockCount] = {
-    nullptr, &CSaveGame::SaveScripts,
-    EmptyBlock,
+    nullptr, &CSaveGame::SaveScripts, &CSaveGame::SavePools,
     &CSaveGame::SaveGarages, &CSaveGame::SaveGameLogic, &CSaveGame::SavePaths, &CSaveGame::SavePickups,
     &CSaveGame::SavePhoneInfo, &CSaveGame::SaveRestart, &CSaveGame::SaveRadar, &CSaveGame::SaveZones,
     &CSaveGame::SaveGangs, &CSaveGame::SaveCarGenerators,
@@ -148,8 +145,7 @@ CSaveGame::BlockFunction CSaveGame::blockWriters[kBlockCount] = {
     &CSaveGame::SavePlacementFiles, &CSaveGame::SaveShopping, &CSaveGame::SaveGangWars, &CSaveGame::SaveStuntJumps,
     &CSaveGame::SaveEntryExits, &CSaveGame::SaveRadio, &CSaveGame::SaveUserMarkers, &CSaveGame::SavePostEffects};
 CSaveGame::BlockFunction CSaveGame::blockReaders[kBlockCount] = {
-    nullptr, &CSaveGame::LoadScripts,
-    EmptyBlock,
+    nullptr, &CSaveGame::LoadScripts, &CSaveGame::LoadPools,
     &CSaveGame::LoadGarages, &CSaveGame::LoadGameLogic, &CSaveGame::LoadPaths, &CSaveGame::LoadPickups,
     &CSaveGame::LoadPhoneInfo, &CSaveGame::LoadRestart, &CSaveGame::LoadRadar, &CSaveGame::LoadZones,
     &CSaveGame::LoadGangs, &CSaveGame::LoadCarGenerators,

@@ -51,7 +51,7 @@ public:
     inline static uint8_t offerCheckpointSave = 0;
     inline static int32_t missionReplayWord = 0;
     inline static uint8_t scriptRanSinceLoad = 0;
-    // INTERIM: the ped whose tasks the loader is reading; the loader reads no peds yet.
+    // The ped whose tasks the loader is reading, null between peds.
     inline static CPedEntity* currentLoadPed = nullptr;
     // The checkpoint-save data the save game keeps: a kind word (an integer or a float's bits) and a value.
     inline static int32_t checkpointKindWord = 0;
@@ -158,6 +158,23 @@ public:
     static bool LoadPostEffects();
     // Fills the record from the post-effect settings, or puts it into them.
     static void CopyPostEffects(uint8_t* record, bool apply);
+
+    // Block 2: the peds, vehicles and mission objects at their saved pool slots, and in a mid-mission save the
+    // mission's AI state. LoadPools answers the result of the object section. The record packers serve the
+    // entities' own save records; the unpackers answer false for a record with a value out of range.
+    static bool SavePools();
+    static bool LoadPools();
+    // Set by a load that restored a mid-mission state, until the script engine has run one update.
+    inline static uint8_t missionStateRestored = 0;
+    static bool WasMissionStateRestored(bool clear);
+    static void PackPedRecord(const CPedEntity* ped, uint8_t* record);
+    static bool UnpackPedRecord(CPedEntity* ped, const uint8_t* record);
+    static void PackPlayerRecord(const CPedEntity* ped, uint8_t* record);
+    static bool UnpackPlayerRecord(CPedEntity* ped, const uint8_t* record);
+    static void PackVehicleRecord(const CVehicleEntity* vehicle, uint8_t* record);
+    static void UnpackVehicleRecord(CVehicleEntity* vehicle, const uint8_t* record);
+    static void PackObjectRecord(const CObjectEntity* object, uint8_t* record);
+    static void UnpackObjectRecord(CObjectEntity* object, const uint8_t* record);
 
     // Save handles: the entity's pool handle (slot index x 256 + generation), -1 for none.
     static int32_t GetPedHandle(const CPedEntity* ped);

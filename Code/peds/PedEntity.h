@@ -284,9 +284,10 @@ public:
 
     void SetModel(int32_t index) override;
     void DestroyDrawable() override;
-    // INTERIM: the save game's ped record writer and reader.
-    virtual void WriteSaveRecord() {}
-    virtual void ReadSaveRecord() {}
+    // The save game's ped record: the size word 420 and the record; the reader fails the stream on a record of
+    // another size or with a value out of range.
+    virtual void WriteSaveRecord();
+    virtual void ReadSaveRecord();
 
     bool IsPlayerType() const { return pedType == 0 || pedType == 1; }
     bool IsLiving() const { return pedState != PED_DIE && pedState != PED_DEAD; }

@@ -614,6 +614,7 @@ void CScriptEngine::Update()
     }
 
     CSaveGame::scriptRanSinceLoad = 0;
+    CSaveGame::WasMissionStateRestored(true);
     CLoadingProgress::Advance();
 
     const int32_t peds = CEntityPools::ms_pedPool ? CEntityPools::ms_pedPool->m_count : 0;

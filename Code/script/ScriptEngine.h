@@ -286,6 +286,15 @@ public:
     inline static int32_t savedValues[5] = {};
     inline static int32_t missionStateWord = 0;
     inline static int32_t missionFlagWord = 0;
+    // INTERIM: the mission state's values a mid-mission save keeps (an i32, a byte, an i32, then two bytes); no
+    // command reads or sets them yet.
+    struct MissionSaveValues {
+        int32_t first;
+        uint8_t flag;
+        int32_t second;
+        uint8_t tail[2];
+    };
+    inline static MissionSaveValues missionSaveValues{};
 
     // The mission table of the script file.
     static uint32_t mainSize;

@@ -822,15 +822,16 @@ void CTrainEntity::LoadState()
     uint8_t base[kBaseRecordSize];
     uint16_t flags = 0;
     uint8_t disabled = 0;
+    // The flag byte follows when the record's creation source (byte 72) says a mission made the train.
     if (!CSerialStream::Read(&size, 4) || size != static_cast<uint32_t>(kBaseRecordSize) ||
         !CSerialStream::Read(base, kBaseRecordSize) || !CSerialStream::Read(&flags, 2) ||
-        (creationSource == 2 && !CSerialStream::Read(&disabled, 1))) {
+        (base[72] == 2 && !CSerialStream::Read(&disabled, 1))) {
         CSerialStream::failed = true;
         return;
     }
     ApplyBaseRecord(base);
     trainFlags = flags;
-    if (creationSource == 2)
+    if (base[72] == 2)
         CTrainService::trainsDisabled = disabled;
 }
 

@@ -10,6 +10,7 @@
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/frontend/SaveGame.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/FireRegistry.h"
@@ -382,76 +383,32 @@ void CVehicleEntity::ProcessDriverWeapon()
     CWeaponInstance::ProcessDriveBy(this);
 }
 
-// INTERIM: the vehicle save record of the save-game writer: nothing is written yet.
-void CVehicleEntity::SaveState() {}
+// The base class's save record: the size word and the 128-byte vehicle record.
+void CVehicleEntity::SaveState() { SaveBaseRecord(); }
 
-// INTERIM: the vehicle save record of the save-game reader: nothing is read yet.
-void CVehicleEntity::LoadState() {}
-
-namespace {
-// The stand-in layout of the saved base record: placement, colours, flags, creation source, gas, health, door lock,
-// physical flags and mass, in that order; the rest of the 128 bytes is zero.
-struct BaseRecordCursor {
-    uint8_t* bytes;
-    int32_t at = 0;
-    template <class T>
-    void Put(const T& v)
-    {
-        std::memcpy(bytes + at, &v, sizeof(T));
-        at += static_cast<int32_t>(sizeof(T));
+void CVehicleEntity::LoadState()
+{
+    // A record with another size word, or one that ends early, is refused whole.
+    uint32_t size = 0;
+    uint8_t base[kBaseRecordSize];
+    if (!CSerialStream::Read(&size, 4) || size != static_cast<uint32_t>(kBaseRecordSize) ||
+        !CSerialStream::Read(base, kBaseRecordSize)) {
+        CSerialStream::failed = true;
+        return;
     }
-    template <class T>
-    void Get(T& v)
-    {
-        std::memcpy(&v, bytes + at, sizeof(T));
-        at += static_cast<int32_t>(sizeof(T));
-    }
-};
-} // namespace
+    ApplyBaseRecord(base);
+}
 
-// INTERIM: the vehicle's saved base record.
 void CVehicleEntity::SaveBaseRecord()
 {
-    uint8_t record[kBaseRecordSize] = {};
-    BaseRecordCursor c{record};
-    const CPlacementMatrix m = GetFullMatrix();
-    c.Put(m.right);
-    c.Put(m.forward);
-    c.Put(m.up);
-    c.Put(m.position);
-    c.Put(colours);
-    c.Put(vehicleFlags);
-    c.Put(creationSource);
-    c.Put(gasPedal);
-    c.Put(health);
-    c.Put(doorLock);
-    c.Put(m_physicalFlags);
-    c.Put(m_mass);
+    uint8_t record[kBaseRecordSize];
+    CSaveGame::PackVehicleRecord(this, record);
     const uint32_t size = kBaseRecordSize;
     CSerialStream::Write(&size, 4);
     CSerialStream::Write(record, kBaseRecordSize);
 }
 
-// INTERIM: puts a saved base record back.
-void CVehicleEntity::ApplyBaseRecord(const uint8_t* record)
-{
-    uint8_t copy[kBaseRecordSize];
-    std::memcpy(copy, record, kBaseRecordSize);
-    BaseRecordCursor c{copy};
-    EnsureMatrix();
-    c.Get(m_matrix->right);
-    c.Get(m_matrix->forward);
-    c.Get(m_matrix->up);
-    c.Get(m_matrix->position);
-    c.Get(colours);
-    c.Get(vehicleFlags);
-    c.Get(creationSource);
-    c.Get(gasPedal);
-    c.Get(health);
-    c.Get(doorLock);
-    c.Get(m_physicalFlags);
-    c.Get(m_mass);
-}
+void CVehicleEntity::ApplyBaseRecord(const uint8_t* record) { CSaveGame::UnpackVehicleRecord(this, record); }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Drawing

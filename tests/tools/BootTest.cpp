@@ -51,6 +51,7 @@
 #include "Code/gameplay/Shops.h"
 #include "Code/gameplay/StuntJumps.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/frontend/MenuHandOver.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/hud/RadarMap.h"
@@ -309,6 +310,27 @@ struct FrameProbe {
     bool saveDone = false, saveChecked = false;
     int32_t saveAnswer = -1, saveStatus = -1;
     std::u16string saveTitle, beginTitle;
+    // The world the save wrote: the player ped's handle and position, the clock, the weather and the camera.
+    struct WorldState {
+        int32_t playerHandle = -1;
+        CVec3 playerPosition;
+        int32_t hours = -1, minutes = -1;
+        int32_t oldWeather = -1, newWeather = -1;
+        CVec3 camera;
+    };
+    WorldState saved;
+    // The player is moved away and slot 8 is loaded as the load page loads it (the game flow restarts with the
+    // load); the state before the first frame after the load, and whether the load was asked at all. Then a second
+    // save of the loaded game.
+    std::atomic<bool> reloadRequest{false};
+    // Set before the load: the frame and picture probes above keep what they saw of the world before it.
+    std::atomic<bool> probesOff{false};
+    bool reloadAsked = false, reloadPending = false, reloadDone = false;
+    CVec3 movedPosition;
+    WorldState loaded;
+    std::atomic<bool> resaveRequest{false};
+    bool resaveDone = false;
+    int32_t resaveAnswer = -1;
     ContentSeen content;
     // The camera after each running frame: the fade state, the field of view, the LOD scales and how many frames
     // after the first were cuts.
@@ -461,7 +483,7 @@ void ExpectSampleStreamedScriptRegistered()
 void ProbeOverlay()
 {
     FrameProbe* p = g_probe;
-    if (!p)
+    if (!p || p->probesOff.load())
         return;
     std::vector<uint8_t> frame;
     {
@@ -542,8 +564,44 @@ std::vector<std::array<float, 4>> PedScreenRects(const CameraView& view)
     return rects;
 }
 
+FrameProbe::WorldState CurrentWorldState()
+{
+    FrameProbe::WorldState w;
+    if (const CPedEntity* player = CPlayerRecord::ms_players[0].ped) {
+        w.playerHandle = CEntityPools::PedHandle(player);
+        w.playerPosition = player->GetPosition();
+    }
+    w.hours = CTimeOfDay::hours;
+    w.minutes = CTimeOfDay::minutes;
+    w.oldWeather = CWeatherSystem::oldWeatherType;
+    w.newWeather = CWeatherSystem::newWeatherType;
+    w.camera = CGameCamera::cameraMatrix.position;
+    return w;
+}
+
 int32_t FrameRecorder(int32_t code, void* argument)
 {
+    // The first frame after the load: the world as the load left it, before the frame or the forced hour moves it.
+    if (code == 26 && g_probe && g_probe->reloadPending) {
+        std::lock_guard<std::mutex> hold(g_probe->lock);
+        g_probe->loaded = CurrentWorldState();
+        g_probe->reloadPending = false;
+        g_probe->reloadDone = true;
+    }
+    if (code == 26 && g_probe && g_probe->reloadRequest.exchange(false)) {
+        if (CPedEntity* player = CPlayerRecord::ms_players[0].ped)
+            player->SetPosition(player->GetPosition() + CVec3(6.0f, -4.0f, 0.0f));
+        std::lock_guard<std::mutex> hold(g_probe->lock);
+        g_probe->movedPosition = CurrentWorldState().playerPosition;
+        g_probe->reloadAsked = LoadSaveSlot(8);
+        g_probe->reloadPending = g_probe->reloadAsked;
+    }
+    if (code == 26 && g_probe && g_probe->resaveRequest.exchange(false)) {
+        const int32_t answer = CGameFlow::AutoSave(2, nullptr);
+        std::lock_guard<std::mutex> hold(g_probe->lock);
+        g_probe->resaveAnswer = answer;
+        g_probe->resaveDone = true;
+    }
     if (code == 26 && g_probe) {
         const int32_t hour = g_probe->forceHour.load();
         if (hour >= 0)
@@ -569,6 +627,7 @@ int32_t FrameRecorder(int32_t code, void* argument)
             g_probe->briefQueuedAt = g_probe->frames;
         }
         if (g_probe->saveRequest.exchange(false)) {
+            const FrameProbe::WorldState before = CurrentWorldState();
             const int32_t answer = CGameFlow::AutoSave(2, nullptr);
             const bool checked = CSaveGame::CheckSlot(8, false);
             const auto wide = [](const uint16_t* t) {
@@ -579,6 +638,7 @@ int32_t FrameRecorder(int32_t code, void* argument)
             };
             std::lock_guard<std::mutex> hold(g_probe->lock);
             g_probe->saveAnswer = answer;
+            g_probe->saved = before;
             g_probe->saveChecked = checked;
             g_probe->saveStatus = CSaveGame::slotStatus[8];
             g_probe->saveTitle = wide(CSaveGame::slotTitle[8]);
@@ -587,7 +647,7 @@ int32_t FrameRecorder(int32_t code, void* argument)
         }
     }
     const int32_t answer = RelayAppEvent(code, argument);
-    if (code == 26 && g_probe) {
+    if (code == 26 && g_probe && !g_probe->probesOff.load()) {
         CameraView view;
         if (SgCamera* camera = CGameCamera::sceneCamera; camera && SgCameraGetFrame(camera)) {
             view.world = *SgFrameGetWorldMatrix(SgCameraGetFrame(camera));
@@ -879,6 +939,21 @@ void ExpectSampleJumpPlaced(const PlacementsSeen& seen)
     EXPECT_EQ(jump.completed, 0);
 }
 
+// The sizes of a save file's blocks 0 to 27: the bytes from each "BLOCK" marker to the next (the last block, which
+// the remembered briefs and the padding follow, is left out).
+std::vector<size_t> BlockSizes(const std::vector<uint8_t>& file)
+{
+    static constexpr char kMarker[5] = {'B', 'L', 'O', 'C', 'K'};
+    std::vector<size_t> starts;
+    for (size_t at = 0; at + sizeof kMarker <= file.size(); ++at)
+        if (std::memcmp(file.data() + at, kMarker, sizeof kMarker) == 0)
+            starts.push_back(at);
+    std::vector<size_t> sizes;
+    for (size_t i = 0; i + 1 < starts.size(); ++i)
+        sizes.push_back(starts[i + 1] - starts[i]);
+    return sizes;
+}
+
 // The placement file's entry-exit pair made two linked markers; the nearest to the outside door's point is that door.
 void ExpectSampleDoorsPlaced(const PlacementsSeen& seen)
 {
@@ -980,6 +1055,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     std::deque<std::vector<std::array<float, 4>>> dayPedRects, midnightPedRects, meterPedRects, briefPedRects,
         afterBriefPedRects;
     bool briefCaptured = false, briefShownAtCapture = false;
+    std::vector<uint8_t> savedFile, resavedFile;
+    std::string startLog;
     {
         IOSViewController vc;
         ASSERT_TRUE(vc.awakeFromNib(kWidth, kHeight));
@@ -1149,6 +1226,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 vc.drawFrame();
                 OsSleepMicroseconds(1000);
             }
+            savedFile = testkit::ReadFile(folders.UserFolder() + "/VRXQZsf9.b");
         }
 
         // Escape opens the pause menu; after some frames a second Escape closes it, and the game runs on.
@@ -1178,6 +1256,31 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
             probe.menuWatch = false;
         }
 
+        // Last, the player walks off and slot 8 is loaded as the load page loads it, then saved again. The probes of
+        // the running world above stop here: the load restarts the world.
+        if (reachedRunning) {
+            startLog = testing::internal::GetCapturedStderr();
+            testing::internal::CaptureStderr();
+            probe.probesOff = true;
+            probe.reloadRequest = true;
+            const auto runUntilSet = [&](bool FrameProbe::*flag) {
+                const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);   // a hang guard
+                while (Clock::now() < deadline) {
+                    {
+                        std::lock_guard<std::mutex> hold(probe.lock);
+                        if (probe.*flag)
+                            return;
+                    }
+                    vc.drawFrame();
+                    OsSleepMicroseconds(1000);
+                }
+            };
+            runUntilSet(&FrameProbe::reloadDone);
+            probe.resaveRequest = true;
+            runUntilSet(&FrameProbe::resaveDone);
+            resavedFile = testkit::ReadFile(folders.UserFolder() + "/VRXQZsf9.b");
+        }
+
         // Quit: the lifecycle code 0 reaches the engine, which shuts the game down and joins its threads.
         app.willTerminate();
         EXPECT_FALSE(vc.isAnimating());
@@ -1188,7 +1291,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     CFrontEndOptions::showFps = 0;
     CFrontEndOptions::showHud = 1;
     MenuManager::count = 0;
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string reloadLog = testing::internal::GetCapturedStderr();
+    const std::string log = startLog.empty() ? reloadLog : startLog;
     OsSetPlatformEventSink(nullptr);
     OsSetEngineEntry(OsEngineEntry{});
     SDL_Quit();
@@ -1293,6 +1397,25 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_EQ(probe.saveStatus, 0);
     EXPECT_EQ(probe.beginTitle, u"A NEW LIFE");
     EXPECT_EQ(probe.saveTitle, probe.beginTitle);
+
+    // Loading slot 8 put the player ped back at its saved pool handle and place, with the saved clock, weather and
+    // camera; saving the loaded game again gives blocks of the same sizes.
+    ASSERT_TRUE(probe.reloadAsked);
+    ASSERT_TRUE(probe.reloadDone);
+    EXPECT_NE(probe.movedPosition, probe.saved.playerPosition);
+    EXPECT_NE(probe.saved.playerHandle, -1);
+    EXPECT_EQ(probe.loaded.playerHandle, probe.saved.playerHandle);
+    EXPECT_EQ(probe.loaded.playerPosition, probe.saved.playerPosition);
+    EXPECT_EQ(probe.loaded.hours, probe.saved.hours);
+    EXPECT_EQ(probe.loaded.minutes, probe.saved.minutes);
+    EXPECT_EQ(probe.loaded.oldWeather, probe.saved.oldWeather);
+    EXPECT_EQ(probe.loaded.newWeather, probe.saved.newWeather);
+    EXPECT_EQ(probe.loaded.camera, probe.saved.camera);
+    EXPECT_TRUE(probe.resaveDone);
+    EXPECT_EQ(probe.resaveAnswer, 1);
+    const std::vector<size_t> savedBlocks = BlockSizes(savedFile), resavedBlocks = BlockSizes(resavedFile);
+    EXPECT_EQ(savedBlocks.size(), 28u) << "29 markers";
+    EXPECT_EQ(resavedBlocks, savedBlocks);
 
     // Shut-down: code 0 was sent, the game thread is joined and will not start again.
     ASSERT_FALSE(g_codes.empty());

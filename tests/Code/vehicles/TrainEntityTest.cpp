@@ -662,16 +662,19 @@ TEST_F(TrainTest, SavedCarriagesKeepTheirFlagsAndMissionCarriagesTheServiceSwitc
     lead->SaveState();
     lead->creationSource = 4;
     lead->SaveState();
+    // The record's own creation source says whether the flag byte follows, not that of the train it is read
+    // into (a loader builds every train as a random one first).
     lead->trainFlags = 0;
     CTrainService::trainsDisabled = 0;
-    lead->creationSource = 2;
+    lead->creationSource = 1;
     testkit::savestream::ReadBack();
     lead->LoadState();
     EXPECT_EQ(lead->trainFlags, 0x0555);
     EXPECT_EQ(CTrainService::trainsDisabled, 1);
+    EXPECT_EQ(lead->creationSource, 2);
     lead->trainFlags = 0;
     CTrainService::trainsDisabled = 0;
-    lead->creationSource = 4;
+    lead->creationSource = 2;
     lead->LoadState();
     EXPECT_EQ(lead->trainFlags, 0x0555);
     EXPECT_EQ(CTrainService::trainsDisabled, 0) << "a random carriage leaves the switch alone";
