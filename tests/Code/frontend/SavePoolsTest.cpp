@@ -291,7 +291,8 @@ TEST_F(SavePoolsTest, AMidMissionSaveKeepsEveryPedAndVehicleTheTasksOfSlotsThree
     const int32_t parkedHandle = CSaveGame::GetVehicleHandle(parked);
     CScriptTaskStatusTable::entries[5].SetStartedTask(leader, 1483, leader->mind->taskManager.GetPrimary(3));
     CAudioSystem::script.RestoreSlot(1, CVec3(3.0f, 4.0f, 5.0f), 2105, 147, 105);
-    CAudioSystem::AttachMissionAudioToVehicle(1, parked);
+    CAudioSystem::script.RestoreSlot(2, CVec3(), 2106, 147, 106);
+    CAudioSystem::AttachMissionAudioToVehicle(2, parked);
     CObjectEntity* lamp = Object(kObjectModel, CVec3(1.0f, 1.0f, 1.0f), OBJECT_OWNER_MISSION);
     CScriptBrains::running[4].brain = 2;
     RetargetRef(CScriptBrains::running[4].entity, static_cast<CWorldEntity*>(lamp));
@@ -326,7 +327,8 @@ TEST_F(SavePoolsTest, AMidMissionSaveKeepsEveryPedAndVehicleTheTasksOfSlotsThree
     EXPECT_EQ(CAudioSystem::script.GetSlotAudioId(1), 2105);
     EXPECT_EQ(CAudioSystem::script.GetSlotBank(1), 147);
     EXPECT_EQ(CAudioSystem::script.GetSlotSoundIndex(1), 105);
-    EXPECT_EQ(CAudioSystem::script.slots[1].entity, nullptr) << "no stale reference";
+    EXPECT_EQ(CAudioSystem::script.GetSlotAudioId(2), 2106);
+    EXPECT_EQ(CAudioSystem::script.slots[2].entity, nullptr) << "no stale reference";
     CAudioSystem::script.Reset();
     const CScriptTaskStatusEntry& order = CScriptTaskStatusTable::entries[5];
     EXPECT_EQ(order.commandId, 1483) << "the ped-order record";
