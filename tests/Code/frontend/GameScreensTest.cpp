@@ -22,6 +22,7 @@
 #include "Code/input/InputDevices.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/render/SgDevice.h"
+#include "Code/hud/TextRenderer.h"
 #include "OS/OsShellBridges.h"
 #include "testkit/FrontEndSoundLog.h"
 #include "testkit/Im2DRecording.h"
@@ -45,6 +46,23 @@ namespace sf = testkit::savefile;
 bool g_gsFailSave = false;
 bool GsBlockWrite() { return !g_gsFailSave; }
 bool GsBlockRead() { return true; }
+
+// The lines of the text queue: text and head.
+std::vector<std::pair<std::u16string, CQueuedLine>> GsQueuedLines()
+{
+    std::vector<std::pair<std::u16string, CQueuedLine>> out;
+    int32_t pos = 0;
+    while (pos + static_cast<int32_t>(sizeof(CQueuedLine)) <= CTextRenderer::queueWrite) {
+        CQueuedLine head;
+        std::memcpy(&head, CTextRenderer::glyphQueue + pos, sizeof head);
+        const std::u16string text = reinterpret_cast<const char16_t*>(CTextRenderer::glyphQueue + pos + sizeof head);
+        pos += static_cast<int32_t>(sizeof head) + static_cast<int32_t>((text.size() + 1) * 2);
+        pos = (pos + 3) & ~3;
+        if (head.copy == 0)
+            out.emplace_back(text, head);
+    }
+    return out;
+}
 
 std::u16string GsText(const uint16_t* t)
 {
@@ -184,7 +202,7 @@ protected:
     CSaveGame::BlockFunction readers[CSaveGame::kBlockCount] = {};
     int32_t savedWidth = 0, savedHeight = 0, savedState = 0;
     uint8_t savedWidgetsCreated = 0;
-    KeyedTexts texts{{{"MOB_ASV", "Autosave"}, {"FEM_SL9", "Empty 9"}, {"FEM_SL4", "Empty 4"}, {"FEM_NC", "No cloud"}}};
+    KeyedTexts texts{{{"MOB_ASV", "Autosave"}, {"FEM_SL9", "Empty 9"}, {"FEM_SL4", "Empty 4"}, {"FEM_NC", "No cloud"}, {"FESZ_QL", "Load it?"}, {"FEH_SEL", "Select"}}};
 };
 
 // The slot pages' rows: the load page starts with the automatic save, the delete page leaves out the cloud slots;
@@ -534,6 +552,43 @@ TEST_F(GameScreensTest, MenuOpenersUseTheBoxes)
     EXPECT_FALSE(MenuManager::IsOpen());
     EXPECT_STREQ(OsLastStorePageRequest(), "store:product/test.app");
     OsSetStoreAppId(nullptr);
+}
+
+// The boxes write their message below the title at the list's left; a yes/no box without a back action shows the
+// accept button's hint itself on a gamepad.
+TEST_F(GameScreensTest, BoxesDrawTheirMessageAndTheSelectHint)
+{
+    testkit::Im2DRecording rec;
+    struct Case {
+        const char* name;
+        bool hasBack;
+        int32_t kind;
+        bool hint;
+    } cases[] = {{"gamepad, no back", false, 1, true}, {"gamepad, back", true, 1, false},
+                 {"keyboard, no back", false, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.kind = c.kind;
+        CTextRenderer::queueWrite = 0;
+        YesNoScreen box("FET_LG", "FESZ_QL", nullptr, nullptr, nullptr, c.hasBack);
+        box.alpha = 1.0f;
+        box.Draw(0);
+        bool message = false, hint = false;
+        for (const auto& [text, head] : GsQueuedLines()) {
+            if (text == u"Load it?") {
+                message = true;
+                EXPECT_FLOAT_EQ(head.x, 245.0f);
+                EXPECT_FLOAT_EQ(head.y, 70.0f);
+            }
+            // The bottom bar's own hint stands higher.
+            hint = hint || (text == u"Select" && head.y > 430.0f && head.y < 432.0f);
+        }
+        // The hint's other typeface sends the queued message to the screen first.
+        EXPECT_EQ(message, !c.hint);
+        EXPECT_EQ(hint, c.hint);
+    }
+    CTextRenderer::queueWrite = 0;
+    device.kind = 2;
 }
 
 } // namespace
