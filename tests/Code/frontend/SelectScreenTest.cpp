@@ -157,8 +157,9 @@ TEST_F(SelectScreenTest, RowLayout)
             EXPECT_FLOAT_EQ(g_selDrawn[i].x, 20.0f);
             EXPECT_FLOAT_EQ(g_selDrawn[i].width, 600.0f);
             EXPECT_FLOAT_EQ(g_selDrawn[i].selected, i == 0 ? 1.0f : 0.0f);
-            if (i < c.rows - 1)
+            if (i < c.rows - 1) {
                 EXPECT_FLOAT_EQ(g_selDrawn[i].y, 70.0f + c.height * static_cast<float>(i));
+            }
         }
         EXPECT_FLOAT_EQ(g_selDrawn.back().y, c.lastY);
     }
@@ -275,8 +276,9 @@ TEST_F(SelectScreenTest, HighlightsRiseAndFade)
     Key(screen, MAPPING_MENU_DOWN);
     for (int32_t frame = 1; frame <= 7; ++frame) {
         screen.Update(0.125f);
-        if (frame < 7)
+        if (frame < 7) {
             EXPECT_NEAR(screen.highlights.data[0], 0.4f - 0.0625f * static_cast<float>(frame), 1e-6f) << frame;
+        }
     }
     EXPECT_EQ(screen.highlights.data[0], 0.0f) << "gone after 0.8 s";
     EXPECT_FLOAT_EQ(screen.highlights.data[1], 0.4f);
