@@ -143,7 +143,10 @@ YesNoScreen::YesNoScreen(const char* titleKey, const char* messageKey, Func yesF
 {
     AddItem(new FunctionSelection("FEM_NO", NoFunc, 0));
     AddItem(new FunctionSelection("FEM_YES", YesFunc, 0));
-    SavePadDisableFlags();
+    // Only a box that opens the menu over the game keeps the pad's flags: inside a menu that froze the game the
+    // pad's flags are the frozen ones, and keeping those would leave the player without control once it closes.
+    if (MenuManager::count == 0 && !MenuManager::pending)
+        SavePadDisableFlags();
 }
 
 void YesNoScreen::Draw(int32_t stackIndex)

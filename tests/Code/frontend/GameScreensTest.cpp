@@ -18,6 +18,7 @@
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/frontend/SerialStream.h"
+#include "Code/input/ControlPad.h"
 #include "Code/input/InputDevice.h"
 #include "Code/input/InputDevices.h"
 #include "Code/render/SceneUtils.h"
@@ -591,4 +592,36 @@ TEST_F(GameScreensTest, BoxesDrawTheirMessageAndTheSelectHint)
     device.kind = 2;
 }
 
+// A yes/no box that opens the menu over the game keeps the pad's flags for the return; one inside the pause menu
+// leaves the flags the pause menu kept, so the player has control again once the menu closes.
+TEST_F(GameScreensTest, YesNoBoxesKeepThePlayersPadFlags)
+{
+    CControlPad* pad = CControlPad::ForPlayer(0);
+    const uint16_t savedFlags = MenuHandOver::savedPadDisableFlags;
+    WriteGoodSlot(2);
+    CGameFlow::state = CGameFlow::kRunning;
+    pad->disableFlags = 0;
+    FreezeGameForMenu();
+    EXPECT_EQ(pad->disableFlags, 1);
+    auto* page = Show(new LoadScreen(true));
+    Choose(3);
+    ASSERT_NE(Pending<YesNoScreen>(), nullptr);
+    Settle();
+    Choose(0);   // no
+    Settle();
+    ASSERT_EQ(MenuManager::Top(), page);
+    CInputDevices::suspendCount = 0;
+    page->MenuScreen::Back();
+    EXPECT_FALSE(MenuManager::IsOpen());
+    EXPECT_EQ(pad->disableFlags, 0) << "the player's pad is free again";
+
+    pad->disableFlags = 4;
+    MenuManager::ShowRetryPrompt();
+    EXPECT_EQ(MenuHandOver::savedPadDisableFlags, 4) << "kept when the box opens the menu";
+    MenuManager::CloseAll();
+    pad->disableFlags = 0;
+    MenuHandOver::savedPadDisableFlags = savedFlags;
+}
+
 } // namespace
+
