@@ -82,12 +82,13 @@ void LoadRow(const LoadScreen::LoadScreenSelection& row)
     OpenGameScreen(new OkScreen("FET_LG", true, "FES_LCE", LoadScreen::LoadScreenSelection::LoadFailed, nullptr));
 }
 
-// A save into the row's slot and its answer: a cloud slot waits for the upload, others report at once.
+// A save into the row's slot and its answer: a cloud slot waits for its upload, others report at once. A cloud
+// save that failed here uploads nothing, so it reports at once too rather than read an older upload's result.
 void SaveRow(const SaveScreen::SaveScreenSelection& row)
 {
     CGameFlow::lastAutoSaveReason = 6;
     const int32_t r = CSaveGame::SaveToSlot(row.slot, false);
-    if (IsCloudSlot(row.slot)) {
+    if (IsCloudSlot(row.slot) && r == 0) {
         OpenGameScreen(new CloudWaitScreen("FET_SG", "FESZ_WR"));
         return;
     }

@@ -434,8 +434,19 @@ TEST_F(GameScreensTest, CloudWait)
             EXPECT_EQ(MenuManager::pending, below);
         }
         MenuManager::CloseAll();   // with a screen of the stack pending: deleted once
-
     }
+
+    // A failed save uploads nothing: it says so at once, whatever an older upload answered.
+    gamescreens::cloudResult = 1;
+    g_gsFailSave = true;
+    auto* page = Show(new SaveScreen());
+    SaveScreen::SaveScreenSelection::ConfirmSave(page->items.data[7]);
+    auto* box = Pending<OkScreen>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_STREQ(box->message, "FES_SVF");
+    Settle();
+    Choose(0);
+    EXPECT_EQ(MenuManager::pending, page) << "back to the save page";
 }
 
 // The delete page: a usable slot asks "FESZ_QD"; yes deletes the file and rescans; an empty slot does nothing.
