@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int32_t kGameScreenSelectSound = 1;
-constexpr int32_t kGamepadKind = 1;
+constexpr int32_t kGameScreenGamepad = 1;
 constexpr double kCloudWaitSeconds = 20.0;
 
 void GameScreenSound(int32_t event) { CAudioSystem::PlayFrontEndSound(event, 0.0f, 1.0f); }
@@ -30,7 +30,7 @@ void GameScreenSound(int32_t event) { CAudioSystem::PlayFrontEndSound(event, 0.0
 double GameScreenNow() { return CTouchControls::platform.timeSeconds ? CTouchControls::platform.timeSeconds() : 0.0; }
 
 // One step back from the top: the screen below takes over and becomes pending; the only screen closes the menu.
-void GoBack()
+void GameScreenGoBack()
 {
     if (MenuScreen* top = MenuManager::Top())
         top->MenuScreen::Back();
@@ -44,7 +44,7 @@ void DrawBoxMessage(MenuScreen& screen, const char* message, float listLeft)
 }
 
 // The text of a key formatted with a number, e.g. "FEM_SL%d" with 3.
-const uint16_t* NumberedText(const char* format, int32_t number)
+const uint16_t* GameScreenNumberedText(const char* format, int32_t number)
 {
     char key[32];
     std::snprintf(key, sizeof key, format, number);
@@ -52,9 +52,9 @@ const uint16_t* NumberedText(const char* format, int32_t number)
 }
 
 // The accept button's select hint of a box without a bottom bar, on a gamepad.
-void DrawSelectHint(MenuScreen& screen)
+void DrawBoxSelectHint(MenuScreen& screen)
 {
-    if (!CInputDevices::IsActionBound(MAPPING_MENU_ACCEPT) || CInputDevices::GetActiveDeviceKind() != kGamepadKind)
+    if (!CInputDevices::IsActionBound(MAPPING_MENU_ACCEPT) || CInputDevices::GetActiveDeviceKind() != kGameScreenGamepad)
         return;
     const float w = static_cast<float>(renderWidth), h = static_cast<float>(renderHeight);
     const float r = 320.0f + (w / 2.0f - 12.5f) * 480.0f / h;
@@ -131,7 +131,7 @@ void OkScreen::OkFunc(SelectScreen* screen, int32_t arg)
     auto* box = static_cast<OkScreen*>(screen);
     const Func f = box->func;
     void* data = box->funcData;
-    GoBack();
+    GameScreenGoBack();
     if (f)
         f(data);
 }
@@ -155,7 +155,7 @@ void YesNoScreen::Draw(int32_t stackIndex)
     CharArtSelectScreen::Draw(stackIndex);
     DrawBoxMessage(*this, message, GetListLeft());
     if (!hasBack)
-        DrawSelectHint(*this);
+        DrawBoxSelectHint(*this);
 }
 
 void YesNoScreen::YesFunc(SelectScreen* screen, int32_t arg)
@@ -164,7 +164,7 @@ void YesNoScreen::YesFunc(SelectScreen* screen, int32_t arg)
     auto* box = static_cast<YesNoScreen*>(screen);
     const Func f = box->yesFunc;
     void* data = box->yesData;
-    GoBack();
+    GameScreenGoBack();
     if (f)
         f(data);
 }
@@ -173,7 +173,7 @@ void YesNoScreen::NoFunc(SelectScreen* screen, int32_t arg)
 {
     (void)arg;
     const Func f = static_cast<YesNoScreen*>(screen)->noFunc;
-    GoBack();
+    GameScreenGoBack();
     if (f)
         f(nullptr);
 }
@@ -193,11 +193,11 @@ void CloudWaitScreen::Draw(int32_t stackIndex)
     if (e == 0 && GameScreenNow() <= startTime + kCloudWaitSeconds)
         return;
     // Taking the answer's box in deletes this screen.
-    GoBack();
+    GameScreenGoBack();
     OpenGameScreen(new OkScreen("FET_SG", true, e == 1 ? "FES_SSC" : "FES_SVF", SaveDone, nullptr));
 }
 
-void CloudWaitScreen::SaveDone(void*) { GoBack(); }
+void CloudWaitScreen::SaveDone(void*) { GameScreenGoBack(); }
 
 // ---- Download page ----
 
@@ -251,9 +251,9 @@ const uint16_t* SaveSelectScreen::SaveSelection::GetTitle()
     if (slot >= 0 && slot < CSaveGame::kScanSlots && CSaveGame::slotStatus[slot] == 0)
         text = CSaveGame::slotTitle[slot];
     else if (IsCloudSlot(slot))
-        text = CloudSaveIsAvailable() ? NumberedText("FEM_CS%d", slot + 1) : CTextTable::Lookup("FEM_NC");
+        text = CloudSaveIsAvailable() ? GameScreenNumberedText("FEM_CS%d", slot + 1) : CTextTable::Lookup("FEM_NC");
     else
-        text = NumberedText("FEM_SL%d", slot + 1);
+        text = GameScreenNumberedText("FEM_SL%d", slot + 1);
     if (!isAutosave)
         return text;
 
@@ -347,6 +347,6 @@ void SaveScreen::SaveScreenSelection::HandleInput(SelectScreen* page, float dt)
 
 void SaveScreen::SaveScreenSelection::ConfirmSave(void* row) { SaveRow(*static_cast<SaveScreenSelection*>(row)); }
 
-void SaveScreen::SaveScreenSelection::SaveDone(void*) { GoBack(); }
+void SaveScreen::SaveScreenSelection::SaveDone(void*) { GameScreenGoBack(); }
 
 void SaveScreen::SaveScreenSelection::SaveFailed(void*) {}
