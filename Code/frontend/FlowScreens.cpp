@@ -22,18 +22,3 @@ void MainMenuScreen::Update(float dt)
     if (IsGameRunning())
         GlSetPresentSkip(2);
 }
-
-void MessageBoxScreen::Update(float dt)
-{
-    MenuScreen::Update(dt);
-    if (MenuInput::BackPressed())
-        Answer(kind == kOk);
-}
-
-void MessageBoxScreen::Answer(bool yes)
-{
-    const Action action = yes ? onYes : onNo;
-    Back();
-    if (action)
-        action();
-}

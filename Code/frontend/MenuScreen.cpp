@@ -146,6 +146,21 @@ void MenuScreen::DrawQuad(const MenuPoint corners[4], const CColourRgba colours[
     DrawStrip(nullptr);
 }
 
+void MenuScreen::DrawSoftQuad(MenuPoint corners[4], CColourRgba colours[4])
+{
+    const float dx = 0.25f * 640.0f / W(), dy = 0.25f * 480.0f / H();
+    MenuPoint original[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        original[i] = corners[i];
+        colours[i].a = static_cast<uint8_t>(colours[i].a * 2 / 3);
+        corners[i] = MenuPoint{original[i].x - dx, original[i].y - dy};
+    }
+    DrawQuad(corners, colours);
+    for (int32_t i = 0; i < 4; ++i)
+        corners[i] = MenuPoint{original[i].x + dx, original[i].y + dy};
+    DrawQuad(corners, colours);
+}
+
 MenuScreen::TextExtent MenuScreen::PrintText(const uint16_t* text, int32_t alignment, int32_t typeface,
                                              CColourRgba colour, bool outline, bool allowWrap, int32_t* lineCount,
                                              float x, float y, float boxWidth, float boxHeight)

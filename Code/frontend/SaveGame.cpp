@@ -599,6 +599,8 @@ void CSaveGame::ScanSlots()
 void CloudSaveSync() {}
 // INTERIM: the cloud is never available.
 bool CloudSaveIsAvailable() { return false; }
+// INTERIM: nothing to restart.
+void CloudSaveRestart() {}
 // INTERIM: nothing is uploaded.
 void CloudSaveUpload(int32_t, const uint8_t*, int32_t) {}
 
