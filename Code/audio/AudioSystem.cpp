@@ -158,6 +158,9 @@ bool CAudioSystem::Initialise()
     CAudioDevice::RequestSound(82, 2 * t, 2);
     CAudioDevice::RequestSound(82, 2 * t + 1, 5);
     SetEffectsFade(0.0f);
+    CPedVoiceEmitter::ResetSpeechState();
+    CPedVoiceEmitter::ResetSpeechTimers();
+    globalVoice.Setup();
     CVehicleSoundEmitter::ResetClassState();
     // The police radio starts idle with no cool-down.
     CPoliceRadioEmitter::reportState = 0;
@@ -229,6 +232,7 @@ void CAudioSystem::Update()
     UpdateOtherEmitters();
     if (globalWeapon)
         globalWeapon->UpdateAmbience();
+    CPedVoiceEmitter::UpdateSpeechSlots();
     CSoundList::Get().Update();
     CPoliceRadioEmitter::Service();
 }
@@ -251,6 +255,7 @@ void CAudioSystem::ResetForMenu()
     if (globalWeapon)
         globalWeapon->Reset();
     CPoliceRadioEmitter::Reset();
+    CPedVoiceEmitter::ResetSpeechTimers();
     list.StopAll();
     list.Update();
     list.SetRealTimeClock(true);
@@ -272,6 +277,7 @@ void CAudioSystem::StopAllSounds()
     collision.ClearScrapes();
     ResetOtherEmitters();
     CWeatherSoundEmitter::ResetRain();
+    CPedVoiceEmitter::ResetSpeechTimers();
     list.StopAll();
     list.Update();
     list.SetRealTimeClock(true);
@@ -305,6 +311,7 @@ void CAudioSystem::Shutdown()
     CWeatherSoundEmitter::ResetRain();
     delete globalWeapon;
     globalWeapon = nullptr;
+    CPedVoiceEmitter::ResetSpeechTimers();
     list.StopAll();
     list.Free();
     CAudioDevice::Shutdown();
