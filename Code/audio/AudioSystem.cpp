@@ -33,8 +33,6 @@ void UpdateTrackPlayersAndRadio(int32_t streamState)
     CRadio::Update(streamState);
 }
 void RestartVehicleRadio() { CRadio::StartForVehicle(CRadio::radioSettings); }
-// INTERIM: the speech slots' frame; no speech plays yet.
-void UpdateOtherEmitters() {}
 bool RadioIsBusy() { return CRadio::IsBusy(); }
 // Stops the radio; the vehicle keeps its radio, so the station can come back after a track.
 void StopRadio(bool wait) { CRadio::Stop(nullptr, wait); }
@@ -50,12 +48,9 @@ void RestartStation(int32_t station)
 bool AmbientTrackIsBusy() { return CAmbientTrackPlayer::IsBusy(); }
 void StopAmbientTrack() { CAmbientTrackPlayer::StopForMenu(); }
 void ResetAmbientTrack() { CAmbientTrackPlayer::Reset(); }
-// INTERIM: the voices are reset; none of them plays yet.
-void ResetVoices() {}
 void ResetOtherEmitters()
 {
     CAudioSystem::script.Reset();
-    ResetVoices();
 }
 
 // The mission track player (also the cut-scene track's) is busy while its track is requested, prepared, playing
@@ -163,6 +158,9 @@ bool CAudioSystem::Initialise()
     CAudioDevice::RequestSound(82, 2 * t, 2);
     CAudioDevice::RequestSound(82, 2 * t + 1, 5);
     SetEffectsFade(0.0f);
+    CPedVoiceEmitter::ResetSpeechState();
+    CPedVoiceEmitter::ResetSpeechTimers();
+    globalVoice.Setup();
     CVehicleSoundEmitter::ResetClassState();
     // The police radio starts idle with no cool-down.
     CPoliceRadioEmitter::reportState = 0;
@@ -233,9 +231,9 @@ void CAudioSystem::Update()
     }
     collision.ExpireScrapes();
     script.Update();
-    UpdateOtherEmitters();
     if (globalWeapon)
         globalWeapon->UpdateAmbience();
+    CPedVoiceEmitter::UpdateSpeechSlots();
     CSoundList::Get().Update();
     CPoliceRadioEmitter::Service();
 }
@@ -258,6 +256,7 @@ void CAudioSystem::ResetForMenu()
     if (globalWeapon)
         globalWeapon->Reset();
     CPoliceRadioEmitter::Reset();
+    CPedVoiceEmitter::ResetSpeechTimers();
     list.StopAll();
     list.Update();
     list.SetRealTimeClock(true);
@@ -279,6 +278,7 @@ void CAudioSystem::StopAllSounds()
     collision.ClearScrapes();
     ResetOtherEmitters();
     CWeatherSoundEmitter::ResetRain();
+    CPedVoiceEmitter::ResetSpeechTimers();
     list.StopAll();
     list.Update();
     list.SetRealTimeClock(true);
@@ -312,6 +312,7 @@ void CAudioSystem::Shutdown()
     CWeatherSoundEmitter::ResetRain();
     delete globalWeapon;
     globalWeapon = nullptr;
+    CPedVoiceEmitter::ResetSpeechTimers();
     list.StopAll();
     list.Free();
     CAudioDevice::Shutdown();

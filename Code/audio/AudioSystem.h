@@ -7,6 +7,7 @@
 #include "Code/audio/DoorSoundEmitter.h"
 #include "Code/audio/FrontEndSoundEmitter.h"
 #include "Code/audio/MissionAudio.h"
+#include "Code/audio/PedVoiceEmitter.h"
 #include "Code/audio/WeaponSoundEmitter.h"
 
 class CWorldEntity;
@@ -15,16 +16,6 @@ struct CVehicleAudioSettings;
 
 class CAudioSystem {
 public:
-    // INTERIM: an audio event tied to a ped (event kind, sound id, ped); nothing plays, the last sound is kept and
-    // the calls are counted.
-    inline static int32_t pedEventCalls = 0;
-    inline static int32_t lastPedEventSound = -1;
-    static void PlayPedEvent(int32_t kind, int32_t sound, const void* ped)
-    {
-        (void)kind, (void)ped;
-        ++pedEventCalls;
-        lastPedEventSound = sound;
-    }
     // A front-end audio event (0..101) at a dB offset and speed, played by the front-end emitter.
     static void PlayFrontEndSound(int32_t event, float db, float speed);
     // The radio's state the seated player's anims follow: 1 while the station is being retuned (the hand goes to the
@@ -118,15 +109,13 @@ public:
     inline static CGlobalWeaponSoundEmitter* globalWeapon = nullptr;
     // The sound of a damaged or breaking object.
     static void ReportObjectDamaged(const CWorldEntity* object) { collision.ReportObjectDamaged(object); }
-    // INTERIM: a context speech line for an entity; nothing plays, the calls are counted and the last one kept.
-    inline static int32_t speechRequests = 0;
-    inline static int32_t lastSpeechContext = -1;
-    static void SayForEntity(int32_t event, int32_t context, const CWorldEntity* entity)
+    // A line of the announcer voice about an entity (event 52, contexts 173..175): the line's offset, -1 refused.
+    static int16_t SayGlobalVoice(int32_t event, int16_t context, CWorldEntity* entity, int32_t delayMs = 0,
+                                  bool force = false, bool loud = false, bool play2D = false, float probability = 1.0f)
     {
-        (void)event, (void)entity;
-        ++speechRequests;
-        lastSpeechContext = context;
+        return globalVoice.Say(event, context, entity, delayMs, force, loud, play2D, probability);
     }
+    inline static CGlobalVoiceEmitter globalVoice;
     // The mission script's sounds: its sound events (104, 1000..1190) at a point, on a ped, vehicle or object (also
     // the physics' event 1016 on objects), and the rope winch's keep-alive event 104 at a level and speed.
     static void ReportMissionSound(int32_t event, const CVec3& point) { script.ReportSoundAt(event, point); }
@@ -138,11 +127,6 @@ public:
     {
         script.ReportSoundOn(event, entity, volumeOffset, speed);
     }
-    // While set no ped may start a conversation exchange.
-    inline static uint8_t pedConversationBlocked = 0;
-    // INTERIM: claims a conversation-audio slot for the ped; no slots or speakers are kept yet, so only the block
-    // refuses.
-    static bool BeginPedConversation(const CWorldEntity*) { return pedConversationBlocked == 0; }
     static void SetMusicFade(float f) { CAudioDevice::SetMusicFade(f); }
     static void SetEffectsFade(float f) { CAudioDevice::SetEffectsFade(f); }
     static void Update();

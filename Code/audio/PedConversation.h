@@ -3,47 +3,43 @@
 
 class CPedEntity;
 
-// The single spoken conversation between two street peds: four line pairs (speech id of the first ped, speech id of
-// the second) and the index of the last line that is said.
+// The chat between two peds: the peds, their reserved slots, the line script and the exchange count.
+struct PedConversation {
+    uint8_t active = 0;
+    CPedEntity* left = nullptr;
+    CPedEntity* right = nullptr;
+    int16_t leftSlot = -1;
+    int16_t rightSlot = -1;
+    // Speech contexts: the two greetings, then the exchanges; 0 past the last.
+    uint16_t lines[8] = {};
+    uint16_t exchanges = 0;   // 1, 2 or 3
+};
+
+// The conversation between a ped and the player: the ped and its reserved slot.
+struct PlayerConversation {
+    uint8_t active = 0;
+    CPedEntity* ped = nullptr;
+    int16_t slot = -1;
+};
+
+// The chat between two peds and the conversation between a ped and the player: each reserves speech slots ahead,
+// which rest in state 4 between the lines for as long as it runs.
 class CPedConversation {
 public:
-    static constexpr int32_t kLinePairs = 4;
+    static constexpr int32_t kLines = 8;
 
-    struct LinePairSet {
-        int16_t lines[kLinePairs][2];
-        int32_t lastLine;   // 1..3
-    };
-
-    // INTERIM: the voices, line choice and distance test of the conversation are not built; a start is refused
-    // while one runs, for a missing ped or the same ped twice, and otherwise runs with the line pairs kept in
-    // `ms_lines` (which the audio side fills when it lands).
-    static bool Start(CPedEntity* first, CPedEntity* second)
-    {
-        if (ms_running || ms_playerActive || !first || !second || first == second)
-            return false;
-        ms_running = true;
-        ms_first = first;
-        ms_second = second;
-        return true;
-    }
-    // INTERIM: ends the running conversation; there are no voices to free yet.
-    static void End()
-    {
-        ms_running = false;
-        ms_first = nullptr;
-        ms_second = nullptr;
-    }
-    static const LinePairSet& LinePairs() { return ms_lines; }
-    static bool IsRunning() { return ms_running; }
-
-    inline static bool ms_running = false;
-    inline static CPedEntity* ms_first = nullptr;
-    inline static CPedEntity* ms_second = nullptr;
-    inline static LinePairSet ms_lines = {{{161, 162}, {163, 164}, {165, 166}, {167, 168}}, 3};
-
-    // INTERIM: the conversation between a ped and the player, which holds no speech slot yet; a start is refused
-    // for a missing ped, while either voice is muted, while the ped speaks or while any conversation runs.
+    // Reserves the first two free speech slots and writes the line script; false (nothing reserved) unless both
+    // voices can chat.
+    static bool StartPedConversation(CPedEntity* left, CPedEntity* right);
+    static void EndPedConversation();
     static bool StartPlayerConversation(CPedEntity* ped);
-    static void EndPlayerConversation() { ms_playerActive = false; }
-    inline static bool ms_playerActive = false;
+    static void EndPlayerConversation();
+    static bool IsRunning() { return ms_ped.active != 0; }
+    static bool IsAnyRunning() { return ms_ped.active || ms_player.active; }
+
+    inline static PedConversation ms_ped;
+    inline static PlayerConversation ms_player;
+
+private:
+    static void WriteLineScript();
 };

@@ -8,6 +8,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/audio/AudioDevice.h"
+#include "Code/audio/PedVoiceEmitter.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/audio/StreamChannel.h"
 #include "Code/audio/TrackPlayers.h"
@@ -244,8 +245,8 @@ constexpr int32_t kSegmentLengths[CRadio::kMaxSongs] = {
     318000, 58000,  80000,  241000, 351000, 128000, 117000, 100000, 112000, 141000, 129000,
     129000, 120000, 46000,  58000,  165000, 355000, 243000, 325000, 351000};
 
-// INTERIM: a loud line playing in a speech slot; none plays yet.
-bool LoudSpeechPlaying() { return false; }
+// A loud line plays in a speech slot.
+bool LoudSpeechPlaying() { return CPedVoiceEmitter::LoudSpeechPlaying != 0; }
 
 // Mission speech of slot 0 or 1 still plays, unplaced or within 15 units of the listener.
 bool MissionSpeechNearby()

@@ -56,6 +56,15 @@ public:
     inline static CSavedWeapon savedWeapons[kWeaponSlots] = {};
 
     static bool IsActive();
+    // INTERIM: the two-player mode state byte (while it is 2 no ped speaks); nothing sets it yet.
+    inline static uint8_t modeState = 0;
+    // INTERIM: the city area of a point (area 1 is where gang clothes count); the area map is not read yet, so
+    // every point answers 1.
+    static int32_t CityAreaAt(float x, float y)
+    {
+        (void)x, (void)y;
+        return 1;
+    }
     static void Init();
     static void Reset(int32_t flag);
     static void Update();

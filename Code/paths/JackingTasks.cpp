@@ -65,7 +65,7 @@ int32_t CarJackLines::JackerLine(const CVehicleEntity* v, const CPedEntity* vict
     switch (v->soundEmitter.GetSoundClass()) {
     case 1: return 121;
     case 2: return 124;
-    case 0: return victim && victim->voiceEmitter.voiceFlag ? 122 : 123;
+    case 0: return victim && victim->voiceEmitter.IsFemale() ? 122 : 123;
     default: return 0;
     }
 }

@@ -234,7 +234,7 @@ CPedEntity::~CPedEntity()
         --CPedSpawner::scriptCount;
     CPedSpawner::CountPed(this, true);
 
-    voiceEmitter.Shutdown();
+    voiceEmitter.Detach();
     weaponSoundEmitter.Detach();
     soundEmitter.Detach();
     delete mind;

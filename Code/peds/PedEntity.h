@@ -442,9 +442,10 @@ public:
     float RidingSkill() const;
 
     // ---- Speech and small queries ----
-    // Sends a context line to the voice emitter; -1 for context 0, else the emitter's answer (negative: refused).
-    int32_t Speak(int32_t context, int32_t delayMs = 0, int32_t forced = 0, int32_t a = 0, int32_t b = 0,
-                  int32_t c = 0, float volume = 1.0f);
+    // Sends a context line to the voice emitter; -1 for context 0, else the emitter's answer (-1: refused). The
+    // last value is the chance that the line is said.
+    int32_t Speak(int32_t context, int32_t delayMs = 0, int32_t forced = 0, int32_t loud = 0, int32_t play2D = 0,
+                  int32_t unused = 0, float probability = 1.0f);
     bool IsSpeaking() const;
     void MuteSpeech(bool stopNow);
     void UnmuteSpeech();
@@ -453,7 +454,8 @@ public:
     bool HasVoiceLineFor169() const;
     // A non-player in a vehicle tunes it to one of the two radio stations of its own model, at random.
     void ChooseRadioStation();
-    int32_t SayScripted(int32_t a, int32_t b, int32_t c, int32_t d);
+    // A script line by audio id (force, loud, listener-relative).
+    void SayScripted(int32_t audioId, int32_t force, int32_t loud, int32_t play2D);
     void RemoveBodyPart(int32_t bodyPart);
     bool IsBoneAboveHeight(float height);
     // On foot where the light level is at most 0.05.
@@ -524,14 +526,14 @@ public:
     uint8_t seatState = 0;
     // A byte a script command stores for the gun tasks; the gun tasks do not read it.
     uint8_t gunTaskByte = 0;
+    // Gang-war flags: the ped attacks in a gang war; it carries a gang-war blip.
+    uint8_t gangWarAttacker = 0;
+    uint8_t gangWarBlip = 0;
     // The time the ped has spent in an interior; cleared when a script puts it outside.
     uint64_t interiorTimer = 0;
     // The pair of aiming limits a script sets: a value and an angle in radians.
     int16_t scriptAimLimitValue = 0;
     float scriptAimLimitAngle = 0.0f;
-    // Gang-war flags: the ped attacks in a gang war; it carries a gang-war blip.
-    uint8_t gangWarAttacker = 0;
-    uint8_t gangWarBlip = 0;
 };
 static_assert(sizeof(CPedEntity) <= CEntityPools::kPedSlotSize);
 

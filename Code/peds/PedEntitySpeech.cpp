@@ -4,63 +4,31 @@
 #include "Code/scene/ClumpAnimState.h"
 #include "Code/scene/SgMatrix.h"
 
-namespace {
-
-constexpr int32_t kEventContextLine = 52;
-constexpr int32_t kEventScriptedLine = 53;
-
-} // namespace
-
-int32_t CPedEntity::Speak(int32_t context, int32_t delayMs, int32_t forced, int32_t a, int32_t b, int32_t c,
-                          float volume)
+int32_t CPedEntity::Speak(int32_t context, int32_t delayMs, int32_t forced, int32_t loud, int32_t play2D,
+                          int32_t unused, float probability)
 {
+    (void)unused;
     if (context == 0)
         return -1;
-    return voiceEmitter.OnPedEvent(kEventContextLine, static_cast<int16_t>(context), delayMs, forced, a, b, c, volume);
+    return voiceEmitter.Speak(CPedVoiceEmitter::kEventContext, static_cast<int16_t>(context), delayMs, forced != 0,
+                              loud != 0, play2D != 0, probability);
 }
 
-bool CPedEntity::IsSpeaking() const { return voiceEmitter.initialised && voiceEmitter.speaking; }
+bool CPedEntity::IsSpeaking() const { return voiceEmitter.IsSpeaking(); }
 
-void CPedEntity::MuteSpeech(bool stopNow)
-{
-    if (!voiceEmitter.initialised)
-        return;
-    voiceEmitter.speechMuted = 1;
-    if (stopNow)
-        voiceEmitter.StopSpeech();
-}
+void CPedEntity::MuteSpeech(bool stopNow) { voiceEmitter.Mute(stopNow); }
 
-void CPedEntity::UnmuteSpeech()
-{
-    if (voiceEmitter.initialised)
-        voiceEmitter.speechMuted = 0;
-}
+void CPedEntity::UnmuteSpeech() { voiceEmitter.Unmute(); }
 
-void CPedEntity::MuteAmbientSpeech(bool stopNow)
-{
-    if (!voiceEmitter.initialised)
-        return;
-    voiceEmitter.ambientMuted = 1;
-    if (stopNow)
-        voiceEmitter.StopSpeech();
-}
+void CPedEntity::MuteAmbientSpeech(bool stopNow) { voiceEmitter.MuteAll(stopNow); }
 
-void CPedEntity::UnmuteAmbientSpeech()
-{
-    if (voiceEmitter.initialised)
-        voiceEmitter.ambientMuted = 0;
-}
+void CPedEntity::UnmuteAmbientSpeech() { voiceEmitter.UnmuteAll(); }
 
-bool CPedEntity::HasVoiceLineFor169() const
-{
-    if (!voiceEmitter.initialised || voiceEmitter.voiceType < 0 || voiceEmitter.voiceType > 5)
-        return false;
-    return voiceEmitter.HasLineForContext169();
-}
+bool CPedEntity::HasVoiceLineFor169() const { return voiceEmitter.active && voiceEmitter.HasChatLines(); }
 
-int32_t CPedEntity::SayScripted(int32_t a, int32_t b, int32_t c, int32_t d)
+void CPedEntity::SayScripted(int32_t audioId, int32_t force, int32_t loud, int32_t play2D)
 {
-    return voiceEmitter.OnScriptedSpeech(kEventScriptedLine, a, b, c, d);
+    voiceEmitter.SayScriptLine(CPedVoiceEmitter::kEventScript, audioId, force != 0, loud != 0, play2D != 0);
 }
 
 void CPedEntity::RemoveBodyPart(int32_t bodyPart)

@@ -189,7 +189,7 @@ CPlayerPedEntity::CPlayerPedEntity(int32_t playerIndex, bool keepSquad) : CPedEn
     fightMoves = 15;
     ClearFreeAimTarget();
     freeAimExpiry = 0;
-    voiceEmitter.Init(this);
+    voiceEmitter.Setup(this);
     if (mind) {
         mind->informCount = 2;
         mind->informRadius = 30.0f;

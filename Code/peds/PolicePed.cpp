@@ -92,7 +92,7 @@ CPolicePed::CPolicePed(int32_t kind) : CPedEntity(6), policeKind(kind)
     holdPosition = 0;
     removeWhenUnseen = 0;
     SetTargetEntity(nullptr);
-    voiceEmitter.Init(this);
+    voiceEmitter.Setup(this);
     if (mind) {
         mind->informCount = 8;
         mind->informRadius = 60.0f;

@@ -7,7 +7,7 @@ constexpr uint64_t kEntityFlagSecondPass = 1ull << 6;
 CStreetPed::CStreetPed(int32_t type, int32_t model) : CPedEntity(type)
 {
     SetModel(model);
-    voiceEmitter.Init(this);
+    voiceEmitter.Setup(this);
 }
 
 CStreetPed::~CStreetPed() = default;

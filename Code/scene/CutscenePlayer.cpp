@@ -637,6 +637,7 @@ void CCutscenePlayer::UpdatePlaying()
         case 1:
             PlaceProps();
             HideWorldObjects();
+            CPedVoiceEmitter::DisableSpeech();
             if (!IsFinale()) {
                 CAudioSystem::SuspendBankLoading();
                 CAudioSystem::PlayCutsceneTrack();
@@ -928,6 +929,7 @@ void CCutscenePlayer::Finish()
     ShowPlayer(true);
     SetPadCutsceneFlag(false);
     CPlayerRecord::SetSafeState(-1, false, kSafeRadius);
+    CPedVoiceEmitter::EnableSpeech();
     if (!IsFinale()) {
         CAudioSystem::StopCutsceneTrack(true);
         CAudioSystem::ResumeBankLoading();

@@ -547,7 +547,10 @@ int8_t CScriptThread::HandleOpcodeBlock25(int32_t op)
     }
     case 2549:
         ReadParameters(1);
-        CAudioSystem::pedConversationBlocked = ScriptParams[0].i != 0 ? 1 : 0;
+        if (ScriptParams[0].i != 0)
+            CPedVoiceEmitter::DisableSpeech();
+        else
+            CPedVoiceEmitter::EnableSpeech();
         return 0;
     case 2551: {
         ReadParameters(2);

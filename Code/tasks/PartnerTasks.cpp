@@ -411,7 +411,7 @@ CTaskComplexChatWithPartner::CTaskComplexChatWithPartner(const char* tag, CPedEn
 CTaskComplexChatWithPartner::~CTaskComplexChatWithPartner()
 {
     if (conversation && conversationStarted)
-        CPedConversation::End();
+        CPedConversation::EndPedConversation();
 }
 
 CTask* CTaskComplexChatWithPartner::Duplicate() const
@@ -424,7 +424,7 @@ bool CTaskComplexChatWithPartner::RequestAbort(CPedEntity* ped, AbortUrgency urg
 {
     const bool agreed = CTaskComplex::RequestAbort(ped, urgency, event);
     if (agreed && conversation && conversationStarted) {
-        CPedConversation::End();
+        CPedConversation::EndPedConversation();
         conversationStarted = 0;
     }
     return agreed;
@@ -448,7 +448,7 @@ void CTaskComplexChatWithPartner::WriteSave() const
 CTask* CTaskComplexChatWithPartner::MakeFirstChild(CPedEntity* ped)
 {
     if (leader && conversation) {
-        if (CPedConversation::Start(ped, partner))
+        if (CPedConversation::StartPedConversation(ped, partner))
             conversationStarted = 1;
         else if (fallback)
             conversation = 0;
@@ -465,11 +465,12 @@ CTask* CTaskComplexChatWithPartner::MakeActTask(CPedEntity*)
             conversation = theirs->conversation;
     CTaskComplexTaskList* list = NewActList(partner, 0.001f);
     const int32_t line = 3 - actsLeft;
-    if (conversation && line >= 0 && line < CPedConversation::kLinePairs) {
-        const CPedConversation::LinePairSet& pairs = CPedConversation::LinePairs();
-        if (line == pairs.lastLine)
+    if (conversation && line >= 0 && line < CPedConversation::kLines / 2) {
+        // Line pair n of the script: the leader's line, then its partner's; the last pair ends the chat.
+        const PedConversation& chat = CPedConversation::ms_ped;
+        if (line == chat.exchanges)
             actsLeft = 0;
-        const int16_t speech = pairs.lines[line][leader ? 0 : 1];
+        const auto speech = static_cast<int16_t>(chat.lines[2 * line + (leader ? 0 : 1)]);
         Add(list, new CTaskComplexChatLine(leader ? 1 : 0, partner, actsLeft, speech));
         Add(list, new CTaskComplexChatLine(leader ? 0 : 1, partner, actsLeft, speech));
         return list;

@@ -255,9 +255,9 @@ CTask* CTaskComplexPoliceStandGuard::SuperviseChild(CPedEntity* ped)
     const int32_t type = child->GetTypeId();
     if (type == 1000) {
         if (target->IsInVehicle() && target->vehicle && target->vehicle->stateByte == 3)
-            CAudioSystem::PlayPedEvent(kAudioPedEvent, kRadioSuspectInVehicle, ped);
+            CAudioSystem::SayGlobalVoice(kAudioPedEvent, kRadioSuspectInVehicle, ped);
         else if (!target->IsInVehicle() && target->HasPhys(PHYS_IN_WATER))
-            CAudioSystem::PlayPedEvent(kAudioPedEvent, kRadioSuspectOnFoot, ped);
+            CAudioSystem::SayGlobalVoice(kAudioPedEvent, kRadioSuspectOnFoot, ped);
         if (level == 0 && child->RequestAbort(ped, ABORT_URGENCY_URGENT, nullptr))
             return EndlessHold();
     } else if (type == 203 && level != 0) {

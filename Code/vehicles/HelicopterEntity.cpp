@@ -307,7 +307,7 @@ void CHelicopterEntity::ShootAtTarget(CWorldEntity* target, const CVec3& aim)
     default: interval = 999999; break;
     }
     if (level != 0)
-        CAudioSystem::SayForEntity(52, 174, this);
+        CAudioSystem::SayGlobalVoice(52, 174, this);
     if (target == CPlayerRecord::GetPed(-1)) {
         if (CAttributeZones::PlayerInNoPoliceZone())
             interval >>= 1;

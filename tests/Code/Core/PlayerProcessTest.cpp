@@ -42,6 +42,7 @@
 #include "testkit/ShotEvents.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
+#include "testkit/SpeechLog.h"
 
 namespace {
 
@@ -238,11 +239,12 @@ TEST_F(PlayerProcessTest, HungerAfterTwoDaysWarnsThenStarves)
     for (int i = 0; i < 48; ++i)
         nextHour();
     EXPECT_EQ(record.hoursWithoutFood, 48);
-    ped->voiceEmitter.Init(ped);
-    EXPECT_EQ(ped->voiceEmitter.lastContext, -1);
+    SpeechLog speech;
+    SpeechLog::Voice(ped);
+    EXPECT_EQ(SpeechLog::Said(ped), -1);
     EXPECT_EQ(pad->rumbleStrength, 0);
     nextHour();  // 49: warned only, and player 1's pad vibrates 400 ms at strength 110
-    EXPECT_EQ(ped->voiceEmitter.lastContext, 337);
+    EXPECT_EQ(SpeechLog::Said(ped), 337);
     EXPECT_EQ(CPlayerRecord::ms_hungerWarned, 1);
     EXPECT_EQ(pad->rumbleDuration, 200);   // the pad keeps half the asked duration
     EXPECT_EQ(pad->rumbleStrength, 110);

@@ -18,6 +18,8 @@
 #include "Code/tasks/FightTasks.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SpeechLog.h"
+#include "Code/worldfx/WeatherSystem.h"
 
 namespace {
 
@@ -294,16 +296,24 @@ TEST_F(PedDamageInfoTest, PainLinesAndTheIntroScriptsGentlerHits)
         {"a fall", 53, 100, 20, 0, 357},
         {"a non-lethal bike fall", 54, 100, 20, 1, 345},
     };
+    SpeechLog speech;
+    // Line 357 is said only in weather 9.
+    const uint16_t weather[2] = {CWeatherSystem::oldWeatherType, CWeatherSystem::newWeatherType};
+    CWeatherSystem::oldWeatherType = CWeatherSystem::newWeatherType = 9;
     for (const Case& c : cases) {
+        SpeechLog::Hush();
         CPedEntity* ped = Victim(c.health);
-        ped->voiceEmitter.Init(ped);
+        SpeechLog::Voice(ped);
         Hit(ped, nullptr, c.weapon, 3, c.amount, c.nonLethal, true);
-        EXPECT_EQ(ped->voiceEmitter.lastContext, c.line) << c.what;
+        EXPECT_EQ(SpeechLog::Said(ped), c.line) << c.what;
     }
+    CWeatherSystem::oldWeatherType = weather[0];
+    CWeatherSystem::newWeatherType = weather[1];
+    SpeechLog::Hush();
     CPedEntity* quiet = Victim();
-    quiet->voiceEmitter.Init(quiet);
+    SpeechLog::Voice(quiet);
     Hit(quiet, nullptr, 22, 3, 20.0f, 0, false);
-    EXPECT_EQ(quiet->voiceEmitter.lastContext, -1) << "speak clear";
+    EXPECT_EQ(SpeechLog::Said(quiet), -1) << "speak clear";
 
     CScriptThread intro;
     std::memset(intro.name, 0, sizeof intro.name);

@@ -11,6 +11,7 @@
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SpeechLog.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ protected:
         me = world.AddPed(4);
         other = world.AddPed(4);
         other->SetPosition(CVec3(2, 0, 0));
+        // Two voices that can chat.
+        SpeechLog::Voice(me, 0, 0);
+        SpeechLog::Voice(other, 0, 1);
     }
     // The main response built for the event, owned by the caller.
     template <class Event, class Builder>
@@ -44,6 +48,7 @@ protected:
     }
 
     TaskTestWorld world;
+    SpeechLog speech;
     CPedEntity* me = nullptr;
     CPedEntity* other = nullptr;
 };

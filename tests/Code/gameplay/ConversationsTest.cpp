@@ -20,6 +20,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/peds/PedEntity.h"
 #include "testkit/MissionAudioLog.h"
+#include "testkit/SpeechLog.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ constexpr float kConvFacingBack = 3.1415927f;
 // 100 s, player 0's pad released. Everything the conversations write is put back after.
 class ConversationTest : public ::testing::Test {
 public:
+    SpeechLog speech;
     CWantedState wanted;
     CPedEntity* player = nullptr;
     CPedEntity* ped = nullptr;
@@ -76,7 +78,7 @@ public:
         CPedEntity* p = new CPedEntity(type);
         p->SetPosition(at);
         p->SetHeading(heading);
-        p->voiceEmitter.Init(p);
+        SpeechLog::Voice(p);
         peds.push_back(p);
         return p;
     }
@@ -276,7 +278,7 @@ TEST_F(ConversationTest, QuestionsAndAnswersFollowTheTimes)
     EXPECT_EQ(Slot(0).state, CConversation::STATE_ASKED);
     EXPECT_EQ(Brief(0), "GREET");
     EXPECT_EQ(CScreenMessages::briefs[0].callerValue, 1);
-    EXPECT_EQ(ped->voiceEmitter.lastContext, 11);
+    EXPECT_EQ(SpeechLog::Said(ped), 11);
     EXPECT_TRUE(At("greet", ped));
 
     Step(400, 7);
@@ -288,15 +290,16 @@ TEST_F(ConversationTest, QuestionsAndAnswersFollowTheTimes)
     EXPECT_EQ(Brief(0), "GREETY");
     EXPECT_EQ(CScreenMessages::briefs[0].callerValue, 3);
     EXPECT_EQ(Brief(1), "SURE");
-    EXPECT_EQ(player->voiceEmitter.lastContext, 21);
+    EXPECT_EQ(SpeechLog::Said(player), 21);
     EXPECT_FALSE(At("SURE", ped));
     EXPECT_FALSE(At("GREET", ped));
 
     Step(4000);
     EXPECT_EQ(Slot(0).state, CConversation::STATE_ANSWERED);
+    SpeechLog::Hush();
     Step(1);
     EXPECT_EQ(Slot(0).state, CConversation::STATE_ASKED);
-    EXPECT_EQ(ped->voiceEmitter.lastContext, 12);
+    EXPECT_EQ(SpeechLog::Said(ped), 12);
     EXPECT_TRUE(At("SURE", ped));
 
     // The terminal node takes no answer and ends unanswered.
@@ -316,9 +319,10 @@ TEST_F(ConversationTest, QuestionsAndAnswersFollowTheTimes)
     CConversations::FinishSettingUp(true);
     CScreenMessages::Init();
     Step(20000);
+    SpeechLog::Hush();
     Step(401, 6);
     EXPECT_EQ(Slot(0).state, CConversation::STATE_ANSWERED);
-    EXPECT_EQ(player->voiceEmitter.lastContext, 22);
+    EXPECT_EQ(SpeechLog::Said(player), 22);
     Step(1, 6);
     EXPECT_EQ(Slot(0).state, CConversation::STATE_ASKED);
     EXPECT_TRUE(At("NOPE", ped));
@@ -331,7 +335,8 @@ TEST_F(ConversationTest, WalkingAwayAndComingBack)
 {
     BuildGreeting(ped);
     Step(0);
-    const int32_t asked = ped->voiceEmitter.linesQueued;
+    SpeechLog::Hush();
+    const int32_t asked = SpeechLog::Lines();
 
     player->SetPosition(CVec3(0, -2.5f, 0));
     Step(1000);
@@ -339,21 +344,22 @@ TEST_F(ConversationTest, WalkingAwayAndComingBack)
     player->SetPosition(CVec3(0, 0, 0));
     Step(9000);
     EXPECT_EQ(Slot(0).state, CConversation::STATE_IDLE);
-    EXPECT_EQ(ped->voiceEmitter.linesQueued, asked);
+    EXPECT_EQ(SpeechLog::Lines(), asked);
     Step(100, 7);
     EXPECT_EQ(Slot(0).state, CConversation::STATE_ANSWERED);
     EXPECT_EQ(Slot(0).currentNode, 1);
 
     Step(4001);
     EXPECT_EQ(Slot(0).state, CConversation::STATE_ASKED);
-    const int32_t second = ped->voiceEmitter.linesQueued;
+    const int32_t second = SpeechLog::Lines();
     player->SetPosition(CVec3(0, -2.5f, 0));
     Step(100);
     Step(10000);
+    SpeechLog::Hush();
     player->SetPosition(CVec3(0, 0, 0));
     Step(1);
     EXPECT_EQ(Slot(0).state, CConversation::STATE_ASKED);
-    EXPECT_EQ(ped->voiceEmitter.linesQueued, second + 1);
+    EXPECT_EQ(SpeechLog::Lines(), second + 1);
 }
 
 // A negative line loads its mission sound into slot 0 on the speaker; until it has loaded and finished playing no

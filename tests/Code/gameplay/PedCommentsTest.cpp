@@ -21,6 +21,7 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "testkit/SpeechLog.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ using PcTalk = CPedToPlayerConversation;
 // player 0's pad released; the remark state, the statistics and the audio claim are put back after.
 class PedCommentTest : public ::testing::Test {
 protected:
+    SpeechLog speech;
     CWantedState wanted;
     CPedEntity* player = nullptr;
     std::vector<CPedEntity*> peds;
@@ -93,7 +95,7 @@ protected:
         CPedEntity* p = new CPedEntity(type);
         p->SetPosition(at);
         p->SetHeading(heading);
-        p->voiceEmitter.Init(p);
+        SpeechLog::Voice(p);
         peds.push_back(p);
         return p;
     }
@@ -117,6 +119,7 @@ protected:
     // Frames until the ped remarks with the type (other remarks are ended and forgotten); false after 3000 frames.
     static bool RemarkOfType(const CPedEntity* by, int32_t type)
     {
+        SpeechLog::Hush();
         for (int32_t frame = 0; frame < 3000; ++frame) {
             Step(20);
             if (PcTalk::state != PcTalk::STATE_REMARKED)
@@ -125,6 +128,7 @@ protected:
                 return true;
             PcTalk::End();
             PcTalk::lastRemarkTime = 0;
+            SpeechLog::Hush();
         }
         return false;
     }
@@ -166,7 +170,7 @@ TEST_F(PedCommentTest, RemarksAreGatedByThePlayerAndThePed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CFrameClock::gameTimeMs = 100000;
-        passer->voiceEmitter.lastContext = -1;
+        SpeechLog::Hush();
         c.change();
         PcTalk::Update();
         if (c.remarks) {
@@ -174,18 +178,18 @@ TEST_F(PedCommentTest, RemarksAreGatedByThePlayerAndThePed)
             EXPECT_EQ(PcTalk::ped, passer);
             EXPECT_EQ(PcTalk::positive, 1);
             EXPECT_EQ(PcTalk::lastRemarkTime, 100000);
-            EXPECT_EQ(passer->voiceEmitter.lastContext, PcTalk::remarkType == 8 ? 251 : 252);
-            EXPECT_EQ(passer->voiceEmitter.speechMuted, 1);
-            EXPECT_TRUE(CPedConversation::ms_playerActive);
+            EXPECT_EQ(SpeechLog::Said(passer), PcTalk::remarkType == 8 ? 251 : 252);
+            EXPECT_EQ(passer->voiceEmitter.muted, 1);
+            EXPECT_TRUE(CPedConversation::ms_player.active);
         } else {
             EXPECT_EQ(PcTalk::state, PcTalk::STATE_LOOKING);
-            EXPECT_FALSE(CPedConversation::ms_playerActive);
+            EXPECT_FALSE(CPedConversation::ms_player.active);
         }
         PcTalk::End();
         PcTalk::Reset();
         PcTalk::scanIndex = 0;
-        EXPECT_FALSE(CPedConversation::ms_playerActive);
-        EXPECT_EQ(passer->voiceEmitter.speechMuted, 0);
+        EXPECT_FALSE(CPedConversation::ms_player.active);
+        EXPECT_EQ(passer->voiceEmitter.muted, 0);
         passer->SetPosition(CVec3(0, 3, 0));
         passer->SetHeading(kPcFacingBack);
         player->SetHeading(0.0f);
@@ -193,7 +197,7 @@ TEST_F(PedCommentTest, RemarksAreGatedByThePlayerAndThePed)
         passer->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
         passer->SetPedFlag(PED_FLAG2_BRAIN_RUNNING, false);
         passer->creatorKind = PED_CREATOR_RANDOM;
-        passer->voiceEmitter.voiceType = -1;
+        passer->voiceEmitter.voiceType = 0;
         passer->voiceEmitter.speaking = 0;
         wanted.level = 0;
         CConversations::Init();
@@ -211,6 +215,7 @@ TEST_F(PedCommentTest, RemarksAreThirtySecondsApart)
     Step(100, kPcNo);
     EXPECT_EQ(PcTalk::state, PcTalk::STATE_LOOKING);
     PcTalk::scanIndex = 0;
+    SpeechLog::Hush();   // the remark has been said
     Step(29900);
     EXPECT_EQ(PcTalk::state, PcTalk::STATE_LOOKING);
     Step(1);
@@ -278,12 +283,12 @@ TEST_F(PedCommentTest, TheRemarkFollowsTheStatistics)
         for (const auto& [id, value] : c.stats)
             CStatTracker::WriteValue(id, value);
         passer->m_random = c.seed;
-        passer->voiceEmitter.responseKinds = static_cast<uint8_t>(1u << c.type);
-        passer->voiceEmitter.lastContext = -1;
+        SpeechLog::OnlyResponses(static_cast<uint8_t>(1u << c.type));
+        SpeechLog::Hush();
         const bool remarked = RemarkOfType(passer, c.type);
         EXPECT_EQ(remarked, c.line != 0);
         if (remarked) {
-            EXPECT_EQ(passer->voiceEmitter.lastContext, c.line);
+            EXPECT_EQ(SpeechLog::Said(passer), c.line);
             EXPECT_EQ(PcTalk::positive, c.positive);
         }
         PcTalk::End();
@@ -311,7 +316,7 @@ TEST_F(PedCommentTest, TheVehicleRemarkLooksAtTheLastCar)
     auto* car = new CVehicleEntity;
     car->SetModelIndexOnly(400);
     CPedEntity* passer = Passer(4);
-    passer->voiceEmitter.responseKinds = 1u << 0;
+    SpeechLog::OnlyResponses(static_cast<uint8_t>(1u << 0));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         static_cast<CVehicleModelDef*>(CModelDefStore::Get(400))->vehicleClass = c.vehicleClass;
@@ -323,11 +328,11 @@ TEST_F(PedCommentTest, TheVehicleRemarkLooksAtTheLastCar)
         player->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
         player->vehicle = nullptr;
         EXPECT_EQ(PcTalk::lastVehicle, car);
-        passer->voiceEmitter.lastContext = -1;
+        SpeechLog::Hush();
         const bool remarked = RemarkOfType(passer, 0);
         EXPECT_EQ(remarked, c.line != 0);
         if (remarked) {
-            EXPECT_EQ(passer->voiceEmitter.lastContext, c.line);
+            EXPECT_EQ(SpeechLog::Said(passer), c.line);
         }
         PcTalk::End();
         PcTalk::lastRemarkTime = 0;
@@ -364,14 +369,14 @@ TEST_F(PedCommentTest, ThePlayersAnswerPlaysTheReplies)
         SCOPED_TRACE(c.what);
         CPedEntity* passer = Passer(c.pedType);
         passer->m_random = 0x100;
-        passer->voiceEmitter.responseKinds = 1u << 1;
+        SpeechLog::OnlyResponses(static_cast<uint8_t>(1u << 1));
         CStatTracker::WriteValue(66, c.stat66);
         ASSERT_TRUE(RemarkOfType(passer, c.remark));
-        player->voiceEmitter.lastContext = -1;
+        SpeechLog::Hush();
         Step(100, c.button);
-        EXPECT_EQ(player->voiceEmitter.lastContext, c.playerLine);
+        EXPECT_EQ(SpeechLog::Said(player), c.playerLine);
         EXPECT_EQ(PcTalk::state, c.stateAfter);
-        EXPECT_EQ(CPedConversation::ms_playerActive, c.stateAfter != PcTalk::STATE_LOOKING);
+        EXPECT_EQ(CPedConversation::ms_player.active != 0, c.stateAfter != PcTalk::STATE_LOOKING);
         PcTalk::End();
         PcTalk::lastRemarkTime = 0;
         std::erase(peds, passer);
@@ -385,24 +390,24 @@ TEST_F(PedCommentTest, TheExchangeRunsOutOnItsClock)
 {
     CPedEntity* passer = Passer(4);
     passer->m_random = 0x100;
-    passer->voiceEmitter.responseKinds = 1u << 1;
+    SpeechLog::OnlyResponses(static_cast<uint8_t>(1u << 1));
     CStatTracker::WriteValue(66, 1000.0f);
     ASSERT_TRUE(RemarkOfType(passer, 1));
     Step(100, kPcNo);
     ASSERT_EQ(PcTalk::state, PcTalk::STATE_TURNED_DOWN);
-    passer->voiceEmitter.speaking = 1;
+    ASSERT_TRUE(passer->IsSpeaking()) << "the remark";
     Step(3000);
     EXPECT_EQ(PcTalk::state, PcTalk::STATE_TURNED_DOWN);
-    passer->voiceEmitter.speaking = 0;
+    SpeechLog::Hush(passer);
     Step(0);
     EXPECT_EQ(PcTalk::state, PcTalk::STATE_CLOSING);
-    EXPECT_EQ(passer->voiceEmitter.lastContext, 133);
+    EXPECT_EQ(SpeechLog::Said(passer), -1) << "the retort (133) is not forced, and the ped is muted since its remark";
     Step(2500);
     EXPECT_EQ(PcTalk::state, PcTalk::STATE_CLOSING);
     Step(1);
     EXPECT_EQ(PcTalk::state, PcTalk::STATE_LOOKING);
-    EXPECT_EQ(passer->voiceEmitter.speechMuted, 0);
-    EXPECT_FALSE(CPedConversation::ms_playerActive);
+    EXPECT_EQ(passer->voiceEmitter.muted, 0);
+    EXPECT_FALSE(CPedConversation::ms_player.active);
 
     PcTalk::lastRemarkTime = 0;
     ASSERT_TRUE(RemarkOfType(passer, 1));
@@ -410,8 +415,8 @@ TEST_F(PedCommentTest, TheExchangeRunsOutOnItsClock)
     EXPECT_EQ(PcTalk::state, PcTalk::STATE_REMARKED);
     Step(1);
     EXPECT_EQ(PcTalk::state, PcTalk::STATE_LOOKING);
-    EXPECT_EQ(passer->voiceEmitter.speechMuted, 0);
-    EXPECT_FALSE(CPedConversation::ms_playerActive);
+    EXPECT_EQ(passer->voiceEmitter.muted, 0);
+    EXPECT_FALSE(CPedConversation::ms_player.active);
 
     PcTalk::lastRemarkTime = 0;
     ASSERT_TRUE(RemarkOfType(passer, 1));
@@ -419,7 +424,7 @@ TEST_F(PedCommentTest, TheExchangeRunsOutOnItsClock)
     delete passer;
     Step(20);
     EXPECT_EQ(PcTalk::state, PcTalk::STATE_LOOKING);
-    EXPECT_FALSE(CPedConversation::ms_playerActive);
+    EXPECT_FALSE(CPedConversation::ms_player.active);
 
     // A reset forgets the last remark and releases the claim.
     Passer();
@@ -429,7 +434,7 @@ TEST_F(PedCommentTest, TheExchangeRunsOutOnItsClock)
     EXPECT_EQ(PcTalk::state, PcTalk::STATE_LOOKING);
     EXPECT_EQ(PcTalk::ped, nullptr);
     EXPECT_EQ(PcTalk::lastRemarkTime, 0);
-    EXPECT_FALSE(CPedConversation::ms_playerActive);
+    EXPECT_FALSE(CPedConversation::ms_player.active);
 }
 
 } // namespace

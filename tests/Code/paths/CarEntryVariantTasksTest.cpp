@@ -15,11 +15,13 @@
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "tests/Code/paths/CarDoorFixture.h"
+#include "testkit/SpeechLog.h"
 
 namespace {
 
 class CarEntryVariantTasksTest : public CarDoorFixture {
 protected:
+    SpeechLog speech;
     static int32_t Type(const CTaskComplex& t) { return t.child ? t.child->GetTypeId() : -1; }
     static void Start(CTaskComplex& t, CPedEntity* ped) { t.SetChild(t.MakeFirstChild(ped)); }
     // A ped beside the car, walking to it under a started entry of the timed task.
@@ -132,8 +134,8 @@ TEST_F(CarEntryVariantTasksTest, AJoiningPassengerTriesFifteenEntriesAndSpeaksTo
     CTaskComplexJoinCarAsPassenger join(car, player, true, 4);
     Start(join, ped);
     EXPECT_EQ(Type(join), 903);
-    ped->voiceEmitter.initialised = 1;
-    const int32_t before = ped->voiceEmitter.linesQueued;
+    SpeechLog::Voice(ped);
+    const int32_t before = SpeechLog::Lines();
     join.SuperviseChild(ped);
     EXPECT_EQ(join.spoken, 0);   // not at its get-in step yet
     ped->mind->taskManager.AssignPrimary(new CTaskSimpleCarGetIn(car, DOOR_RIGHT_FRONT, nullptr),
@@ -141,8 +143,8 @@ TEST_F(CarEntryVariantTasksTest, AJoiningPassengerTriesFifteenEntriesAndSpeaksTo
     join.SuperviseChild(ped);
     join.SuperviseChild(ped);
     EXPECT_EQ(join.spoken, 1);
-    EXPECT_EQ(ped->voiceEmitter.linesQueued - before, 1);
-    EXPECT_EQ(ped->voiceEmitter.lastContext, 35);
+    EXPECT_EQ(SpeechLog::Lines() - before, 1);
+    EXPECT_EQ(SpeechLog::Said(ped), 35);
     join.SetChild(nullptr);
     ped->mind->taskManager.AssignPrimary(nullptr, CPedTaskManager::kSlotPrimaryTask);
     delete player;
@@ -303,10 +305,10 @@ TEST_F(CarEntryVariantTasksTest, ACarThiefGivesUpAfterTenSecondsOrHandsTheCarToT
     Start(steal, thief);
     CTaskSimplePlaceInCar seat(car, nullptr);
     seat.Perform(thief);
-    thief->voiceEmitter.initialised = 1;
+    SpeechLog::Voice(thief);
     steal.SetChild(steal.MakeNextChild(thief));
     EXPECT_EQ(Type(steal), 827);
-    EXPECT_EQ(thief->voiceEmitter.lastContext, 146);
+    EXPECT_EQ(SpeechLog::Said(thief), 146);
     steal.SetChild(steal.MakeNextChild(thief));
     ASSERT_EQ(Type(steal), 726);
     const auto* drive = static_cast<const CTaskComplexDriveToEntity*>(steal.child);

@@ -22,6 +22,7 @@
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "tests/Code/paths/CarDoorFixture.h"
 #include "testkit/SaveStream.h"
+#include "testkit/SpeechLog.h"
 
 namespace {
 
@@ -492,18 +493,19 @@ TEST_F(CarExitTasksTest, WaitThenFleeComplainsUntilTheTimeIsUpAndAMovingCarLetsI
     CPedEntity* ped = Ped();
     SeatDriver(car, driver);
     SeatPassenger(car, ped, DOOR_RIGHT_FRONT);
-    ped->voiceEmitter.Init(ped);
+    SpeechLog speech;
+    SpeechLog::Voice(ped);
     CTaskComplexCarWaitThenFlee t(car, 0);
     Start(t, ped);
     ASSERT_EQ(Type(t), 709);
     EXPECT_EQ(t.SuperviseChild(ped), t.child);
-    EXPECT_EQ(ped->voiceEmitter.lastContext, 227);
+    EXPECT_EQ(SpeechLog::Said(ped), 227);
 
     // Time up in a moving car: the ped complains and stays while the car may not be left.
     CFrameClock::gameTimeMs += CTaskComplexCarWaitThenFlee::kWaitMs;
     car->moveSpeed = CVec3(0.02f, 0.0f, 0.0f);
     EXPECT_EQ(t.SuperviseChild(ped), t.child);
-    EXPECT_EQ(ped->voiceEmitter.lastContext, 347);
+    EXPECT_EQ(SpeechLog::Said(ped), 347);
 
     car->moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
     CTask* next = t.SuperviseChild(ped);

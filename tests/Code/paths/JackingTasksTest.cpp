@@ -12,11 +12,13 @@
 #include "Code/vehicles/MotorbikeEntity.h"
 #include "tests/Code/paths/CarDoorFixture.h"
 #include "testkit/PedSoundLog.h"
+#include "testkit/SpeechLog.h"
 
 namespace {
 
 class JackingTasksTest : public CarDoorFixture {
 protected:
+    SpeechLog speech;
     void TearDown() override
     {
         CInteriorAnimOffsets::getupStart = CVec3(0.0f, 0.0f, 0.0f);
@@ -54,7 +56,7 @@ protected:
     static int32_t Type(const CTaskComplex& t) { return t.child ? t.child->GetTypeId() : -1; }
     static int32_t LineOf(const CPedEntity* ped)
     {
-        return ped->voiceEmitter.linesQueued ? ped->voiceEmitter.lastContext : -1;
+        return SpeechLog::Said(ped);
     }
 };
 
@@ -91,10 +93,11 @@ TEST_F(JackingTasksTest, TheLinesOfBothSidesFollowTheDrawAndFallBackWhenRefused)
         CPedEntity* victim = Ped();
         CPedEntity* jacker = Ped();
         SeatDriver(v, victim);
-        victim->voiceEmitter.voiceFlag = r.voiceFlag;
+        SpeechLog::Hush();
         if (!r.victimRefuses)
-            victim->voiceEmitter.Init(victim);
-        jacker->voiceEmitter.Init(jacker);
+            SpeechLog::Voice(victim);
+        victim->voiceEmitter.female = r.voiceFlag ? 1 : 0;
+        SpeechLog::Voice(jacker);
         SeedNextDrawLowBits(r.draw);
         if (r.step == 820) {
             CTaskSimpleCarPullOut pull(v, DOOR_LEFT_FRONT, nullptr, false);
@@ -137,11 +140,13 @@ TEST_F(JackingTasksTest, VehiclesWithoutDragOutLetTheOccupantGetOutByItself)
         // The jacker's step ends at once exactly where the occupant leaves by itself; elsewhere it waits for its
         // anim (this ped has none to play).
         CPedEntity* jacker = Ped();
-        jacker->voiceEmitter.Init(jacker);
+        SpeechLog::Hush();
+        SpeechLog::Voice(jacker);
+        const int32_t lines = SpeechLog::Lines();
         CTaskSimpleCarPullOut pull(v, r.door, nullptr, false);
         const bool skips = r.child == 704;
         EXPECT_EQ(pull.Perform(jacker), skips);
-        EXPECT_EQ(jacker->voiceEmitter.linesQueued, skips ? 0 : 1) << r.group << " " << r.door;
+        EXPECT_EQ(SpeechLog::Lines() - lines, skips ? 0 : 1) << r.group << " " << r.door;
 
         CTaskComplexCarBeJacked jacked(v, r.door);
         jacked.SetChild(jacked.MakeFirstChild(occupant));

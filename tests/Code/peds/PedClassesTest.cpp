@@ -20,6 +20,7 @@
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/streaming/StreamerState.h"
+#include "testkit/SpeechLog.h"
 
 namespace {
 
@@ -175,8 +176,10 @@ TEST_F(PedClassesTest, PoliceSwitchDecisionTableWhileThePlayerIsWanted)
 // The has-target line follows the weapon step: neither a dying nor a dead officer says it.
 TEST_F(PedClassesTest, AnOfficerWithATargetSaysSoUnlessDyingOrDead)
 {
+    SpeechLog speech;
     CPolicePed* cop = new CPolicePed(1);
     CStreetPed* suspect = new CStreetPed(4, 120);
+    SpeechLog::Voice(cop);
     struct Row {
         int32_t state;
         bool withTarget;
@@ -188,9 +191,9 @@ TEST_F(PedClassesTest, AnOfficerWithATargetSaysSoUnlessDyingOrDead)
         SCOPED_TRACE(testing::Message() << "state " << r.state << (r.withTarget ? " with" : " without") << " a target");
         cop->pedState = r.state;
         cop->SetTargetEntity(r.withTarget ? suspect : nullptr);
-        cop->voiceEmitter.lastContext = 0;
+        SpeechLog::Hush();
         cop->ControlStep();
-        EXPECT_EQ(cop->voiceEmitter.lastContext == 220, r.speaks);
+        EXPECT_EQ(SpeechLog::Said(cop) == 220, r.speaks);
     }
     cop->SetTargetEntity(nullptr);
     delete cop;

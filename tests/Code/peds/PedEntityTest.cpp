@@ -125,7 +125,8 @@ TEST_F(PedEntityTest, ConstructionDefaults)
     EXPECT_EQ(ped->soundEmitter.ped, ped);
     EXPECT_TRUE(ped->weaponSoundEmitter.enabled);
     EXPECT_EQ(ped->weaponSoundEmitter.owner, ped);
-    EXPECT_FALSE(ped->voiceEmitter.initialised) << "the concrete class binds the voice";
+    EXPECT_FALSE(ped->voiceEmitter.active) << "the concrete class binds the voice";
+    EXPECT_EQ(ped->voiceEmitter.ped, nullptr);
     EXPECT_EQ(ped->bodyPose.ped, ped);
     delete ped;
 }

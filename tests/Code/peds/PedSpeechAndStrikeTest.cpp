@@ -5,6 +5,7 @@
 #include "Code/Core/FrameStats.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
+#include "Code/audio/PedVoiceEmitter.h"
 #include "Code/audio/VehicleSoundEmitter.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/gameplay/CrimeReporter.h"
@@ -13,6 +14,7 @@
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/vehicles/HandlingData.h"
 #include "PedTestWorld.h"
+#include "testkit/SpeechLog.h"
 #include "testkit/VehicleSoundLog.h"
 #include "testkit/WantedWatch.h"
 #include "Code/gameplay/WantedState.h"
@@ -28,6 +30,7 @@ int32_t HurtWeapon(const CPedEntity* ped)
 
 class PedSpeechTest : public ::testing::Test, public PedTestWorld {
 protected:
+    SpeechLog speech;
     void SetUp() override { SetUpWorld(); }
     void TearDown() override { TearDownWorld(); }
 };
@@ -35,48 +38,47 @@ protected:
 TEST_F(PedSpeechTest, SpeakSendsContextLinesAndRefusesContextZero)
 {
     CPedEntity* ped = Ped(4, CVec3(0, 0, 1));
-    ped->voiceEmitter.Init(ped);
+    SpeechLog::Voice(ped);
     EXPECT_EQ(ped->Speak(0), -1);
-    EXPECT_EQ(ped->voiceEmitter.linesQueued, 0);
-    EXPECT_EQ(ped->Speak(342), 0);
-    EXPECT_EQ(ped->Speak(92, 3000), 0);
-    EXPECT_EQ(ped->voiceEmitter.linesQueued, 2);
-    EXPECT_EQ(ped->voiceEmitter.lastContext, 92);
-    EXPECT_EQ(ped->voiceEmitter.lastDelay, 3000);
-    EXPECT_FLOAT_EQ(ped->voiceEmitter.lastVolume, 1.0f);
+    EXPECT_EQ(SpeechLog::Said(ped), -1);
+    EXPECT_GE(ped->Speak(92, 3000), 0);
+    EXPECT_EQ(SpeechLog::Said(ped), 92);
+    const SpeechSlot& slot = CPedVoiceEmitter::speechSlots[ped->voiceEmitter.speechSlot];
+    EXPECT_EQ(slot.startTime, CFrameClock::gameTimeMs + 3000) << "the delay reaches the slot";
+    EXPECT_GE(ped->Speak(342), 0) << "a pain line cuts the line";
+    EXPECT_EQ(SpeechLog::Said(ped), 342);
     // The context travels as 16 bits.
+    SpeechLog::Hush();
     ped->Speak(0x10000 + 157);
-    EXPECT_EQ(ped->voiceEmitter.lastContext, 157);
+    EXPECT_EQ(SpeechLog::Said(ped), 157);
 }
 
-TEST_F(PedSpeechTest, UninitialisedEmitterIsSilentAndIgnoresMutes)
+TEST_F(PedSpeechTest, InactiveEmitterIsSilentAndIgnoresMutes)
 {
     CPedEntity* ped = Ped(4, CVec3(0, 0, 1));
-    ped->voiceEmitter.Shutdown();
+    ped->voiceEmitter.Detach();
     ped->voiceEmitter.speaking = 1;
     ped->voiceEmitter.voiceType = 0;
-    ped->voiceEmitter.hasLine169 = 1;
     EXPECT_FALSE(ped->IsSpeaking());
     EXPECT_FALSE(ped->HasVoiceLineFor169());
     ped->MuteSpeech(true);
     ped->MuteAmbientSpeech(true);
-    EXPECT_EQ(ped->voiceEmitter.speechMuted, 0);
-    EXPECT_EQ(ped->voiceEmitter.ambientMuted, 0);
-    EXPECT_EQ(ped->voiceEmitter.stops, 0);
+    EXPECT_EQ(ped->voiceEmitter.muted, 0);
+    EXPECT_EQ(ped->voiceEmitter.mutedAll, 0);
     EXPECT_LT(ped->Speak(5), 0);
 
-    ped->voiceEmitter.Init(ped);
+    SpeechLog::Voice(ped);
     EXPECT_TRUE(ped->IsSpeaking());
     EXPECT_TRUE(ped->HasVoiceLineFor169());
     ped->MuteSpeech(false);
-    EXPECT_EQ(ped->voiceEmitter.speechMuted, 1);
-    EXPECT_EQ(ped->voiceEmitter.stops, 0);
+    EXPECT_EQ(ped->voiceEmitter.muted, 1);
+    EXPECT_TRUE(ped->IsSpeaking()) << "muted without the cut";
     ped->MuteAmbientSpeech(true);
-    EXPECT_EQ(ped->voiceEmitter.ambientMuted, 1);
-    EXPECT_EQ(ped->voiceEmitter.stops, 1);
+    EXPECT_EQ(ped->voiceEmitter.mutedAll, 1);
+    EXPECT_FALSE(ped->IsSpeaking()) << "cut";
     ped->UnmuteSpeech();
     ped->UnmuteAmbientSpeech();
-    EXPECT_EQ(ped->voiceEmitter.speechMuted + ped->voiceEmitter.ambientMuted, 0);
+    EXPECT_EQ(ped->voiceEmitter.muted + ped->voiceEmitter.mutedAll, 0);
     ped->voiceEmitter.voiceType = 6;
     EXPECT_FALSE(ped->HasVoiceLineFor169());
 }
@@ -131,10 +133,12 @@ protected:
         CControlPad::ResetAll();
         PedSpeechTest::TearDown();
     }
+    // Earlier peds' lines are ended so that every struck ped finds a free speech slot.
     CPedEntity* StruckPed(int32_t type, const CVec3& at)
     {
+        SpeechLog::Hush();
         CPedEntity* p = Ped(type, at);
-        p->voiceEmitter.Init(p);
+        SpeechLog::Voice(p);
         return p;
     }
     // What the car played: 119 the hit, 122 the run-over pair (thud and crunch), -1 nothing.
@@ -180,7 +184,7 @@ TEST_F(PedStrikeTest, ImpulseThresholdsByPlayerAndNormal)
         ped->m_damageNormal = CVec3(0.0f, 0.0f, c.normalZ);
         ped->OnStruckByVehicle(car, false, c.impulse);
         EXPECT_NEAR(2000.0f - ped->health, c.damage, 1e-3f);
-        EXPECT_EQ(ped->voiceEmitter.lastContext, c.speech);
+        EXPECT_EQ(SpeechLog::Said(ped), c.speech);
         EXPECT_EQ(ped->mind->hitByVehicleThisFrame, c.damage > 0.0f ? 1 : 0);
     }
 }

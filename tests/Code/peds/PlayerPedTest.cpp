@@ -108,7 +108,7 @@ TEST_F(PlayerPedTest, CreatePlayerSetsTypePadHealthStyleAndTasks)
     EXPECT_EQ(faces->GetTypeId(), 305);
     EXPECT_EQ(one->mind->informCount, 2);
     EXPECT_FLOAT_EQ(one->mind->informRadius, 30.0f);
-    EXPECT_EQ(one->voiceEmitter.initialised, 1);
+    EXPECT_EQ(one->voiceEmitter.ped, one) << "the voice is bound";
     // Each player leads a squad of its own.
     const int32_t squad = one->playerData->squadIndex;
     ASSERT_GE(squad, 0);

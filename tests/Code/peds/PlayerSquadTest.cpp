@@ -25,6 +25,8 @@
 #include "Code/tasks/PlayerControlTasks.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "testkit/TaskTestWorld.h"
+#include "Code/audio/PedVoiceEmitter.h"
+#include "testkit/SpeechLog.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ constexpr int32_t kFireWidget = 1;
 
 class PlayerSquadTest : public ::testing::Test, public PedTestWorld {
 protected:
+    SpeechLog speech;
     CPlayerPedEntity* player = nullptr;
     CPedSquad* squad = nullptr;
     testkit::FakeTouchWidget widgets[4];
@@ -59,6 +62,7 @@ protected:
         player->SetModelIndexOnly(kPedModel);
         squad = player->Squad();
         ASSERT_NE(squad, nullptr);
+        SpeechLog::Voice(player, 2);
         for (int32_t i = 0; i < 4; ++i)
             CTouchControls::widgets[kSquadRecruitWidget + i] = &widgets[i];
     }
@@ -103,8 +107,16 @@ protected:
     CPedEntity* Gang(float x = 2.0f)
     {
         CPedEntity* ped = Ped(8, CVec3(x, 3.0f, 0.0f));
-        ped->voiceEmitter.Init(ped);
+        SpeechLog::Voice(ped);
         return ped;
+    }
+    // When the ped's line is to start, as ms from now.
+    static int32_t LineDelay(const CPedEntity* ped)
+    {
+        const int16_t slot = ped->voiceEmitter.speechSlot;
+        if (slot < 0)
+            return -1;
+        return static_cast<int32_t>(CPedVoiceEmitter::speechSlots[slot].startTime - CFrameClock::gameTimeMs);
     }
     int32_t Followers() const { return squad->FollowerTotal(); }
     void Step() { player->ProcessSquadCommands(CControlPad::ForPlayer(0)); }
@@ -129,6 +141,7 @@ TEST_F(PlayerSquadTest, RecruitLimitsByRespectCheatsAndTheResetLimit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         squad->ExpelFollowers(false);
+        SpeechLog::Hush();
         CStatTracker::WriteValue(kSquadRespectStat, c.respect);
         player->playerData->SetRecruitLimit(c.limit);
         CCheatCodes::flags[84] = c.cheat84;
@@ -141,8 +154,8 @@ TEST_F(PlayerSquadTest, RecruitLimitsByRespectCheatsAndTheResetLimit)
         EXPECT_EQ(Followers(), c.joined);
         // A refused ped answers 125 after 2.5 s and hears of the player's refusal (event 94).
         CPedEntity* refused = asked[static_cast<size_t>(c.joined)];
-        EXPECT_EQ(refused->voiceEmitter.lastContext, 125);
-        EXPECT_EQ(refused->voiceEmitter.lastDelay, 2500);
+        EXPECT_EQ(SpeechLog::Said(refused), 125);
+        EXPECT_EQ(LineDelay(refused), 2500);
         EXPECT_EQ(refused->mind->topEventTypeSinceScript, 94);
         EXPECT_FALSE(squad->Contains(refused));
     }
@@ -177,9 +190,10 @@ TEST_F(PlayerSquadTest, ARecruitIsArmedMarkedAndAnswers)
     player->TryRecruit(ped);
     ASSERT_TRUE(squad->HasFollower(ped));
     EXPECT_FALSE(CPedSquad::squadTable[gangSquad].Contains(ped));
-    EXPECT_EQ(player->voiceEmitter.lastContext, 127);
-    EXPECT_EQ(player->voiceEmitter.forcedMoodMs, 10000);
-    EXPECT_EQ(ped->voiceEmitter.lastContext, 126);
+    EXPECT_EQ(SpeechLog::Said(player), 127);
+    EXPECT_EQ(CPedVoiceEmitter::moodOverride.endTime, CFrameClock::gameTimeMs + 10000) << "the gang mood for 10 s";
+    EXPECT_EQ(CPedVoiceEmitter::moodOverride.gang, 1);
+    EXPECT_EQ(SpeechLog::Said(ped), 126);
     // Armed with a pending weapon, given once its model is streamed.
     EXPECT_EQ(ped->pendingWeaponType, 22);
     EXPECT_EQ(ped->pendingAmmo, 200);
@@ -203,13 +217,14 @@ TEST_F(PlayerSquadTest, ARecruitIsArmedMarkedAndAnswers)
     // gang is passed over without the cheats; a member is not asked twice.
     CPedEntity* talker = Gang(4.0f);
     talker->SetPedFlag(64 + 42, true);
+    SpeechLog::Hush();
     player->TryRecruit(talker);
-    EXPECT_EQ(player->voiceEmitter.lastContext, 82);
+    EXPECT_EQ(SpeechLog::Said(player), 82);
     CPedEntity* other = Ped(9, CVec3(5.0f, 0.0f, 0.0f));
-    const int32_t lines = player->voiceEmitter.linesQueued;
+    SpeechLog::Hush();
     player->TryRecruit(other);
     player->TryRecruit(ped);
-    EXPECT_EQ(player->voiceEmitter.linesQueued, lines);
+    EXPECT_EQ(SpeechLog::Said(player), -1);
     EXPECT_EQ(Followers(), 1);
 }
 
@@ -218,6 +233,7 @@ TEST_F(PlayerSquadTest, HoldingFollowOrHoldWithoutATargetDismisses)
     for (int32_t widget : {kSquadFollowWidget, kSquadHoldWidget}) {
         SCOPED_TRACE(widget);
         squad->ExpelFollowers(false);
+        SpeechLog::Hush();
         CPedEntity* a = Gang(1.0f);
         CPedEntity* b = Gang(2.0f);
         CPedEntity* mission = Gang(3.0f);
@@ -243,12 +259,11 @@ TEST_F(PlayerSquadTest, HoldingFollowOrHoldWithoutATargetDismisses)
         Step();
         EXPECT_EQ(Followers(), 1);   // the mission ped stays
         EXPECT_TRUE(squad->HasFollower(mission));
-        EXPECT_EQ(player->voiceEmitter.lastContext, 149);
+        EXPECT_EQ(SpeechLog::Said(player), 149);
         // While it remains and the widget is held, the dismissal and its speech come again each step.
-        const int32_t lines = player->voiceEmitter.linesQueued;
+        SpeechLog::Hush();
         Step();
-        EXPECT_EQ(player->voiceEmitter.linesQueued, lines + 1);
-        EXPECT_EQ(player->voiceEmitter.lastContext, 150);
+        EXPECT_EQ(SpeechLog::Said(player), 150);
 
         // A target stops the count.
         player->SetTargetEntity(a);
@@ -270,7 +285,7 @@ TEST_F(PlayerSquadTest, OrdersLocksAndSpeech)
     EXPECT_EQ(squad->followFlag, 1);
     ASSERT_NE(squad->orders.defaultAllocator, nullptr);
     EXPECT_EQ(squad->orders.defaultAllocator->KindId(), 5);
-    EXPECT_EQ(player->voiceEmitter.linesQueued, 0);   // nobody to speak to
+    EXPECT_EQ(SpeechLog::Said(player), -1);   // nobody to speak to
 
     CPedEntity* a = Ped(8, CVec3(0.0f, 2.0f, 0.0f));
     squad->Enlist(a);
@@ -289,11 +304,13 @@ TEST_F(PlayerSquadTest, OrdersLocksAndSpeech)
         a->GetFullMatrix().position = CVec3(0.0f, c.distance, 0.0f);
         if (c.followers == 2)
             squad->Enlist(b);
+        SpeechLog::Hush();
         player->SetSquadOrder(false, true, false);
-        EXPECT_EQ(player->voiceEmitter.lastContext, c.hold);
+        EXPECT_EQ(SpeechLog::Said(player), c.hold);
         EXPECT_EQ(squad->followFlag, 0);
+        SpeechLog::Hush();
         player->SetSquadOrder(true, true, false);
-        EXPECT_EQ(player->voiceEmitter.lastContext, c.follow);
+        EXPECT_EQ(SpeechLog::Said(player), c.follow);
         EXPECT_EQ(squad->followFlag, 1);
     }
 
@@ -303,10 +320,10 @@ TEST_F(PlayerSquadTest, OrdersLocksAndSpeech)
     player->SetSquadOrder(true, true, true);
     EXPECT_EQ(squad->followFlag, 0);
     player->SetSquadHoldLocked(false);
-    const int32_t lines = player->voiceEmitter.linesQueued;
+    SpeechLog::Hush();
     player->SetSquadFollowLocked(true);
     EXPECT_EQ(squad->followFlag, 1);
-    EXPECT_EQ(player->voiceEmitter.linesQueued, lines);
+    EXPECT_EQ(SpeechLog::Said(player), -1);
     player->SetSquadOrder(false, true, true);
     EXPECT_EQ(squad->followFlag, 1);
     // The hold lock under the follow lock leaves the squad following.
@@ -331,7 +348,7 @@ TEST_F(PlayerSquadTest, WithoutASquadNothingIsCommanded)
     player->MakeSquadNonTargetable();
     player->ForwardEventToSquad(CEventKind31(ped));
     EXPECT_EQ(player->Squad(), nullptr);
-    EXPECT_EQ(player->voiceEmitter.linesQueued, 0);
+    EXPECT_EQ(SpeechLog::Said(player), -1);
     for (const CPedSquad& s : CPedSquad::squadTable)
         EXPECT_FALSE(s.Contains(ped));
     player->playerData->squadIndex = index;
@@ -394,12 +411,13 @@ TEST_F(PlayerSquadTest, AttackOrderAndTargetChoice)
     squad->followFlag = 1;
     player->OrderSquadToAttack();
     EXPECT_EQ(PendingType(), 71);
-    EXPECT_EQ(player->voiceEmitter.lastContext, 148);
+    EXPECT_EQ(SpeechLog::Said(player), 148);
     DropPending();
     // A gang target makes the player say 147.
+    SpeechLog::Hush();
     player->SetTargetEntity(Ped(9, CVec3(0.0f, 5.0f, 0.0f)));
     player->OrderSquadToAttack();
-    EXPECT_EQ(player->voiceEmitter.lastContext, 147);
+    EXPECT_EQ(SpeechLog::Said(player), 147);
 }
 
 TEST_F(PlayerSquadTest, TheControlTaskOrdersTheSquadOnceForEachTargetThePlayerStrikes)
@@ -432,9 +450,10 @@ TEST_F(PlayerSquadTest, TheControlTaskOrdersTheSquadOnceForEachTargetThePlayerSt
     strike(first, true);
     EXPECT_EQ(PendingType(), -1) << "the same target is ordered once";
     CPedEntity* second = Ped(7, CVec3(0.5f, 1.0f, 0.0f));
+    SpeechLog::Hush();
     strike(second, true);
     EXPECT_EQ(PendingType(), 71) << "a new target orders again";
-    EXPECT_EQ(player->voiceEmitter.lastContext, 147);
+    EXPECT_EQ(SpeechLog::Said(player), 147);
     DropPending();
     strike(nullptr, true);
     strike(second, true);

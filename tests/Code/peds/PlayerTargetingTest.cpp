@@ -24,6 +24,7 @@
 #include "OS/OsDevice.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SpeechLog.h"
 
 namespace {
 
@@ -374,6 +375,8 @@ TEST_F(PlayerTargetingTest, FreeAimTargetLapsesASecondAfterTheCrosshairLeaves)
 {
     TargetingDevice keyboard(2);
     UseDevice(&keyboard);
+    SpeechLog speech;
+    SpeechLog::Voice(player);
     CCameraView& view = CGameCamera::ActiveView();
     view.source = CVec3(0.0f, -4.0f, 0.3f);
     view.front = CVec3(0.0f, 1.0f, 0.0f);
@@ -392,7 +395,7 @@ TEST_F(PlayerTargetingTest, FreeAimTargetLapsesASecondAfterTheCrosshairLeaves)
     EXPECT_EQ(player->freeAimExpiry, 6000u);
     // The ped faces the player, who aims a gun: it is told, and the player speaks.
     EXPECT_EQ(aimed->mind->topEventTypeSinceScript, 31);
-    EXPECT_EQ(player->voiceEmitter.lastContext, 176);
+    EXPECT_EQ(SpeechLog::Said(player), 176);
 
     aimed->GetFullMatrix().position = CVec3(6.0f, 8.0f, 0.0f);
     CFrameClock::gameTimeMs = 6000;

@@ -600,16 +600,16 @@ TEST_F(Sc1100Test, MountingAndSpeech)
     Run(down);
     EXPECT_EQ(gunner->attachedTo, nullptr);
 
-    gunner->voiceEmitter.initialised = 1;
+    gunner->voiceEmitter.active = 1;
     ScriptCode mute;
     mute.Label("s").Op(1161).Int(Handle(gunner)).Int(1).Op(1161).Int(StalePedHandle()).Int(1);
     Run(mute);
-    EXPECT_EQ(gunner->voiceEmitter.speechMuted, 1);
+    EXPECT_EQ(gunner->voiceEmitter.muted, 1);
     ScriptCode unmute;
     unmute.Label("s").Op(1161).Int(Handle(gunner)).Int(0);
     Run(unmute);
-    EXPECT_EQ(gunner->voiceEmitter.speechMuted, 0);
-    gunner->voiceEmitter.initialised = 0;
+    EXPECT_EQ(gunner->voiceEmitter.muted, 0);
+    gunner->voiceEmitter.active = 0;
     ExpectNoScriptError();
 }
 

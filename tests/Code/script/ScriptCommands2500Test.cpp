@@ -32,6 +32,7 @@
 #include "Code/worldfx/ScriptEffectTable.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
+#include "Code/audio/PedVoiceEmitter.h"
 
 namespace {
 
@@ -325,8 +326,7 @@ TEST_F(Sc25CommandsTest, SwitchesAndTheirCleanup)
     EXPECT_EQ(CObjectEntity::westMissileSitesHeld, 1) << "stored as on = 0";
     EXPECT_TRUE(scriptFixedViewAvoidance);
     EXPECT_EQ(CHudDisplay::keepTimersWithStyle4, 3);
-    EXPECT_EQ(CAudioSystem::pedConversationBlocked, 1);
-    EXPECT_FALSE(CAudioSystem::BeginPedConversation(nullptr)) << "no exchange starts while blocked";
+    EXPECT_EQ(CPedVoiceEmitter::SpeechDisabled, 1) << "no ped speaks";
     EXPECT_EQ(CGarageManager::respraysDisabled, 1);
 
     ScriptCode on;
@@ -339,7 +339,7 @@ TEST_F(Sc25CommandsTest, SwitchesAndTheirCleanup)
     EXPECT_FALSE(scriptFixedViewAvoidance);
     EXPECT_EQ(CHudDisplay::keepTimersWithStyle4, 0);
     EXPECT_EQ(CGarageManager::respraysDisabled, 0);
-    CAudioSystem::pedConversationBlocked = 0;
+    CPedVoiceEmitter::EnableSpeech();
     CObjectEntity::westMissileSitesHeld = 0;
 }
 

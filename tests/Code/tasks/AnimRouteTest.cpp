@@ -18,6 +18,7 @@
 #include "Code/tasks/TaskFactory.h"
 #include "testkit/TaskTestWorld.h"
 #include "testkit/SaveStream.h"
+#include "testkit/SpeechLog.h"
 
 namespace {
 
@@ -276,7 +277,8 @@ TEST_F(AnimRouteTest, DisturbanceAheadCrouchesElsewhereLooks)
 TEST_F(AnimRouteTest, DisturbanceGoesThereLooksAroundAndScratches)
 {
     CPedEntity* source = world.AddPed();
-    ped->voiceEmitter.Init(ped);
+    SpeechLog speech;
+    SpeechLog::Voice(ped);
     for (CWorldEntity* entity : {static_cast<CWorldEntity*>(nullptr), static_cast<CWorldEntity*>(source)}) {
         CTaskComplexInvDisturb task(CVec3(3.0f, 3.0f, 0.0f), entity);
         task.SetChild(task.MakeFirstChild(ped));
@@ -287,8 +289,8 @@ TEST_F(AnimRouteTest, DisturbanceGoesThereLooksAroundAndScratches)
         }
         const int32_t go = entity ? 907 : 903;
         EXPECT_EQ(types, (std::vector<int32_t>{920, go, 400, 421}));
-        EXPECT_EQ(ped->voiceEmitter.lastContext, 206);
-        ped->voiceEmitter.lastContext = -1;
+        EXPECT_EQ(SpeechLog::Said(ped), 206);
+        SpeechLog::Hush();
         ped->mind->taskManager.AssignSecondary(nullptr, CPedTaskManager::kSlotCrouch);
     }
 }

@@ -36,6 +36,8 @@
 #include "testkit/TaskTestWorld.h"
 #include "testkit/SaveStream.h"
 #include "testkit/PedSoundLog.h"
+#include "testkit/SpeechLog.h"
+#include "Code/camera/GameCamera.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ constexpr int32_t kPedSphereModel = TaskTestWorld::kFirstBoxModel + TaskTestWorl
 
 class FallAndLeapTest : public ::testing::Test {
 protected:
+    SpeechLog speech;
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
@@ -63,7 +66,7 @@ protected:
         player->playerData->outfit = nullptr;
         player->playerData->moveBlend = 0.0f;
         for (CPedEntity* p : {ped, player})
-            p->voiceEmitter.Init(p);
+            SpeechLog::Voice(p);
     }
     void TearDown() override
     {
@@ -290,19 +293,20 @@ TEST_F(FallAndLeapTest, TheFallScreamIsSaidOnceAndNotBeforeHalfASecond)
     for (const Row& r : rows) {
         r.who->SetPosition(CVec3(0.0f, 0.0f, 100.0f));
         r.who->moveSpeed = CVec3(0.0f, 0.0f, r.verticalSpeed);
-        r.who->voiceEmitter.lastContext = -1;
-        r.who->voiceEmitter.linesQueued = 0;
+        SpeechLog::Hush();
+        CGameCamera::cameraMatrix.position = r.who->GetPosition();
+        const int32_t lines = SpeechLog::Lines();
         TaskTestWorld::SetTime(TaskTestWorld::kStartTime);
         CTaskSimpleInAir fall(false, false, false);
         TaskTestWorld::SetTime(TaskTestWorld::kStartTime + 480);
         fall.Perform(r.who);
-        EXPECT_EQ(r.who->voiceEmitter.linesQueued, 0);
+        EXPECT_EQ(SpeechLog::Lines(), lines);
         for (const uint32_t ms : {500u, 520u, 2000u}) {
             TaskTestWorld::SetTime(TaskTestWorld::kStartTime + ms);
             fall.Perform(r.who);
         }
-        EXPECT_EQ(r.who->voiceEmitter.linesQueued, r.line < 0 ? 0 : 1);
-        EXPECT_EQ(r.who->voiceEmitter.lastContext, r.line);
+        EXPECT_EQ(SpeechLog::Lines() - lines, r.line < 0 ? 0 : 1);
+        EXPECT_EQ(SpeechLog::Said(r.who), r.line);
         ClearAnims(r.who);
     }
 }

@@ -24,6 +24,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
 #include "testkit/VehicleSoundLog.h"
+#include "testkit/SpeechLog.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ int32_t HassleTypeOfTask(const CTask* task) { return task ? task->GetTypeId() : 
 
 class HassleTasksTest : public ::testing::Test {
 protected:
+    SpeechLog speech;
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
@@ -47,7 +49,7 @@ protected:
         car->m_mass = 1500.0f;
         car->m_turnMass = 3000.0f;
         member = world.AddPed(8);
-        member->voiceEmitter.Init(member);
+        SpeechLog::Voice(member);
         car->soundEmitter.Initialise(car.get());
     }
     void TearDown() override
@@ -282,7 +284,7 @@ TEST_F(HassleTasksTest, TheMemberTurnsToTheCarAtItsPlaceThenShakesIt)
     follow->distanceSq = 1.0f;
     EXPECT_EQ(task->SuperviseChild(member), follow);
     EXPECT_EQ(task->state, CTaskComplexHassleVehicle::STATE_APPROACH);
-    EXPECT_EQ(member->voiceEmitter.lastContext, 257);
+    EXPECT_EQ(SpeechLog::Said(member), 257);
     ASSERT_TRUE(task->animsHeld) << "the block of the test world is loaded";
 
     follow->distanceSq = 0.04f;
@@ -302,11 +304,12 @@ TEST_F(HassleTasksTest, TheMemberTurnsToTheCarAtItsPlaceThenShakesIt)
     CAnimBlendAssociation* shake = AnimClumpBlendAnimation(member->GetClump(), kHassleGangs, 296, 4.0f);
     ASSERT_NE(shake, nullptr);
     car->turnSpeed = CVec3(0.0f, 0.0f, 0.0f);
+    SpeechLog::Hush();
     shake->currentTime = 0.45f;
     shake->timeStep = 0.1f;
     task->SuperviseChild(member);
     EXPECT_EQ(car->turnSpeed.y, 0.0f) << "before the hit time";
-    const int32_t said = member->voiceEmitter.lastContext;
+    const int32_t said = SpeechLog::Said(member);
     EXPECT_TRUE(said >= 254 && said <= 256) << said;
     shake->currentTime = 0.55f;
     task->SuperviseChild(member);
@@ -327,6 +330,7 @@ TEST_F(HassleTasksTest, APedHassleStopsKeepsOnOrAttacksByItsMode)
     CPedEntity* target = world.AddPed(7);
     for (const int32_t mode : {0, 1, 2}) {
         SCOPED_TRACE(mode);
+        SpeechLog::Hush();
         CTaskComplexHasslePed task(target, mode, 8000, 12000);
         task.SetChild(task.MakeFirstChild(member));
         ASSERT_EQ(HassleTypeOfTask(task.child), 907);
@@ -340,7 +344,7 @@ TEST_F(HassleTasksTest, APedHassleStopsKeepsOnOrAttacksByItsMode)
         EXPECT_LT(task.timer.interval, 12000);
 
         EXPECT_EQ(task.SuperviseChild(member), task.child);
-        EXPECT_EQ(member->voiceEmitter.lastContext, mode == 0 ? 86 : 1) << "a member of type 8 at one of type 7";
+        EXPECT_EQ(SpeechLog::Said(member), mode == 0 ? 86 : 1) << "a member of type 8 at one of type 7";
 
         TaskTestWorld::SetTime(TaskTestWorld::Time() + 12000);
         std::unique_ptr<CTask> answer(task.SuperviseChild(member));
@@ -447,15 +451,15 @@ TEST_F(HassleTasksTest, GangLinesDependOnBothPedTypes)
         member->pedType = c.pedType;
         other->pedType = c.otherType;
         for (const bool rival : {true, false}) {
-            const int32_t before = member->voiceEmitter.linesQueued;
-            member->voiceEmitter.lastContext = -1;
+            SpeechLog::Hush();
+            const int32_t before = SpeechLog::Lines();
             if (rival)
                 GangSpeechAtRival(member, other);
             else
                 GangSpeechAtTarget(member, other);
             const int32_t expected = rival ? c.atRival : c.atTarget;
-            EXPECT_EQ(member->voiceEmitter.linesQueued - before, expected < 0 ? 0 : 1) << (rival ? "rival" : "target");
-            EXPECT_EQ(member->voiceEmitter.lastContext, expected) << (rival ? "rival" : "target");
+            EXPECT_EQ(SpeechLog::Lines() - before, expected < 0 ? 0 : 1) << (rival ? "rival" : "target");
+            EXPECT_EQ(SpeechLog::Said(member), expected) << (rival ? "rival" : "target");
         }
     }
 }

@@ -34,6 +34,7 @@
 #include "testkit/WaterFileWriter.h"
 #include "testkit/SaveStream.h"
 #include "testkit/PedSoundLog.h"
+#include "testkit/SpeechLog.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ constexpr uint32_t kHeldInPlace = 0x2000;
 
 class HitReactionTest : public ::testing::Test {
 protected:
+    SpeechLog speech;
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
@@ -68,7 +70,8 @@ protected:
     CPedEntity* Ped(int32_t type = 4)
     {
         CPedEntity* p = world.AddPed(type);
-        p->voiceEmitter.Init(p);
+        SpeechLog::Hush();   // the slots free for the new ped
+        SpeechLog::Voice(p);
         p->m_flags |= ENTITY_FLAG_USES_COLLISION;
         peds.push_back(p);
         return p;
@@ -262,17 +265,13 @@ TEST_F(HitReactionTest, DyingSaysItsLineByDamageKindAndPicksTheDeathStep)
     PedSoundLog sounds;
     for (const Case& c : cases) {
         CPedEntity* ped = Ped();
-        const int32_t lines = ped->voiceEmitter.linesQueued;
         sounds.Clear();
         CTaskComplexDying dying(c.kind, 0, 16, 0, c.thrown ? 1 : 0, 0, 0, 4.0f, 0.0f);
         std::unique_ptr<CTask> step(dying.MakeFirstChild(ped));
         ASSERT_TRUE(step) << c.kind;
         EXPECT_EQ(step->GetTypeId(), c.step) << c.kind;
         EXPECT_EQ(ped->pedState, PED_DIE) << c.kind;
-        EXPECT_EQ(ped->voiceEmitter.linesQueued - lines, c.line ? 1 : 0) << c.kind;
-        if (c.line) {
-            EXPECT_EQ(ped->voiceEmitter.lastContext, c.line) << c.kind;
-        }
+        EXPECT_EQ(SpeechLog::Said(ped), c.line ? c.line : -1) << c.kind;
         // The gore sound: 29 and one of 47..49 of bank 39, at the ped.
         const auto played = sounds.Sounds(&ped->soundEmitter);
         ASSERT_EQ(played.size(), c.extraSound ? 2u : 0u) << c.kind;
@@ -332,7 +331,7 @@ TEST_F(HitReactionTest, ADrowningPedGetsOutOfAnOrdinaryCarFirstAndDrownsOnFootOr
         world.Frame();
         ASSERT_TRUE(dying->child) << c.what;
         EXPECT_EQ(dying->child->GetTypeId(), c.first) << c.what;
-        EXPECT_EQ(ped->voiceEmitter.lastContext, 341) << c.what;
+        EXPECT_EQ(SpeechLog::Said(ped), 341) << c.what;
         if (c.first == 704) {
             EXPECT_NE(ped->pedState, PED_DIE) << c.what << ": getting out comes first";
             // Still inside when the exit ends: it drowns in the seat, flagged drowned.

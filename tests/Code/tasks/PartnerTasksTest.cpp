@@ -18,6 +18,8 @@
 #include "Code/tasks/TaskLists.h"
 #include "testkit/TaskTestWorld.h"
 #include "TaskTestNames.h"
+#include "testkit/SpeechLog.h"
+#include <algorithm>
 
 namespace {
 
@@ -34,15 +36,13 @@ protected:
     {
         ASSERT_TRUE(world.Ok());
         TaskTestWorld::SetTimeStep(1.0f);
-        CPedConversation::End();
+        CPedConversation::EndPedConversation();
         a = world.AddPed();
         b = world.AddPed();
+        SpeechLog::Voice(a, 0, 0);
+        SpeechLog::Voice(b, 0, 1);
     }
-    void TearDown() override
-    {
-        CPedConversation::End();
-        CPedConversation::ms_lines = saved;
-    }
+    void TearDown() override { CPedConversation::EndPedConversation(); }
 
     void Place(CPedEntity* ped, const CVec3& at, const CVec3& facing)
     {
@@ -107,7 +107,7 @@ protected:
     TaskTestWorld world{{{287, 0.2f}, {288, 0.2f}}, {kGangsGroup}};
     CPedEntity* a = nullptr;
     CPedEntity* b = nullptr;
-    CPedConversation::LinePairSet saved = CPedConversation::ms_lines;
+    SpeechLog speech;
 };
 
 TEST_F(PartnerTasksTest, ADealMeetsOnSpotsOneApartAndBothPlayTheirSide)
@@ -339,14 +339,18 @@ TEST_F(PartnerTasksTest, AMimedChatSplitsItsTimesFromTheStandPoint)
 TEST_F(PartnerTasksTest, ASpokenChatSaysTheConversationsLinePairsAndStopsAfterItsLastLine)
 {
     PlaceApart(3.0f);
-    CPedConversation::ms_lines = {{{161, 162}, {163, 164}, {165, 166}, {167, 168}}, 2};
     auto* leader = new CTaskComplexChatWithPartner("x", b, 1, 9, 1, 0, 0.5f, CVec3(0.0f, 0.0f, 0.0f));
     auto* other = new CTaskComplexChatWithPartner("x", a, 0, 9, 1, 0, 0.5f, CVec3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(leader->actsLeft, 4) << "a conversation has four acts whatever was asked";
     Start(leader, other);
     Run(1, 1204);
     EXPECT_TRUE(leader->conversationStarted);
-    EXPECT_TRUE(CPedConversation::IsRunning());
+    ASSERT_TRUE(CPedConversation::IsRunning());
+    EXPECT_EQ(CPedConversation::ms_ped.left, a);
+    // A known script of two exchanges in place of the drawn one.
+    const uint16_t script[CPedConversation::kLines] = {161, 162, 163, 164, 165, 166, 167, 168};
+    std::copy(std::begin(script), std::end(script), CPedConversation::ms_ped.lines);
+    CPedConversation::ms_ped.exchanges = 2;
 
     // The acts as the two would build them in turn.
     struct Act {
@@ -381,7 +385,7 @@ TEST_F(PartnerTasksTest, ASpokenChatSaysTheConversationsLinePairsAndStopsAfterIt
 TEST_F(PartnerTasksTest, AChatWhoseConversationCannotStartEndsUnlessItMayMime)
 {
     PlaceApart(3.0f);
-    ASSERT_TRUE(CPedConversation::Start(b, a));   // someone else's conversation runs
+    ASSERT_TRUE(CPedConversation::StartPedConversation(b, a));   // someone else's conversation runs
     auto* strict = new CTaskComplexChatWithPartner("x", b, 1, 4, 1, 0, 0.5f, CVec3(0.0f, 0.0f, 0.0f));
     Start(strict, nullptr);
     Run(1, 1204);

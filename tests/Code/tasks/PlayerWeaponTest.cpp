@@ -36,6 +36,7 @@
 #include "testkit/WantedWatch.h"
 #include "testkit/WeaponSoundLog.h"
 #include "Code/gameplay/WantedState.h"
+#include "testkit/SpeechLog.h"
 
 namespace {
 
@@ -463,16 +464,17 @@ TEST_F(PlayerWeaponTest, AimingAtAPedThatSeesThePlayerThreatensIt)
         {22, WEAPON_FIRE_INSTANT_HIT, 40.0f, false, false}, // beyond the ped's sight
         {37, WEAPON_FIRE_AREA_EFFECT, 5.0f, false, false},
     };
-    player->voiceEmitter.Init(player);
+    SpeechLog speech;
+    SpeechLog::Voice(player);
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.weaponType << " at " << r.distance);
         Arm(r.weaponType, r.fireType);
         CPedEntity* target = PedAhead(r.distance);
-        player->voiceEmitter.lastContext = -1;
+        SpeechLog::Hush();
         task.ThreatenTarget(player, target);
         // Without decision tables the ped keeps no response, but the event reached it.
         EXPECT_EQ(target->mind->topEventTypeSinceScript == 31, r.told);
-        EXPECT_EQ(player->voiceEmitter.lastContext == 176, r.speaks);
+        EXPECT_EQ(SpeechLog::Said(player) == 176, r.speaks);
     }
 }
 

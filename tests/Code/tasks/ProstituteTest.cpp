@@ -28,6 +28,7 @@
 #include "TaskTestTasks.h"
 #include "testkit/InputFakes.h"
 #include "testkit/TaskTestWorld.h"
+#include "Code/audio/PedVoiceEmitter.h"
 
 namespace {
 
@@ -443,7 +444,8 @@ TEST_F(ProstituteTest, ClientDrivingOffOrOverturnedEndsTheBusinessAndSheGetsOut)
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->GetTypeId(), 704);
     delete next;
-    EXPECT_EQ(client->voiceEmitter.forcedMood, 9);
+    EXPECT_EQ(CPedVoiceEmitter::moodOverride.baseMood, 9);
+    EXPECT_EQ(CPedVoiceEmitter::moodOverride.endTime, TaskTestWorld::Time() + 120000) << "for two minutes";
 }
 
 }   // namespace

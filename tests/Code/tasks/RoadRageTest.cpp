@@ -19,6 +19,8 @@
 #include "AttackTestSetup.h"
 #include "TaskTestTasks.h"
 #include "testkit/TaskTestWorld.h"
+#include "testkit/SpeechLog.h"
+#include "Code/camera/GameCamera.h"
 
 namespace {
 
@@ -210,11 +212,14 @@ TEST_F(RoadRageTest, GuardCopAttacksOnlyWhileThePlayerIsWanted)
     guard.SetChild(attack.release());
     EXPECT_EQ(guard.SuperviseChild(ped), guard.child);
     // The radio reports a suspect on the ground.
-    const int32_t calls = CAudioSystem::pedEventCalls;
+    SpeechLog speech;
+    CAudioSystem::globalVoice.Setup();
+    CGameCamera::cameraMatrix.position = ped->GetPosition();
     target->m_physicalFlags |= PHYS_IN_WATER;
     guard.SuperviseChild(ped);
-    EXPECT_EQ(CAudioSystem::pedEventCalls, calls + 1);
-    EXPECT_EQ(CAudioSystem::lastPedEventSound, 175);
+    EXPECT_TRUE(CAudioSystem::globalVoice.IsSpeaking());
+    EXPECT_EQ(CAudioSystem::globalVoice.context, 175);
+    CAudioSystem::globalVoice.Reset();
     wanted.level = 0;
     std::unique_ptr<CTask> standDown(guard.SuperviseChild(ped));
     EXPECT_EQ(TypeOf(standDown.get()), 203);

@@ -21,6 +21,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TaskTestWorld.h"
 #include "testkit/SaveStream.h"
+#include "testkit/SpeechLog.h"
 
 namespace {
 
@@ -317,7 +318,8 @@ namespace {
 
 TEST_F(SeekEntityTest, APlayersSquadMateRunningAfterThePlayerSpeaksOnceEvery16384Frames)
 {
-    ped->voiceEmitter.Init(ped);
+    SpeechLog speech;
+    SpeechLog::Voice(ped);
     other->pedType = 0;
     CPedSquad::squadInUse[1] = 1;
     CPedSquad::squadTable[1].members.slots[0] = ped;
@@ -330,10 +332,10 @@ TEST_F(SeekEntityTest, APlayersSquadMateRunningAfterThePlayerSpeaksOnceEvery1638
     std::vector<uint32_t> frames;
     CFrameClock::frameCounter = 0x4000 - 5 - 3;
     for (int32_t f = 0; f < 8; ++f) {
-        const int32_t before = ped->voiceEmitter.linesQueued;
+        SpeechLog::Hush();
         const uint32_t frame = CFrameClock::frameCounter;
         world.Frame();
-        if (ped->voiceEmitter.linesQueued != before && ped->voiceEmitter.lastContext == 91) {
+        if (SpeechLog::Said(ped) == 91) {
             ++lines;
             frames.push_back(frame);
         }

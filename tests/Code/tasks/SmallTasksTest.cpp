@@ -11,6 +11,8 @@
 #include "Code/tasks/SmallTasks.h"
 #include "testkit/TaskTestWorld.h"
 #include "testkit/SaveStream.h"
+#include "testkit/SpeechLog.h"
+#include "Code/audio/PedVoiceEmitter.h"
 
 namespace {
 
@@ -93,16 +95,23 @@ TEST_F(SmallTasksTest, FinishingAndAbortingTheLeaves)
 
 TEST_F(SmallTasksTest, SpeakLineSaysItsLineEveryStep)
 {
-    ped->voiceEmitter.Init(ped);
-    const int32_t before = ped->voiceEmitter.linesQueued;
+    SpeechLog speech;
+    SpeechLog::Voice(ped);
     CTaskSimpleSpeakLine line(77, 100);
     TaskTestWorld::SetTime(TaskTestWorld::kStartTime);
     const int32_t steps = StepsUntilDone(line, ped, 50);
     EXPECT_EQ(steps, static_cast<int32_t>(100 / TaskTestWorld::FrameMs()) + 1);
-    EXPECT_EQ(ped->voiceEmitter.linesQueued - before, steps);
-    EXPECT_EQ(ped->voiceEmitter.lastContext, 77);
-    EXPECT_EQ(ped->voiceEmitter.lastDelay, 0);
-    EXPECT_EQ(ped->voiceEmitter.lastVolume, 1.0f);
+    EXPECT_EQ(SpeechLog::Said(ped), 77);
+    EXPECT_EQ(CPedVoiceEmitter::speechSlots[ped->voiceEmitter.speechSlot].startTime,
+              static_cast<uint32_t>(TaskTestWorld::kStartTime))
+        << "asked at once, without a delay";
+    // Every step asks again: a line that ended is followed by another.
+    CTaskSimpleSpeakLine again(77, 100);
+    for (int32_t i = 0; i < 2; ++i) {
+        SpeechLog::Hush();
+        again.Perform(ped);
+        EXPECT_EQ(SpeechLog::Said(ped), 77) << i;
+    }
 }
 
 TEST_F(SmallTasksTest, FixedArgumentClassesRunTheirBasesWithTheirModesAndIds)

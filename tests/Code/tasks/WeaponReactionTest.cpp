@@ -17,6 +17,7 @@
 #include "testkit/TaskTestWorld.h"
 #include "testkit/SaveStream.h"
 #include "testkit/ProjectileWatch.h"
+#include "testkit/SpeechLog.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ constexpr int32_t kSatchel = 39;
 
 class WeaponReactionTest : public ::testing::Test {
 protected:
+    SpeechLog speech;
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
@@ -44,7 +46,7 @@ protected:
         other = world.AddPed();
         ped->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
         other->SetPosition(CVec3(0.0f, 3.0f, 0.0f));
-        ped->voiceEmitter.Init(ped);
+        SpeechLog::Voice(ped);
         Arm(kGrenade);
     }
     void TearDown() override
@@ -151,7 +153,7 @@ TEST_F(WeaponReactionTest, ACoughLastsOneToTwoSecondsThenTheTiredStandAsLongAndG
     ASSERT_GT(tired, 0u);
     EXPECT_GE(tired - start, 1000u);
     EXPECT_LE(tired - start, 2040u);
-    EXPECT_EQ(ped->voiceEmitter.lastContext, 340);
+    EXPECT_EQ(SpeechLog::Said(ped), 340);
 
     choke->Retrigger(ped, nullptr, 0);
     EXPECT_EQ(choke->anim->animId, CTaskSimpleChoke::kAnimCough);
@@ -205,9 +207,10 @@ TEST_F(WeaponReactionTest, AGangTwoPedHitByThePlayerAsksForItsOwnLine)
     for (const Case& c : {Case{8, true, 16}, Case{8, false, 345}, Case{7, true, 345}}) {
         ped->pedType = c.victimType;
         other->pedType = c.byPlayer ? 0 : 4;
+        SpeechLog::Hush();
         Tasks().AssignPrimary(new CTaskSimpleBeHit(other, 5, 0, 3), 3);
         world.Frame();
-        EXPECT_EQ(ped->voiceEmitter.lastContext, c.speech) << c.victimType << " " << c.byPlayer;
+        EXPECT_EQ(SpeechLog::Said(ped), c.speech) << c.victimType << " " << c.byPlayer;
         EXPECT_GT(TimeWhen([&] { return Tasks().GetPrimary(3) == nullptr; }, 100), 0u) << "ends with its anim";
     }
 }

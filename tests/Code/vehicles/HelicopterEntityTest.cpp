@@ -25,6 +25,8 @@
 #include "testkit/WeaponSoundLog.h"
 #include "testkit/WorldEffectsLog.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
+#include "testkit/SpeechLog.h"
+#include "Code/camera/GameCamera.h"
 
 namespace {
 
@@ -243,6 +245,10 @@ TEST_F(HelicopterTest, AHuntedPlayerIsFirstShotTwoSecondsAfterTheLastLossOfSight
     const uint32_t start = CFrameClock::gameTimeMs;
     heli->lastLostSightTime = start;
     heli->nextShotTime = start;
+    // The announcer, heard from the helicopter.
+    SpeechLog speech;
+    CAudioSystem::globalVoice.Setup();
+    CGameCamera::cameraMatrix.position = heli->GetPosition();
 
     CFrameClock::timeStep = 0.5f;   // 10 ms frames
     std::vector<uint32_t> shots;
@@ -265,7 +271,9 @@ TEST_F(HelicopterTest, AHuntedPlayerIsFirstShotTwoSecondsAfterTheLastLossOfSight
     ASSERT_FALSE(weaponSounds.Sounds().empty());
     EXPECT_EQ(weaponSounds.Sounds()[0]->soundIndex, 33) << "the M4's first near layer";
     EXPECT_EQ(weaponSounds.Sounds()[0]->entity, heli);
-    EXPECT_EQ(CAudioSystem::lastSpeechContext, 174);
+    EXPECT_TRUE(CAudioSystem::globalVoice.IsSpeaking());
+    EXPECT_EQ(CAudioSystem::globalVoice.context, 174);
+    CAudioSystem::globalVoice.Reset();
 }
 
 TEST_F(HelicopterTest, ShootingWaitsLongerAtLowerLevelsAndNeverWhilePoliceAreSuppressed)
