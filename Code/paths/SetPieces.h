@@ -8,7 +8,7 @@ public:
     static constexpr int32_t kRecordSize = 32;
     static constexpr int32_t kMaxSetPieces = kTableSize / kRecordSize;
 
-    // INTERIM: the set pieces in use and their table, kept as a saved game holds them until the set pieces run.
+    // The set pieces in use and their table, kept byte for byte as a saved game holds them.
     inline static int32_t count = 0;
     inline static uint8_t table[kTableSize] = {};
 };

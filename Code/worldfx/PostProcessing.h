@@ -66,8 +66,7 @@ public:
     inline static uint8_t activityEffectSwitch = 1;
     // A byte of the saved post-effect state that the photo-flash command stores.
     inline static uint8_t flashSetting = 0;
-    // INTERIM: the post-effect renderer's own settings in the saved record (every byte but the stream.ini ones),
-    // kept as a saved game held them until the renderer has them.
+    // The saved post-effect record's bytes other than the stream.ini settings, kept as a saved game held them.
     static constexpr int32_t kSavedRecordSize = 348;
     inline static uint8_t savedRecord[kSavedRecordSize] = {};
 
