@@ -47,27 +47,6 @@ constexpr int32_t kStatSaves = 136;
 constexpr int32_t kSaveClockMinutes = 360;
 constexpr const char* kUnusableTitle = "THIS FILE IS NOT VALID YET";
 
-// A value of the stream; a short read fails the stream so that the loader stops.
-bool ReadValue(void* dest, int32_t length)
-{
-    if (S::Read(dest, length))
-        return true;
-    S::failed = true;
-    return false;
-}
-
-template <class T>
-bool ReadValue(T& value)
-{
-    return ReadValue(&value, static_cast<int32_t>(sizeof value));
-}
-
-template <class T>
-bool WriteValue(const T& value)
-{
-    return S::Write(&value, static_cast<int32_t>(sizeof value));
-}
-
 // Values written or read with the sync flag cleared for that one call.
 bool WriteUnsynced(const void* data, int32_t length)
 {

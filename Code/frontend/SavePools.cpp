@@ -86,44 +86,17 @@ bool Fail()
     return false;
 }
 
-bool Get(void* dest, int32_t length) { return S::Read(dest, length) || Fail(); }
 
-template <class T>
-bool Get(T& value)
-{
-    return Get(&value, static_cast<int32_t>(sizeof value));
-}
-
-template <class T>
-void Put(const T& value)
-{
-    S::Write(&value, static_cast<int32_t>(sizeof value));
-}
-
-// Record packing at fixed offsets.
-template <class T>
-void PutAt(uint8_t* record, int32_t offset, const T& value)
-{
-    std::memcpy(record + offset, &value, sizeof value);
-}
-
-template <class T>
-T GetAt(const uint8_t* record, int32_t offset)
-{
-    T value;
-    std::memcpy(&value, record + offset, sizeof value);
-    return value;
-}
 
 // A size word followed by a record of exactly that fixed size.
 bool GetRecord(uint8_t* record, int32_t size)
 {
     int32_t stored = 0;
-    if (!Get(stored))
+    if (!ReadValue(stored))
         return false;
     if (stored != size)
         return Fail();
-    return Get(record, size);
+    return ReadValue(record, size);
 }
 
 bool IsSpecialModel(int32_t model) { return model >= kFirstSpecialModel && model <= kLastSpecialModel; }
@@ -204,13 +177,13 @@ void SavePeds()
 {
     int32_t count = 0;
     ForEachPed([&](CPedEntity* ped) { count += IsSavedPed(ped) ? 1 : 0; });
-    Put(count);
+    WriteValue(count);
     ForEachPed([](CPedEntity* ped) {
         if (!IsSavedPed(ped))
             return;
-        Put(CSaveGame::GetPedHandle(ped));
-        Put(static_cast<int32_t>(ped->m_modelIndex));
-        Put(ped->pedType);
+        WriteValue(CSaveGame::GetPedHandle(ped));
+        WriteValue(static_cast<int32_t>(ped->m_modelIndex));
+        WriteValue(ped->pedType);
         if (IsSpecialModel(ped->m_modelIndex)) {
             char name[kSpecialNameSize] = {};
             if (const CModelDef* def = CModelDefStore::Get(ped->m_modelIndex))
@@ -246,14 +219,14 @@ CPedEntity* BuildPedAt(int32_t handle, int32_t type, int32_t model)
 bool LoadPeds()
 {
     int32_t count = 0;
-    if (!Get(count))
+    if (!ReadValue(count))
         return false;
     CEntityPool* pool = CEntityPools::ms_pedPool;
     if (!pool || count < 0 || count > pool->m_count)
         return Fail();
     for (int32_t n = 0; n < count; ++n) {
         int32_t handle = 0, model = 0, type = 0;
-        if (!Get(handle) || !Get(model) || !Get(type))
+        if (!ReadValue(handle) || !ReadValue(model) || !ReadValue(type))
             return false;
         // A handle outside the pool, one whose slot is taken, or a type no ped class builds, comes from a damaged
         // file.
@@ -263,7 +236,7 @@ bool LoadPeds()
             return Fail();
         if (IsSpecialModel(model)) {
             char name[kSpecialNameSize] = {};
-            if (!Get(name, kSpecialNameSize))
+            if (!ReadValue(name, kSpecialNameSize))
                 return false;
             name[kSpecialNameSize - 1] = 0;
             CResourceStreamer::LoadSpecialCharacter(model - kFirstSpecialModel, name, 12);
@@ -319,29 +292,29 @@ void SaveVehicles()
 {
     int32_t count = 0;
     ForEachVehicle([&](CVehicleEntity* v) { count += IsSavedVehicle(v) ? 1 : 0; });
-    Put(count);
+    WriteValue(count);
     ForEachVehicle([](CVehicleEntity* v) {
         if (!IsSavedVehicle(v))
             return;
-        Put(CSaveGame::GetVehicleHandle(v));
-        Put(static_cast<int16_t>(v->m_modelIndex));
+        WriteValue(CSaveGame::GetVehicleHandle(v));
+        WriteValue(static_cast<int16_t>(v->m_modelIndex));
         v->SaveState();
-        Put(CSaveGame::GetPedHandle(v->driver));
+        WriteValue(CSaveGame::GetPedHandle(v->driver));
         for (const CPedEntity* p : v->passengers)
-            Put(CSaveGame::GetPedHandle(p));
+            WriteValue(CSaveGame::GetPedHandle(p));
     });
 
     const CPlayerRecord& player = CPlayerRecord::Get(-1);
-    Put(CSaveGame::GetVehicleHandle(player.remoteVehicle));
+    WriteValue(CSaveGame::GetVehicleHandle(player.remoteVehicle));
     const CWorldEntity* target = CGameCamera::targetEntity;
     const int32_t kind = target ? target->GetType() : 0;
-    Put(kind);
+    WriteValue(kind);
     if (kind == ENTITY_TYPE_VEHICLE)
-        Put(CSaveGame::GetVehicleHandle(static_cast<const CVehicleEntity*>(target)));
+        WriteValue(CSaveGame::GetVehicleHandle(static_cast<const CVehicleEntity*>(target)));
     else if (kind == ENTITY_TYPE_PED)
-        Put(CSaveGame::GetPedHandle(static_cast<const CPedEntity*>(target)));
+        WriteValue(CSaveGame::GetPedHandle(static_cast<const CPedEntity*>(target)));
     const CVehicleEntity* own = player.ped && player.ped->IsInVehicle() ? player.ped->vehicle : nullptr;
-    Put(CSaveGame::GetVehicleHandle(own ? own->towed : nullptr));
+    WriteValue(CSaveGame::GetVehicleHandle(own ? own->towed : nullptr));
 }
 
 // A vehicle of the model's kind built on the pool slot of its handle.
@@ -374,7 +347,7 @@ CVehicleEntity* BuildVehicleAt(int32_t handle, int32_t model)
 
 bool ReadPedHandle(int32_t& handle)
 {
-    if (!Get(handle))
+    if (!ReadValue(handle))
         return false;
     // -1 none; any other value must name a slot of the pool (a stale generation is skipped later).
     const CEntityPool* pool = CEntityPools::ms_pedPool;
@@ -385,7 +358,7 @@ bool ReadPedHandle(int32_t& handle)
 
 bool ReadVehicleHandle(int32_t& handle)
 {
-    if (!Get(handle))
+    if (!ReadValue(handle))
         return false;
     const CEntityPool* pool = CEntityPools::ms_vehiclePool;
     if (handle < -1 || (handle >= 0 && (!pool || (handle >> 8) >= pool->m_count)))
@@ -414,7 +387,7 @@ void SeatOccupants(CVehicleEntity* v, int32_t driverHandle, const int32_t* passe
 bool LoadVehicles()
 {
     int32_t count = 0;
-    if (!Get(count))
+    if (!ReadValue(count))
         return false;
     CEntityPool* pool = CEntityPools::ms_vehiclePool;
     if (!pool || count < 0 || count > pool->m_count)
@@ -423,7 +396,7 @@ bool LoadVehicles()
     for (int32_t n = 0; n < count; ++n) {
         int32_t handle = 0;
         int16_t model = 0;
-        if (!Get(handle) || !Get(model))
+        if (!ReadValue(handle) || !ReadValue(model))
             return false;
         if (handle < 0 || (handle >> 8) >= pool->m_count || (handle & 0x80) || pool->IsInUse(handle >> 8))
             return Fail();
@@ -457,7 +430,7 @@ bool LoadVehicles()
     }
 
     int32_t remote = -1, kind = 0, target = -1, towed = -1;
-    if (!ReadVehicleHandle(remote) || !Get(kind))
+    if (!ReadVehicleHandle(remote) || !ReadValue(kind))
         return false;
     if (kind == ENTITY_TYPE_VEHICLE && !ReadVehicleHandle(target))
         return false;
@@ -494,10 +467,10 @@ bool LoadVehicles()
 void WriteTask(const CTask* task)
 {
     if (!task) {
-        Put(int32_t{-1});
+        WriteValue(int32_t{-1});
         return;
     }
-    Put(task->GetTypeId());
+    WriteValue(task->GetTypeId());
     task->WriteSave();
 }
 
@@ -505,17 +478,17 @@ void WriteTask(const CTask* task)
 void WriteEvent(const CEvent* event)
 {
     if (!event) {
-        Put(int32_t{-1});
+        WriteValue(int32_t{-1});
         return;
     }
     const int32_t type = event->TypeId();
-    Put(type);
+    WriteValue(type);
     if (type == kScriptOrderEvent) {
         const CTask* task = static_cast<const CEventScriptOrder*>(event)->task;
         if (task)
             task->WriteSave();
         else
-            Put(int32_t{-1});
+            WriteValue(int32_t{-1});
     }
 }
 
@@ -523,20 +496,20 @@ void SaveTaskManagers()
 {
     int32_t count = 0;
     ForEachPed([&](CPedEntity* ped) { count += IsSavedPed(ped) ? 1 : 0; });
-    Put(count);
+    WriteValue(count);
     ForEachPed([](CPedEntity* ped) {
         if (!IsSavedPed(ped))
             return;
         if (ped->creatorKind != PED_CREATOR_MISSION || !ped->mind) {
-            Put(int32_t{-1});
+            WriteValue(int32_t{-1});
             return;
         }
-        Put(CSaveGame::GetPedHandle(ped));
+        WriteValue(CSaveGame::GetPedHandle(ped));
         const CPedTaskManager& tasks = ped->mind->taskManager;
         int32_t present = 0;
         for (int32_t s = 0; s < CPedTaskManager::kPrimarySlots; ++s)
             present += tasks.GetPrimary(s) ? 1 : 0;
-        Put(present);
+        WriteValue(present);
         if (present == 0)
             return;
         for (int32_t s = 0; s < CPedTaskManager::kPrimarySlots; ++s)
@@ -552,7 +525,7 @@ bool ReadTask(CTask** out)
 {
     *out = nullptr;
     int32_t type = 0;
-    if (!Get(type))
+    if (!ReadValue(type))
         return false;
     if (type == -1)
         return true;
@@ -564,7 +537,7 @@ bool ReadTask(CTask** out)
 bool ReadEvent(CPedEntity* ped)
 {
     int32_t type = 0;
-    if (!Get(type))
+    if (!ReadValue(type))
         return false;
     if (type != kScriptOrderEvent)
         return true;
@@ -583,7 +556,7 @@ bool ReadEvent(CPedEntity* ped)
 bool LoadTaskManagers()
 {
     int32_t count = 0;
-    if (!Get(count))
+    if (!ReadValue(count))
         return false;
     if (count < 0 || count > CEntityPools::ms_pedPool->m_count)
         return Fail();
@@ -595,7 +568,7 @@ bool LoadTaskManagers()
             continue;
         CPedEntity* ped = CEntityPools::PedFromHandle(handle);
         int32_t present = 0;
-        if (!Get(present))
+        if (!ReadValue(present))
             return false;
         if (present < 0 || present > CPedTaskManager::kPrimarySlots)
             return Fail();
@@ -638,19 +611,19 @@ void SaveSquads()
         for (int32_t p = 0; p < 2 && !owner; ++p)
             if (CPlayerRecord::ms_players[p].ped && CPlayerRecord::ms_players[p].playerData.squadIndex == i)
                 owner = CPlayerRecord::ms_players[p].ped;
-        Put(CSaveGame::GetPedHandle(owner));
-        Put(squad.scriptOwned);
-        Put(squad.orders.defaultAllocator ? squad.orders.defaultAllocator->KindId() : int32_t{-1});
-        Put(CSaveGame::GetPedHandle(squad.LeaderPed()));
+        WriteValue(CSaveGame::GetPedHandle(owner));
+        WriteValue(squad.scriptOwned);
+        WriteValue(squad.orders.defaultAllocator ? squad.orders.defaultAllocator->KindId() : int32_t{-1});
+        WriteValue(CSaveGame::GetPedHandle(squad.LeaderPed()));
         for (int32_t m = 0; m < CPedSquad::kMembers; ++m)
-            Put(CSaveGame::GetPedHandle(squad.PedInSlot(m)));
+            WriteValue(CSaveGame::GetPedHandle(squad.PedInSlot(m)));
     }
 }
 
 bool LoadSquads()
 {
     uint8_t inUse[CPedSquad::kSquads], state[CPedSquad::kSquads];
-    if (!Get(inUse, sizeof inUse) || !Get(state, sizeof state))
+    if (!ReadValue(inUse, sizeof inUse) || !ReadValue(state, sizeof state))
         return false;
     for (int32_t i = 0; i < CPedSquad::kSquads; ++i) {
         if (inUse[i] > 1)
@@ -664,7 +637,7 @@ bool LoadSquads()
         int32_t owner = -1, allocator = 0, leader = -1;
         uint8_t scriptOwned = 0;
         int32_t members[CPedSquad::kMembers];
-        if (!ReadPedHandle(owner) || !Get(scriptOwned) || !Get(allocator) || !ReadPedHandle(leader))
+        if (!ReadPedHandle(owner) || !ReadValue(scriptOwned) || !ReadValue(allocator) || !ReadPedHandle(leader))
             return false;
         for (int32_t& m : members)
             if (!ReadPedHandle(m))
@@ -696,12 +669,12 @@ void SavePedOrders()
 {
     for (const CScriptTaskStatusEntry& entry : CScriptTaskStatusTable::entries) {
         if (entry.IsFree() || entry.commandId == -1) {
-            Put(int32_t{-1});
+            WriteValue(int32_t{-1});
             continue;
         }
-        Put(entry.commandId);
-        Put(entry.status);
-        Put(CSaveGame::GetPedHandle(entry.ped));
+        WriteValue(entry.commandId);
+        WriteValue(entry.status);
+        WriteValue(CSaveGame::GetPedHandle(entry.ped));
         WriteEvent(entry.order);
     }
 }
@@ -710,14 +683,14 @@ bool LoadPedOrders()
 {
     for (int32_t i = 0; i < CScriptTaskStatusTable::kEntries; ++i) {
         int32_t command = 0;
-        if (!Get(command))
+        if (!ReadValue(command))
             return false;
         if (command == -1) {
             CScriptTaskStatusTable::RestoreEntry(i, -1, 0, -1);
             continue;
         }
         int32_t status = 0, ped = -1, event = -1;
-        if (!Get(status) || !ReadPedHandle(ped) || !Get(event))
+        if (!ReadValue(status) || !ReadPedHandle(ped) || !ReadValue(event))
             return false;
         CScriptTaskStatusTable::RestoreEntry(i, command, status, ped);
         if (event == kScriptOrderEvent) {
@@ -750,15 +723,15 @@ void SaveObjects()
     int32_t count = 0;
     ForEachObject([&](CObjectEntity* o) { count += o->ownerKind == kMissionCreated ? 1 : 0; });
     // A world without a mission object saves a count of 0.
-    Put(count);
+    WriteValue(count);
     ForEachObject([](CObjectEntity* o) {
         if (o->ownerKind != kMissionCreated)
             return;
-        Put(CSaveGame::GetObjectHandle(o));
-        Put(static_cast<int32_t>(o->m_modelIndex));
+        WriteValue(CSaveGame::GetObjectHandle(o));
+        WriteValue(static_cast<int32_t>(o->m_modelIndex));
         uint8_t record[kObjectRecordSize];
         PackObject(o, record);
-        Put(kObjectRecordSize);
+        WriteValue(kObjectRecordSize);
         S::Write(record, kObjectRecordSize);
     });
 }
@@ -777,7 +750,7 @@ bool MayShareItsPlace(const CObjectEntity* o)
 bool LoadObjects()
 {
     int32_t count = 0;
-    if (!Get(count))
+    if (!ReadValue(count))
         return false;
     // The duplicate check's tables hold 300 objects: a larger count comes from a damaged file.
     if (count < 0 || count > kDuplicateTable)
@@ -786,7 +759,7 @@ bool LoadObjects()
     for (int32_t n = 0; n < count; ++n) {
         int32_t handle = 0, model = 0;
         uint8_t record[kObjectRecordSize];
-        if (!Get(handle) || !Get(model) || !GetRecord(record, kObjectRecordSize))
+        if (!ReadValue(handle) || !ReadValue(model) || !GetRecord(record, kObjectRecordSize))
             return false;
         const CEntityPool* pool = CEntityPools::ms_objectPool;
         if (!pool || handle < 0 || (handle >> 8) >= pool->m_count || (handle & 0x80) || model < 0 ||
@@ -824,17 +797,17 @@ void SaveBrains()
         const CWorldEntity* e = entry.entity;
         const int32_t kind = e ? e->GetType() : 0;
         if (kind == ENTITY_TYPE_VEHICLE || kind == ENTITY_TYPE_PED || kind == ENTITY_TYPE_OBJECT) {
-            Put(kind);
+            WriteValue(kind);
             if (kind == ENTITY_TYPE_VEHICLE)
-                Put(CSaveGame::GetVehicleHandle(static_cast<const CVehicleEntity*>(e)));
+                WriteValue(CSaveGame::GetVehicleHandle(static_cast<const CVehicleEntity*>(e)));
             else if (kind == ENTITY_TYPE_PED)
-                Put(CSaveGame::GetPedHandle(static_cast<const CPedEntity*>(e)));
+                WriteValue(CSaveGame::GetPedHandle(static_cast<const CPedEntity*>(e)));
             else
-                Put(CSaveGame::GetObjectHandle(static_cast<const CObjectEntity*>(e)));
+                WriteValue(CSaveGame::GetObjectHandle(static_cast<const CObjectEntity*>(e)));
         } else {
-            Put(int32_t{0});
+            WriteValue(int32_t{0});
         }
-        Put(entry.brain);
+        WriteValue(entry.brain);
     }
 }
 
@@ -843,13 +816,13 @@ bool LoadBrains()
     for (CRunningBrain& entry : CScriptBrains::running) {
         int32_t kind = 0, handle = -1;
         int16_t brain = -1;
-        if (!Get(kind))
+        if (!ReadValue(kind))
             return false;
         if (kind != 0 && kind != ENTITY_TYPE_VEHICLE && kind != ENTITY_TYPE_PED && kind != ENTITY_TYPE_OBJECT)
             return Fail();
-        if (kind != 0 && !Get(handle))
+        if (kind != 0 && !ReadValue(handle))
             return false;
-        if (!Get(brain))
+        if (!ReadValue(brain))
             return false;
         if (brain < -1 || brain >= CScriptBrains::kBrainCount)
             return Fail();
@@ -880,14 +853,14 @@ bool SaveBlock()
         S::Write(MissionStateRecords::second, MissionStateRecords::kSecondSize);
         SavePedOrders();
         SaveMissionAudio();
-        Put(CScriptEngine::missionSaveValues.first);
-        Put(CScriptEngine::missionSaveValues.flag);
-        Put(CScriptEngine::missionSaveValues.second);
+        WriteValue(CScriptEngine::missionSaveValues.first);
+        WriteValue(CScriptEngine::missionSaveValues.flag);
+        WriteValue(CScriptEngine::missionSaveValues.second);
     }
     SaveObjects();
     if (CSaveGame::midMissionSave) {
-        Put(CScriptEngine::missionSaveValues.tail[0]);
-        Put(CScriptEngine::missionSaveValues.tail[1]);
+        WriteValue(CScriptEngine::missionSaveValues.tail[0]);
+        WriteValue(CScriptEngine::missionSaveValues.tail[1]);
         SaveBrains();
     }
     return !S::failed;
@@ -903,19 +876,19 @@ bool LoadBlock()
             return Fail();
         if (!CDecisionTableStore::ReadSave())
             return Fail();
-        if (!Get(MissionStateRecords::first, MissionStateRecords::kFirstSize) ||
-            !Get(MissionStateRecords::second, MissionStateRecords::kSecondSize))
+        if (!ReadValue(MissionStateRecords::first, MissionStateRecords::kFirstSize) ||
+            !ReadValue(MissionStateRecords::second, MissionStateRecords::kSecondSize))
             return false;
         if (!LoadPedOrders() || !LoadMissionAudio())
             return false;
-        if (!Get(CScriptEngine::missionSaveValues.first) || !Get(CScriptEngine::missionSaveValues.flag) ||
-            !Get(CScriptEngine::missionSaveValues.second))
+        if (!ReadValue(CScriptEngine::missionSaveValues.first) || !ReadValue(CScriptEngine::missionSaveValues.flag) ||
+            !ReadValue(CScriptEngine::missionSaveValues.second))
             return false;
     }
     if (!LoadObjects())
         return false;
     if (CSaveGame::midMissionLoad) {
-        if (!Get(CScriptEngine::missionSaveValues.tail[0]) || !Get(CScriptEngine::missionSaveValues.tail[1]))
+        if (!ReadValue(CScriptEngine::missionSaveValues.tail[0]) || !ReadValue(CScriptEngine::missionSaveValues.tail[1]))
             return false;
         if (!LoadBrains())
             return false;
@@ -937,51 +910,51 @@ void PackPed(const CPedEntity* ped, uint8_t* record)
 {
     std::memset(record, 0, kPedRecordSize);
     const CVec3 at = ped->GetPosition();
-    PutAt(record, 0, at);
+    PutField(record, 0, at);
     float heading = ped->heading;
     if (ped->m_matrix)
         heading = std::atan2(-ped->m_matrix->forward.x, ped->m_matrix->forward.y);
-    PutAt(record, 12, heading);
-    PutAt(record, 16, ped->health);
-    PutAt(record, 20, ped->armour);
+    PutField(record, 12, heading);
+    PutField(record, 16, ped->health);
+    PutField(record, 20, ped->armour);
     for (int32_t s = 0; s < CPedEntity::kWeaponSlots; ++s) {
         const CWeaponInstance& w = ped->weapons[s];
         uint8_t* slot = record + 24 + s * 28;
-        PutAt(slot, 0, w.weaponType);
-        PutAt(slot, 4, w.state);
-        PutAt(slot, 8, w.ammoInClip);
-        PutAt(slot, 12, w.ammoTotal);
-        PutAt(slot, 16, w.nextShotTime);
-        PutAt(slot, 20, w.shiftMuzzle);
-        PutAt(slot, 21, w.reserved8);
+        PutField(slot, 0, w.weaponType);
+        PutField(slot, 4, w.state);
+        PutField(slot, 8, w.ammoInClip);
+        PutField(slot, 12, w.ammoTotal);
+        PutField(slot, 16, w.nextShotTime);
+        PutField(slot, 20, w.shiftMuzzle);
+        PutField(slot, 21, w.reserved8);
     }
     record[388] = ped->creatorKind;
     record[389] = ped->currentSlot;
     record[390] = ped->fightStyle;
-    PutAt(record, 392, ped->interiorLink ? CInteriorLinkMarkers::IndexOf(ped->interiorLink) : int32_t{-1});
+    PutField(record, 392, ped->interiorLink ? CInteriorLinkMarkers::IndexOf(ped->interiorLink) : int32_t{-1});
     record[396] = ped->accuracy;
     record[397] = ped->fightMoves;
-    PutAt(record, 400, ped->pedFlags);
+    PutField(record, 400, ped->pedFlags);
 }
 
 bool UnpackPed(CPedEntity* ped, const uint8_t* record)
 {
     const uint8_t slotIndex = record[389];
-    const int32_t marker = GetAt<int32_t>(record, 392);
+    const int32_t marker = GetField<int32_t>(record, 392);
     if (slotIndex >= CPedEntity::kWeaponSlots || marker < -1 || marker >= CInteriorLinkMarkers::kPoolSize)
         return false;
     for (int32_t s = 0; s < CPedEntity::kWeaponSlots; ++s) {
-        const int32_t type = GetAt<int32_t>(record + 24 + s * 28, 0);
+        const int32_t type = GetField<int32_t>(record + 24 + s * 28, 0);
         if (type < 0 || type >= CWeaponData::kTypeNameCount)
             return false;
     }
 
-    ped->SetPosition(GetAt<CVec3>(record, 0));
-    const float heading = GetAt<float>(record, 12);
+    ped->SetPosition(GetField<CVec3>(record, 0));
+    const float heading = GetField<float>(record, 12);
     ped->heading = ped->desiredHeading = heading;
     ped->ApplyHeading();
-    ped->health = GetAt<float>(record, 16);
-    ped->armour = GetAt<float>(record, 20);
+    ped->health = GetField<float>(record, 16);
+    ped->armour = GetField<float>(record, 20);
     ped->SetCreatorKind(record[388]);
     ped->accuracy = record[396];
     ped->fightMoves = record[397];
@@ -992,7 +965,7 @@ bool UnpackPed(CPedEntity* ped, const uint8_t* record)
     ped->RemoveAllWeapons();
     for (int32_t s = 0; s < CPedEntity::kWeaponSlots; ++s) {
         const uint8_t* slot = record + 24 + s * 28;
-        const int32_t type = GetAt<int32_t>(slot, 0);
+        const int32_t type = GetField<int32_t>(slot, 0);
         if (type == 0)
             continue;
         const CWeaponData& data = CWeaponData::Get(type, 1);
@@ -1000,10 +973,10 @@ bool UnpackPed(CPedEntity* ped, const uint8_t* record)
             if (model > 0)
                 CResourceStreamer::RequestResource(model, 16);
         CResourceStreamer::LoadRequestedNow(true);
-        const int32_t given = ped->ReceiveWeapon(type, GetAt<int32_t>(slot, 12));
+        const int32_t given = ped->ReceiveWeapon(type, GetField<int32_t>(slot, 12));
         CWeaponInstance& weapon = ped->weapons[given];
         if (weapon.weaponType == static_cast<uint32_t>(type))
-            weapon.ammoInClip = GetAt<int32_t>(slot, 8);
+            weapon.ammoInClip = GetField<int32_t>(slot, 8);
     }
     ped->SwitchToSlot(slotIndex);
     ped->fightStyle = record[390];
@@ -1016,12 +989,12 @@ void PackPlayer(const CPedEntity* ped, uint8_t* record)
     std::memset(record, 0, kPlayerRecordSize);
     const CPlayerData* data = ped->playerData;
     const CWantedState* wanted = data ? data->wanted : nullptr;
-    PutAt(record, 0, wanted ? wanted->points : 0);
-    PutAt(record, 4, wanted ? wanted->level : 0);
+    PutField(record, 0, wanted ? wanted->points : 0);
+    PutField(record, 4, wanted ? wanted->level : 0);
     if (data && data->outfit)
         std::memcpy(record + 8, data->outfit, sizeof(COutfit));
     record[128] = data ? data->vehicleViewToggle : 1;
-    PutAt(record, 132, wanted ? wanted->sensitivity : 1.0f);
+    PutField(record, 132, wanted ? wanted->sensitivity : 1.0f);
 }
 
 bool UnpackPlayer(CPedEntity* ped, const uint8_t* record)
@@ -1029,13 +1002,13 @@ bool UnpackPlayer(CPedEntity* ped, const uint8_t* record)
     CPlayerData* data = ped->playerData;
     if (!data)
         return true;
-    const int32_t level = GetAt<int32_t>(record, 4);
+    const int32_t level = GetField<int32_t>(record, 4);
     if (level < 0 || level > 6)
         return false;
     if (CWantedState* wanted = data->wanted) {
-        wanted->points = GetAt<int32_t>(record, 0);
+        wanted->points = GetField<int32_t>(record, 0);
         wanted->level = level;
-        wanted->sensitivity = GetAt<float>(record, 132);
+        wanted->sensitivity = GetField<float>(record, 132);
     }
     if (data->outfit)
         std::memcpy(static_cast<void*>(data->outfit), record + 8, sizeof(COutfit));
@@ -1057,18 +1030,18 @@ void PackVehicle(const CVehicleEntity* v, uint8_t* record)
     // The compact form: the four rows as stored, then 8 bytes with no meaning after a load.
     record[72] = v->creationSource;
     std::memcpy(record + 73, v->colours, 4);
-    PutAt(record, 78, v->pathSeed);
+    PutField(record, 78, v->pathSeed);
     record[80] = v->radioStation;
-    PutAt(record, 84, v->steerAngle);
-    PutAt(record, 88, v->gasPedal);
-    PutAt(record, 92, v->brakePedal);
-    PutAt(record, 96, v->vehicleFlags);
-    PutAt(record, 104, v->health);
-    PutAt(record, 108, v->doorLock);
-    PutAt(record, 112, v->handlingFlags);
-    PutAt(record, 116, v->creationTime);
-    PutAt(record, 120, static_cast<int32_t>(v->nitroCharges));
-    PutAt(record, 124, static_cast<int32_t>(v->hornTimer));
+    PutField(record, 84, v->steerAngle);
+    PutField(record, 88, v->gasPedal);
+    PutField(record, 92, v->brakePedal);
+    PutField(record, 96, v->vehicleFlags);
+    PutField(record, 104, v->health);
+    PutField(record, 108, v->doorLock);
+    PutField(record, 112, v->handlingFlags);
+    PutField(record, 116, v->creationTime);
+    PutField(record, 120, static_cast<int32_t>(v->nitroCharges));
+    PutField(record, 124, static_cast<int32_t>(v->hornTimer));
 }
 
 void UnpackVehicle(CVehicleEntity* v, const uint8_t* record)
@@ -1079,24 +1052,24 @@ void UnpackVehicle(CVehicleEntity* v, const uint8_t* record)
     *v->m_matrix = m;
     v->creationSource = record[72];
     std::memcpy(v->colours, record + 73, 4);
-    v->pathSeed = GetAt<uint16_t>(record, 78);
+    v->pathSeed = GetField<uint16_t>(record, 78);
     v->radioStation = record[80];
-    v->steerAngle = GetAt<float>(record, 84);
-    v->gasPedal = GetAt<float>(record, 88);
-    v->brakePedal = GetAt<float>(record, 92);
-    v->vehicleFlags = GetAt<uint64_t>(record, 96);
-    v->health = GetAt<float>(record, 104);
-    v->doorLock = GetAt<int32_t>(record, 108);
-    v->handlingFlags = GetAt<uint32_t>(record, 112);
-    v->creationTime = GetAt<uint32_t>(record, 116);
-    v->nitroCharges = static_cast<int8_t>(GetAt<int32_t>(record, 120));
-    v->hornTimer = static_cast<uint16_t>(GetAt<int32_t>(record, 124));
+    v->steerAngle = GetField<float>(record, 84);
+    v->gasPedal = GetField<float>(record, 88);
+    v->brakePedal = GetField<float>(record, 92);
+    v->vehicleFlags = GetField<uint64_t>(record, 96);
+    v->health = GetField<float>(record, 104);
+    v->doorLock = GetField<int32_t>(record, 108);
+    v->handlingFlags = GetField<uint32_t>(record, 112);
+    v->creationTime = GetField<uint32_t>(record, 116);
+    v->nitroCharges = static_cast<int8_t>(GetField<int32_t>(record, 120));
+    v->hornTimer = static_cast<uint16_t>(GetField<int32_t>(record, 124));
 }
 
 void PackObject(const CObjectEntity* o, uint8_t* record)
 {
     std::memset(record, 0, kObjectRecordSize);
-    PutAt(record, 0, o->GetPosition());
+    PutField(record, 0, o->GetPosition());
     CVec3 right(1.0f, 0.0f, 0.0f), forward(0.0f, 1.0f, 0.0f);
     if (o->m_matrix) {
         right = o->m_matrix->right;
@@ -1110,10 +1083,10 @@ void PackObject(const CObjectEntity* o, uint8_t* record)
     for (int32_t i = 0; i < 6; ++i)
         record[12 + i] = static_cast<uint8_t>(static_cast<int8_t>(axes[i] * 127.0f));
     record[24] = o->breakKind;
-    PutAt(record, 26, o->pickupValue);
-    PutAt(record, 28, o->savedWord);
-    PutAt(record, 32, o->m_flags);
-    PutAt(record, 42, o->health);
+    PutField(record, 26, o->pickupValue);
+    PutField(record, 28, o->savedWord);
+    PutField(record, 32, o->m_flags);
+    PutField(record, 42, o->health);
     record[46] = o->ownerKind;
     record[47] = o->scriptByte;
     record[48] = o->groundLight;
@@ -1123,7 +1096,7 @@ void PackObject(const CObjectEntity* o, uint8_t* record)
         if (o->objectFlags & kSavedFlags[i])
             bits |= static_cast<uint8_t>(1u << i);
     record[49] = bits;
-    PutAt(record, 50, static_cast<uint16_t>(o->colourModel));
+    PutField(record, 50, static_cast<uint16_t>(o->colourModel));
 }
 
 void UnpackObject(CObjectEntity* o, const uint8_t* record)
@@ -1142,13 +1115,13 @@ void UnpackObject(CObjectEntity* o, const uint8_t* record)
     m.right = right;
     m.forward = forward;
     m.up = CVec3::Cross(right, forward);
-    m.position = GetAt<CVec3>(record, 0);
+    m.position = GetField<CVec3>(record, 0);
     o->AdoptMatrix(m);
     o->breakKind = record[24];
-    o->pickupValue = GetAt<uint16_t>(record, 26);
-    o->savedWord = GetAt<uint32_t>(record, 28);
-    o->m_flags = GetAt<uint64_t>(record, 32);
-    o->health = GetAt<float>(record, 42);
+    o->pickupValue = GetField<uint16_t>(record, 26);
+    o->savedWord = GetField<uint32_t>(record, 28);
+    o->m_flags = GetField<uint64_t>(record, 32);
+    o->health = GetField<float>(record, 42);
     o->ownerKind = kMissionCreated;
     o->scriptByte = record[47];
     o->groundLight = record[48];
@@ -1159,7 +1132,7 @@ void UnpackObject(CObjectEntity* o, const uint8_t* record)
         else
             o->objectFlags &= ~kSavedFlags[i];
     }
-    o->colourModel = static_cast<int16_t>(GetAt<uint16_t>(record, 50));
+    o->colourModel = static_cast<int16_t>(GetField<uint16_t>(record, 50));
 }
 
 // --- mission audio -----------------------------------------------------------------------------------------------
@@ -1171,10 +1144,10 @@ void SaveMissionAudio()
     const CScriptSoundEmitter& slots = CAudioSystem::script;
     for (int32_t slot = 0; slot < kMissionAudioSlots; ++slot) {
         uint8_t record[kMissionAudioRecordSize] = {};
-        PutAt(record, 0, slots.GetSlotStoredPosition(slot));
-        PutAt(record, 32, slots.GetSlotAudioId(slot));
-        PutAt(record, 36, slots.GetSlotBank(slot));
-        PutAt(record, 40, slots.GetSlotSoundIndex(slot));
+        PutField(record, 0, slots.GetSlotStoredPosition(slot));
+        PutField(record, 32, slots.GetSlotAudioId(slot));
+        PutField(record, 36, slots.GetSlotBank(slot));
+        PutField(record, 40, slots.GetSlotSoundIndex(slot));
         S::Write(record, kMissionAudioRecordSize);
     }
 }
@@ -1184,10 +1157,10 @@ bool LoadMissionAudio()
 {
     for (int32_t slot = 0; slot < kMissionAudioSlots; ++slot) {
         uint8_t record[kMissionAudioRecordSize];
-        if (!Get(record, kMissionAudioRecordSize))
+        if (!ReadValue(record, kMissionAudioRecordSize))
             return false;
-        CAudioSystem::script.RestoreSlot(slot, GetAt<CVec3>(record, 0), GetAt<int32_t>(record, 32),
-                                         GetAt<int32_t>(record, 36), GetAt<int32_t>(record, 40));
+        CAudioSystem::script.RestoreSlot(slot, GetField<CVec3>(record, 0), GetField<int32_t>(record, 32),
+                                         GetField<int32_t>(record, 36), GetField<int32_t>(record, 40));
     }
     return true;
 }

@@ -37,26 +37,6 @@ constexpr uint16_t kMarkerListEnd = 0xFFFF;
 constexpr uint8_t kHoldFlagsNotLoaded = 255;
 constexpr int32_t kSavedGangs = 10;
 
-template <class T>
-bool Emit(const T& value)
-{
-    return S::Write(&value, static_cast<int32_t>(sizeof value));
-}
-
-// A value of the stream; a short read fails the stream so that the loader stops.
-bool Fetch(void* dest, int32_t length)
-{
-    if (S::Read(dest, length))
-        return true;
-    S::failed = true;
-    return false;
-}
-
-template <class T>
-bool Fetch(T& value)
-{
-    return Fetch(&value, static_cast<int32_t>(sizeof value));
-}
 
 // A value that does not fit its table fails the load; the loader names the block.
 bool RejectValue()
@@ -69,35 +49,22 @@ bool RejectValue()
 bool FetchSize(int32_t expected)
 {
     int32_t size = 0;
-    if (!Fetch(size))
+    if (!ReadValue(size))
         return false;
     return size == expected || RejectValue();
 }
 
-template <class T>
-void StoreAt(uint8_t* record, int32_t at, const T& value)
-{
-    std::memcpy(record + at, &value, sizeof value);
-}
-
-template <class T>
-T LoadAt(const uint8_t* record, int32_t at)
-{
-    T value;
-    std::memcpy(&value, record + at, sizeof value);
-    return value;
-}
 
 void StoreVec(uint8_t* record, int32_t at, const CVec3& v)
 {
-    StoreAt(record, at, v.x);
-    StoreAt(record, at + 4, v.y);
-    StoreAt(record, at + 8, v.z);
+    PutField(record, at, v.x);
+    PutField(record, at + 4, v.y);
+    PutField(record, at + 8, v.z);
 }
 
 CVec3 LoadVec(const uint8_t* record, int32_t at)
 {
-    return CVec3(LoadAt<float>(record, at), LoadAt<float>(record, at + 4), LoadAt<float>(record, at + 8));
+    return CVec3(GetField<float>(record, at), GetField<float>(record, at + 4), GetField<float>(record, at + 8));
 }
 
 // The index of an element of a table, -1 for none.
@@ -120,45 +87,45 @@ bool CSaveGame::SavePlayerInfo()
 {
     const CPlayerRecord& p = CPlayerRecord::Get(-1);
     uint8_t record[kPlayerInfoSize] = {};
-    StoreAt(record, 0, p.money);
-    StoreAt(record, 4, static_cast<int16_t>(p.arrestCounter));
+    PutField(record, 0, p.money);
+    PutField(record, 4, static_cast<int16_t>(p.arrestCounter));
     record[6] = p.earnsFares;
-    StoreAt(record, 8, p.displayedMoney);
-    StoreAt(record, 12, p.scriptWord);
+    PutField(record, 8, p.displayedMoney);
+    PutField(record, 12, p.scriptWord);
     record[16] = p.fastReload;
     record[20] = p.maxHealth;
     record[21] = p.maxArmour;
     record[22] = p.freeHospitalVisit;
     record[23] = p.freeArrest;
-    StoreAt(record, 24, p.killCount);
-    StoreAt(record, 28, p.killScore);
-    StoreAt(record, 32, p.chaosLevel);
+    PutField(record, 24, p.killCount);
+    PutField(record, 28, p.killScore);
+    PutField(record, 32, p.chaosLevel);
     record[36] = p.fireproof;
-    StoreAt(record, 38, static_cast<int16_t>(p.hoursWithoutFood));
-    return Emit(kPlayerInfoSize) && S::Write(record, kPlayerInfoSize);
+    PutField(record, 38, static_cast<int16_t>(p.hoursWithoutFood));
+    return WriteValue(kPlayerInfoSize) && S::Write(record, kPlayerInfoSize);
 }
 
 bool CSaveGame::LoadPlayerInfo()
 {
     uint8_t record[kPlayerInfoSize];
-    if (!FetchSize(kPlayerInfoSize) || !Fetch(record, kPlayerInfoSize))
+    if (!FetchSize(kPlayerInfoSize) || !ReadValue(record, kPlayerInfoSize))
         return false;
     CPlayerRecord& p = CPlayerRecord::Get(-1);
-    p.money = LoadAt<int32_t>(record, 0);
-    p.arrestCounter = static_cast<uint16_t>(LoadAt<int16_t>(record, 4));
+    p.money = GetField<int32_t>(record, 0);
+    p.arrestCounter = static_cast<uint16_t>(GetField<int16_t>(record, 4));
     p.earnsFares = record[6];
-    p.displayedMoney = LoadAt<int32_t>(record, 8);
-    p.scriptWord = LoadAt<int32_t>(record, 12);
+    p.displayedMoney = GetField<int32_t>(record, 8);
+    p.scriptWord = GetField<int32_t>(record, 12);
     p.fastReload = record[16];
     p.maxHealth = record[20];
     p.maxArmour = record[21];
     p.freeHospitalVisit = record[22];
     p.freeArrest = record[23];
-    p.killCount = LoadAt<int32_t>(record, 24);
-    p.killScore = LoadAt<float>(record, 28);
-    p.chaosLevel = LoadAt<float>(record, 32);
+    p.killCount = GetField<int32_t>(record, 24);
+    p.killScore = GetField<float>(record, 28);
+    p.chaosLevel = GetField<float>(record, 32);
     p.fireproof = record[36];
-    p.hoursWithoutFood = static_cast<uint16_t>(LoadAt<int16_t>(record, 38));
+    p.hoursWithoutFood = static_cast<uint16_t>(GetField<int16_t>(record, 38));
     return true;
 }
 
@@ -190,11 +157,11 @@ bool CSaveGame::LoadStats()
     float floats[T::kFloatCount];
     int32_t ints[T::kIntCount];
     uint8_t armed[T::kMaxMessages];
-    if (!Fetch(floats, sizeof floats) || !Fetch(ints, sizeof ints) ||
-        !Fetch(T::killsByPedType, sizeof T::killsByPedType) ||
-        !Fetch(T::lastMissionPassed, sizeof T::lastMissionPassed) ||
-        !Fetch(T::radioListenTimes, sizeof T::radioListenTimes) || !Fetch(T::table, sizeof T::table) ||
-        !Fetch(armed, sizeof armed))
+    if (!ReadValue(floats, sizeof floats) || !ReadValue(ints, sizeof ints) ||
+        !ReadValue(T::killsByPedType, sizeof T::killsByPedType) ||
+        !ReadValue(T::lastMissionPassed, sizeof T::lastMissionPassed) ||
+        !ReadValue(T::radioListenTimes, sizeof T::radioListenTimes) || !ReadValue(T::table, sizeof T::table) ||
+        !ReadValue(armed, sizeof armed))
         return false;
     T::CopyValuesIn(floats, ints);
     for (int32_t i = 0; i < T::kMaxMessages; ++i)
@@ -206,17 +173,17 @@ bool CSaveGame::LoadStats()
 
 bool CSaveGame::SaveSetPieces()
 {
-    return Emit(CSetPieces::count) && S::Write(CSetPieces::table, CSetPieces::kTableSize);
+    return WriteValue(CSetPieces::count) && S::Write(CSetPieces::table, CSetPieces::kTableSize);
 }
 
 bool CSaveGame::LoadSetPieces()
 {
     int32_t count = 0;
-    if (!Fetch(count))
+    if (!ReadValue(count))
         return false;
     if (count < 0 || count > CSetPieces::kMaxSetPieces)
         return RejectValue();
-    if (!Fetch(CSetPieces::table, CSetPieces::kTableSize))
+    if (!ReadValue(CSetPieces::table, CSetPieces::kTableSize))
         return false;
     CSetPieces::count = count;
     return true;
@@ -237,7 +204,7 @@ bool CSaveGame::SaveStreaming()
 bool CSaveGame::LoadStreaming()
 {
     std::vector<uint8_t> flags(kResourceRecordCount);
-    if (!Fetch(flags.data(), kResourceRecordCount))
+    if (!ReadValue(flags.data(), kResourceRecordCount))
         return false;
     // Stored flags join only what is loaded now; a request of a loaded resource adds its flags to it.
     for (int32_t id = 0; id < kResourceRecordCount; ++id) {
@@ -254,7 +221,7 @@ bool CSaveGame::SavePedTypes()
 {
     for (int32_t type = 0; type < CPedTypeRelations::kTypes; ++type)
         for (int32_t word = 0; word < CPedTypeRelations::kWords; ++word)
-            if (!Emit(CPedTypeRelations::TypeWord(word, type)))
+            if (!WriteValue(CPedTypeRelations::TypeWord(word, type)))
                 return false;
     return true;
 }
@@ -264,7 +231,7 @@ bool CSaveGame::LoadPedTypes()
     for (int32_t type = 0; type < CPedTypeRelations::kTypes; ++type)
         for (int32_t word = 0; word < CPedTypeRelations::kWords; ++word) {
             uint32_t value = 0;
-            if (!Fetch(value))
+            if (!ReadValue(value))
                 return false;
             CPedTypeRelations::SetTypeWord(word, type, value);
         }
@@ -275,10 +242,10 @@ bool CSaveGame::LoadPedTypes()
 
 bool CSaveGame::SaveTags()
 {
-    if (!Emit(CSprayTagRegistry::count))
+    if (!WriteValue(CSprayTagRegistry::count))
         return false;
     for (int32_t i = 0; i < CSprayTagRegistry::count; ++i)
-        if (!Emit(CSprayTagRegistry::tags[i].alpha))
+        if (!WriteValue(CSprayTagRegistry::tags[i].alpha))
             return false;
     return true;
 }
@@ -286,13 +253,13 @@ bool CSaveGame::SaveTags()
 bool CSaveGame::LoadTags()
 {
     int32_t count = 0;
-    if (!Fetch(count))
+    if (!ReadValue(count))
         return false;
     if (count < 0 || count > CSprayTagRegistry::kMaxTags)
         return RejectValue();
     for (int32_t i = 0; i < count; ++i) {
         uint8_t alpha = 0;
-        if (!Fetch(alpha))
+        if (!ReadValue(alpha))
             return false;
         // The tags come from the level data; a tag the world does not hold now is skipped.
         if (i >= CSprayTagRegistry::count)
@@ -309,12 +276,12 @@ bool CSaveGame::LoadTags()
 
 bool CSaveGame::SavePlacementFiles()
 {
-    if (!Emit(kPlacementSlotsSaved))
+    if (!WriteValue(kPlacementSlotsSaved))
         return false;
     for (int32_t slot = 1; slot < kPlacementSlotsSaved; ++slot) {
         const CPlacementSlot* s = CPlacementFiles::GetSlot(slot);
         const uint8_t kept = s && s->loaded && s->wanted ? 1 : 0;
-        if (!Emit(kept))
+        if (!WriteValue(kept))
             return false;
     }
     return true;
@@ -326,7 +293,7 @@ bool CSaveGame::LoadPlacementFiles()
         return false;
     for (int32_t slot = 1; slot < kPlacementSlotsSaved; ++slot) {
         uint8_t kept = 0;
-        if (!Fetch(kept))
+        if (!ReadValue(kept))
             return false;
         CPlacementSlot* s = CPlacementFiles::GetSlot(slot);
         if (!s)
@@ -352,46 +319,46 @@ bool CSaveGame::SaveShopping()
     for (int32_t i = 0; i < count; ++i) {
         const CShops::PriceEntry& e = CShops::prices[i];
         uint8_t* record = prices.data() + static_cast<size_t>(i) * kSavedPriceSize;
-        StoreAt(record, 0, e.item);
-        StoreAt(record, 4, e.effect[0]);
-        StoreAt(record, 5, e.amount[0]);
-        StoreAt(record, 6, e.effect[1]);
-        StoreAt(record, 7, e.amount[1]);
+        PutField(record, 0, e.item);
+        PutField(record, 4, e.effect[0]);
+        PutField(record, 5, e.amount[0]);
+        PutField(record, 6, e.effect[1]);
+        PutField(record, 7, e.amount[1]);
         bought[static_cast<size_t>(i)] = e.bought;
     }
-    if (!Emit(count) || (count > 0 && !S::Write(prices.data(), static_cast<int32_t>(prices.size()))))
+    if (!WriteValue(count) || (count > 0 && !S::Write(prices.data(), static_cast<int32_t>(prices.size()))))
         return false;
-    return Emit(count) && (count == 0 || S::Write(bought.data(), count));
+    return WriteValue(count) && (count == 0 || S::Write(bought.data(), count));
 }
 
 bool CSaveGame::LoadShopping()
 {
     int32_t count = 0;
-    if (!Fetch(count))
+    if (!ReadValue(count))
         return false;
     if (count < 0 || count > CShops::kMaxPrices)
         return RejectValue();
     std::vector<uint8_t> prices(static_cast<size_t>(count) * kSavedPriceSize);
-    if (count > 0 && !Fetch(prices.data(), static_cast<int32_t>(prices.size())))
+    if (count > 0 && !ReadValue(prices.data(), static_cast<int32_t>(prices.size())))
         return false;
     int32_t boughtCount = 0;
-    if (!Fetch(boughtCount))
+    if (!ReadValue(boughtCount))
         return false;
     if (boughtCount < 0 || boughtCount > CShops::kMaxPrices)
         return RejectValue();
     std::vector<uint8_t> bought(static_cast<size_t>(boughtCount));
-    if (boughtCount > 0 && !Fetch(bought.data(), boughtCount))
+    if (boughtCount > 0 && !ReadValue(bought.data(), boughtCount))
         return false;
 
     CShops::priceCount = count;
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* record = prices.data() + static_cast<size_t>(i) * kSavedPriceSize;
         CShops::PriceEntry& e = CShops::prices[i];
-        e.item = LoadAt<int32_t>(record, 0);
-        e.effect[0] = LoadAt<int8_t>(record, 4);
-        e.amount[0] = LoadAt<int8_t>(record, 5);
-        e.effect[1] = LoadAt<int8_t>(record, 6);
-        e.amount[1] = LoadAt<int8_t>(record, 7);
+        e.item = GetField<int32_t>(record, 0);
+        e.effect[0] = GetField<int8_t>(record, 4);
+        e.amount[0] = GetField<int8_t>(record, 5);
+        e.effect[1] = GetField<int8_t>(record, 6);
+        e.amount[1] = GetField<int8_t>(record, 7);
         e.bought = 0;
     }
     for (int32_t i = 0; i < boughtCount; ++i)
@@ -406,65 +373,65 @@ bool CSaveGame::SaveGangWars()
     using G = CGangWarManager;
     uint8_t record[kGangWarSize] = {};
     record[0] = G::enabled;
-    StoreAt(record, 4, G::fightState);
-    StoreAt(record, 8, G::fightTime);
-    StoreAt(record, 12, IndexInTable<CZoneInfo>(G::zoneInfo, CZoneMap::zoneInfos));
-    StoreAt(record, 16, IndexInTable<CZone>(G::zone, CZoneMap::navZones));
-    StoreAt(record, 20, G::dominantGang);
-    StoreAt(record, 24, G::shareAtStart);
+    PutField(record, 4, G::fightState);
+    PutField(record, 8, G::fightTime);
+    PutField(record, 12, IndexInTable<CZoneInfo>(G::zoneInfo, CZoneMap::zoneInfos));
+    PutField(record, 16, IndexInTable<CZone>(G::zone, CZoneMap::navZones));
+    PutField(record, 20, G::dominantGang);
+    PutField(record, 24, G::shareAtStart);
     StoreVec(record, 28, G::provokePoint);
-    StoreAt(record, 40, G::waveLevel);
-    StoreAt(record, 44, G::lastInZone);
-    StoreAt(record, 48, G::attackState);
-    StoreAt(record, 52, static_cast<int32_t>(G::attackTimer));
-    StoreAt(record, 56, G::secondGang);
-    StoreAt(record, 60, G::timeLeft);
+    PutField(record, 40, G::waveLevel);
+    PutField(record, 44, G::lastInZone);
+    PutField(record, 48, G::attackState);
+    PutField(record, 52, static_cast<int32_t>(G::attackTimer));
+    PutField(record, 56, G::secondGang);
+    PutField(record, 60, G::timeLeft);
     StoreVec(record, 64, G::attackPoint);
     record[76] = G::reached;
-    StoreAt(record, 80, G::attackBlip);
-    StoreAt(record, 84, G::territoryShare);
+    PutField(record, 80, G::attackBlip);
+    PutField(record, 84, G::territoryShare);
     record[88] = G::singleZoneMode;
     record[89] = G::ignoreMissions;
-    StoreAt(record, 92, G::singleZoneInfo);
-    return Emit(kGangWarSize) && S::Write(record, kGangWarSize);
+    PutField(record, 92, G::singleZoneInfo);
+    return WriteValue(kGangWarSize) && S::Write(record, kGangWarSize);
 }
 
 bool CSaveGame::LoadGangWars()
 {
     using G = CGangWarManager;
     uint8_t record[kGangWarSize];
-    if (!FetchSize(kGangWarSize) || !Fetch(record, kGangWarSize))
+    if (!FetchSize(kGangWarSize) || !ReadValue(record, kGangWarSize))
         return false;
-    const int32_t info = LoadAt<int32_t>(record, 12);
-    const int32_t zone = LoadAt<int32_t>(record, 16);
+    const int32_t info = GetField<int32_t>(record, 12);
+    const int32_t zone = GetField<int32_t>(record, 16);
     if (info < -1 || info >= CZoneMap::zoneInfoCount || zone < -1 || zone >= CZoneMap::navZoneCount)
         return RejectValue();
     // The two gangs pick model groups and density bytes.
-    const int32_t dominant = LoadAt<int32_t>(record, 20);
-    const int32_t second = LoadAt<int32_t>(record, 56);
+    const int32_t dominant = GetField<int32_t>(record, 20);
+    const int32_t second = GetField<int32_t>(record, 56);
     if (dominant < 0 || dominant >= kSavedGangs || second < 0 || second >= kSavedGangs)
         return RejectValue();
     G::enabled = record[0];
-    G::fightState = LoadAt<int32_t>(record, 4);
-    G::fightTime = LoadAt<uint32_t>(record, 8);
+    G::fightState = GetField<int32_t>(record, 4);
+    G::fightTime = GetField<uint32_t>(record, 8);
     G::zoneInfo = info < 0 ? nullptr : &CZoneMap::zoneInfos[info];
     G::zone = zone < 0 ? nullptr : &CZoneMap::navZones[zone];
     G::dominantGang = dominant;
-    G::shareAtStart = LoadAt<float>(record, 24);
+    G::shareAtStart = GetField<float>(record, 24);
     G::provokePoint = LoadVec(record, 28);
-    G::waveLevel = LoadAt<int32_t>(record, 40);
-    G::lastInZone = LoadAt<uint32_t>(record, 44);
-    G::attackState = LoadAt<int32_t>(record, 48);
-    G::attackTimer = static_cast<float>(LoadAt<int32_t>(record, 52));
+    G::waveLevel = GetField<int32_t>(record, 40);
+    G::lastInZone = GetField<uint32_t>(record, 44);
+    G::attackState = GetField<int32_t>(record, 48);
+    G::attackTimer = static_cast<float>(GetField<int32_t>(record, 52));
     G::secondGang = second;
-    G::timeLeft = LoadAt<int32_t>(record, 60);
+    G::timeLeft = GetField<int32_t>(record, 60);
     G::attackPoint = LoadVec(record, 64);
     G::reached = record[76];
-    G::attackBlip = LoadAt<int32_t>(record, 80);
-    G::territoryShare = LoadAt<float>(record, 84);
+    G::attackBlip = GetField<int32_t>(record, 80);
+    G::territoryShare = GetField<float>(record, 84);
     G::singleZoneMode = record[88];
     G::ignoreMissions = record[89];
-    G::singleZoneInfo = LoadAt<int32_t>(record, 92);
+    G::singleZoneInfo = GetField<int32_t>(record, 92);
     return true;
 }
 
@@ -474,7 +441,7 @@ bool CSaveGame::SaveStuntJumps()
 {
     CEntityPool* pool = CStuntJumps::pool;
     const int32_t count = pool ? pool->CountInUse() : 0;
-    if (!Emit(count))
+    if (!WriteValue(count))
         return false;
     for (int32_t slot = 0; pool && slot < CStuntJumps::kPoolSize; ++slot) {
         const CStuntJump* jump = CStuntJumps::Get(slot);
@@ -486,7 +453,7 @@ bool CSaveGame::SaveStuntJumps()
         StoreVec(record, 24, jump->landingMin);
         StoreVec(record, 36, jump->landingMax);
         StoreVec(record, 48, jump->camera);
-        StoreAt(record, 60, jump->reward);
+        PutField(record, 60, jump->reward);
         record[64] = jump->found;
         record[65] = jump->completed;
         if (!S::Write(record, kStuntJumpSize))
@@ -498,13 +465,13 @@ bool CSaveGame::SaveStuntJumps()
 bool CSaveGame::LoadStuntJumps()
 {
     int32_t count = 0;
-    if (!Fetch(count))
+    if (!ReadValue(count))
         return false;
     if (count < 0 || count > CStuntJumps::kPoolSize || (count > 0 && !CStuntJumps::pool))
         return RejectValue();
     for (int32_t i = 0; i < count; ++i) {
         uint8_t record[kStuntJumpSize];
-        if (!Fetch(record, kStuntJumpSize))
+        if (!ReadValue(record, kStuntJumpSize))
             return false;
         void* slot = CStuntJumps::pool->Allocate();
         if (!slot)
@@ -515,7 +482,7 @@ bool CSaveGame::LoadStuntJumps()
         jump->landingMin = LoadVec(record, 24);
         jump->landingMax = LoadVec(record, 36);
         jump->camera = LoadVec(record, 48);
-        jump->reward = LoadAt<int32_t>(record, 60);
+        jump->reward = GetField<int32_t>(record, 60);
         jump->found = record[64];
         jump->completed = record[65];
     }
@@ -533,12 +500,12 @@ bool CSaveGame::SaveEntryExits()
     // The owner's bytes: the stack size (i32), then u16 values to the closing -1; each goes out as a value.
     int32_t stackSize = 0;
     std::memcpy(&stackSize, bytes.data(), sizeof stackSize);
-    if (!Emit(stackSize))
+    if (!WriteValue(stackSize))
         return false;
     for (size_t at = sizeof stackSize; at + 2 <= bytes.size(); at += 2) {
         uint16_t value = 0;
         std::memcpy(&value, bytes.data() + at, sizeof value);
-        if (!Emit(value))
+        if (!WriteValue(value))
             return false;
     }
     return true;
@@ -548,7 +515,7 @@ bool CSaveGame::LoadEntryExits()
 {
     constexpr int32_t kSlots = CInteriorLinkMarkers::kPoolSize;
     int32_t stackSize = 0;
-    if (!Fetch(stackSize))
+    if (!ReadValue(stackSize))
         return false;
     if (stackSize < 0 || stackSize > CInteriorLinkMarkers::kVisitedSize)
         return RejectValue();
@@ -561,7 +528,7 @@ bool CSaveGame::LoadEntryExits()
     };
     for (int32_t i = 0; i < stackSize; ++i) {
         uint16_t index = 0;
-        if (!Fetch(index))
+        if (!ReadValue(index))
             return false;
         if (index >= kSlots)
             return RejectValue();
@@ -570,7 +537,7 @@ bool CSaveGame::LoadEntryExits()
     // At most one triple per slot before the closing -1.
     for (int32_t triples = 0;; ++triples) {
         uint16_t index = 0;
-        if (!Fetch(index))
+        if (!ReadValue(index))
             return false;
         if (index == kMarkerListEnd)
             break;
@@ -578,7 +545,7 @@ bool CSaveGame::LoadEntryExits()
         uint16_t link = 0;
         if (index >= kSlots || triples >= kSlots)
             return RejectValue();
-        if (!Fetch(flags) || !Fetch(link))
+        if (!ReadValue(flags) || !ReadValue(link))
             return false;
         if (link != kMarkerListEnd && link >= kSlots)
             return RejectValue();
@@ -605,19 +572,19 @@ bool CSaveGame::SaveRadio()
     news[1] = CRadio::newsIndex;
     std::memcpy(news + 2, CRadio::newsSnapshot, sizeof CRadio::newsSnapshot);
     news[25] = static_cast<uint8_t>(CRadio::newsDay);
-    return S::Write(news, sizeof news) && Emit(CRadio::newsHour) && Emit(CRadio::newsHours);
+    return S::Write(news, sizeof news) && WriteValue(CRadio::newsHour) && WriteValue(CRadio::newsHours);
 }
 
 bool CSaveGame::LoadRadio()
 {
     for (int32_t s = 0; s < CRadio::kStations; ++s)
-        if (!Fetch(CRadio::songHistory[s], sizeof CRadio::songHistory[s]) ||
-            !Fetch(CRadio::djHistory[s], sizeof CRadio::djHistory[s]) ||
-            !Fetch(CRadio::advertHistory[s], sizeof CRadio::advertHistory[s]) ||
-            !Fetch(CRadio::identHistory[s], sizeof CRadio::identHistory[s]))
+        if (!ReadValue(CRadio::songHistory[s], sizeof CRadio::songHistory[s]) ||
+            !ReadValue(CRadio::djHistory[s], sizeof CRadio::djHistory[s]) ||
+            !ReadValue(CRadio::advertHistory[s], sizeof CRadio::advertHistory[s]) ||
+            !ReadValue(CRadio::identHistory[s], sizeof CRadio::identHistory[s]))
             return false;
     uint8_t news[26];
-    if (!Fetch(news, sizeof news) || !Fetch(CRadio::newsHour) || !Fetch(CRadio::newsHours))
+    if (!ReadValue(news, sizeof news) || !ReadValue(CRadio::newsHour) || !ReadValue(CRadio::newsHours))
         return false;
     CRadio::newsState = news[0];
     CRadio::newsIndex = news[1];
@@ -642,7 +609,7 @@ bool CSaveGame::LoadUserMarkers()
 {
     uint8_t block[CWorldMarkers::kUserMarkerBlockSize];
     for (int32_t i = 0; i < CWorldMarkers::kUserMarkers; ++i)
-        if (!Fetch(block + i * CWorldMarkers::kUserMarkerRecordSize, CWorldMarkers::kUserMarkerRecordSize))
+        if (!ReadValue(block + i * CWorldMarkers::kUserMarkerRecordSize, CWorldMarkers::kUserMarkerRecordSize))
             return false;
     return CWorldMarkers::ReadUserMarkerBlock(block, sizeof block) || RejectValue();
 }
@@ -655,24 +622,24 @@ void CSaveGame::CopyPostEffects(uint8_t* record, bool apply)
     static_assert(kPostEffectSize == CPostProcessing::kSavedRecordSize);
     if (apply) {
         std::memcpy(CPostProcessing::savedRecord, record, kPostEffectSize);
-        P::peLightChangeRate = LoadAt<float>(record, 12);
-        P::peLightingBaseCap = LoadAt<float>(record, 16);
-        P::peLightingBaseMult = LoadAt<float>(record, 20);
-        P::peLeftX = LoadAt<int32_t>(record, 24);
-        P::peRightX = LoadAt<int32_t>(record, 28);
-        P::peTopY = LoadAt<int32_t>(record, 32);
-        P::peBottomY = LoadAt<int32_t>(record, 36);
+        P::peLightChangeRate = GetField<float>(record, 12);
+        P::peLightingBaseCap = GetField<float>(record, 16);
+        P::peLightingBaseMult = GetField<float>(record, 20);
+        P::peLeftX = GetField<int32_t>(record, 24);
+        P::peRightX = GetField<int32_t>(record, 28);
+        P::peTopY = GetField<int32_t>(record, 32);
+        P::peBottomY = GetField<int32_t>(record, 36);
         P::peRadiosity = record[232] != 0;
         return;
     }
     std::memcpy(record, CPostProcessing::savedRecord, kPostEffectSize);
-    StoreAt(record, 12, P::peLightChangeRate);
-    StoreAt(record, 16, P::peLightingBaseCap);
-    StoreAt(record, 20, P::peLightingBaseMult);
-    StoreAt(record, 24, P::peLeftX);
-    StoreAt(record, 28, P::peRightX);
-    StoreAt(record, 32, P::peTopY);
-    StoreAt(record, 36, P::peBottomY);
+    PutField(record, 12, P::peLightChangeRate);
+    PutField(record, 16, P::peLightingBaseCap);
+    PutField(record, 20, P::peLightingBaseMult);
+    PutField(record, 24, P::peLeftX);
+    PutField(record, 28, P::peRightX);
+    PutField(record, 32, P::peTopY);
+    PutField(record, 36, P::peBottomY);
     record[232] = P::peRadiosity ? 1 : 0;
 }
 
@@ -680,13 +647,13 @@ bool CSaveGame::SavePostEffects()
 {
     uint8_t record[kPostEffectSize];
     CopyPostEffects(record, false);
-    return Emit(kPostEffectSize) && S::Write(record, kPostEffectSize);
+    return WriteValue(kPostEffectSize) && S::Write(record, kPostEffectSize);
 }
 
 bool CSaveGame::LoadPostEffects()
 {
     uint8_t record[kPostEffectSize];
-    if (!FetchSize(kPostEffectSize) || !Fetch(record, kPostEffectSize))
+    if (!FetchSize(kPostEffectSize) || !ReadValue(record, kPostEffectSize))
         return false;
     CopyPostEffects(record, true);
     return true;

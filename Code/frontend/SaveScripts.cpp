@@ -48,26 +48,6 @@ constexpr int32_t kReasonMissionEnd = 5;
 constexpr int32_t kMissionSkipUpdates = 10;
 constexpr uint8_t kNoBrain = 255;
 
-template <class T>
-bool Put(const T& value)
-{
-    return S::Write(&value, static_cast<int32_t>(sizeof value));
-}
-
-// A value of the stream; a short read fails the stream so that the loader stops.
-bool Take(void* dest, int32_t length)
-{
-    if (S::Read(dest, length))
-        return true;
-    S::failed = true;
-    return false;
-}
-
-template <class T>
-bool Take(T& value)
-{
-    return Take(&value, static_cast<int32_t>(sizeof value));
-}
 
 // A value of a save that would index past its table fails the load.
 bool Refuse(const char* what)
@@ -88,7 +68,7 @@ bool WriteInParts(const uint8_t* bytes, int32_t size)
 bool ReadInParts(uint8_t* bytes, int32_t size)
 {
     for (int32_t at = 0; at < size; at += kPart)
-        if (!Take(bytes + at, size - at < kPart ? size - at : kPart))
+        if (!ReadValue(bytes + at, size - at < kPart ? size - at : kPart))
             return false;
     return true;
 }
@@ -198,7 +178,7 @@ bool CSaveGame::SaveScripts()
     const int32_t used = static_cast<int32_t>(CScriptEngine::mainSize < static_cast<uint32_t>(kScriptSpaceSize)
                                                   ? CScriptEngine::mainSize
                                                   : static_cast<uint32_t>(kScriptSpaceSize));
-    Put(used);
+    WriteValue(used);
     WriteInParts(ScriptSpace, used);
     // 2: the brains.
     for (const CScriptBrain& brain : CScriptBrains::brains) {
@@ -207,15 +187,15 @@ bool CSaveGame::SaveScripts()
         S::Write(record, kBrainRecordSize);
     }
     // 3.
-    Put(static_cast<int32_t>(CScriptEngine::onMissionVarOffset));
-    Put(E::savedWord);
+    WriteValue(static_cast<int32_t>(CScriptEngine::onMissionVarOffset));
+    WriteValue(E::savedWord);
     // 4: building swaps.
     for (const CScriptModelSwap& swap : CScriptEngine::modelSwaps) {
         const int32_t index = swap.building ? PoolIndexPlusOne(swap.building, CEntityPools::ms_buildingPool) : 0;
-        Put(index ? 2 : 0);
-        Put(index);
-        Put(index ? static_cast<int32_t>(swap.building->m_modelIndex) : 0);
-        Put(index ? swap.earlierModel : 0);
+        WriteValue(index ? 2 : 0);
+        WriteValue(index);
+        WriteValue(index ? static_cast<int32_t>(swap.building->m_modelIndex) : 0);
+        WriteValue(index ? swap.earlierModel : 0);
     }
     // 5: hidden entities, by type.
     for (const CWorldEntity* e : CScriptEngine::hiddenBuildings) {
@@ -228,25 +208,25 @@ bool CSaveGame::SaveScripts()
             default: break;
             }
         }
-        Put(kind);
-        Put(index);
+        WriteValue(kind);
+        WriteValue(index);
     }
     // 6 to 9.
     for (int32_t word : E::savedWords)
-        Put(word);
+        WriteValue(word);
     for (int32_t handle : CScriptEngine::objectPairs)
-        Put(handle);
+        WriteValue(handle);
     for (const CScriptAnimOverride& o : CScriptEngine::animOverrides) {
-        Put(o.model);
+        WriteValue(o.model);
         S::Write(o.name, sizeof o.name);
     }
-    Put(E::savedBytes[0]);
-    Put(E::savedBytes[1]);
-    Put(E::savedValues[0]);
-    Put(E::savedValues[1]);
-    Put(static_cast<int16_t>(E::savedValues[2]));
-    Put(static_cast<int16_t>(E::savedValues[3]));
-    Put(E::savedValues[4]);
+    WriteValue(E::savedBytes[0]);
+    WriteValue(E::savedBytes[1]);
+    WriteValue(E::savedValues[0]);
+    WriteValue(E::savedValues[1]);
+    WriteValue(static_cast<int16_t>(E::savedValues[2]));
+    WriteValue(static_cast<int16_t>(E::savedValues[3]));
+    WriteValue(E::savedValues[4]);
 
     // 10 to 12: the threads, from the tail of the active list to its head.
     int32_t count = 0;
@@ -255,16 +235,16 @@ bool CSaveGame::SaveScripts()
         count += IsSaved(t) ? 1 : 0;
         tail = t;
     }
-    Put(count);
+    WriteValue(count);
     const int32_t reason = CGameFlow::lastAutoSaveReason;
-    Put(reason);
+    WriteValue(reason);
     bool missionSaved = false;
     for (const CScriptThread* t = tail; t; t = t->prev) {
         if (!IsSaved(t))
             continue;
         const bool mission = t->isMission != 0;
-        Put(static_cast<uint16_t>(Slot(t) | (mission ? kMissionBit : 0)));
-        Put(int32_t{-1});
+        WriteValue(static_cast<uint16_t>(Slot(t) | (mission ? kMissionBit : 0)));
+        WriteValue(int32_t{-1});
         if (mission) {
             missionSaved = true;
             if (reason == 0)
@@ -280,44 +260,44 @@ bool CSaveGame::SaveScripts()
         PackRunState(*t, state);
         std::memcpy(record + kRunStateAt, state.bytes, kRunStateSize);
         S::Write(record, kThreadRecordSize);
-        Put(SpaceOffset(t->ip));
+        WriteValue(SpaceOffset(t->ip));
         for (int32_t i = 0; i < CScriptThread::kReturnDepth; ++i)
-            Put(i < t->stackDepth ? SpaceOffset(t->returnStack[i]) : 0);
+            WriteValue(i < t->stackDepth ? SpaceOffset(t->returnStack[i]) : 0);
     }
 
     // 13: the saved threads' resources.
     uint16_t held = 0;
     for (const CScriptResourceEntry& e : CScriptResourceList::entries)
         held += e.kind != 0 && IsSavedOwner(e.owner) ? 1 : 0;
-    Put(held);
+    WriteValue(held);
     for (int32_t i = 0; i < CScriptResourceList::kEntries; ++i) {
         const CScriptResourceEntry& e = CScriptResourceList::entries[i];
         if (e.kind == 0 || !IsSavedOwner(e.owner))
             continue;
-        Put(static_cast<uint16_t>(i));
-        Put(static_cast<uint16_t>(Slot(e.owner)));
-        Put(e.id);
-        Put(e.kind);
+        WriteValue(static_cast<uint16_t>(i));
+        WriteValue(static_cast<uint16_t>(Slot(e.owner)));
+        WriteValue(e.id);
+        WriteValue(e.kind);
         if (e.kind == 2 && e.id >= kFirstSpecialModel && e.id <= kLastSpecialModel) {
             const CModelDef* def = CModelDefStore::Get(e.id);
             char name[CModelDef::kNameSize] = {};
             if (def)
                 std::memcpy(name, def->name, sizeof name - 1);
             const int32_t length = static_cast<int32_t>(std::strlen(name));
-            Put(length + 1);
+            WriteValue(length + 1);
             S::Write(name, length + 1);
         }
     }
 
     // 14, 15.
-    Put(E::missionStateWord);
+    WriteValue(E::missionStateWord);
     if (E::missionStateWord == 1)
         midMissionSave = 1;
     if (missionSaved) {
         char name[8] = {};
         CTextTable::GetMissionTableName(name);
         S::Write(name, 8);
-        Put(E::missionFlagWord);
+        WriteValue(E::missionFlagWord);
     }
     return !S::failed;
 }
@@ -327,7 +307,7 @@ bool CSaveGame::LoadScripts()
     // 1: the script file again, then the saved space over it.
     CScriptEngine::Init();
     int32_t used = 0;
-    if (!Take(used))
+    if (!ReadValue(used))
         return false;
     if (used < 0 || used > kScriptSpaceSize)
         return Refuse("script space");
@@ -341,7 +321,7 @@ bool CSaveGame::LoadScripts()
     // 2, 3.
     for (CScriptBrain& brain : CScriptBrains::brains) {
         uint8_t record[kBrainRecordSize];
-        if (!Take(record, kBrainRecordSize))
+        if (!ReadValue(record, kBrainRecordSize))
             return false;
         UnpackBrain(record, brain);
         // The brain's streamed script indexes the store's slots when the brain is used.
@@ -349,18 +329,18 @@ bool CSaveGame::LoadScripts()
             return Refuse("brain script");
     }
     int32_t onMission = 0;
-    Take(onMission);
+    ReadValue(onMission);
     CScriptEngine::onMissionVarOffset = static_cast<uint16_t>(onMission);
-    Take(E::savedWord);
+    ReadValue(E::savedWord);
 
     // 4: building swaps; a building whose pool slot is free now is gone, and a swap naming a model that is not
     // defined is dropped (the building keeps the model it has).
     for (CScriptModelSwap& swap : CScriptEngine::modelSwaps) {
         int32_t kind = 0, index = 0, shown = 0, earlier = 0;
-        Take(kind);
-        Take(index);
-        Take(shown);
-        if (!Take(earlier))
+        ReadValue(kind);
+        ReadValue(index);
+        ReadValue(shown);
+        if (!ReadValue(earlier))
             return false;
         swap = CScriptModelSwap{};
         const CEntityPool* pool = CEntityPools::ms_buildingPool;
@@ -375,16 +355,16 @@ bool CSaveGame::LoadScripts()
     // 5 to 7: hidden entities dropped, engine words, the object pairs for later.
     for (int32_t i = 0; i < 2 * kHidden; ++i) {
         int32_t dropped = 0;
-        Take(dropped);
+        ReadValue(dropped);
     }
     for (int32_t& word : E::savedWords)
-        Take(word);
+        ReadValue(word);
     for (int32_t& handle : CScriptEngine::objectPairs)
-        Take(handle);
+        ReadValue(handle);
     // 8: animation overrides.
     for (CScriptAnimOverride& o : CScriptEngine::animOverrides) {
-        Take(o.model);
-        if (!Take(o.name, sizeof o.name))
+        ReadValue(o.model);
+        if (!ReadValue(o.name, sizeof o.name))
             return false;
         o.name[sizeof o.name - 1] = 0;
         if (o.model != -1)
@@ -393,18 +373,18 @@ bool CSaveGame::LoadScripts()
     // 9: the two bytes back into the engine, five values read and dropped.
     int32_t i32 = 0;
     int16_t i16 = 0;
-    Take(E::savedBytes[0]);
-    Take(E::savedBytes[1]);
-    Take(i32);
-    Take(i32);
-    Take(i16);
-    Take(i16);
-    Take(i32);
+    ReadValue(E::savedBytes[0]);
+    ReadValue(E::savedBytes[1]);
+    ReadValue(i32);
+    ReadValue(i32);
+    ReadValue(i16);
+    ReadValue(i16);
+    ReadValue(i32);
 
     // 10 to 12: the threads.
     int32_t count = 0, reason = 0;
-    Take(count);
-    if (!Take(reason))
+    ReadValue(count);
+    if (!ReadValue(reason))
         return false;
     CGameFlow::lastAutoSaveReason = reason;
     midMissionLoad = 0;
@@ -414,8 +394,8 @@ bool CSaveGame::LoadScripts()
     for (int32_t n = 0; n < count; ++n) {
         uint16_t slotWord = 0;
         int32_t streamed = -1;
-        Take(slotWord);
-        if (!Take(streamed))
+        ReadValue(slotWord);
+        if (!ReadValue(streamed))
             return false;
         const bool mission = (slotWord & kMissionBit) != 0;
         const int32_t slot = slotWord & ~kMissionBit;
@@ -426,9 +406,9 @@ bool CSaveGame::LoadScripts()
         CScriptThread* t = nullptr;
         if (mission) {
             missionRead = true;
-            if (!Take(ScriptSpace + kMissionAreaOffset, kMissionSpace) ||
-                !Take(ScriptSpace + kMissionAreaOffset + kMissionSpace, kMissionSpace) ||
-                !Take(MissionLocals, kMissionLocalsSize))
+            if (!ReadValue(ScriptSpace + kMissionAreaOffset, kMissionSpace) ||
+                !ReadValue(ScriptSpace + kMissionAreaOffset + kMissionSpace, kMissionSpace) ||
+                !ReadValue(MissionLocals, kMissionLocalsSize))
                 return false;
             t = CScriptEngine::StartThreadInSlot(ScriptSpace + kMissionAreaOffset, slot);
             if (reason == kReasonMissionEnd) {
@@ -446,11 +426,11 @@ bool CSaveGame::LoadScripts()
             t = CScriptEngine::StartThreadInSlot(ScriptSpace, slot);
         }
         uint8_t record[kThreadRecordSize];
-        if (!Take(record, kThreadRecordSize))
+        if (!ReadValue(record, kThreadRecordSize))
             return false;
         int32_t offsets[1 + CScriptThread::kReturnDepth];
         for (int32_t& o : offsets)
-            Take(o);
+            ReadValue(o);
         if (S::failed)
             return false;
         for (int32_t o : offsets)
@@ -476,15 +456,15 @@ bool CSaveGame::LoadScripts()
 
     // 13: resources asked for again.
     uint16_t held = 0;
-    if (!Take(held))
+    if (!ReadValue(held))
         return false;
     for (int32_t n = 0; n < held; ++n) {
         uint16_t entry = 0, owner = 0, kind = 0;
         int32_t id = 0;
-        Take(entry);
-        Take(owner);
-        Take(id);
-        if (!Take(kind))
+        ReadValue(entry);
+        ReadValue(owner);
+        ReadValue(id);
+        if (!ReadValue(kind))
             return false;
         if (entry >= CScriptResourceList::kEntries)
             return Refuse("resource entry");
@@ -493,12 +473,12 @@ bool CSaveGame::LoadScripts()
         CScriptResourceList::entries[entry] = {id, &CScriptEngine::threads[owner], kind};
         if (kind == 2 && id >= kFirstSpecialModel && id <= kLastSpecialModel) {
             int32_t length = 0;
-            if (!Take(length))
+            if (!ReadValue(length))
                 return false;
             if (length < 1 || length > CModelDef::kNameSize)
                 return Refuse("special model name");
             char name[CModelDef::kNameSize] = {};
-            if (!Take(name, length))
+            if (!ReadValue(name, length))
                 return false;
             name[length - 1] = 0;
             CResourceStreamer::SetSpecialModel(id, name, kMissionHoldAndKeep);
@@ -511,18 +491,18 @@ bool CSaveGame::LoadScripts()
     CResourceStreamer::LoadRequestedNow(false);
 
     // 14, 15.
-    Take(E::missionStateWord);
+    ReadValue(E::missionStateWord);
     missionStateLoad = E::missionStateWord != 0 ? 1 : 0;
     if (E::missionStateWord == 1)
         midMissionLoad = 1;
     pendingMissionText[0] = 0;
     if (missionRead) {
         char name[8];
-        if (!Take(name, 8))
+        if (!ReadValue(name, 8))
             return false;
         std::memcpy(pendingMissionText, name, 8);
         pendingMissionText[7] = 0;
-        Take(E::missionFlagWord);
+        ReadValue(E::missionFlagWord);
     }
     return !S::failed;
 }

@@ -162,3 +162,11 @@ void SerializeTypeMismatch(int32_t expectedType, int32_t actualType)
 {
     OsLogFormat("ERROR - class %d is not type %d serialize is not this class expected", actualType, expectedType);
 }
+
+bool ReadValue(void* dest, int32_t length)
+{
+    if (CSerialStream::Read(dest, length))
+        return true;
+    CSerialStream::failed = true;
+    return false;
+}

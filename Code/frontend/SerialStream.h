@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 struct OsFile;
@@ -60,6 +61,34 @@ private:
     // A failed piece write or read: the buffer is freed, the file closed and the stream fails from now on.
     static void Abandon(int32_t errorCode);
 };
+
+// A save value as its bytes. Writing answers the stream's result; a short read fails the stream, so that the loader
+// stops with its block's error.
+bool ReadValue(void* dest, int32_t length);
+template <class T>
+bool ReadValue(T& value)
+{
+    return ReadValue(&value, static_cast<int32_t>(sizeof value));
+}
+template <class T>
+bool WriteValue(const T& value)
+{
+    return CSerialStream::Write(&value, static_cast<int32_t>(sizeof value));
+}
+
+// A field of a record image at a fixed byte offset.
+template <class T>
+void PutField(uint8_t* record, int32_t offset, const T& value)
+{
+    std::memcpy(record + offset, &value, sizeof value);
+}
+template <class T>
+T GetField(const uint8_t* record, int32_t offset)
+{
+    T value;
+    std::memcpy(&value, record + offset, sizeof value);
+    return value;
+}
 
 // The diagnostic of a task record reader that meets a record of another type.
 void SerializeTypeMismatch(int32_t expectedType, int32_t actualType);
