@@ -596,6 +596,8 @@ void CloudSaveSync() {}
 bool CloudSaveIsAvailable() { return false; }
 // INTERIM: nothing is uploaded.
 void CloudSaveUpload(int32_t, const uint8_t*, int32_t) {}
+// INTERIM: never signed in, so no download restarts.
+void CloudSaveRestart() {}
 
 // Save handles: the entity's pool handle, -1 for none.
 int32_t CSaveGame::GetPedHandle(const CPedEntity* ped) { return ped ? CEntityPools::PedHandle(ped) : -1; }
