@@ -9,6 +9,7 @@
 #include "Code/Core/UsageTelemetry.h"
 #include "Code/frontend/ControlsScreen.h"
 #include "Code/frontend/FrontEndOptions.h"
+#include "Code/frontend/GameScreens.h"
 #include "Code/frontend/MenuHandOver.h"
 #include "Code/frontend/MenuInput.h"
 #include "Code/frontend/MenuManager.h"
@@ -591,28 +592,11 @@ void StartGameScreen::OnLoadGame()
     CloudSaveRestart();
     RefreshSlotTitles();
     FlowCount(6);
-    // INTERIM: the load page (LoadScreen with in-game = IsGameRunning()) opens here once it is built.
+    OpenGameScreen(new LoadScreen(IsGameRunning()));
 }
 
 void StartGameScreen::OnDeleteGame()
 {
     FlowCount(8);
-    // INTERIM: the delete page (DeleteScreen) opens here once it is built.
-}
-
-// --- MessageBoxScreen -------------------------------------------------------------------------------------------
-
-void MessageBoxScreen::Update(float dt)
-{
-    MenuScreen::Update(dt);
-    if (MenuInput::BackPressed())
-        Answer(kind == kOk);
-}
-
-void MessageBoxScreen::Answer(bool yes)
-{
-    const Action action = yes ? onYes : onNo;
-    Back();
-    if (action)
-        action();
+    OpenGameScreen(new DeleteScreen());
 }

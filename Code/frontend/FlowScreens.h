@@ -94,23 +94,3 @@ public:
     static void OnLoadGame();
     static void OnDeleteGame();
 };
-
-// INTERIM: the OK box, the yes/no box, the save screen and the download screen: none draws yet; back closes the
-// screen with the answer no (an OK box: its action).
-class MessageBoxScreen : public MenuScreen {
-public:
-    enum Kind { kOk, kYesNo, kSave, kDownload };
-    using Action = void (*)();
-    MessageBoxScreen(Kind kind, Action onYes, Action onNo = nullptr)
-        : MenuScreen(true), kind(kind), onYes(onYes), onNo(onNo)
-    {
-    }
-    void Update(float dt) override;
-    void Draw(int32_t) override {}
-    // Closes the box, then runs the answer's action (an OK box's action is its yes).
-    void Answer(bool yes);
-
-    Kind kind;
-    Action onYes;
-    Action onNo;
-};

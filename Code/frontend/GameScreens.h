@@ -38,6 +38,9 @@ public:
 
 // Opens a screen the way the game screens do: it takes over from the top and becomes the pending screen.
 void OpenGameScreen(MenuScreen* screen);
+// Closes the menu at once from a handler (every screen deleted) and hands play back; a running game skips
+// presenting two frames.
+void CloseMenuAtOnce();
 
 // Waits for the cloud upload's answer (at most 20 s), then shows the result.
 class CloudWaitScreen : public CharArtSelectScreen {

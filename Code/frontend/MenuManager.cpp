@@ -17,6 +17,8 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/frontend/FlowScreens.h"
+#include "Code/frontend/GameScreens.h"
+#include "Code/Core/FrameStats.h"
 #include "Code/frontend/MapPage.h"
 #include "Code/frontend/MenuHandOver.h"
 #include "Code/frontend/MenuInput.h"
@@ -36,6 +38,9 @@
 namespace {
 
 constexpr int32_t kStackStrip = 4;
+// The store identifiers of the two editions, for the rating page.
+constexpr const char* kStoreIdFull = "vrx.solvanna";
+constexpr const char* kStoreIdRestricted = "vrx.solvanna.restricted";
 constexpr float kFadeRate = 5.0f;
 
 float ScreenW() { return static_cast<float>(renderWidth); }
@@ -286,7 +291,12 @@ void MenuManager::CloseAll()
 {
     Close();
     mapVisible = 0;
-    delete pending;
+    // A step back leaves a screen of the stack pending: it goes with the stack.
+    bool stacked = false;
+    for (uint32_t i = 0; i < count; ++i)
+        stacked = stacked || At(i) == pending;
+    if (!stacked)
+        delete pending;
     pending = nullptr;
     DeleteAllScreens();
 }
@@ -456,45 +466,44 @@ void MenuManager::OpenDownloadScreen()
 {
     worldHidden = 0;
     Open();
-    SetPending(new MessageBoxScreen(MessageBoxScreen::kDownload, nullptr));
+    SetPending(new DownloadScreen());
 }
 
 void MenuManager::OpenSaveScreen()
 {
     worldHidden = 0;
     Open();
-    SetPending(new MessageBoxScreen(MessageBoxScreen::kSave, nullptr));
+    SetPending(new SaveScreen());
 }
 
 void MenuManager::ShowLoadFailed()
 {
     worldHidden = 0;
     Open();
-    MessageBoxScreen* box = new MessageBoxScreen(MessageBoxScreen::kOk, [] { MenuManager::ReturnToStartMenu(); });
-    box->hasBack = 0;
-    SetPending(box);
+    SetPending(new OkScreen("FET_LG", false, "FES_LCE", [](void*) { MenuManager::ReturnToStartMenu(); }, nullptr));
 }
 
 void MenuManager::ShowSaveFailed()
 {
     worldHidden = 0;
     Open();
-    SetPending(new MessageBoxScreen(MessageBoxScreen::kOk, nullptr));
+    SetPending(new OkScreen("FES_SVF", true, "FES_CMP", nullptr, nullptr));
 }
 
+// No back action: the retry sequence waits for the answer.
 void MenuManager::ShowRetryPrompt()
 {
     if (IsOpen())
         return;
     worldHidden = 0;
     Open();
-    SetPending(new MessageBoxScreen(
-        MessageBoxScreen::kYesNo,
-        [] {
+    SetPending(new YesNoScreen(
+        "FESZ_MF", "FESZ_RM",
+        [](void*) {
             BeginLoadingScreen(false);
             LoadRetryCheckpoint();
         },
-        [] { CSaveGame::saveFlowState = MenuHandOver::kRetryIdle; }));
+        nullptr, [](void*) { CSaveGame::saveFlowState = MenuHandOver::kRetryIdle; }, false));
 }
 
 void MenuManager::ShowRatePrompt()
@@ -503,7 +512,10 @@ void MenuManager::ShowRatePrompt()
         return;
     worldHidden = 0;
     Open();
-    SetPending(new MessageBoxScreen(MessageBoxScreen::kYesNo, nullptr));
+    SetPending(new YesNoScreen(
+        "FEH_RTE", "QZ_RATE",
+        [](void*) { OsOpenStoreRatingPage(CContentOptions::IsRestrictedEdition() ? kStoreIdRestricted : kStoreIdFull); },
+        nullptr, nullptr, true));
 }
 
 void MenuManager::SetupRenderState()

@@ -594,10 +594,10 @@ void CSaveGame::ScanSlots()
 void CloudSaveSync() {}
 // INTERIM: the cloud is never available.
 bool CloudSaveIsAvailable() { return false; }
+// INTERIM: nothing to restart.
+void CloudSaveRestart() {}
 // INTERIM: nothing is uploaded.
 void CloudSaveUpload(int32_t, const uint8_t*, int32_t) {}
-// INTERIM: never signed in, so no download restarts.
-void CloudSaveRestart() {}
 
 // Save handles: the entity's pool handle, -1 for none.
 int32_t CSaveGame::GetPedHandle(const CPedEntity* ped) { return ped ? CEntityPools::PedHandle(ped) : -1; }

@@ -110,6 +110,6 @@ public:
 void CloudSaveSync();
 // INTERIM: the cloud is never available, so no slot is uploaded.
 bool CloudSaveIsAvailable();
-void CloudSaveUpload(int32_t index, const uint8_t* data, int32_t size);
-// INTERIM: restarts the cloud download before a load from the start menu; never signed in, so nothing happens.
+// INTERIM: starts the cloud synchroniser over; nothing to restart while never signed in.
 void CloudSaveRestart();
+void CloudSaveUpload(int32_t index, const uint8_t* data, int32_t size);

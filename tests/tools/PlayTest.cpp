@@ -441,13 +441,19 @@ public:
                     Report("sign-in texts " + signIn->mOfflineBtn()->text() + " | " + signIn->mEmail()->placeholder());
             PushClick(kScreenWidth * 0.5f, kScreenHeight * 0.55f + 24.0f);
             Report("clicked");
+            m_signedIn = true;
         }
         // Then the start menu's centre item, "play", pressed and lifted once the menu saw the button go down. A
-        // press held too long on a slow machine is no tap: while the menu stays up, he clicks again.
+        // press the menu did not see, or held too long on a slow machine, is no tap: while the menu stays up, he
+        // clicks again.
         if (m_menuReleased && g_startMenuShown && g_startMenuFrames > m_menuFramesAtRelease + 15)
             m_menuPressed = m_menuReleased = false;
-        if (!m_menuPressed && g_startMenuShown) {
+        if (m_menuPressed && !m_menuReleased && g_startMenuFrames > m_menuFramesAtPress + 30) {
+            PushMouseButton(MenuCanvas::PixelX(320.0f), MenuCanvas::PixelY(400.0f), false);
+            m_menuPressed = false;
+        } else if (!m_menuPressed && m_signedIn && g_startMenuShown) {
             m_menuPressed = true;
+            m_menuFramesAtPress = g_startMenuFrames;
             PushMouseButton(MenuCanvas::PixelX(320.0f), MenuCanvas::PixelY(400.0f), true);
             Report("start menu");
         } else if (m_menuPressed && !m_menuReleased && (g_menuTouchState == 2 || g_menuTouchState == 3)) {
@@ -481,7 +487,8 @@ public:
 private:
     bool m_clickDue = false;
     bool m_menuPressed = false, m_menuReleased = false;
-    int32_t m_menuFramesAtRelease = 0;
+    bool m_signedIn = false;
+    int32_t m_menuFramesAtPress = 0, m_menuFramesAtRelease = 0;
     Clock::time_point m_clickAt;
 };
 

@@ -16,6 +16,7 @@
 #include "Code/Core/UsageTelemetry.h"
 #include "Code/frontend/ControlsScreen.h"
 #include "Code/frontend/FlowScreens.h"
+#include "Code/frontend/GameScreens.h"
 #include "Code/frontend/MenuInput.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/OptionScreens.h"
@@ -445,6 +446,27 @@ TEST_F(FlowScreensTest, PlayStartsANewGameOrOpensTheStartGamePage)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(Titles(*page), (std::vector<std::string>{"FES_NGA", "FET_LG", "FES_DEL"}));
     EXPECT_EQ(page->currentArt, static_cast<FlowScreen*>(MenuManager::screens[0])->currentArt);
+}
+
+// The start-game page opens the load page (loading at once outside a game) and the delete page as pending screens,
+// and its new-game item starts a new game and closes the menu.
+TEST_F(FlowScreensTest, StartGamePageItems)
+{
+    MenuManager::PushScreen(new MainMenuScreen(false, false), true);
+    MenuManager::PushScreen(new StartGameScreen(), true);
+    StartGameScreen::OnLoadGame();
+    auto* load = dynamic_cast<LoadScreen*>(MenuManager::pending);
+    ASSERT_NE(load, nullptr);
+    ASSERT_GT(load->items.count, 0u);
+    EXPECT_EQ(static_cast<SaveSelectScreen::SaveSelection*>(load->items.data[0])->inGame, 0);
+    MenuManager::ApplyPendingScreen();
+    StartGameScreen::OnDeleteGame();
+    EXPECT_NE(dynamic_cast<DeleteScreen*>(MenuManager::pending), nullptr);
+    MenuManager::ApplyPendingScreen();
+
+    StartGameScreen::OnNewGameCheck();
+    EXPECT_FALSE(MenuManager::IsOpen());
+    EXPECT_EQ(MenuManager::restartRequested, 1);
 }
 
 // The carousel's selected icon sits centred under the arc at (320, 389) with a half size of 21, the next one is

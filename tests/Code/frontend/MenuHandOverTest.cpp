@@ -9,7 +9,7 @@
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/camera/GameCamera.h"
-#include "Code/frontend/FlowScreens.h"
+#include "Code/frontend/GameScreens.h"
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/frontend/MenuHandOver.h"
 #include "Code/frontend/MenuManager.h"
@@ -160,10 +160,15 @@ TEST_F(MenuHandOverTest, TheRetryPromptsAnswers)
         CSaveGame::saveFlowState = 5;
         MenuManager::ShowRetryPrompt();
         MenuManager::ApplyPendingScreen();
-        auto* box = dynamic_cast<MessageBoxScreen*>(MenuManager::Top());
+        auto* box = dynamic_cast<YesNoScreen*>(MenuManager::Top());
         ASSERT_NE(box, nullptr);
-        ASSERT_EQ(box->kind, MessageBoxScreen::kYesNo);
-        box->Answer(yes);
+        EXPECT_STREQ(box->title, "FESZ_MF");
+        EXPECT_STREQ(box->message, "FESZ_RM");
+        EXPECT_EQ(box->hasBack, 0) << "answered, never left";
+        if (yes)
+            YesNoScreen::YesFunc(box, 0);
+        else
+            YesNoScreen::NoFunc(box, 0);
         EXPECT_FALSE(MenuManager::IsOpen()) << yes;
         EXPECT_EQ(CSaveGame::saveFlowState, yes ? 6 : 0) << yes;
         EXPECT_EQ(MenuManager::loadRequested, yes ? 1 : 0) << yes;

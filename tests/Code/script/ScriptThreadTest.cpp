@@ -11,7 +11,7 @@
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/peds/PedEntity.h"
-#include "Code/frontend/FlowScreens.h"
+#include "Code/frontend/GameScreens.h"
 #include "Code/frontend/MenuManager.h"
 #include "OS/OsThread.h"
 #include "testkit/TouchFakes.h"
@@ -685,9 +685,9 @@ TEST_F(ScriptThreadTest, TheRetryStepsRunBeforeTheThreads)
     EXPECT_EQ(CSaveGame::saveFlowState, 4);
     Frame();
     EXPECT_EQ(CSaveGame::saveFlowState, 5);
-    const auto* prompt = dynamic_cast<const MessageBoxScreen*>(MenuManager::pending);
+    const auto* prompt = dynamic_cast<const YesNoScreen*>(MenuManager::pending);
     ASSERT_NE(prompt, nullptr) << "the retry prompt waits to enter";
-    EXPECT_EQ(prompt->kind, MessageBoxScreen::kYesNo);
+    EXPECT_STREQ(prompt->message, "FESZ_RM");
     MenuManager::CloseAll();
     EXPECT_EQ(g_trace, (Trace_t{1}));
 
