@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -1711,12 +1712,65 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     return true;
 }
 
+constexpr const char* kSampleMenuIcons[] = {"menu_mainplay",     "menu_mainresume",  "menu_mainsettings",
+                                            "menu_mainstats",    "menu_mainbriefs",  "menu_maindelete",
+                                            "menu_maincontrols", "menu_maindisplay", "menu_mainaudio",
+                                            "menu_mainlanguage"};
+
+// The start menu's artwork, its carousel icons and the character pictures.
+std::vector<uint8_t> MenuArtPixels(const std::string& name)
+{
+    constexpr int kSize = 32;
+    std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
+    uint8_t colour[3] = {255, 255, 255};
+    bool framed = false, shaded = false;
+    if (name.size() == 10 && name.rfind("menu_main", 0) == 0 && name[9] >= '1' && name[9] <= '4') {
+        std::memcpy(colour, kSampleMenuArt[name[9] - '1'], 3);
+        shaded = true;
+    } else if (name.rfind("menu_char", 0) == 0) {
+        const int n = name.back() - '0';
+        colour[0] = static_cast<uint8_t>(60 + 25 * n);
+        colour[1] = static_cast<uint8_t>(200 - 20 * n);
+        colour[2] = 120;
+        shaded = true;
+    } else if (name == "menu_mainplay") {
+        std::memcpy(colour, kSampleMenuPlayIcon, 3);
+        framed = true;
+    } else if (name != "menu_mainpresents") {
+        // The other icons: a colour of their own from the name.
+        uint32_t h = 2166136261u;
+        for (char c : name)
+            h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+        colour[0] = static_cast<uint8_t>(80 + h % 150);
+        colour[1] = static_cast<uint8_t>(80 + (h >> 8) % 150);
+        colour[2] = static_cast<uint8_t>(80 + (h >> 16) % 150);
+        framed = true;
+    }
+    for (int y = 0; y < kSize; y++)
+        for (int x = 0; x < kSize; x++) {
+            uint8_t* p = &pixels[(y * kSize + x) * 4];
+            const bool frame = framed && (x < 2 || y < 2 || x >= kSize - 2 || y >= kSize - 2);
+            const float shade = shaded ? 1.0f - 0.4f * static_cast<float>(y) / kSize : 1.0f;
+            for (int k = 0; k < 3; k++)
+                p[k] = frame ? 255 : static_cast<uint8_t>(static_cast<float>(colour[k]) * shade);
+            p[3] = 255;
+        }
+    return pixels;
+}
+
 } // namespace
 
 std::vector<std::string> SampleMenuTextures()
 {
-    return {"menu_bgmap",   "menu_selector", "menu_sliderempty", "menu_sliderfull",
-            "menu_slidernub", "menu_adjback", "menu_adjback2"};
+    std::vector<std::string> names = {"menu_bgmap",   "menu_selector", "menu_sliderempty", "menu_sliderfull",
+                                      "menu_slidernub", "menu_adjback", "menu_adjback2", "menu_mainpresents"};
+    for (int n = 1; n <= 4; n++)
+        names.push_back("menu_main" + std::to_string(n));
+    for (const char* icon : kSampleMenuIcons)
+        names.push_back(icon);
+    for (int n = 0; n < 8; n++)
+        names.push_back("menu_char" + std::to_string(n));
+    return names;
 }
 
 std::vector<uint8_t> MenuTexturePixels(const std::string& name)
@@ -1724,6 +1778,8 @@ std::vector<uint8_t> MenuTexturePixels(const std::string& name)
     constexpr int kSize = 32;
     if (name == "menu_selector")
         return ArrowPixels(3);
+    if (name.rfind("menu_main", 0) == 0 || name.rfind("menu_char", 0) == 0)
+        return MenuArtPixels(name);
     std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
     for (int y = 0; y < kSize; y++)
         for (int x = 0; x < kSize; x++) {

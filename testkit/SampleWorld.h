@@ -124,8 +124,13 @@ std::vector<std::string> SampleShadowTextures();
 constexpr uint16_t kSampleSplashSize = 32;
 constexpr uint8_t kSampleSplashBands[4][3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {200, 200, 40}};
 std::vector<uint8_t> SampleSplashPixels();
-// The menu's textures in the "menu" database: the backdrop map, the selector arrow, the three slider pieces and the
-// two backdrops of the touch-layout editor; 32 x 32 pictures each.
+// The menu's textures in the "menu" database: the backdrop map, the selector arrow, the three slider pieces, the
+// two backdrops of the touch-layout editor, the start menu's artwork ("menu_main1".."menu_main4", each one colour of
+// kSampleMenuArt darkening downwards, and "menu_mainpresents"), the carousel icons ("menu_mainplay" ...: a solid
+// square of the icon's colour, kSampleMenuPlayIcon for the play icon, in a white frame) and the list pages'
+// character pictures "menu_char0".."menu_char7"; 32 x 32 pictures each.
+constexpr uint8_t kSampleMenuArt[4][3] = {{210, 90, 40}, {40, 150, 210}, {70, 190, 70}, {190, 70, 180}};
+constexpr uint8_t kSampleMenuPlayIcon[3] = {30, 230, 60};
 std::vector<std::string> SampleMenuTextures();
 std::vector<uint8_t> MenuTexturePixels(const std::string& name);
 

@@ -51,8 +51,10 @@
 #include "Code/gameplay/Shops.h"
 #include "Code/gameplay/StuntJumps.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/frontend/FlowScreens.h"
 #include "Code/frontend/MenuHandOver.h"
 #include "Code/frontend/MenuManager.h"
+#include "Code/frontend/MenuScreen.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/hud/ScreenMessages.h"
@@ -283,6 +285,13 @@ struct FrameProbe {
     CameraView view;
     int32_t flowState = -1;        // the game flow's state, read on the game thread that writes it
     std::atomic<bool> capture{false};
+    // The start menu: front-end frames seen with it on top and faded in, whether its play item is the selected one,
+    // the state the menu last saw of the active touch, and one presented frame of it once asked for.
+    int32_t startMenuFrames = 0;
+    bool startMenuOnPlay = false;
+    int32_t menuTouchState = 1;
+    std::atomic<bool> captureMenu{false};
+    std::vector<uint8_t> menuPixels;
     std::atomic<int32_t> forceHour{-1};   // when set, the game clock is held at this hour on the game thread each frame
     std::atomic<bool> fpsMeter{false};    // the frame-rate meter's switch, set on the game thread each frame
     std::atomic<bool> menuOpen{false};    // a menu screen held open from the game thread: no 3-D is drawn
@@ -513,6 +522,14 @@ void ProbeOverlay()
     }
     std::lock_guard<std::mutex> hold(p->lock);
     p->presents++;
+    if (p->captureMenu.exchange(false)) {
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
+        p->menuPixels.resize(static_cast<size_t>(kWidth) * kHeight * 4);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p->menuPixels.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    }
     if (!frame.empty()) {
         p->pixels.push_back(std::move(frame));
         if (p->pixels.size() > FrameProbe::kKeptFrames)
@@ -647,6 +664,16 @@ int32_t FrameRecorder(int32_t code, void* argument)
         }
     }
     const int32_t answer = RelayAppEvent(code, argument);
+    if (code == 27 && g_probe) {
+        const auto* menu = dynamic_cast<const MainMenuScreen*>(MenuManager::Top());
+        std::lock_guard<std::mutex> hold(g_probe->lock);
+        if (menu && !MenuManager::pending && menu->alpha >= 1.0f) {
+            g_probe->startMenuFrames++;
+            g_probe->startMenuOnPlay = menu->selected < menu->itemCount &&
+                                       std::string(menu->items[menu->selected].titleKey) == "FEP_STG";
+        }
+        g_probe->menuTouchState = MenuManager::touchState[MenuManager::activeTouch];
+    }
     if (code == 26 && g_probe && !g_probe->probesOff.load()) {
         CameraView view;
         if (SgCamera* camera = CGameCamera::sceneCamera; camera && SgCameraGetFrame(camera)) {
@@ -1035,7 +1062,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     CGameFlow::eventRelay = FrameRecorder;
     testing::internal::CaptureStderr();
 
-    bool reachedRunning = false;
+    bool reachedRunning = false, startMenuOnPlay = false;
+    std::vector<uint8_t> menuPixels;
     size_t framesAtRunning = 0, framesAtMidnight = 0, framesAtMeter = 0, framesAtMenu = 0;
     bool lookTouchedOnDown = false, lookReleasedOnUp = false;
     int32_t dayRunningFrames = 0, dayScriptFrames = -1, dayHours = -1, dayMinutes = -1;
@@ -1067,12 +1095,43 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
 
         // Refreshes until the game runs, then until enough frames have been presented. The deadlines only stop a
         // hang: they are generous for a loaded machine and the sanitizers.
+        // The start menu comes first: once it has faded in, one of its frames is kept, then a finger taps its centre
+        // item (menu x 320, y 400 through the canvas mapping), lifted as soon as the menu saw it go down.
         const Clock::time_point bootDeadline = Clock::now() + std::chrono::seconds(60);
+        SDL_Event tap{};
+        tap.tfinger.pressure = 1.0f;
+        bool menuCaptureAsked = false, tapDown = false, tapUp = false;
+        int32_t menuFramesAtTap = 0;
         while (Clock::now() < bootDeadline && !vc.processEndRequested()) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e))
+                if (vc.view())
+                    vc.view()->handleTouchEvent(e);
             vc.drawFrame();
             {
                 std::lock_guard<std::mutex> hold(probe.lock);
                 reachedRunning = probe.flowState == CGameFlow::kRunning;
+                if (!menuCaptureAsked && probe.startMenuFrames >= 4) {
+                    probe.captureMenu = true;
+                    menuCaptureAsked = true;
+                    startMenuOnPlay = probe.startMenuOnPlay;
+                }
+                // A press held too long on a slow machine is no tap: while the menu stays up, the finger taps again.
+                if (tapUp && probe.startMenuFrames > menuFramesAtTap + 15)
+                    tapDown = tapUp = false;
+                if (!tapDown && !probe.menuPixels.empty()) {
+                    tap.tfinger.x = MenuCanvas::PixelX(320.0f) / static_cast<float>(kWidth);
+                    tap.tfinger.y = MenuCanvas::PixelY(400.0f) / static_cast<float>(kHeight);
+                    tap.type = SDL_FINGERDOWN;
+                    SDL_PushEvent(&tap);
+                    tapDown = true;
+                } else if (tapDown && !tapUp && (probe.menuTouchState == 2 || probe.menuTouchState == 3)) {
+                    tap.type = SDL_FINGERUP;
+                    SDL_PushEvent(&tap);
+                    tapUp = true;
+                    menuFramesAtTap = probe.startMenuFrames;
+                }
+                menuPixels = probe.menuPixels;
             }
             if (reachedRunning)
                 break;
@@ -1297,6 +1356,31 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     OsSetEngineEntry(OsEngineEntry{});
     SDL_Quit();
 
+    // The start menu showed its artwork strips in the upper part of the canvas and the play icon, selected, at the
+    // carousel's centre; the tap on it started the new game (the user folder holds no save).
+    ASSERT_EQ(menuPixels.size(), static_cast<size_t>(kWidth) * kHeight * 4) << "no frame of the start menu";
+    EXPECT_TRUE(startMenuOnPlay);
+    const auto canvas = [](float x, float y) {
+        return std::array<float, 2>{MenuCanvas::PixelX(x) / kWidth, MenuCanvas::PixelY(y) / kHeight};
+    };
+    for (const std::array<float, 2>& at : {canvas(100.0f, 60.0f), canvas(300.0f, 150.0f), canvas(540.0f, 250.0f)}) {
+        const Rgb c = PixelAt(menuPixels, at[0], at[1]);
+        bool art = false;
+        for (const uint8_t* hue : testkit::kSampleMenuArt) {
+            // A picture darkens downwards by up to 40 %; its hue stays.
+            const int top = std::max({hue[0], hue[1], hue[2]}), got = std::max({c.r, c.g, c.b});
+            art = art || (got > top / 2 && std::abs(c.r * top - hue[0] * got) + std::abs(c.g * top - hue[1] * got) +
+                                                    std::abs(c.b * top - hue[2] * got) <
+                                                30 * top);
+        }
+        EXPECT_TRUE(art) << "no artwork at " << at[0] << "," << at[1] << ": " << c.r << " " << c.g << " " << c.b;
+    }
+    {
+        const std::array<float, 2> centre = canvas(320.0f, 389.0f);
+        const Rgb icon = PixelAt(menuPixels, centre[0], centre[1]);
+        const Rgb play{testkit::kSampleMenuPlayIcon[0], testkit::kSampleMenuPlayIcon[1], testkit::kSampleMenuPlayIcon[2]};
+        EXPECT_LE(Distance(icon, play), 24) << icon.r << " " << icon.g << " " << icon.b;
+    }
     ASSERT_TRUE(reachedRunning) << "the game flow did not reach the running state; state " << CGameFlow::state;
 
     // Escape (platform key 0) opened the pause menu: game time stood still for the frames it stayed open. The second

@@ -1,11 +1,15 @@
-// The game binary started on a sample world damaged one way per case: each damage is told in one line naming the
-// file and what was wrong; a start that can go on goes on (and ends cleanly on SIGTERM), one that cannot exits
-// with a non-zero status.
+// The game started on a sample world damaged one way per case: each damage is told in one line naming the file and
+// what was wrong. A start that cannot go on makes the game binary exit with a non-zero status. A start that can go
+// on reaches the start menu; the game is played from there (in a child process of this binary, whose start menu the
+// child drives), runs its frames and quits cleanly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -17,6 +21,7 @@
 
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/SampleWorldChild.h"
 
 extern char** environ;
 
@@ -244,11 +249,75 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
+constexpr const char* kChildVariable = "VRX_DAMAGED_START_CASE";
+constexpr int32_t kChildFrames = 30;
+std::atomic<int32_t> g_childFrames{0};
+
+int32_t CountingRelay(int32_t code, void* argument)
+{
+    const int32_t answer = RelayAppEvent(code, argument);
+    if (code == 26 && CGameFlow::state == CGameFlow::kRunning)
+        g_childFrames++;
+    return answer;
+}
+
+// The child: the damaged world from start-up, a new game chosen on the start menu, some running frames, the quit.
+// Its log goes to the standard output the parent reads.
+int RunDamagedStart(const DamageCase& c)
+{
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+    SampleWorldHooks hooks;
+    hooks.relay = CountingRelay;
+    hooks.sleep = OsSleepMicroseconds;
+    hooks.done = [] { return g_childFrames.load() >= kChildFrames; };
+    hooks.report = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+    hooks.prepare = c.damage;
+    const bool finished = RunSampleWorld(hooks);
+    std::fflush(stdout);
+    return finished ? 0 : 1;
+}
+
+class DamagedStartChild : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const char* name = std::getenv(kChildVariable);
+        if (!name)
+            return;
+        for (const DamageCase& c : Cases())
+            if (std::strcmp(c.name, name) == 0)
+                std::exit(RunDamagedStart(c));
+        std::exit(2);
+    }
+};
+const ::testing::Environment* const g_damagedStartChild = ::testing::AddGlobalTestEnvironment(new DamagedStartChild);
+
 class DamagedDataStart : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedDataStart, TellsWhatWasWrongAndExitsAsTheStartCan)
 {
     const DamageCase& c = GetParam();
+    if (c.start == Start::GoesOn) {
+        TestChildOptions options;
+        options.variables = {{kChildVariable, c.name}};
+        // The drivers' own leaks are not the game's.
+        options.leakCheck = false;
+        const TestChild child = StartTestChild("damaged-start-child", options);
+        ASSERT_GE(child.pid, 0);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(child.output, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+        close(child.output);
+        int status = 0;
+        waitpid(child.pid, &status, 0);
+        EXPECT_NE(text.find(c.expected), std::string::npos) << "expected \"" << c.expected << "\" in:\n" << text;
+        if (c.once) {
+            EXPECT_EQ(Count(text, c.expected), 1u) << text;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << text;
+        return;
+    }
     testkit::TempFolders folders;
     std::string error;
     ASSERT_TRUE(testkit::WriteSampleWorld(folders.DataFolder(), testkit::kSampleSeed, &error)) << error;
@@ -296,22 +365,7 @@ TEST_P(DamagedDataStart, TellsWhatWasWrongAndExitsAsTheStartCan)
         return false;
     };
 
-    bool exited = false;
-    if (c.start == Start::Stops) {
-        exited = ended(std::chrono::seconds(90));
-    } else {
-        // The message comes during the start; the game is then still running a moment later.
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(90);
-        while (Clock::now() < deadline && output().find(c.expected) == std::string::npos && !exited)
-            exited = ended(std::chrono::milliseconds(100));
-        if (!exited)
-            exited = ended(std::chrono::seconds(1));
-        EXPECT_FALSE(exited) << "the game ended by itself:\n" << output();
-        if (!exited) {
-            kill(pid, SIGTERM);
-            exited = ended(std::chrono::seconds(60));
-        }
-    }
+    const bool exited = ended(std::chrono::seconds(90));
     if (!exited) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -323,11 +377,7 @@ TEST_P(DamagedDataStart, TellsWhatWasWrongAndExitsAsTheStartCan)
         EXPECT_EQ(Count(text, c.expected), 1u) << text;
     }
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << text;
-    if (c.start == Start::Stops) {
-        EXPECT_NE(WEXITSTATUS(status), 0) << text;
-    } else {
-        EXPECT_EQ(WEXITSTATUS(status), 0) << text;
-    }
+    EXPECT_NE(WEXITSTATUS(status), 0) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedDataStart, ::testing::ValuesIn(Cases()),

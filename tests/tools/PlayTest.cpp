@@ -33,6 +33,9 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/frontend/FlowScreens.h"
+#include "Code/frontend/MenuManager.h"
+#include "Code/frontend/MenuScreen.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/ClumpAnimState.h"
@@ -191,6 +194,11 @@ std::atomic<int32_t> g_runningFrames{0};
 int32_t g_keysWanted = -1, g_keysPushed = -1, g_keysDispatched = -1;
 std::atomic<int32_t> g_handOverTimeouts{0};
 std::atomic<bool> g_quitPushed{false};
+// The start menu, seen on the game thread's front-end frames: on top and faded in, and the state its active touch
+// had (2 just pressed, 3 held).
+std::atomic<bool> g_startMenuShown{false};
+std::atomic<int32_t> g_menuTouchState{1};
+std::atomic<int32_t> g_startMenuFrames{0};
 // The running frame after which the child quits.
 int32_t g_lastFrame = kDriveDone;
 
@@ -327,8 +335,29 @@ void PictureProbe()
     Report(s.str());
 }
 
+void PushMouseButton(float x, float y, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = static_cast<Sint32>(x);
+    e.button.y = static_cast<Sint32>(y);
+    SDL_PushEvent(&e);
+}
+
 int32_t ChildRelay(int32_t code, void* argument)
 {
+    if (code == 27) {
+        const int32_t answer = RelayAppEvent(code, argument);
+        const MenuScreen* top = MenuManager::Top();
+        g_startMenuShown = dynamic_cast<const MainMenuScreen*>(top) && !MenuManager::pending && top->alpha >= 1.0f;
+        g_menuTouchState = MenuManager::touchState[MenuManager::activeTouch];
+        if (g_startMenuShown)
+            g_startMenuFrames++;
+        return answer;
+    }
     const bool frame = code == 26 && CGameFlow::state == CGameFlow::kRunning;
     if (frame) {
         if (CFrameClock::timerFunction == SteppedTimer) {
@@ -412,6 +441,25 @@ public:
                     Report("sign-in texts " + signIn->mOfflineBtn()->text() + " | " + signIn->mEmail()->placeholder());
             PushClick(kScreenWidth * 0.5f, kScreenHeight * 0.55f + 24.0f);
             Report("clicked");
+            m_signedIn = true;
+        }
+        // Then the start menu's centre item, "play", pressed and lifted once the menu saw the button go down. A
+        // press the menu did not see, or held too long on a slow machine, is no tap: while the menu stays up, he
+        // clicks again.
+        if (m_menuReleased && g_startMenuShown && g_startMenuFrames > m_menuFramesAtRelease + 15)
+            m_menuPressed = m_menuReleased = false;
+        if (m_menuPressed && !m_menuReleased && g_startMenuFrames > m_menuFramesAtPress + 30) {
+            PushMouseButton(MenuCanvas::PixelX(320.0f), MenuCanvas::PixelY(400.0f), false);
+            m_menuPressed = false;
+        } else if (!m_menuPressed && m_signedIn && g_startMenuShown) {
+            m_menuPressed = true;
+            m_menuFramesAtPress = g_startMenuFrames;
+            PushMouseButton(MenuCanvas::PixelX(320.0f), MenuCanvas::PixelY(400.0f), true);
+            Report("start menu");
+        } else if (m_menuPressed && !m_menuReleased && (g_menuTouchState == 2 || g_menuTouchState == 3)) {
+            m_menuReleased = true;
+            m_menuFramesAtRelease = g_startMenuFrames;
+            PushMouseButton(MenuCanvas::PixelX(320.0f), MenuCanvas::PixelY(400.0f), false);
         }
         {
             std::lock_guard<std::mutex> hold(g_keyLock);
@@ -438,6 +486,9 @@ public:
 
 private:
     bool m_clickDue = false;
+    bool m_menuPressed = false, m_menuReleased = false;
+    bool m_signedIn = false;
+    int32_t m_menuFramesAtPress = 0, m_menuFramesAtRelease = 0;
     Clock::time_point m_clickAt;
 };
 
@@ -767,6 +818,7 @@ TEST_F(PlayTest, RunsStopsAndMeetsAWallTheSameWayEveryRun)
         seen += "\n  " + r;
     ASSERT_TRUE(run.ended && run.status == 0) << "the game did not end cleanly; reports:" << seen;
     ASSERT_TRUE(Reported(run, "clicked")) << seen;
+    ASSERT_TRUE(Reported(run, "start menu")) << seen;
     EXPECT_TRUE(Reported(run, "sign-in texts Play offline | Enter your e-mail")) << seen;
     EXPECT_TRUE(Reported(run, "timeouts 0")) << "keys missed their frames" << seen;
     ASSERT_GE(run.frames.size(), static_cast<size_t>(kEndAt)) << seen;

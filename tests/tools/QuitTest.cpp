@@ -39,6 +39,7 @@
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
 #include "tests/tools/SampleWorldSuite.h"
+#include "tests/tools/StartMenuPlay.h"
 #include "tests/tools/TestChild.h"
 
 namespace {
@@ -88,6 +89,8 @@ void ChildSink(uint32_t code, const void*)
 int32_t ChildRelay(int32_t code, void* argument)
 {
     const int32_t answer = RelayAppEvent(code, argument);
+    if (code == 27)
+        ChooseStartMenuPlay();
     if (code == 26 && !g_runningSeen.exchange(true))
         ReportState("running");
     if (code == 22)

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "testkit/Headless.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/StartMenuPlay.h"
 #include "tests/tools/TestChild.h"
 
 struct SampleWorldHooks {
@@ -37,7 +39,19 @@ struct SampleWorldHooks {
     // for this thread to present.
     bool (*done)() = nullptr;
     void (*report)(const std::string& line) = nullptr;
+    // Changes the written sample world before the game starts on it (none: the world as written).
+    std::function<void(const std::string& dataFolder)> prepare;
 };
+
+// The test's relay, with the start menu driven on the front-end frames.
+inline CGameFlow::RelayFn g_sampleWorldRelay = nullptr;
+inline int32_t SampleWorldRelay(int32_t code, void* argument)
+{
+    const int32_t answer = g_sampleWorldRelay(code, argument);
+    if (code == 27)
+        ChooseStartMenuPlay();
+    return answer;
+}
 
 // Writes the sample world, starts the game with the hooks and draws frames until `done` answers true, the game asks
 // to end or 240 s pass (a guard against a stuck start only); then quits and puts the hooks back. False, reported,
@@ -51,6 +65,8 @@ inline bool RunSampleWorld(const SampleWorldHooks& hooks)
         hooks.report("error " + error);
         return false;
     }
+    if (hooks.prepare)
+        hooks.prepare(folders.DataFolder());
     folders.Install();
     OsBundleIndexReset();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -67,7 +83,8 @@ inline bool RunSampleWorld(const SampleWorldHooks& hooks)
     engine.ensureMainThread = EnsureMainThread;
     OsSetEngineEntry(engine);
     OsSetPlatformEventSink([](uint32_t code, const void*) { EngineHandlePlatformEvent(code); });
-    CGameFlow::eventRelay = hooks.relay;
+    g_sampleWorldRelay = hooks.relay;
+    CGameFlow::eventRelay = SampleWorldRelay;
     CGameFlow::sleepMicroseconds = hooks.sleep;
     CFrameClock::timerFunction = hooks.timer;
     bool finished = false;

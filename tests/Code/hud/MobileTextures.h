@@ -7,15 +7,15 @@
 #include "Code/scene/SgTexture.h"
 #include "testkit/SceneEngine.h"
 
-// An in-memory "mobile" texture dictionary holding empty textures of the given names, with the scene library up
-// for as long as the object lives.
+// An in-memory texture dictionary ("mobile" unless named) holding empty textures of the given names, with the scene
+// library up for as long as the object lives.
 class MobileTextures {
 public:
-    explicit MobileTextures(std::initializer_list<const char*> names)
+    explicit MobileTextures(std::initializer_list<const char*> names, const char* database = "mobile")
     {
         if (!scene.Ok())
             return;
-        db = new TextureDatabase("mobile");
+        db = new TextureDatabase(database);
         std::string text = "cat=0 name=c\n";
         for (const char* n : names)
             text += std::string(n) + " cat=0\n";

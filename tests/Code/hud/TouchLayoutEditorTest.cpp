@@ -302,7 +302,7 @@ TEST_F(TouchLayoutEditorTest, CancelBackAndEscapeRestoreTheOpeningPlacement)
 {
     for (int32_t how = 0; how < 2; ++how) {
         Fresh();
-        ControlsScreen::DoAdjustableHUD();
+        ControlsScreen::DoAdjustableHUD(nullptr, 0);
         CTouchLayoutEditor& editor = *CTouchLayoutEditor::instance;
         editor.Draw();
         DragTo(editor, 1, 700, 600);
