@@ -46,8 +46,8 @@ public:
     static constexpr uint32_t kMovedFromPlacement = kSwungOpen;
 
     static constexpr int16_t kTemporaryLimit = 150;
-    // INTERIM: the world positions at which a loaded mission object may share its place with another (the table
-    // holds 23); only these two are known so far.
+    // World positions at which a loaded mission object may share its place with another. The full table holds 23;
+    // these two are the ones known.
     static constexpr CVec3 kSharedPositions[] = {{-2080.44f, 256.02f, 66.87f}, {2399.20f, 1879.14f, 37.55f}};
     static constexpr float kNoRestHeading = -1001.0f;
 

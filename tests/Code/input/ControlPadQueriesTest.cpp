@@ -572,6 +572,9 @@ TEST_F(ControlPadQueriesTest, TheMenuStepOpensAndClosesThePauseMenuOnRequest)
     platform.key[0] = 1;
     MenuManager::Update();
     EXPECT_TRUE(MenuManager::IsOpen());
+    // The menu takes back only once it has faded in.
+    ASSERT_NE(MenuManager::Top(), nullptr);
+    MenuManager::Top()->alpha = 1.0f;
     platform.key[0] = 0;
     MenuManager::Update();
     EXPECT_FALSE(MenuManager::IsOpen());
