@@ -16,7 +16,7 @@
 #include "Code/gameplay/SprayTagRegistry.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/StuntJumps.h"
-#include "Code/paths/SetPieces.h"
+#include "Code/paths/ScriptedScenes.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/streaming/StreamingSettings.h"

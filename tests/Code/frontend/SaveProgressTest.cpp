@@ -22,7 +22,7 @@
 #include "Code/gameplay/StuntJumps.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TextTable.h"
-#include "Code/paths/SetPieces.h"
+#include "Code/paths/ScriptedScenes.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/streaming/StreamerState.h"
