@@ -176,15 +176,19 @@ TEST_F(EmuGLTest, SameStateTwiceSendsNoNewUniformsAndNoNewBuild)
 
 TEST_F(EmuGLTest, UniformSlotsFilterUnchangedValuesAndMissingUniforms)
 {
+    HoldRenderThread();
     RqShader* s = RqShaderCreate(HeapCopy("precision mediump float;uniform lowp float AlphaModulate;void main(){"
                                           "gl_FragColor = vec4(AlphaModulate);}"),
                                  HeapCopy("attribute vec3 Position;uniform mat4 ObjMatrix;void main(){"
                                           "gl_Position = ObjMatrix * vec4(Position,1.0);}"),
                                  7);
     // Sent before the build has run: every slot travels and the render thread applies what the program has.
+    // The render thread is held on a marker queued before the program so the build cannot run first.
     uint8_t* before = q->writePtr;
     s->CommitUniforms();
     EXPECT_GT(q->writePtr - before, 16 * 24);
+    EXPECT_EQ(s->buildState.load(), RQ_BUILD_PENDING);
+    ReleaseRenderThread();
     RenderQueue::Finish(q);
     ASSERT_EQ(s->buildState.load(), RQ_BUILD_OK);
     EXPECT_EQ(s->key, 7u);

@@ -1,7 +1,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Code/render/EmuDraw.h"
@@ -31,6 +33,15 @@ template <uint32_t Id> void CountingHandler(RqReader& r)
 {
     g_commandCounts[Id]++;
     g_realHandlers[Id](r);
+}
+
+// A debug marker the render thread stops on until the test lets it go.
+inline std::atomic<bool> g_renderHeld{false};
+inline void HeldMarker(RqReader& r)
+{
+    while (g_renderHeld.load())
+        std::this_thread::yield();
+    g_realHandlers[rqDebugMarker](r);
 }
 
 // The queue on the shared context with fresh emulation state, drawing into a 32 x 32 target with depth.
@@ -63,6 +74,18 @@ protected:
         RenderQueue::Finish(q);
         return g_commandCounts[id];
     }
+    // Commands queued from here on run only after ReleaseRenderThread.
+    void HoldRenderThread()
+    {
+        RenderQueue::Finish(q);
+        if (q->handlers[rqDebugMarker] != HeldMarker) {
+            g_realHandlers[rqDebugMarker] = q->handlers[rqDebugMarker];
+            q->handlers[rqDebugMarker] = HeldMarker;
+        }
+        g_renderHeld = true;
+        RqAppendDebugMarker();
+    }
+    void ReleaseRenderThread() { g_renderHeld = false; }
     std::vector<uint8_t> ReadAll()
     {
         std::vector<uint8_t> pixels(kSize * kSize * 4, 0x11);
@@ -80,6 +103,7 @@ protected:
     }
     void TearDown() override
     {
+        ReleaseRenderThread();
         EmuProgramCacheReset();
         if (target)
             RqTargetDelete(target);
