@@ -18,6 +18,7 @@
 #include "Code/Core/GameRandom.h"
 #include "Code/frontend/FlowScreens.h"
 #include "Code/frontend/GameScreens.h"
+#include "Code/frontend/DataPackages.h"
 #include "Code/Core/FrameStats.h"
 #include "Code/frontend/MapPage.h"
 #include "Code/frontend/MenuHandOver.h"
@@ -466,7 +467,10 @@ void MenuManager::OpenDownloadScreen()
 {
     worldHidden = 0;
     Open();
-    SetPending(new DownloadScreen());
+    auto* page = new DownloadScreen();
+    CDataPackages::ExamineTable();
+    page->progress = 0;
+    SetPending(page);
 }
 
 void MenuManager::OpenSaveScreen()
