@@ -888,6 +888,15 @@ KtfTexts SampleLanguageTexts()
         {"FEG_HEA", u"Heavy"},
         {"MOB_CLA", u"Classic"},
         {"MOB_ADA", u"Adaptive"},
+        // The statistics page's categories.
+        {"FES_PLA", u"Player"},
+        {"FES_MON", u"Money"},
+        {"FES_WEA", u"Weapons"},
+        {"FES_CRI", u"Crimes"},
+        {"FES_GAN", u"Gangs"},
+        {"FES_ACH", u"Achievements"},
+        {"FES_MIS", u"Missions"},
+        {"FES_MSC", u"Miscellaneous"},
     };
 }
 
