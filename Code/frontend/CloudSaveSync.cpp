@@ -15,14 +15,14 @@ CloudTrackedFile cloudSaveRecords[kCloudSaveFiles] = {};
 namespace {
 
 constexpr const char* kCloudFileNames[kCloudSaveFiles] = {"SaveGame0.save", "SaveGame1.save"};
-constexpr const char kRecordFileName[] = "vrxcloudsave.set";
-constexpr uint32_t kSignInRefreshMs = 5000;
-constexpr double kRestartSeconds = 30.0;
+constexpr const char kCloudRecordFileName[] = "vrxcloudsave.set";
+constexpr uint32_t kCloudSignInRefreshMs = 5000;
+constexpr double kCloudRestartSeconds = 30.0;
 
-uint8_t g_signedIn = 0;
-uint32_t g_signedInTime = 0;
-bool g_signedInAsked = false;
-double g_lastStart = 0.0;
+uint8_t g_cloudSignedIn = 0;
+uint32_t g_cloudSignedInTime = 0;
+bool g_cloudSignedInAsked = false;
+double g_cloudLastStart = 0.0;
 
 // Slot checks and scans go through the save stream and leave the last checked file as the load file: a load the
 // menus requested meanwhile, and a save's error code, must find theirs as they left them.
@@ -47,19 +47,19 @@ private:
     bool m_failed;
 };
 
-void RefreshSignedIn()
+void RefreshCloudSignedIn()
 {
     const uint32_t now = OsTimeMilliseconds();
-    if (g_signedInAsked && now - g_signedInTime <= kSignInRefreshMs)
+    if (g_cloudSignedInAsked && now - g_cloudSignedInTime <= kCloudSignInRefreshMs)
         return;
-    g_signedIn = AppIsSignedIn() ? 1 : 0;
-    g_signedInTime = now;
-    g_signedInAsked = true;
+    g_cloudSignedIn = AppIsSignedIn() ? 1 : 0;
+    g_cloudSignedInTime = now;
+    g_cloudSignedInAsked = true;
 }
 
 // Puts a downloaded save in place of the slot's file. It is written under a temporary name first and replaces the
 // slot's file only when its byte sum checks, so that a damaged or cut-off download leaves the local save as it was.
-void StoreDownload(int32_t slot, const uint8_t* data, int32_t size)
+void StoreCloudDownload(int32_t slot, const uint8_t* data, int32_t size)
 {
     char name[CSaveGame::kNameSize];
     CSaveGame::BuildSlotFileName(slot, name);
@@ -92,10 +92,10 @@ void StoreDownload(int32_t slot, const uint8_t* data, int32_t size)
     CFileAccess::SelectDataFolder("");
 }
 
-void WriteRecordFile()
+void WriteCloudRecordFile()
 {
     CFileAccess::UseUserDirectory();
-    if (OsFile* file = CFileAccess::Open(kRecordFileName, "wb")) {
+    if (OsFile* file = CFileAccess::Open(kCloudRecordFileName, "wb")) {
         CFileAccess::WriteBytes(file, cloudSaveRecords, static_cast<int32_t>(sizeof cloudSaveRecords));
         CFileAccess::Close(file);
     }
@@ -103,14 +103,14 @@ void WriteRecordFile()
 }
 
 // Starts the download of a cloud file; the next state once the storage took it.
-int32_t StepFetch(int32_t index, int32_t next)
+int32_t CloudStepFetch(int32_t index, int32_t next)
 {
     return cloudStartGet(kCloudFileNames[index]) ? next : CloudSaveSyncState;
 }
 
 // Takes the finished download of a cloud file: into its slot when it holds anything, then the file's last-modified
 // query (next), or straight on to the next file when nothing came (noBuffer).
-int32_t StepDownloaded(int32_t index, int32_t next, int32_t noBuffer)
+int32_t CloudStepDownloaded(int32_t index, int32_t next, int32_t noBuffer)
 {
     if (cloudIsBusy())
         return CloudSaveSyncState;
@@ -119,20 +119,20 @@ int32_t StepDownloaded(int32_t index, int32_t next, int32_t noBuffer)
         return noBuffer;
     const int32_t size = cloudGetBufferSize();
     if (size >= 1)
-        StoreDownload(kCloudSaveFirstSlot + index, buffer, size);
+        StoreCloudDownload(kCloudSaveFirstSlot + index, buffer, size);
     cloudFreeBuffer();
     cloudStartHead(kCloudFileNames[index]);
     return next;
 }
 
 // Keeps the storage's record of a cloud file once its query is done.
-int32_t StepRecord(int32_t index, int32_t next)
+int32_t CloudStepRecord(int32_t index, int32_t next)
 {
     if (cloudIsBusy())
         return CloudSaveSyncState;
     if (const CloudTrackedFile* tracked = cloudFindTrackedFile(kCloudFileNames[index])) {
         std::memcpy(&cloudSaveRecords[index], tracked, sizeof(CloudTrackedFile));
-        WriteRecordFile();
+        WriteCloudRecordFile();
         KeepSaveStreamState keep;
         CSaveGame::ScanSlots();
     }
@@ -143,8 +143,8 @@ int32_t StepRecord(int32_t index, int32_t next)
 
 bool CloudSaveIsAvailable()
 {
-    RefreshSignedIn();
-    return g_signedIn != 0;
+    RefreshCloudSignedIn();
+    return g_cloudSignedIn != 0;
 }
 
 void CloudSaveUpload(int32_t index, const void* data, int32_t size)
@@ -157,28 +157,28 @@ void CloudSaveUpload(int32_t index, const void* data, int32_t size)
 void CloudSaveRestart()
 {
     const double now = AppGetUnixTimeSeconds();
-    if (now - g_lastStart < kRestartSeconds)
+    if (now - g_cloudLastStart < kCloudRestartSeconds)
         return;
-    RefreshSignedIn();
-    if (g_signedIn && !cloudGetBuffer() && CloudSaveSyncState == 9) {
+    RefreshCloudSignedIn();
+    if (g_cloudSignedIn && !cloudGetBuffer() && CloudSaveSyncState == 9) {
         CloudSaveSyncState = 1;
-        g_lastStart = now;
+        g_cloudLastStart = now;
     }
 }
 
 void CloudSaveSync()
 {
-    RefreshSignedIn();
-    if (!g_signedIn)
+    RefreshCloudSignedIn();
+    if (!g_cloudSignedIn)
         return;
     switch (CloudSaveSyncState) {
     case 0: CloudSaveSyncState = 1; break;
-    case 1: CloudSaveSyncState = StepFetch(0, 2); break;
-    case 2: CloudSaveSyncState = StepDownloaded(0, 4, 5); break;
-    case 4: CloudSaveSyncState = StepRecord(0, 5); break;
-    case 5: CloudSaveSyncState = StepFetch(1, 6); break;
-    case 6: CloudSaveSyncState = StepDownloaded(1, 8, 9); break;
-    case 8: CloudSaveSyncState = StepRecord(1, 9); break;
+    case 1: CloudSaveSyncState = CloudStepFetch(0, 2); break;
+    case 2: CloudSaveSyncState = CloudStepDownloaded(0, 4, 5); break;
+    case 4: CloudSaveSyncState = CloudStepRecord(0, 5); break;
+    case 5: CloudSaveSyncState = CloudStepFetch(1, 6); break;
+    case 6: CloudSaveSyncState = CloudStepDownloaded(1, 8, 9); break;
+    case 8: CloudSaveSyncState = CloudStepRecord(1, 9); break;
     default: break;
     }
 }
