@@ -275,7 +275,7 @@ int32_t WaitHead()
     if (status == 200) {
         if (CloudTrackedFile* file = FindTracked(CloudCtx->Path)) {
             const char* stamp = httpGetLastModified(kCloudSlot);
-            char seen[64];
+            char seen[64] = {};
             CloudCopyText(seen, stamp, sizeof seen);
             if (file->LastModified[0] && std::strcmp(file->LastModified, seen) != 0)
                 file->Changed = 1;

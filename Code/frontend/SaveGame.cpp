@@ -572,17 +572,6 @@ void CSaveGame::ScanSlots()
     CFileAccess::SelectDataFolder("");
 }
 
-// --- cloud ----------------------------------------------------------------------------------------------------
-
-// INTERIM: no cloud saves yet.
-void CloudSaveSync() {}
-// INTERIM: the cloud is never available.
-bool CloudSaveIsAvailable() { return false; }
-// INTERIM: nothing to restart.
-void CloudSaveRestart() {}
-// INTERIM: nothing is uploaded.
-void CloudSaveUpload(int32_t, const uint8_t*, int32_t) {}
-
 // Save handles: the entity's pool handle, -1 for none.
 int32_t CSaveGame::GetPedHandle(const CPedEntity* ped) { return ped ? CEntityPools::PedHandle(ped) : -1; }
 int32_t CSaveGame::GetVehicleHandle(const CVehicleEntity* vehicle)

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/frontend/CloudSaveSync.h"
+
 class CPedEntity;
 class CVehicleEntity;
 class CObjectEntity;
@@ -186,11 +188,3 @@ public:
     static uint32_t CollectSimpleVariables(CSimpleVariablesRecord* out);
     static void ApplySimpleVariables(const CSimpleVariablesRecord* in, uint32_t* versionOut);
 };
-
-// INTERIM: the per-frame cloud-save synchroniser step.
-void CloudSaveSync();
-// INTERIM: the cloud is never available, so no slot is uploaded.
-bool CloudSaveIsAvailable();
-// INTERIM: starts the cloud synchroniser over; nothing to restart while never signed in.
-void CloudSaveRestart();
-void CloudSaveUpload(int32_t index, const uint8_t* data, int32_t size);
