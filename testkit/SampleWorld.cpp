@@ -897,6 +897,17 @@ KtfTexts SampleLanguageTexts()
         {"FES_ACH", u"Achievements"},
         {"FES_MIS", u"Missions"},
         {"FES_MSC", u"Miscellaneous"},
+        // The end credits' opening lines.
+        {"CRED000", u"SAMPLE CITY"},
+        {"CRED001", u"Made by"},
+        {"CRED002", u"The sample world's makers"},
+        {"CRED003", u"Design"},
+        {"CRED004", u"A made-up designer"},
+        {"CRED005", u"Programming"},
+        {"CRED006", u"A made-up programmer"},
+        {"CRED007", u"Another made-up programmer"},
+        {"CRED008", u"Art"},
+        {"CRED009", u"A made-up artist"},
     };
 }
 
