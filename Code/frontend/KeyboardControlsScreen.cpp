@@ -415,8 +415,11 @@ void KeyboardControlsScreen::ManageScrolling(float dt)
         lastMouseCoords[1] = ty;
         lastMouseKnown = true;
     }
+    // The list asks the same questions next: the repeat step of a held direction is left for it.
+    const double repeatTime = MenuInput::repeatTime;
     if (MenuInput::DownPressed() || MenuInput::UpPressed())
         followSelection = 1;
+    MenuInput::repeatTime = repeatTime;
     if (state == kKbTouchPressed)
         followSelection = 0;
 

@@ -12,6 +12,7 @@
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
 #include "Code/frontend/KeyboardControlsScreen.h"
+#include "Code/frontend/MenuInput.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/hud/TextTable.h"
 #include "Code/input/InputDevice.h"
@@ -20,6 +21,8 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/render/SceneUtils.h"
 #include "testkit/FrontEndSoundLog.h"
+#include "testkit/Im2DRecording.h"
+#include "testkit/InputFakes.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TouchFakes.h"
 #include "tests/Code/input/FakeInputPlatform.h"
@@ -400,6 +403,35 @@ TEST_F(KeyboardControlsScreenTest, ScrollRange)
     EXPECT_FLOAT_EQ(screen.scroll, 0.0f) << "back up to the first row";
 }
 
+// A game controller whose stick is held down.
+class KbtStickDown : public testkit::FakeInputDevice {
+public:
+    KbtStickDown() : FakeInputDevice(1) { bound = {MAPPING_MENU_DOWN, MAPPING_PED_MOVE_Y}; }
+    bool IsActionAxisPositive(int32_t action) const override { return action == MAPPING_PED_MOVE_Y; }
+};
+
+// A held stick steps the selection once per repeat time, as on every list, and the list follows it: the page's own
+// question about the direction does not take the step from the list.
+TEST_F(KeyboardControlsScreenTest, HeldStickStepsAndIsFollowed)
+{
+    KbtStickDown stick;
+    CInputDevices::handler[0] = &stick;
+    KeyboardControlsScreen screen;
+    MenuInput::repeatTime = 0.0;
+    testkit::FakeTouchPlatform::time = 10.0;
+    screen.Update(0.0f);
+    EXPECT_EQ(screen.selected, 1);
+    EXPECT_EQ(screen.followSelection, 1);
+    testkit::FakeTouchPlatform::time = 10.1;
+    screen.Update(0.0f);
+    EXPECT_EQ(screen.selected, 1) << "within the repeat time";
+    testkit::FakeTouchPlatform::time = 10.3;
+    screen.Update(0.0f);
+    EXPECT_EQ(screen.selected, 2);
+    MenuInput::repeatTime = 0.0;
+    CInputDevices::handler[0] = map;
+}
+
 // The tabs act on a release inside the tab the touch went down on: the other page, or the default keys saved.
 TEST_F(KeyboardControlsScreenTest, Tabs)
 {
@@ -457,6 +489,34 @@ TEST_F(KeyboardControlsScreenTest, Tabs)
     EXPECT_EQ(SavedText().find("KEY_NM5 MAPPING_JUMP"), std::string::npos);
     EXPECT_NE(SavedText().find("KEY_SPC MAPPING_JUMP NO"), std::string::npos);
     EXPECT_EQ(Sounds(), std::vector<int32_t>{1});
+}
+
+// The current page's tab is lit from its first corner; while waiting for a key the dialog box stands over the list.
+TEST_F(KeyboardControlsScreenTest, DrawLightsTheCurrentTabAndTheWaitBox)
+{
+    MakePlayer(PED_DRIVING);
+    KeyboardControlsScreen screen;
+    screen.alpha = 1.0f;
+    // The first corner of the quad with a vertex of this colour, or (-1, -1).
+    auto cornerOf = [](const testkit::Im2DRecording& rec, CColourRgba c) {
+        for (const testkit::Im2DCall* d : rec.Draws())
+            for (const testkit::Im2DVertex& v : d->vertices)
+                if (d->vertices.size() == 4 && v.r == c.r && v.g == c.g && v.b == c.b && v.a == c.a)
+                    return std::pair<float, float>(v.x, v.y);
+        return std::pair<float, float>(-1.0f, -1.0f);
+    };
+    {
+        testkit::Im2DRecording rec;
+        screen.Draw(0);
+        EXPECT_EQ(cornerOf(rec, CColourRgba(240, 240, 240, 102)),
+                  (std::pair<float, float>(327.0f, screen.vehicleTab[1])));
+        EXPECT_EQ(cornerOf(rec, CColourRgba(0, 0, 0, 128)).first, -1.0f) << "no wait box";
+    }
+    Activate(screen, 0);
+    testkit::Im2DRecording rec;
+    screen.Draw(0);
+    EXPECT_EQ(cornerOf(rec, CColourRgba(0, 0, 0, 128)), (std::pair<float, float>(200.0f, 174.0f)));
+    EXPECT_EQ(cornerOf(rec, CColourRgba(128, 128, 128, 192)), (std::pair<float, float>(200.0f, 274.0f)));
 }
 
 // Without a keyboard every row shows the name of key 100, so every row is marked, and a key ends the wait without
