@@ -37,7 +37,7 @@ struct KbRowDef {
     uint8_t negative;
 };
 
-const KbRowDef kOnFootRows[] = {
+const KbRowDef kKbOnFootRows[] = {
     {"MOB_KMP", "MOB_X57", MAPPING_PED_MOVE_Y, 1},
     {"MOB_KML", "MOB_X55", MAPPING_PED_MOVE_X, 1},
     {"MOB_KMB", "MOB_X58", MAPPING_PED_MOVE_Y, 0},
@@ -62,7 +62,7 @@ const KbRowDef kOnFootRows[] = {
     {"MOB_KGI", "MOB_X20", MAPPING_GANG_IGNORE, 0},
 };
 
-const KbRowDef kVehicleRows[] = {
+const KbRowDef kKbVehicleRows[] = {
     {"MOB_KAC", "MOB_X61", MAPPING_ACCELERATE, 0},
     {"MOB_KSL", "MOB_X59", MAPPING_VEHICLE_STEER_X, 1},
     {"MOB_KBR", "MOB_X62", MAPPING_BRAKE, 0},
@@ -96,13 +96,13 @@ const KbRowDef kVehicleRows[] = {
 };
 
 // Pairs of actions that may use the same key.
-const int32_t kOnFootSharing[][2] = {
+const int32_t kKbOnFootSharing[][2] = {
     {MAPPING_CAMERA_CLOSER, MAPPING_WEAPON_ZOOM_IN},
     {MAPPING_CAMERA_FARTHER, MAPPING_WEAPON_ZOOM_OUT},
     {MAPPING_PHONE, MAPPING_GANG_RECRUIT},
     {MAPPING_MISSION_START_AND_CANCEL, MAPPING_GANG_IGNORE},
 };
-const int32_t kVehicleSharing[][2] = {
+const int32_t kKbVehicleSharing[][2] = {
     {MAPPING_HANDBRAKE, MAPPING_FLIGHT_DESCEND},
     {MAPPING_VEHICLE_LOOK_LEFT, MAPPING_FLIGHT_SECONDARY_ATTACK},
     {MAPPING_VEHICLE_LOOK_RIGHT, MAPPING_FLIGHT_PRIMARY_ATTACK},
@@ -117,7 +117,7 @@ struct KbLinked {
     int32_t linked[3];
     int32_t count;
 };
-const KbLinked kLinkedActions[] = {
+const KbLinked kKbLinkedActions[] = {
     {MAPPING_PHONE, {MAPPING_SWAP_WEAPONS_AND_PURCHASE, MAPPING_DROP_ITEM}, 2},
     {MAPPING_MISSION_START_AND_CANCEL_VIGILANTE, {MAPPING_VEHICLE_BOMB, MAPPING_STINGER, MAPPING_GRAB}, 3},
     {MAPPING_CRANE_UP, {MAPPING_HELICOPTER_MAGNET_UP}, 1},
@@ -228,8 +228,8 @@ void KeyboardControlsScreen::ClearRows()
 void KeyboardControlsScreen::BuildPage(int32_t which)
 {
     ClearRows();
-    const KbRowDef* defs = which == kVehiclePage ? kVehicleRows : kOnFootRows;
-    const size_t defCount = which == kVehiclePage ? std::size(kVehicleRows) : std::size(kOnFootRows);
+    const KbRowDef* defs = which == kVehiclePage ? kKbVehicleRows : kKbOnFootRows;
+    const size_t defCount = which == kVehiclePage ? std::size(kKbVehicleRows) : std::size(kKbOnFootRows);
     for (size_t i = 0; i < defCount; ++i) {
         BindingRow row{};
         std::strncpy(row.caption, defs[i].caption, sizeof row.caption - 1);
@@ -246,8 +246,8 @@ void KeyboardControlsScreen::BuildPage(int32_t which)
                 found = static_cast<int32_t>(i);
         return found;
     };
-    const int32_t(*pairs)[2] = which == kVehiclePage ? kVehicleSharing : kOnFootSharing;
-    const size_t pairCount = which == kVehiclePage ? std::size(kVehicleSharing) : std::size(kOnFootSharing);
+    const int32_t(*pairs)[2] = which == kVehiclePage ? kKbVehicleSharing : kKbOnFootSharing;
+    const size_t pairCount = which == kVehiclePage ? std::size(kKbVehicleSharing) : std::size(kKbOnFootSharing);
     for (size_t p = 0; p < pairCount; ++p) {
         const int32_t a = lastRowOf(pairs[p][0]), b = lastRowOf(pairs[p][1]);
         if (a < 0 || b < 0)
@@ -299,7 +299,7 @@ void KeyboardControlsScreen::Bind(int32_t key, int32_t button)
     CKeyboardActionMap* map = KbActiveKeyboard();
     if (map && row) {
         map->Rebind(row->action, key, row->negative, button);
-        for (const KbLinked& link : kLinkedActions)
+        for (const KbLinked& link : kKbLinkedActions)
             if (link.action == row->action)
                 for (int32_t i = 0; i < link.count; ++i)
                     map->Rebind(link.linked[i], key, 0, button);
