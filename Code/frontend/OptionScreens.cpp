@@ -1,6 +1,7 @@
 #include "Code/frontend/OptionScreens.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Code/Core/MobileSettings.h"
@@ -11,6 +12,10 @@
 #include "Code/frontend/MenuManager.h"
 #include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"
+#include "Code/render/TextureDatabase.h"
+#include "Code/scene/SgTexture.h"
+#include "OS/OsShellBridges.h"
+#include "appsengine/AppsEngine.h"
 
 namespace {
 
@@ -21,6 +26,10 @@ constexpr int32_t kSettingSteeringRow = 9;
 constexpr int32_t kSettingSfxRow = 11;
 constexpr int32_t kSettingMusicRow = 12;
 constexpr int32_t kSettingRadioRow = 14;
+constexpr int32_t kSettingArtRow = 13;
+constexpr int32_t kSettingOffStation = 13;
+constexpr int32_t kAccountCounter = 22;
+constexpr int32_t kRadioOffSound = 35;
 
 void SettingSelectSound() { MenuInput::PlaySelectSound(); }
 
@@ -151,3 +160,196 @@ void SelectScreen::OnRestoreDefaults(SelectScreen* screen, int32_t)
     for (uint32_t i = 0; i < screen->items.count; ++i)
         screen->items.data[i]->RestoreDefault();
 }
+
+void SelectScreen::OnKinhall(SelectScreen*, int32_t)
+{
+    UsageTelemetry::AddCount(kAccountCounter, 1);
+    OsShowCustomController();
+}
+
+// ---- GameOptionsScreen, DisplayScreen ----
+
+GameOptionsScreen::GameOptionsScreen() : CharArtSelectScreen("FEH_LOA", true)
+{
+    AddItem(new SettingSelection("MOB_TRA", 4));
+    AddItem(new SettingSelection("MOB_TAR", 6));
+    AddItem(new SettingSelection("MOB_CAM", 10));
+    AddItem(new FunctionSelection("MOB_SCI", OnKinhall, 0));
+    AddItem(new FunctionSelection("MOB_RTD", OnRestoreDefaults, 0));
+    lastItemApart = 1;
+}
+
+DisplayScreen::DisplayScreen() : CharArtSelectScreen("FEH_DIS", true)
+{
+    AddItem(new SettingSelection("FED_BRI", 16));
+    AddItem(new SettingSelection("MOB_SUB", 24));
+    AddItem(new FunctionSelection("MOB_RTD", OnRestoreDefaults, 0));
+    lastItemApart = 1;
+}
+
+// ---- AudioScreen ----
+
+namespace {
+
+// The logos' names after "radio_", in station order (1..12).
+constexpr const char* kStationTags[AudioScreen::RadioStationSelection::kLogoCount] = {
+    "playback", "R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", "R10", "TPLAYER"};
+
+void AudioRadioOffSound() { CAudioSystem::PlayFrontEndSound(kRadioOffSound, 0.0f, 1.0f); }
+
+} // namespace
+
+AudioScreen::RadioStationSelection::RadioStationSelection() : SettingSelection("FEA_RSS", kSettingRadioRow)
+{
+    TextureDatabase* db = TextureDatabase::GetByName("txd");
+    bool wasActive = false;
+    for (TextureDatabase* a : TextureDatabase::active)
+        wasActive = wasActive || a == db;
+    TextureDatabase::Activate(db);
+    for (int32_t i = 0; i < kLogoCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "radio_%s", kStationTags[i]);
+        if (SgTexture* t = TextureDatabase::LookupTexture(name)) {
+            SgTextureAddRef(t);
+            logos[i] = t;
+        }
+    }
+    if (db && !wasActive)
+        TextureDatabase::Deactivate(db);
+}
+
+AudioScreen::RadioStationSelection::~RadioStationSelection()
+{
+    for (SgTexture*& t : logos) {
+        if (t)
+            SgTextureDestroy(t);
+        t = nullptr;
+    }
+}
+
+void AudioScreen::RadioStationSelection::Draw(SelectScreen* screen, float x, float y, float width, float height,
+                                              float)
+{
+    float e = (width + 2.0f) / 12.0f;
+    if (height + 2.0f < e)
+        e = height + 2.0f;
+    const float left = x + width / 2.0f - 6.0f * e;
+    const float top = y + height / 2.0f - e / 2.0f;
+    stripLeft = left;
+    stripTop = top;
+    stripRight = left + 12.0f * e;
+    stripBottom = top + e;
+    const int32_t chosen = CMobileSettings::rows[setting].value - 1;
+    for (int32_t i = 0; i < kLogoCount; ++i) {
+        const float l = left + static_cast<float>(i) * e, r = l + e;
+        if (logos[i])
+            screen->DrawTexturedRect(logos[i], CColourRgba(255, 255, 255, i == chosen ? 255 : 140), false, l, top, r,
+                                     top + e);
+        if (i != chosen)
+            continue;
+        const CColourRgba clear(0, 0, 0, 0), glow(240, 240, 240, 96);
+        const CColourRgba shine[4] = {clear, clear, glow, glow};
+        screen->DrawGradientRect(shine, l, top, r, top + e);
+        const CColourRgba edge(255, 255, 255, 128);
+        const CColourRgba frame[4] = {edge, edge, edge, edge};
+        screen->DrawGradientRect(frame, l + 1.0f, top, r - 1.0f, top + 0.75f);
+        screen->DrawGradientRect(frame, l + 1.0f, top + e - 0.75f, r - 1.0f, top + e);
+        screen->DrawGradientRect(frame, l, top, l + 1.0f, top + e);
+        screen->DrawGradientRect(frame, r - 1.0f, top, r, top + e);
+    }
+}
+
+void AudioScreen::RadioStationSelection::HandleInput(SelectScreen* screen, float dt)
+{
+    const int32_t slot = MenuManager::activeTouch;
+    if (MenuManager::touchState[slot] != kSettingTouchJustReleased) {
+        SettingSelection::HandleInput(screen, dt);
+        return;
+    }
+    const float tx = MenuManager::touchPos[slot][0], ty = MenuManager::touchPos[slot][1];
+    if (tx < stripLeft || tx > stripRight || ty < stripTop || ty > stripBottom || stripRight <= stripLeft)
+        return;
+    // The strip's right edge belongs to the last logo, not to "no station".
+    int32_t n = static_cast<int32_t>((tx - stripLeft) * 12.0f / (stripRight - stripLeft)) + 1;
+    if (n > kLogoCount)
+        n = kLogoCount;
+    CMobileSettingRow& row = CMobileSettings::rows[setting];
+    if (n == row.value)
+        return;
+    row.value = n;
+    CAudioSystem::SetRadioStation(n);
+}
+
+AudioScreen::AudioScreen() : CharArtSelectScreen("FEH_AUD", true)
+{
+    AddItem(new SettingSelection("FEA_SFX", kSettingSfxRow));
+    AddItem(new SettingSelection("FEA_MUS", kSettingMusicRow));
+    AddItem(new SettingSelection("FEA_ART", kSettingArtRow));
+    AddItem(new SettingSelection("FEA_RSS", kSettingRadioRow));
+    AddItem(new RadioStationSelection());
+    AddItem(new FunctionSelection("MOB_RTD", OnRestoreDefaults, 0));
+    lastItemApart = 1;
+    const int32_t station = CMobileSettings::rows[kSettingRadioRow].value;
+    if (station < kSettingOffStation) {
+        CAudioSystem::PlayRadioStation(station, 0);
+        CAudioSystem::Update();
+        CAudioSystem::StopRadio(nullptr, 0);
+        CAudioSystem::Update();
+        CAudioSystem::SetRadioStation(station);
+    }
+}
+
+void AudioScreen::Draw(int32_t stackIndex)
+{
+    CharArtSelectScreen::Draw(stackIndex);
+    const float left = GetListLeft(), right = GetListRight();
+    PrintText(CTextTable::Lookup("MOB_CSH"), 0, 2, CColourRgba(255, 255, 255, 255), true, true, nullptr, left, 290.0f,
+              right - left, 16.0f);
+}
+
+void AudioScreen::Back()
+{
+    MenuScreen::Back();
+    CAudioSystem::StopRadio(nullptr, 0);
+    AudioRadioOffSound();
+    CFrontEndOptions::ApplyAudioSettings();
+}
+
+void AudioScreen::OnRestoreDefaults(SelectScreen* screen, int32_t arg)
+{
+    SelectScreen::OnRestoreDefaults(screen, arg);
+    CFrontEndOptions::ApplyAudioSettings();
+    CAudioSystem::SetRadioStation(CMobileSettings::rows[kSettingRadioRow].value);
+}
+
+// ---- LanguageScreen ----
+
+namespace {
+
+void SelectLanguage(int32_t index, const char* code)
+{
+    CMobileSettings::rows[CMobileSettings::kLanguage].value = index;
+    AppSetLanguage(code);
+    CFrontEndOptions::ApplyLanguage();
+}
+
+} // namespace
+
+LanguageScreen::LanguageScreen() : CharArtSelectScreen("FEH_LAN", true)
+{
+    AddItem(new FunctionSelection("FEL_ENG", English, 0));
+    AddItem(new FunctionSelection("FEL_FRE", French, 0));
+    AddItem(new FunctionSelection("FEL_ITA", Italian, 0));
+    AddItem(new FunctionSelection("FEL_GER", German, 0));
+    AddItem(new FunctionSelection("FEL_SPA", Spanish, 0));
+    AddItem(new FunctionSelection("FEL_JPN", Japenese, 0));
+    AddItem(new FunctionSelection("FEL_RUS", Russian, 0));
+}
+
+void LanguageScreen::English(SelectScreen*, int32_t) { SelectLanguage(0, "en"); }
+void LanguageScreen::French(SelectScreen*, int32_t) { SelectLanguage(1, "fr"); }
+void LanguageScreen::German(SelectScreen*, int32_t) { SelectLanguage(2, "de"); }
+void LanguageScreen::Italian(SelectScreen*, int32_t) { SelectLanguage(3, "it"); }
+void LanguageScreen::Spanish(SelectScreen*, int32_t) { SelectLanguage(4, "es"); }
+void LanguageScreen::Russian(SelectScreen*, int32_t) { SelectLanguage(5, "ru"); }
+void LanguageScreen::Japenese(SelectScreen*, int32_t) { SelectLanguage(6, "ja"); }

@@ -28,26 +28,57 @@ private:
     void Applied();
 };
 
-// INTERIM: the game options page: its title and back only.
+// The game options page: traffic, targeting and camera height, the online account's sign-in and restore defaults.
 class GameOptionsScreen : public CharArtSelectScreen {
 public:
-    GameOptionsScreen() : CharArtSelectScreen("FEH_LOA", true) {}
+    GameOptionsScreen();
 };
 
-// INTERIM: the display page: its title and back only.
+// The display page: brightness and subtitles, and restore defaults.
 class DisplayScreen : public CharArtSelectScreen {
 public:
-    DisplayScreen() : CharArtSelectScreen("FEH_DIS", true) {}
+    DisplayScreen();
 };
 
-// INTERIM: the audio page: its title and back only.
+// The audio page: effects and music volume, auto retune, the radio station by name and by its logo, and restore
+// defaults. The chosen station plays while the page is open.
 class AudioScreen : public CharArtSelectScreen {
 public:
-    AudioScreen() : CharArtSelectScreen("FEH_AUD", true) {}
+    // The strip of the 12 station logos; a release on a logo selects its station at once.
+    class RadioStationSelection : public SelectScreen::SettingSelection {
+    public:
+        static constexpr int32_t kLogoCount = 12;
+
+        RadioStationSelection();
+        ~RadioStationSelection() override;
+        RadioStationSelection(const RadioStationSelection&) = delete;
+        RadioStationSelection& operator=(const RadioStationSelection&) = delete;
+        void Draw(SelectScreen* screen, float x, float y, float width, float height, float selected) override;
+        void HandleInput(SelectScreen* screen, float dt) override;
+
+        SgTexture* logos[kLogoCount] = {};   // one reference each; a missing logo stays null
+        // The strip as last drawn, menu units.
+        float stripLeft = 0.0f, stripTop = 0.0f, stripRight = 0.0f, stripBottom = 0.0f;
+    };
+
+    AudioScreen();
+    void Draw(int32_t stackIndex) override;
+    void Back() override;
+
+    // Restores the page's rows and hands them to the audio at once.
+    static void OnRestoreDefaults(SelectScreen* screen, int32_t arg);
 };
 
-// INTERIM: the language page: its title and back only.
+// The language page: one row per language; choosing one switches the text at once and the page stays open.
 class LanguageScreen : public CharArtSelectScreen {
 public:
-    LanguageScreen() : CharArtSelectScreen("FEH_LAN", true) {}
+    LanguageScreen();
+
+    static void English(SelectScreen* screen, int32_t arg);
+    static void French(SelectScreen* screen, int32_t arg);
+    static void German(SelectScreen* screen, int32_t arg);
+    static void Italian(SelectScreen* screen, int32_t arg);
+    static void Spanish(SelectScreen* screen, int32_t arg);
+    static void Russian(SelectScreen* screen, int32_t arg);
+    static void Japenese(SelectScreen* screen, int32_t arg);
 };

@@ -82,6 +82,8 @@ public:
 
     // Counts the restore by the screen's title, then resets every row to its default.
     static void OnRestoreDefaults(SelectScreen* screen, int32_t arg);
+    // Counts the visit and brings up the online account service's own screens.
+    static void OnKinhall(SelectScreen* screen, int32_t arg);
 
     const char* title;
     List<Selection*> items;
