@@ -424,6 +424,7 @@ void MapPage::DrawLegend()
     CTextRenderer::SetShadowOffset(1);
     CTextRenderer::SetShadowColour(CColourRgba(0, 0, 0, a));
     CTextRenderer::SetAlignment(1);
+    CTextRenderer::SetWrapLimit(MapW());
     for (int32_t n = 0; n < count; ++n) {
         const int32_t code = CRadarMap::legendCodes[n];
         const float x = x0 + static_cast<float>(n / perColumn) * 0.3348f * MapH();
