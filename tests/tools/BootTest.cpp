@@ -33,6 +33,7 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/ZoneMap.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/ai/PedMind.h"
@@ -307,6 +308,21 @@ struct FrameProbe {
         int32_t presentSkip;
     };
     std::vector<PauseFrame> pauseFrames;
+    // While the pause menu is open the probe turns it to its map page (as the map action does). Once the page has
+    // shown fully for a few frames its view, the player's place and the visited squares are taken with one presented
+    // frame; then the page is put away again and the frames after it are counted.
+    std::atomic<bool> showMap{false};
+    int32_t mapFullFrames = 0;
+    std::atomic<bool> captureMap{false};
+    bool mapCaptured = false, mapDismissed = false;
+    int32_t framesAfterMap = 0;
+    struct MapView {
+        float scale = 0.0f, centre[2] = {};
+        CVec3 player;
+        uint8_t visited[CZoneMap::kVisitedCells] = {};
+    };
+    MapView mapView;
+    std::vector<uint8_t> mapPixels;
     // A brief of the sample text is queued on the game thread at the next frame; the frame count when it was
     // queued, whether it is still the current brief after each frame, and the frame count when it went.
     std::atomic<bool> briefRequest{false};
@@ -530,6 +546,15 @@ void ProbeOverlay()
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p->menuPixels.data());
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
     }
+    if (p->captureMap.exchange(false)) {
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
+        p->mapPixels.resize(static_cast<size_t>(kWidth) * kHeight * 4);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p->mapPixels.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+        p->mapCaptured = true;
+    }
     if (!frame.empty()) {
         p->pixels.push_back(std::move(frame));
         if (p->pixels.size() > FrameProbe::kKeptFrames)
@@ -631,6 +656,28 @@ int32_t FrameRecorder(int32_t code, void* argument)
         } else if (g_probe->escapePresses.load() > 0) {
             OsKeyboardHardwareKey(OsKeyIdForScancode(SDL_SCANCODE_ESCAPE), 1, 27);
             g_probe->escapeDown = true;
+        }
+        if (g_probe->showMap.load() && MenuManager::IsOpen() && !MenuManager::pending) {
+            std::lock_guard<std::mutex> hold(g_probe->lock);
+            if (!g_probe->mapCaptured) {
+                MenuManager::mapVisible = 1;
+                g_probe->mapFullFrames = MenuManager::mapFade >= 1.0f ? g_probe->mapFullFrames + 1 : 0;
+                if (g_probe->mapFullFrames == 3) {
+                    FrameProbe::MapView& v = g_probe->mapView;
+                    v.scale = MenuManager::mapScale;
+                    v.centre[0] = MenuManager::mapCentre[0];
+                    v.centre[1] = MenuManager::mapCentre[1];
+                    if (const CPedEntity* player = CPlayerRecord::ms_players[0].ped)
+                        v.player = player->GetPosition();
+                    std::copy(std::begin(CZoneMap::visited), std::end(CZoneMap::visited), v.visited);
+                    g_probe->captureMap = true;
+                }
+            } else if (!g_probe->mapDismissed) {
+                MenuManager::mapVisible = 0;
+                g_probe->mapDismissed = true;
+            } else {
+                g_probe->framesAfterMap++;
+            }
         }
         if (g_probe->menuOpen.load())
             MenuManager::count = 1;
@@ -1291,6 +1338,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         // Escape opens the pause menu; after some frames a second Escape closes it, and the game runs on.
         if (reachedRunning) {
             probe.menuWatch = true;
+            probe.showMap = true;
             probe.escapePresses = 1;
             bool closeAsked = false;
             const Clock::time_point pauseDeadline = Clock::now() + std::chrono::seconds(60);   // a hang guard
@@ -1302,7 +1350,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                         open += f.open;
                         afterClose = f.open ? 0 : afterClose + (open > 0);
                     }
-                    if (!closeAsked && open >= kPausedFrames) {
+                    if (!closeAsked && open >= kPausedFrames && probe.framesAfterMap >= static_cast<int32_t>(kPausedFrames)) {
                         probe.escapePresses = 1;
                         closeAsked = true;
                     }
@@ -1313,6 +1361,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 OsSleepMicroseconds(1000);
             }
             probe.menuWatch = false;
+            probe.showMap = false;
         }
 
         // Last, the player walks off and slot 8 is loaded as the load page loads it, then saved again. The probes of
@@ -1399,6 +1448,56 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         ASSERT_GE(static_cast<size_t>(pause.end() - closed), kAfterPauseFrames);
         EXPECT_EQ((closed + 1)->presentSkip, 0);
         EXPECT_GT(pause.back().gameTimeMs, opened->gameTimeMs) << "game time stood still after the menu closed";
+    }
+
+    // The pause menu turned to its map page: centred on the player at scale 1100, the square the player stands in
+    // visited. Over the sea tiles, points of visited squares show the sea at full brightness and those of the
+    // unvisited squares around at 160 / 255 of it (points an eighth of a square from the edges, away from the
+    // player's marker, above the bottom shade).
+    {
+        ASSERT_EQ(probe.mapPixels.size(), static_cast<size_t>(kWidth) * kHeight * 4) << "no frame of the map page";
+        const FrameProbe::MapView& v = probe.mapView;
+        EXPECT_FLOAT_EQ(v.scale, 1100.0f);
+        const float k = static_cast<float>(kHeight) / 448.0f;
+        const auto pixelOf = [&](float wx, float wy) {
+            return std::array<float, 2>{(v.centre[0] + wx / 2990.0f * v.scale) * k,
+                                        (v.centre[1] - wy / 2990.0f * v.scale) * k};
+        };
+        const std::array<float, 2> player = pixelOf(v.player.x, v.player.y);
+        EXPECT_NEAR(player[0], 320.0f * k, 0.5f);
+        EXPECT_NEAR(player[1], 224.0f * k, 0.5f);
+        const auto cellOf = [](float x, float y) {
+            return static_cast<int>((x + 3000.0f) / 600.0f) * 10 + 9 - static_cast<int>((y + 3000.0f) / 600.0f);
+        };
+        EXPECT_NE(v.visited[cellOf(v.player.x, v.player.y)], 0) << "the player's square is not visited";
+        std::vector<int> lit, dark;
+        const int column = static_cast<int>((v.player.x + 3000.0f) / 600.0f);
+        const int row = static_cast<int>((v.player.y + 3000.0f) / 600.0f);
+        for (int c = column - 1; c <= column + 1; ++c)
+            for (int r = row - 1; r <= row + 1; ++r)
+                for (float fx : {0.25f, 0.5f, 0.75f})
+                    for (float fy : {0.25f, 0.5f, 0.75f}) {
+                        const float wx = 600.0f * (static_cast<float>(c) + fx) - 3000.0f;
+                        const float wy = 600.0f * (static_cast<float>(r) + fy) - 3000.0f;
+                        if (std::max(std::fabs(wx), std::fabs(wy)) < 260.0f)
+                            continue;   // the sample ground
+                        const std::array<float, 2> at = pixelOf(wx, wy);
+                        if (at[0] < 2.0f || at[0] > kWidth - 3.0f || at[1] < 2.0f || at[1] > 0.68f * kHeight ||
+                            std::hypot(at[0] - player[0], at[1] - player[1]) < 30.0f)
+                            continue;
+                        const Rgb got = PixelAt(probe.mapPixels, at[0] / kWidth, at[1] / kHeight);
+                        (v.visited[cellOf(wx, wy)] ? lit : dark).push_back(got.r + got.g + got.b);
+                    }
+        ASSERT_FALSE(lit.empty()) << "no point of a visited square on the screen";
+        ASSERT_FALSE(dark.empty()) << "no point of an unvisited square on the screen";
+        std::sort(lit.begin(), lit.end());
+        std::sort(dark.begin(), dark.end());
+        const int bright = lit[lit.size() / 2], dim = dark[dark.size() / 2];
+        const int sea = testkit::kSampleRadarSea[0] + testkit::kSampleRadarSea[1] + testkit::kSampleRadarSea[2];
+        EXPECT_NEAR(bright, sea, 24) << "a visited square shows the sea tile as it is";
+        ASSERT_GT(dim, 0);
+        EXPECT_NEAR(static_cast<float>(bright) / static_cast<float>(dim), 255.0f / 160.0f, 0.12f)
+            << bright << " against " << dim;
     }
 
     // The camera of the start view on a 4:3 screen: its fade-in has ended, no cuts after the first frame.
