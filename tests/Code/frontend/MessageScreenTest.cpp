@@ -14,6 +14,8 @@
 #include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TextTable.h"
+#include "Code/input/ActionBindings.h"
+#include "Code/input/ControlPad.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/script/ScriptEngine.h"
@@ -213,6 +215,26 @@ TEST_F(MessageScreenTest, APackWithoutItsTextWaitsForReturnThenIsDropped)
     EXPECT_TRUE(CFrontEndOptions::CheckMissionPack());
     EXPECT_EQ(device->showCalls, 4);
     EXPECT_EQ(CScriptEngine::activeMissionPack, 2);
+}
+
+TEST_F(MessageScreenTest, ThePadsConfirmButtonEndsTheWaitToo)
+{
+    // Sprint on the Z key fills the pad's confirm button word while the player is on foot.
+    CActionBinding saved[CActionBindings::kActionCount][CActionBindings::kSlotCount];
+    std::memcpy(saved, CActionBindings::bindings, sizeof saved);
+    std::memset(&CActionBindings::bindings[CActionBindings::PED_SPRINT][0], 0, sizeof(CActionBinding));
+    CActionBindings::bindings[CActionBindings::PED_SPRINT][0].code = 'Z';
+    CScriptEngine::activeMissionPack = 7;
+    device->onShow = [&] {
+        if (device->showCalls == 2)
+            OsKeyboardHardwareKey(55, 1, 'z');
+    };
+    EXPECT_FALSE(CFrontEndOptions::CheckMissionPack());
+    EXPECT_EQ(device->showCalls, 3);
+    EXPECT_EQ(CScriptEngine::activeMissionPack, 0);
+    std::memcpy(CActionBindings::bindings, saved, sizeof saved);
+    CControlPad::ForPlayer(0)->keyboardSource = CPadInputState{};
+    CControlPad::ForPlayer(0)->currentState = CControlPad::ForPlayer(0)->previousState = CPadInputState{};
 }
 
 TEST_F(MessageScreenTest, AQuitEndsTheWaitAndABootWithoutAPackShowsNothing)
