@@ -36,6 +36,7 @@
 #include "Code/vehicles/ParkedCarSpawners.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/WeatherSystem.h"
+#include "OS/OsInput.h"
 #include "fuzz/FuzzSupport.h"
 #include "testkit/ScriptFileWriter.h"
 
@@ -100,7 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ResetGame();
     std::snprintf(CSaveGame::loadFileName, sizeof CSaveGame::loadFileName, "%s", kSlotFile);
     bool rejected = false;
+    // A save naming a mission pack whose files are missing stops on "NO_PAK" until Return confirms it.
+    OsKeyboardInjectKey('\r');
     CSaveGame::Load(&rejected);
+    OsInputReset();
     // Every way out of a load closes the file, gives the sync flag back and ends the load state.
     if (CSerialStream::file || CSerialStream::syncFlag || CSaveGame::loadState != 0) {
         std::fprintf(stderr, "fuzz: the load left its file open, the sync flag set or the load state on\n");

@@ -218,6 +218,8 @@ int32_t Render(void*, void*, int32_t) { return 1; }
 int32_t Show(void*, void*, int32_t)
 {
     s_current->showCalls++;
+    if (s_current->onShow)
+        s_current->onShow();
     return 1;
 }
 

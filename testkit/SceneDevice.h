@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace testkit {
@@ -27,6 +28,8 @@ public:
     int destroyCalls = 0;
     int levelCountCalls = 0;
     int showCalls = 0;
+    // Run after each counted show: a test acts between presented frames (a key pressed on the third frame).
+    std::function<void()> onShow;
     int beginUpdateCalls = 0;
     int endUpdateCalls = 0;
     int clearCalls = 0;

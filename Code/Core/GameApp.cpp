@@ -570,7 +570,8 @@ void CGameApp::ReloadGame()
         } else {
             const char* key = versionRejected ? "FES_LOC" : "FED_LFL";
             for (int32_t i = 0; i < 50; ++i)
-                GAME_STEP(CFrontEndOptions::ShowMessageScreen(key, 1, 0));
+                if (GAME_STEP(CFrontEndOptions::ShowMessageScreen(key, true, false)))
+                    GAME_STEP(EndFrame(0));
             GAME_STEP(CGameCamera::SetFadeTint(0, 0, 0));
             GAME_STEP(ResetForReload());
             GAME_STEP(CFrameClock::ResetHistory());

@@ -62,12 +62,15 @@ public:
     static void ReleaseTextures();
     static int32_t platformLanguage;   // the platform's language id
     static uint8_t showFps;
-    // INTERIM: the full-screen message; not drawn yet.
-    static void ShowMessageScreen(const char* textKey, int32_t flag, int32_t value);
-    // INTERIM: the "LOADCOL" message screens the collision-file and placement stores show; only counted.
-    static inline int32_t messageScreensShown = 0;
-    // True when both files of the active mission pack open; otherwise the pack is dropped (number 0).
+    // Draws one frame's worth of a full-screen message: the key's text in the middle of the screen, over a black
+    // screen when `clear` is set. Unless `frameBegun`, the main camera's frame is begun first; false (nothing drawn)
+    // when it cannot begin. The caller presents the frame.
+    static bool ShowMessageScreen(const char* textKey, bool clear, bool frameBegun);
+    // True when both files of the active mission pack open; otherwise the pack is dropped (`DropMissionPack`).
     static bool CheckMissionPack();
+    // Shows "NO_PAK", with the game clock paused, until the player confirms (Return or the pad's confirm button),
+    // then drops the active mission pack (number 0).
+    static void DropMissionPack();
     // The record's fields that other subsystems read and write; the constructor gives them their start-up values.
     // The control scheme (0 or 1) the action bindings read.
     inline static uint8_t controlScheme = 0;
@@ -92,32 +95,14 @@ public:
     // last user-track index it picked.
     inline static uint8_t userPlayMode = 0;
     inline static int16_t lastUserTrack = 0;
-    // INTERIM: the box drawer of framed text boxes: only the fill of the rectangle in the colour; the menu boxes'
-    // own look is not drawn yet.
-    static void DrawTextBox(const CScreenRect& rect, const uint16_t* text, CColourRgba colour, int32_t filled);
-    // INTERIM: the box drawer of titled boxes: the rectangle filled in the colour and the title key's text above
-    // it (left + 10, top - 16 design units; scale 1.4, typeface 0, left-aligned, outline 2, grey 225 - darkening);
-    // no frame is drawn yet.
-    // INTERIM: the boxed help text with a title (title key, text key, alignment, x, y, width); not drawn yet, the
-    // calls are counted and the last kept.
+    // A box of the script and HUD texts, laid out on a 640 x 448 screen: the rectangle filled in the colour when
+    // `fill` is set and, when a title key is given, its text above the top-left corner in grey 225 - `greyOffset`.
+    static void DrawTitledBox(const CScreenRect& rect, const char* titleKey, int32_t greyOffset, CColourRgba colour,
+                              bool fill);
+    // The titled box without a title: the framed boxes of the text renderer.
+    static void DrawTextBox(const CScreenRect& rect, CColourRgba colour, bool fill);
+    // A boxed text with a title: the body's text box around (x, y), `halfWidth` either side, filled translucent
+    // black; the title above it and the body in HUD colour 3.
     static void DrawHelpBox(const char* titleKey, const char* textKey, int32_t alignment, float x, float y,
-                            float width)
-    {
-        ++helpBoxes;
-        lastHelpBox = {{}, {}, alignment, x, y, width};
-        for (int32_t i = 0; i < 8 && titleKey && titleKey[i]; ++i)
-            lastHelpBox.title[i] = titleKey[i];
-        for (int32_t i = 0; i < 8 && textKey && textKey[i]; ++i)
-            lastHelpBox.text[i] = textKey[i];
-    }
-    struct HelpBoxCall {
-        char title[9];
-        char text[9];
-        int32_t alignment;
-        float x, y, width;
-    };
-    inline static int32_t helpBoxes = 0;
-    inline static HelpBoxCall lastHelpBox{};
-    static void DrawTitledBox(const CScreenRect& rect, const char* titleKey, int32_t darkening, CColourRgba colour,
-                              bool framed);
+                            float halfWidth);
 };

@@ -1029,7 +1029,7 @@ void CTextRenderer::DrawString(const uint16_t* text, float x, float y)
             rect.y1 -= 1.0f;
             rect.x2 += 1.0f;
             rect.y2 += 1.0f;
-            CFrontEndOptions::DrawTextBox(rect, nullptr, boxColour, 1);
+            CFrontEndOptions::DrawTextBox(rect, boxColour, true);
         } else {
             CScreenSprite::DrawRect(rect, boxColour);
         }

@@ -197,10 +197,8 @@ void CTextTable::LoadLanguage(bool keepMissionText)
         CFileAccess::SelectDataFolder("");
         CFrameClock::EndLongOperation();
         // A pack whose files open but whose text does not load would be asked for forever: it counts as missing.
-        if (!missionTextLoaded) {
-            CFrontEndOptions::ShowMessageScreen("NO_PAK", 1, 0);
-            CScriptEngine::activeMissionPack = 0;
-        }
+        if (!missionTextLoaded)
+            CFrontEndOptions::DropMissionPack();
     }
 }
 

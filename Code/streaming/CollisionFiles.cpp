@@ -8,6 +8,7 @@
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameApp.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/RectTree.h"
 #include "Code/camera/GameCamera.h"
@@ -372,8 +373,8 @@ void CCollisionFiles::EnsureLoadedAtPlayer(const CVec3& position)
         if (HoldsWithMargin(*s, position, kBlockingMargin) &&
             CResourceStreamer::GetRecord(ResourceId(i)).state != RESSTATE_LOADED) {
             CResourceStreamer::RequestResource(ResourceId(i), kRequestFlags);
-            if (CGameCamera::GetFadeState() == 0)
-                CFrontEndOptions::messageScreensShown++; // the "LOADCOL" message screen
+            if (CGameCamera::GetFadeState() == 0 && CFrontEndOptions::ShowMessageScreen("LOADCOL", false, false))
+                CGameApp::EndFrame(0);
             CFrameClock::BeginLongOperation();
             CResourceStreamer::LoadRequestedNow(true);
             CFrameClock::EndLongOperation();

@@ -8,6 +8,7 @@
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameApp.h"
 #include "Code/Core/RectTree.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
@@ -396,8 +397,8 @@ void CPlacementFiles::LoadWantedNearNow(const CVec3& position)
         if (s->excluded || !InsideShrunk(*s, position.x, position.y, kNearShrink) || ResourceLoaded(i))
             continue;
         CResourceStreamer::RequestResource(ResourceId(i), kRequestFlags);
-        if (view.cameraFadeState == 0)
-            CFrontEndOptions::messageScreensShown++; // INTERIM: the "LOADCOL" message screen of the frontend
+        if (view.cameraFadeState == 0 && CFrontEndOptions::ShowMessageScreen("LOADCOL", false, false))
+            CGameApp::EndFrame(0);
         CFrameClock::BeginLongOperation();
         CResourceStreamer::LoadRequestedNow(true);
         CFrameClock::EndLongOperation();

@@ -27,6 +27,7 @@
 #include "Code/worldfx/NumberPlates.h"
 #include "Code/worldfx/RealTimeShadows.h"
 #include "Code/worldfx/RoadSigns.h"
+#include "OS/OsInput.h"
 
 #include "testkit/FxTestEffects.h"
 #include "testkit/GlyphAtlases.h"
@@ -242,10 +243,13 @@ TEST_F(GameAppTest, FailedLoadShowsItsMessageFiftyTimesAndStartsANewGame)
 {
     MenuManager::loadRequested = 1;
     CScriptEngine::activeMissionPack = 4;
+    // The pack's files are missing: the script's start shows "NO_PAK" until Return confirms it.
+    OsKeyboardInjectKey('\r');
     CGameApp::ReloadGame();
+    OsInputReset();
     EXPECT_EQ(MenuManager::loadRequested, 0);
     EXPECT_EQ(CScriptEngine::activeMissionPack, 0);
-    EXPECT_EQ(Count("CFrontEndOptions::ShowMessageScreen(key, 1, 0)"), 50);
+    EXPECT_EQ(Count("CFrontEndOptions::ShowMessageScreen(key, true, false)"), 50);
     // With the load pending the world start leaves the script to the loaded state; the fresh game starts it.
     const int32_t load = IndexOf("CSaveGame::Load");
     ASSERT_GE(load, 0);

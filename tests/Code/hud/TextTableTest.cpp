@@ -10,6 +10,7 @@
 #include "Code/hud/TextTable.h"
 #include "Code/script/ScriptEngine.h"
 #include "OS/OsFile.h"
+#include "OS/OsInput.h"
 #include "testkit/KtfWriter.h"
 #include "testkit/TempFolders.h"
 
@@ -39,6 +40,7 @@ protected:
         CFrontEndOptions::languageIndex = 0;
         CScriptEngine::activeMissionPack = 0;
         OsBundleIndexReset();
+        OsInputReset();
     }
     void Write(const char* file, const std::vector<uint8_t>& bytes)
     {
@@ -244,6 +246,8 @@ TEST_F(TextTableTest, AMissionPackTextComesFromTheUserFolderAndABrokenOneIsDropp
             folders.WriteUser("MPACK/MPACK3/TEXT.KTF", bytes);
         }
         CScriptEngine::activeMissionPack = 3;
+        if (!c.loaded)
+            OsKeyboardInjectKey('\r');   // Return confirms the "NO_PAK" message
         CTextTable::LoadLanguage(false);   // returns: a broken pack is dropped, not asked for forever
         EXPECT_EQ(CTextTable::missionTextLoaded, c.loaded ? 1 : 0) << c.what;
         EXPECT_EQ(CScriptEngine::activeMissionPack, c.loaded ? 3 : 0) << c.what;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "Code/frontend/FrontEndOptions.h"
 #include "Code/render/SceneUtils.h"
 #include "tests/Code/script/ScriptFixture.h"
 #include "testkit/Im2DRecording.h"
@@ -138,15 +137,13 @@ TEST_F(ScriptDrawListTest, ItemsOfThePassAreDrawnByKind)
     CScriptEngine::drawItems[30].x1 = 5.0f;
     CScriptEngine::drawItems[30].y1 = 6.0f;
     CScriptEngine::drawItems[30].x2 = 70.0f;
-    const int32_t helpBoxes = CFrontEndOptions::helpBoxes;
-
     testkit::Im2DRecording recording;
     CScriptEngine::DrawScriptItems(1);
     const auto draws = recording.Draws();
-    ASSERT_EQ(draws.size(), 3u);
+    ASSERT_EQ(draws.size(), 4u);
     for (const testkit::Im2DCall* call : draws) {
         ASSERT_EQ(call->vertices.size(), 4u);
-        EXPECT_EQ(call->vertices[0].a, 40);
+        EXPECT_EQ(call->vertices[0].a, call == draws[2] ? 190 : 40);
     }
     // The rotated sprite: centre (120, 60), half sizes 20 and 10; turned a quarter, its corners swap axes.
     float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
@@ -160,11 +157,19 @@ TEST_F(ScriptDrawListTest, ItemsOfThePassAreDrawnByKind)
     EXPECT_NEAR(maxX, 130.0f, 0.01f);
     EXPECT_NEAR(minY, 40.0f, 0.01f);
     EXPECT_NEAR(maxY, 80.0f, 0.01f);
-    EXPECT_EQ(CFrontEndOptions::helpBoxes, helpBoxes + 1);
-    EXPECT_STREQ(CFrontEndOptions::lastHelpBox.title, "TITLE");
-    EXPECT_STREQ(CFrontEndOptions::lastHelpBox.text, "BODY");
-    EXPECT_EQ(CFrontEndOptions::lastHelpBox.alignment, 2);
-    EXPECT_FLOAT_EQ(CFrontEndOptions::lastHelpBox.width, 70.0f);
+    // The help box of item 30: its body right-aligned at x 5 with a half width of 70 on an 800 x 600 screen. The
+    // keys have no text, so only the box of an empty body shows: from x - 70 + 12.5 - 4, moved left by 4, to x + 4;
+    // from y - 4 to y + 4, then 22 x 600 / 448 lower.
+    const testkit::Im2DCall& help = *draws[2];
+    EXPECT_EQ(help.vertices[0].r + help.vertices[0].g + help.vertices[0].b, 0);
+    const float left = std::fmin(help.vertices[0].x, help.vertices[3].x);
+    const float right = std::fmax(help.vertices[0].x, help.vertices[3].x);
+    const float top = std::fmin(help.vertices[0].y, help.vertices[3].y);
+    const float bottom = std::fmax(help.vertices[0].y, help.vertices[3].y);
+    EXPECT_NEAR(left, 5.0f - 70.0f + 12.5f - 8.0f, 0.01f);
+    EXPECT_NEAR(right, 9.0f, 0.01f);
+    EXPECT_NEAR(top, 2.0f, 0.01f);
+    EXPECT_NEAR(bottom, 10.0f + 22.0f * 600.0f / 448.0f, 0.01f);
 }
 
 } // namespace

@@ -31,6 +31,7 @@ protected:
     void TearDown() override
     {
         CModelDefStore::Clear();
+        OsInputReset();
         ScriptFixture::TearDown();
     }
 
@@ -143,6 +144,8 @@ TEST_F(ScriptFileTest, MissionPacksReplaceTheMainFileWhenBothFilesOpen)
         CStreamedScriptStore::Init();
         CStreamedScriptStore::AddName("SHOP");
         const uint32_t errors = CScriptEngine::scriptErrorCount;
+        if (!c.script || !c.text)
+            OsKeyboardInjectKey('\r');   // Return confirms the "NO_PAK" message
 
         CScriptEngine::Init();
 
@@ -315,6 +318,7 @@ TEST_F(ScriptFileTest, PackMissionsComeFromThePackFile)
     // The pack went away: the check drops it and the main file's mission runs.
     testkit::RemoveTree(folders.UserFolder() + "/MPACK");
     scripttest::g_trace.clear();
+    OsKeyboardInjectKey('\r');   // Return confirms the "NO_PAK" message
     CScriptEngine::StartMission(caller, 4);
     EXPECT_EQ(CScriptEngine::activeMissionPack, 0);
     Frame();

@@ -4,15 +4,19 @@
 #include <string>
 
 #include "Code/Core/CurrentArea.h"
+#include "Code/Core/GameApp.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/camera/GameCamera.h"
-#include "Code/frontend/FrontEndOptions.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/scene/SgCamera.h"
+#include "testkit/SceneDevice.h"
+#include "testkit/SceneEngine.h"
 #include "StreamerFixture.h"
 
 namespace {
@@ -42,7 +46,6 @@ protected:
         CEntityPools::Create();
         currentArea = 0;
         CGameCamera::fadeValue = 0.0f;
-        CFrontEndOptions::messageScreensShown = 0;
         CCollisionTests::Init();
         testkit::ArchiveWriter w;
         uint8_t seed = 1;
@@ -113,20 +116,30 @@ TEST_F(CollisionFilesTest, BlockingLoadOnlyWellInsideAnUnloadedFile)
 {
     int32_t slot = AddFile("town", 0, 0, 1000, 1000);
     CCollisionFiles::BuildAreaTree();
+    // A main camera on a counting device: the "LOADCOL" message is drawn and presented before the load.
+    testkit::SceneEngineScope scene;
+    testkit::SceneDevice device;
+    CGameApp::mainCamera = SgCameraCreate();
+    bool loadedAtShow = true;
+    device.onShow = [&] { loadedAtShow = State(slot) == RESSTATE_LOADED; };
     struct Case { float inside; bool faded; bool blocks; bool screen; };
     const Case cases[] = {{100, false, false, false}, {110, false, true, true}, {110, true, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inside);
         CResourceStreamer::RemoveResource(Id(slot));
         m_store.conversions.clear();
-        CFrontEndOptions::messageScreensShown = 0;
+        const int shows = device.showCalls;
+        loadedAtShow = true;
         CGameCamera::fadeValue = c.faded ? 255.0f : 0.0f;
         CCollisionFiles::EnsureLoadedAtPlayer(CVec3(c.inside, 500, 0));
         // The blocking load reads the file at once.
         EXPECT_EQ(State(slot) == RESSTATE_LOADED, c.blocks);
         EXPECT_EQ(m_store.CountFor(Id(slot)), c.blocks ? 1 : 0);
-        EXPECT_EQ(CFrontEndOptions::messageScreensShown, c.screen ? 1 : 0);
+        EXPECT_EQ(device.showCalls - shows, c.screen ? 1 : 0);
+        EXPECT_EQ(loadedAtShow, !c.screen);
     }
+    DestroyCamera(CGameApp::mainCamera);
+    CGameApp::mainCamera = nullptr;
 }
 
 TEST_F(CollisionFilesTest, LoadAroundFocusLoadsTheFilesAtTheCurrentPlayersFocusAtOnce)

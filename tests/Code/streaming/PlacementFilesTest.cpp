@@ -2,9 +2,14 @@
 #include <cstring>
 
 #include "Code/Core/DummyEntity.h"
+#include "Code/Core/GameApp.h"
+#include "Code/render/SceneUtils.h"
+#include "Code/scene/SgCamera.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
 #include "testkit/ByteWriter.h"
 #include "testkit/PlacementWriter.h"
+#include "testkit/SceneDevice.h"
+#include "testkit/SceneEngine.h"
 #include "tests/Code/streaming/WorldStreamerFixture.h"
 
 namespace {
@@ -279,10 +284,23 @@ TEST_F(PlacementStore, RegisteringLoadsEachPartOnceAndMarkingRequestsAndRemoves)
     EXPECT_FALSE(CPlacementFiles::AreWantedLoadedAt(CVec3(-10.0f, 0.0f, 0.0f), 0));
     EXPECT_TRUE(CPlacementFiles::AreWantedLoadedAt(CVec3(-11.0f, 0.0f, 0.0f), 0));
     PlayerAt(-11.0f, 0.0f);
-    CPlacementFiles::LoadWantedNearNow(CVec3(-11.0f, 0.0f, 0.0f));
-    EXPECT_EQ(State(slot), RESSTATE_NOT_LOADED);
-    CPlacementFiles::LoadWantedNearNow(CVec3(-10.0f, 0.0f, 0.0f));
-    EXPECT_EQ(State(slot), RESSTATE_LOADED);
+    {
+        // A main camera on a counting device: the blocking load presents the "LOADCOL" message before it loads.
+        testkit::SceneEngineScope scene;
+        testkit::SceneDevice device;
+        CGameApp::mainCamera = SgCameraCreate();
+        bool loadedAtShow = true;
+        device.onShow = [&] { loadedAtShow = State(slot) == RESSTATE_LOADED; };
+        CPlacementFiles::LoadWantedNearNow(CVec3(-11.0f, 0.0f, 0.0f));
+        EXPECT_EQ(State(slot), RESSTATE_NOT_LOADED);
+        EXPECT_EQ(device.showCalls, 0);
+        CPlacementFiles::LoadWantedNearNow(CVec3(-10.0f, 0.0f, 0.0f));
+        EXPECT_EQ(State(slot), RESSTATE_LOADED);
+        EXPECT_EQ(device.showCalls, 1);
+        EXPECT_FALSE(loadedAtShow);
+        DestroyCamera(CGameApp::mainCamera);
+        CGameApp::mainCamera = nullptr;
+    }
     EXPECT_TRUE(CPlacementFiles::AreWantedLoadedAt(CVec3(-10.0f, 0.0f, 0.0f), 0));
 
     // Leaving unloads it, and the slot drops out of the automatic streaming again.
