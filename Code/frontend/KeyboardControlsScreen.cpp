@@ -130,22 +130,6 @@ const KbLinked kKbLinkedActions[] = {
 float KbScreenW() { return static_cast<float>(renderWidth); }
 float KbScreenH() { return static_cast<float>(renderHeight); }
 
-// Appends to a growable array, growing it to (n + 1) * 4 / 3 + 3 entries when full.
-template <class T>
-void KbAppend(SelectScreen::List<T>& list, const T& value)
-{
-    if (list.count >= list.capacity) {
-        const uint32_t grown = (list.count + 1) * 4 / 3 + 3;
-        T* data = new T[grown]();
-        for (uint32_t i = 0; i < list.count; ++i)
-            data[i] = list.data[i];
-        delete[] list.data;
-        list.data = data;
-        list.capacity = grown;
-    }
-    list.data[list.count++] = value;
-}
-
 template <class T>
 void KbFree(SelectScreen::List<T>& list)
 {
@@ -236,7 +220,7 @@ void KeyboardControlsScreen::BuildPage(int32_t which)
         std::strncpy(row.description, defs[i].description, sizeof row.description - 1);
         row.action = defs[i].action;
         row.negative = defs[i].negative;
-        KbAppend(bindingRows, row);
+        bindingRows.Append(row);
     }
 
     auto lastRowOf = [this](int32_t action) {
@@ -252,8 +236,8 @@ void KeyboardControlsScreen::BuildPage(int32_t which)
         const int32_t a = lastRowOf(pairs[p][0]), b = lastRowOf(pairs[p][1]);
         if (a < 0 || b < 0)
             continue;
-        KbAppend(bindingRows.data[a].sharedWith, b);
-        KbAppend(bindingRows.data[b].sharedWith, a);
+        bindingRows.data[a].sharedWith.Append(b);
+        bindingRows.data[b].sharedWith.Append(a);
     }
 
     for (uint32_t i = 0; i < bindingRows.count; ++i)

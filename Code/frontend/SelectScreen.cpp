@@ -38,22 +38,6 @@ float ListScreenH() { return static_cast<float>(renderHeight); }
 
 float ListClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// Appends to a growable array, growing it to (n + 1) * 4 / 3 + 3 entries when full.
-template <class T>
-void ListAppend(SelectScreen::List<T>& list, T value)
-{
-    if (list.count >= list.capacity) {
-        const uint32_t grown = (list.count + 1) * 4 / 3 + 3;
-        T* data = new T[grown]();
-        for (uint32_t i = 0; i < list.count; ++i)
-            data[i] = list.data[i];
-        delete[] list.data;
-        list.data = data;
-        list.capacity = grown;
-    }
-    list.data[list.count++] = value;
-}
-
 SgTexture* FindCharArt(int32_t n)
 {
     char name[32];
@@ -111,8 +95,8 @@ SelectScreen::~SelectScreen()
 
 void SelectScreen::AddItem(Selection* row)
 {
-    ListAppend(items, row);
-    ListAppend(highlights, 0.0f);
+    items.Append(row);
+    highlights.Append(0.0f);
 }
 
 float SelectScreen::GetListLeft() const

@@ -54,6 +54,21 @@ public:
         uint32_t capacity = 0;
         uint32_t count = 0;
         T* data = nullptr;
+
+        // Appends, growing the array to (n + 1) * 4 / 3 + 3 entries when full.
+        void Append(const T& value)
+        {
+            if (count >= capacity) {
+                const uint32_t grown = (count + 1) * 4 / 3 + 3;
+                T* grownData = new T[grown]();
+                for (uint32_t i = 0; i < count; ++i)
+                    grownData[i] = data[i];
+                delete[] data;
+                data = grownData;
+                capacity = grown;
+            }
+            data[count++] = value;
+        }
     };
 
     SelectScreen(const char* title, bool hasBack);
