@@ -32,6 +32,7 @@
 #include "testkit/SaveFileWriter.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TouchFakes.h"
+#include "tests/Code/frontend/MenuTestSupport.h"
 #include "tests/Code/hud/MobileTextures.h"
 
 namespace {
@@ -56,14 +57,6 @@ std::vector<std::string> Titles(const FlowScreen& s)
     return out;
 }
 
-int32_t Sounds(int32_t event)
-{
-    int32_t n = 0;
-    for (const FrontEndSoundLog::Call& c : FrontEndSoundLog::Calls())
-        n += c.event == event;
-    return n;
-}
-
 // A 640 x 480 screen (menu units are pixels) with the menu's textures, a user folder for saves and settings, the
 // touch platform and clock in the test's hands and no game running.
 class FlowScreensTest : public ::testing::Test {
@@ -74,14 +67,8 @@ protected:
         TextureDatabase::Activate(textures.db);
         folders.Install();
         CFileAccess::SelectDataFolder("");
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = 640;
-        renderHeight = 480;
         savedState = CGameFlow::state;
         CGameFlow::state = CGameFlow::kFrontEndIdle;
-        savedHandler = CInputDevices::handler[0];
-        CInputDevices::handler[0] = &device;
         testkit::FakeTouchPlatform::time = 10.0;
         testkit::FakeTouchPlatform::key0 = 1;
         MenuManager::lastUpdateTime = 10.0;
@@ -111,9 +98,6 @@ protected:
         CScreenMessages::rememberedBriefs[0] = CRememberedBrief{};
         g_appWindow.quitRequested = 0;
         CGameFlow::state = savedState;
-        CInputDevices::handler[0] = savedHandler;
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
         CFileAccess::SelectDataFolder("");
     }
 
@@ -163,8 +147,8 @@ protected:
     testkit::TempFolders folders;
     testkit::FakeTouchPlatform platform;
     testkit::FakeInputDevice device{0};
-    CInputDevice* savedHandler = nullptr;
-    int32_t savedWidth = 0, savedHeight = 0, savedState = 0;
+    MenuTestScreen menuScreen{&device};
+    int32_t savedState = 0;
 };
 
 // The start menu offers resume only with a save in the resume slot; the pause menu has four items, five with
@@ -236,19 +220,19 @@ TEST_F(FlowScreensTest, CarouselByKeys)
     device.released = {MAPPING_MENU_LEFT};
     Step(s, 1);
     EXPECT_EQ(s->selected, 0u);
-    EXPECT_EQ(Sounds(kBlocked), 1);
-    EXPECT_EQ(Sounds(kMove), 0);
+    EXPECT_EQ(FrontEndSoundLog::Count(kBlocked), 1);
+    EXPECT_EQ(FrontEndSoundLog::Count(kMove), 0);
 
     device.released = {MAPPING_MENU_RIGHT};
     Step(s, 1);
     Step(s, 1);
     EXPECT_EQ(s->selected, 2u);
-    EXPECT_EQ(Sounds(kMove), 2);
+    EXPECT_EQ(FrontEndSoundLog::Count(kMove), 2);
     FrontEndSoundLog::Clear();
     device.released = {MAPPING_MENU_RIGHT};
     Step(s, 1);
     EXPECT_EQ(s->selected, 2u);
-    EXPECT_EQ(Sounds(kBlocked), 1);
+    EXPECT_EQ(FrontEndSoundLog::Count(kBlocked), 1);
 
     // Accept waits for the fade-in.
     device.released = {MAPPING_MENU_ACCEPT};
@@ -316,7 +300,7 @@ TEST_F(FlowScreensTest, TapZones)
     EXPECT_EQ(g_ran, (std::vector<std::string>{"item3"}));
     EXPECT_GT(frames, 20) << "ran before the carousel settled";
     EXPECT_LT(std::fabs(3.0f - s->scrollPos), 0.04f);
-    EXPECT_EQ(Sounds(kMove), 1);
+    EXPECT_EQ(FrontEndSoundLog::Count(kMove), 1);
     EXPECT_EQ(FrontEndSoundLog::Last(), kSelect);
 }
 
@@ -561,7 +545,7 @@ TEST_F(FlowScreensTest, SettingRowsStepWrapAndSlide)
     device.released = {MAPPING_MENU_LEFT};
     row.HandleInput(&page, 0.0f);
     EXPECT_EQ(list.value, list.maximum);
-    EXPECT_EQ(Sounds(kSelect), 2);
+    EXPECT_EQ(FrontEndSoundLog::Count(kSelect), 2);
     list.value = savedList;
 
     int32_t sliderRow = -1;

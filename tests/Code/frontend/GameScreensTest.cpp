@@ -31,6 +31,7 @@
 #include "testkit/SaveFileWriter.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TouchFakes.h"
+#include "tests/Code/frontend/MenuTestSupport.h"
 #include "tests/Code/hud/KeyedTexts.h"
 
 // The cloud's last upload result as the test sets it (test_frontend links with --wrap for it).
@@ -65,14 +66,6 @@ std::vector<std::pair<std::u16string, CQueuedLine>> GsQueuedLines()
     return out;
 }
 
-std::u16string GsText(const uint16_t* t)
-{
-    std::u16string out;
-    for (; t && *t; ++t)
-        out.push_back(static_cast<char16_t>(*t));
-    return out;
-}
-
 // A user folder for the slot files, a keyboard with accept bound, the menu keys and touches idle, the sounds and
 // the cloud's answer in the test's hands.
 class GameScreensTest : public ::testing::Test {
@@ -89,20 +82,10 @@ protected:
         }
         g_gsFailSave = false;
         gamescreens::cloudResult = 0;
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = 640;
-        renderHeight = 480;
         savedState = CGameFlow::state;
         CGameFlow::state = CGameFlow::kFrontEndIdle;
-        savedHandler = CInputDevices::handler[0];
-        CInputDevices::handler[0] = &device;
-        CInputDevices::currentSlot = 0;
         CInputDevices::suspendCount = 0;
         device.bound = {MAPPING_MENU_ACCEPT};
-        MenuManager::touchActive = 0;
-        for (int32_t& s : MenuManager::touchState)
-            s = 1;
         ResetFlags();
         CDataPackages::downloadState = 0;
         g_appWindow.quitRequested = 0;
@@ -120,13 +103,9 @@ protected:
         ResetFlags();
         CDataPackages::downloadState = 0;
         g_appWindow.quitRequested = 0;
-        MenuManager::touchActive = 1;
         CGameApp::touchWidgetsCreated = savedWidgetsCreated;
-        CInputDevices::handler[0] = savedHandler;
         CInputDevices::suspendCount = 0;
         CGameFlow::state = savedState;
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
         std::memcpy(CSaveGame::blockWriters, writers, sizeof writers);
         std::memcpy(CSaveGame::blockReaders, readers, sizeof readers);
         CSerialStream::saveErrorCode = 0;
@@ -187,21 +166,15 @@ protected:
     {
         return dynamic_cast<T*>(MenuManager::pending);
     }
-    static std::vector<int32_t> Sounds()
-    {
-        std::vector<int32_t> out;
-        for (const FrontEndSoundLog::Call& c : FrontEndSoundLog::Calls())
-            out.push_back(c.event);
-        return out;
-    }
 
     testkit::TempFolders folders;
     testkit::FakeTouchPlatform touch;
     testkit::FakeInputDevice device{2};
-    CInputDevice* savedHandler = nullptr;
+    MenuTestScreen menuScreen{&device};
+    IdleMenuTouches idleTouches;
     CSaveGame::BlockFunction writers[CSaveGame::kBlockCount] = {};
     CSaveGame::BlockFunction readers[CSaveGame::kBlockCount] = {};
-    int32_t savedWidth = 0, savedHeight = 0, savedState = 0;
+    int32_t savedState = 0;
     uint8_t savedWidgetsCreated = 0;
     KeyedTexts texts{{{"MOB_ASV", "Autosave"}, {"FEM_SL9", "Empty 9"}, {"FEM_SL4", "Empty 4"}, {"FEM_NC", "No cloud"}, {"FESZ_QL", "Load it?"}, {"FEH_SEL", "Select"}}};
 };
@@ -231,11 +204,11 @@ TEST_F(GameScreensTest, SlotPagesListTheirSlots)
     EXPECT_EQ(CSaveGame::slotStatus[1], 0) << "the page scanned the slots";
 
     auto* autosave = static_cast<SaveSelectScreen::SaveSelection*>(load.items.data[0]);
-    EXPECT_EQ(GsText(autosave->GetTitle()), u"Autosave Empty 9");
+    EXPECT_EQ(MenuText(autosave->GetTitle()), u"Autosave Empty 9");
     EXPECT_EQ(autosave->GetTitle(), autosave->GetTitle()) << "one static buffer";
     EXPECT_EQ(load.items.data[2]->GetTitle(), CSaveGame::slotTitle[1]);
-    EXPECT_EQ(GsText(load.items.data[4]->GetTitle()), u"Empty 4") << "slot 3";
-    EXPECT_EQ(GsText(load.items.data[7]->GetTitle()), u"No cloud") << "slot 6 while signed out";
+    EXPECT_EQ(MenuText(load.items.data[4]->GetTitle()), u"Empty 4") << "slot 3";
+    EXPECT_EQ(MenuText(load.items.data[7]->GetTitle()), u"No cloud") << "slot 6 while signed out";
     const struct {
         uint32_t row;
         uint8_t blue;

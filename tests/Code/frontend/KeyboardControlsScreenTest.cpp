@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "testkit/InputFakes.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TouchFakes.h"
+#include "tests/Code/frontend/MenuTestSupport.h"
 #include "tests/Code/input/FakeInputPlatform.h"
 
 namespace {
@@ -78,30 +80,15 @@ protected:
     void SetUp() override
     {
         folders.Install();
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = 640;
-        renderHeight = 480;
-        savedHandler = CInputDevices::handler[0];
-        savedSlot = CInputDevices::currentSlot;
-        CInputDevices::currentSlot = 0;
         map = new CKeyboardDefaultMap(nullptr);
-        CInputDevices::handler[0] = map;
-        MenuManager::touchActive = 0;
-        MenuManager::activeTouch = 0;
-        for (int32_t& s : MenuManager::touchState)
-            s = 1;
+        menuScreen.emplace(map);
         KeyboardControlsScreen::waitingForKey = 0;
         FrontEndSoundLog::Clear();
     }
     void TearDown() override
     {
         KeyboardControlsScreen::waitingForKey = 0;
-        for (int32_t& s : MenuManager::touchState)
-            s = 1;
-        MenuManager::touchActive = 1;
-        CInputDevices::handler[0] = savedHandler;
-        CInputDevices::currentSlot = savedSlot;
+        menuScreen.reset();
         delete map;
         if (ped) {
             CPlayerRecord::ms_players[0].ped = nullptr;
@@ -109,8 +96,6 @@ protected:
             CMatrixLinkPool::Shutdown();
             CEntityPools::Destroy();
         }
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
     }
 
     void MakePlayer(int32_t pedState)
@@ -149,11 +134,7 @@ protected:
     // One update with the active touch in a state at (x, y).
     static void Touch(KeyboardControlsScreen& screen, int32_t state, float x, float y)
     {
-        MenuManager::touchActive = 1;
-        MenuManager::touchPos[0][0] = x;
-        MenuManager::touchPos[0][1] = y;
-        MenuManager::touchState[0] = state;
-        screen.Update(0.0f);
+        ::Touch(screen, state, x, y);
         MenuManager::touchState[0] = 1;
     }
 
@@ -172,13 +153,6 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
     bool Saved() const { return testkit::FileExists(folders.UserFolder() + "/KeyboardMappings.cfg"); }
-    static std::vector<int32_t> Sounds()
-    {
-        std::vector<int32_t> out;
-        for (const FrontEndSoundLog::Call& c : FrontEndSoundLog::Calls())
-            out.push_back(c.event);
-        return out;
-    }
 
     testkit::TempFolders folders;
     KbtKeyTexts texts;
@@ -186,8 +160,8 @@ protected:
     testkit::FakeTouchPlatform touchPlatform;
     CKeyboardDefaultMap* map = nullptr;
     CPedEntity* ped = nullptr;
-    CInputDevice* savedHandler = nullptr;
-    int32_t savedSlot = 0, savedWidth = 0, savedHeight = 0;
+    std::optional<MenuTestScreen> menuScreen;   // set up once the map exists
+    IdleMenuTouches idleTouches;
 };
 
 } // namespace

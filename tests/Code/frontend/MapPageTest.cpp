@@ -22,6 +22,7 @@
 #include "testkit/InputFakes.h"
 #include "testkit/SceneEngine.h"
 #include "testkit/TouchFakes.h"
+#include "tests/Code/frontend/MenuTestSupport.h"
 
 namespace {
 
@@ -34,13 +35,7 @@ class MapPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = 640;
-        renderHeight = 448;
         screenShapeAspect = 0.0f;
-        savedHandler = CInputDevices::handler[0];
-        CInputDevices::handler[0] = &device;
         savedInput = CInputDevices::platform;
         CInputDevices::platform.touchGetScrollDelta = FakeScroll;
         g_scroll = 0.0f;
@@ -65,13 +60,10 @@ protected:
     {
         CTouchControls::pinchOwner = nullptr;
         CTouchControls::widgets[MapPage::kMapWidget] = savedWidget;
-        CInputDevices::handler[0] = savedHandler;
         CInputDevices::platform = savedInput;
         CRadarMap::Init();
         MenuManager::waypointBlip = 0;
         MenuManager::mapFade = 0.0f;
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
     }
     static void SetView(float scale, float x, float y)
     {
@@ -111,11 +103,10 @@ protected:
 
     testkit::FakeTouchPlatform platform;
     testkit::FakeInputDevice device{2};
+    MenuTestScreen menuScreen{&device, 640, 448};
     testkit::FakeTouchWidget widget;
     CTouchWidget* savedWidget = nullptr;
-    CInputDevice* savedHandler = nullptr;
     CInputPlatform savedInput{};
-    int32_t savedWidth = 0, savedHeight = 0;
 };
 
 // Pinches, the wheel and the held zoom actions change the scale within 300..1100 and keep the world point under the

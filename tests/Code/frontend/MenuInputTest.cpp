@@ -10,6 +10,7 @@
 #include "Code/render/SceneUtils.h"
 #include "testkit/InputFakes.h"
 #include "testkit/TouchFakes.h"
+#include "tests/Code/frontend/MenuTestSupport.h"
 
 namespace {
 
@@ -34,24 +35,11 @@ class MenuInputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = 1024;
-        renderHeight = 768;
-        savedHandler = CInputDevices::handler[0];
-        CInputDevices::handler[0] = &device;
-        CInputDevices::currentSlot = 0;
         CInputDevices::suspendCount = 0;
         MenuInput::repeatTime = 0.0;
         ResetTouches(1);
     }
-    void TearDown() override
-    {
-        CInputDevices::handler[0] = savedHandler;
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
-        ResetTouches(1);
-    }
+    void TearDown() override { ResetTouches(1); }
     static void ResetTouches(uint8_t active)
     {
         MenuManager::touchActive = active;
@@ -65,8 +53,7 @@ protected:
 
     testkit::FakeTouchPlatform platform;
     AxisDevice device;
-    CInputDevice* savedHandler = nullptr;
-    int32_t savedWidth = 0, savedHeight = 0;
+    MenuTestScreen menuScreen{&device, 1024, 768};
 };
 
 // Keys act on release, once per release; the stick steps at once after a pause and then every 0.25 s at most,

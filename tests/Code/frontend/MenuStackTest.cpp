@@ -16,6 +16,7 @@
 #include "testkit/Im2DRecording.h"
 #include "testkit/InputFakes.h"
 #include "testkit/TouchFakes.h"
+#include "tests/Code/frontend/MenuTestSupport.h"
 
 namespace {
 
@@ -59,10 +60,6 @@ class MenuStackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = 640;
-        renderHeight = 480;
         testkit::FakeTouchPlatform::time = 10.0;
         MenuManager::lastUpdateTime = 10.0;
         MenuManager::mapVisible = 0;
@@ -70,8 +67,6 @@ protected:
         MenuManager::worldHidden = 0;
         savedState = CGameFlow::state;
         CGameFlow::state = CGameFlow::kRunning;
-        savedHandler = CInputDevices::handler[0];
-        CInputDevices::handler[0] = &device;
         g_calls.clear();
     }
     void TearDown() override
@@ -79,9 +74,6 @@ protected:
         MenuManager::CloseAll();
         GlSetPresentSkip(0);
         CGameFlow::state = savedState;
-        CInputDevices::handler[0] = savedHandler;
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
     }
     // One frame of dt seconds.
     static void Frame(double dt)
@@ -92,8 +84,8 @@ protected:
 
     testkit::FakeTouchPlatform platform;
     testkit::FakeInputDevice device{1};
-    CInputDevice* savedHandler = nullptr;
-    int32_t savedWidth = 0, savedHeight = 0, savedState = 0;
+    MenuTestScreen menuScreen{&device};
+    int32_t savedState = 0;
 };
 
 // A push without `now` waits; a second one first lets the older pending screen in. The next update applies the

@@ -23,6 +23,7 @@
 #include "testkit/KtfWriter.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TouchFakes.h"
+#include "tests/Code/frontend/MenuTestSupport.h"
 #include "tests/Code/hud/MobileTextures.h"
 
 struct CVehicleAudioSettings;
@@ -101,14 +102,6 @@ using Strings = std::vector<std::string>;
 
 constexpr int32_t kSelectSound = 1;
 
-Strings Sounds()
-{
-    Strings out;
-    for (const FrontEndSoundLog::Call& c : FrontEndSoundLog::Calls())
-        out.push_back(std::to_string(c.event));
-    return out;
-}
-
 // The calls other than the audio updates.
 Strings CallsBut(const char* skipped)
 {
@@ -139,14 +132,6 @@ std::vector<PageRow> Rows(const SelectScreen& page)
     return out;
 }
 
-std::u16string Text(const uint16_t* t)
-{
-    std::u16string out;
-    for (; t && *t; ++t)
-        out.push_back(static_cast<char16_t>(*t));
-    return out;
-}
-
 // A 640 x 480 screen (menu units are pixels; the pages' rows start at x 245, 375 units wide, 40 high), a keyboard
 // with the menu keys bound, the option rows at their defaults, a temporary user folder and the calls recorded.
 class OptionScreensTest : public ::testing::Test {
@@ -156,20 +141,9 @@ protected:
         ASSERT_TRUE(logos.Ok());
         folders.Install();
         CFileAccess::SelectDataFolder("");
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = 640;
-        renderHeight = 480;
-        savedHandler = CInputDevices::handler[0];
-        CInputDevices::handler[0] = &device;
-        CInputDevices::currentSlot = 0;
         device.bound = {MAPPING_MENU_LEFT, MAPPING_MENU_RIGHT, MAPPING_MENU_ACCEPT};
         testkit::FakeTouchPlatform::time = 10.0;
         testkit::FakeTouchPlatform::key0 = 1;
-        MenuManager::touchActive = 0;
-        MenuManager::activeTouch = 0;
-        for (int32_t& s : MenuManager::touchState)
-            s = 1;
         CMobileSettings::Init();
         CFrontEndOptions::languageIndex = 0;
         UsageTelemetry::Reset();
@@ -179,17 +153,11 @@ protected:
     void TearDown() override
     {
         MenuManager::CloseAll();
-        MenuManager::touchActive = 1;
-        for (int32_t& s : MenuManager::touchState)
-            s = 1;
         CMobileSettings::Init();
         CTextTable::Unload(false);
         CFrontEndOptions::languageIndex = 0;
         Localization::removeStoredLanguages();
         OsBundleIndexReset();
-        CInputDevices::handler[0] = savedHandler;
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
         CFileAccess::SelectDataFolder("");
     }
 
@@ -200,15 +168,6 @@ protected:
         page.Update(0.0f);
         device.released.clear();
     }
-    // One frame of the page with the active touch in the given state at (x, y).
-    static void Touch(SelectScreen& page, int32_t state, float x, float y)
-    {
-        MenuManager::touchActive = 1;
-        MenuManager::touchPos[0][0] = x;
-        MenuManager::touchPos[0][1] = y;
-        MenuManager::touchState[0] = state;
-        page.Update(0.0f);
-    }
     static CMobileSettingRow& Row(int32_t setting) { return CMobileSettings::rows[setting]; }
 
     MobileTextures logos{{"radio_playback", "radio_R1", "radio_R2", "radio_R3", "radio_R4", "radio_R5", "radio_R6",
@@ -217,8 +176,8 @@ protected:
     testkit::TempFolders folders;
     testkit::FakeTouchPlatform platform;
     testkit::FakeInputDevice device{2};
-    CInputDevice* savedHandler = nullptr;
-    int32_t savedWidth = 0, savedHeight = 0;
+    MenuTestScreen menuScreen{&device};
+    IdleMenuTouches idleTouches;
 };
 
 // Each page has its title, a back action and its rows in order; the restore row stands apart at the bottom.
@@ -277,7 +236,7 @@ TEST_F(OptionScreensTest, SliderHoldAndTouchGrab)
             page.Update(1.0f / 64.0f);
         EXPECT_EQ(brightness.value, s.value) << "after " << s.frames << " more frames";
     }
-    EXPECT_EQ(Sounds(), Strings{std::to_string(kSelectSound)});
+    EXPECT_EQ(Sounds(), std::vector<int32_t>{kSelectSound});
     brightness.value = 99;
     page.Update(0.25f);
     EXPECT_EQ(brightness.value, 100) << "the slider stops at its maximum";
@@ -310,7 +269,7 @@ TEST_F(OptionScreensTest, SliderHoldAndTouchGrab)
     Touch(page, 0, 600.0f, 90.0f);
     EXPECT_EQ(brightness.value, 100) << "the release moves nothing";
     EXPECT_EQ(slider->grabbed, 0);
-    EXPECT_EQ(Sounds(), (Strings{"1", "1"})) << "a sound on the grab and one on the release";
+    EXPECT_EQ(Sounds(), (std::vector<int32_t>{1, 1})) << "a sound on the grab and one on the release";
 }
 
 // A list row at its maximum goes to its minimum on right and back on left, with a sound each; the changed row is
@@ -350,7 +309,7 @@ TEST_F(OptionScreensTest, ListRowsWrapAndApplyAtOnce)
         EXPECT_EQ(CallsBut("update"), c.leftCalls);
         Key(c.page, MAPPING_MENU_ACCEPT);
         EXPECT_EQ(row.value, row.minimum) << "accept steps on like right";
-        EXPECT_EQ(Sounds(), (Strings{"1", "1", "1"}));
+        EXPECT_EQ(Sounds(), (std::vector<int32_t>{1, 1, 1}));
     }
 
     // A slider's change hands both volumes over.
@@ -387,7 +346,7 @@ TEST_F(OptionScreensTest, AudioPageStartsAndStopsTheRadio)
     Row(12).value = 30;
     MenuManager::Top()->Back();
     EXPECT_EQ(CallsBut("update"), (Strings{"stop 0", "music 30", "effects 80"}));
-    EXPECT_EQ(Sounds(), Strings{"35"});
+    EXPECT_EQ(Sounds(), std::vector<int32_t>{35});
 }
 
 // The logo strip: the logo of the chosen station at full alpha with a shine and a frame, the others at 140; "no
@@ -541,7 +500,7 @@ TEST_F(OptionScreensTest, AccountRowShowsTheAccountScreens)
     Key(game, MAPPING_MENU_ACCEPT);
     EXPECT_EQ(UsageTelemetry::State().usageCounters[22], 1);
     EXPECT_EQ(CallsBut("update"), Strings{"account screens"});
-    EXPECT_EQ(Sounds(), Strings{"1"});
+    EXPECT_EQ(Sounds(), std::vector<int32_t>{1});
 }
 
 // Each language row sets the language option to its language, tells the shell its code and switches the text:
@@ -557,7 +516,7 @@ TEST_F(OptionScreensTest, LanguageRowsSwitchTheTextAtOnce)
     CTextTable::LoadLanguage(false);
     auto* page = new LanguageScreen();
     MenuManager::PushScreen(page, true);
-    ASSERT_EQ(Text(page->items.data[1]->GetTitle()), u"French");
+    ASSERT_EQ(MenuText(page->items.data[1]->GetTitle()), u"French");
 
     struct Case {
         int32_t row;
@@ -573,11 +532,11 @@ TEST_F(OptionScreensTest, LanguageRowsSwitchTheTextAtOnce)
         EXPECT_EQ(CFrontEndOptions::languageIndex, c.language);
         EXPECT_EQ(MenuManager::Top(), page);
         if (c.language == 1) {
-            EXPECT_EQ(Text(CTextTable::Lookup(page->title)), u"Langue");
-            EXPECT_EQ(Text(page->items.data[1]->GetTitle()), u"Fran\u00e7ais");
+            EXPECT_EQ(MenuText(CTextTable::Lookup(page->title)), u"Langue");
+            EXPECT_EQ(MenuText(page->items.data[1]->GetTitle()), u"Fran\u00e7ais");
         }
     }
-    EXPECT_EQ(Text(page->items.data[1]->GetTitle()), u"French");
+    EXPECT_EQ(MenuText(page->items.data[1]->GetTitle()), u"French");
 }
 
 } // namespace

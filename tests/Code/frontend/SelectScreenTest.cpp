@@ -17,6 +17,7 @@
 #include "testkit/Im2DRecording.h"
 #include "testkit/InputFakes.h"
 #include "testkit/TouchFakes.h"
+#include "tests/Code/frontend/MenuTestSupport.h"
 #include "tests/Code/hud/MobileTextures.h"
 
 namespace {
@@ -72,34 +73,14 @@ class SelectScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = 640;
-        renderHeight = 480;
-        savedHandler = CInputDevices::handler[0];
-        CInputDevices::handler[0] = &device;
-        CInputDevices::currentSlot = 0;
         device.bound = {MAPPING_MENU_UP, MAPPING_MENU_DOWN, MAPPING_MENU_ACCEPT, MAPPING_MENU_BACK};
-        MenuManager::touchActive = 0;
-        MenuManager::activeTouch = 0;
-        for (int32_t& s : MenuManager::touchState)
-            s = 1;
         KeyboardControlsScreen::waitingForKey = 0;
         FrontEndSoundLog::Clear();
         g_selDrawn.clear();
         g_selActivated.clear();
         g_selDeselected.clear();
     }
-    void TearDown() override
-    {
-        MenuManager::touchActive = 1;
-        for (int32_t& s : MenuManager::touchState)
-            s = 1;
-        KeyboardControlsScreen::waitingForKey = 0;
-        CInputDevices::handler[0] = savedHandler;
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
-    }
+    void TearDown() override { KeyboardControlsScreen::waitingForKey = 0; }
     // One update with the key released this frame.
     void Key(SelectScreen& screen, int32_t action)
     {
@@ -107,27 +88,11 @@ protected:
         screen.Update(0.0f);
         device.released.clear();
     }
-    // One update with the active touch in the given state at (x, y).
-    static void Touch(SelectScreen& screen, int32_t state, float x, float y)
-    {
-        MenuManager::touchActive = 1;
-        MenuManager::touchPos[0][0] = x;
-        MenuManager::touchPos[0][1] = y;
-        MenuManager::touchState[0] = state;
-        screen.Update(0.0f);
-    }
-    static std::vector<int32_t> Sounds()
-    {
-        std::vector<int32_t> out;
-        for (const FrontEndSoundLog::Call& c : FrontEndSoundLog::Calls())
-            out.push_back(c.event);
-        return out;
-    }
 
     testkit::FakeTouchPlatform platform;
     testkit::FakeInputDevice device{2};
-    CInputDevice* savedHandler = nullptr;
-    int32_t savedWidth = 0, savedHeight = 0;
+    MenuTestScreen menuScreen{&device};
+    IdleMenuTouches idleTouches;
 };
 
 // Nine rows or fewer fill the list area at 40 units each, more get thinner; the row drawn last with lastItemApart

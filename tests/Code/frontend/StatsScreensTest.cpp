@@ -18,6 +18,7 @@
 #include "Code/input/InputDevices.h"
 #include "Code/render/SceneUtils.h"
 #include "testkit/InputFakes.h"
+#include "tests/Code/frontend/MenuTestSupport.h"
 #include "tests/Code/hud/KeyedTexts.h"
 
 // The texts the menus hand to the text renderer while a test records them (test_frontend links with --wrap for
@@ -62,18 +63,7 @@ class StatsScreensTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedWidth = renderWidth;
-        savedHeight = renderHeight;
-        renderWidth = 640;
-        renderHeight = 480;
-        savedHandler = CInputDevices::handler[0];
-        CInputDevices::handler[0] = &pad;
-        CInputDevices::currentSlot = 0;
         pad.bound = {MAPPING_MENU_ACCEPT, MAPPING_MENU_UP, MAPPING_MENU_DOWN, MAPPING_LOOK_Y};
-        MenuManager::touchActive = 0;
-        MenuManager::activeTouch = 0;
-        for (int32_t& s : MenuManager::touchState)
-            s = 1;
         MenuManager::touchPos[0][0] = MenuManager::touchPos[0][1] = 0.0f;
 
         CStatTracker::CopyValuesOut(savedFloats, savedInts);
@@ -99,12 +89,6 @@ protected:
         std::copy(std::begin(savedGangs), std::end(savedGangs), CGangWarManager::rankingGangs);
         std::copy(std::begin(savedKills), std::end(savedKills), CStatTracker::killsByPedType);
         CStatTracker::CopyValuesIn(savedFloats, savedInts);
-        MenuManager::touchActive = 1;
-        for (int32_t& s : MenuManager::touchState)
-            s = 1;
-        CInputDevices::handler[0] = savedHandler;
-        renderWidth = savedWidth;
-        renderHeight = savedHeight;
     }
 
     // The texts one draw of the screen hands over (drawn with an alpha above 0).
@@ -133,14 +117,7 @@ protected:
         return out;
     }
     // One update with the active touch held at (x, y).
-    static void Hold(MenuScreen& screen, float x, float y, float dt)
-    {
-        MenuManager::touchActive = 1;
-        MenuManager::touchState[0] = 3;
-        MenuManager::touchPos[0][0] = x;
-        MenuManager::touchPos[0][1] = y;
-        screen.Update(dt);
-    }
+    static void Hold(MenuScreen& screen, float x, float y, float dt) { Touch(screen, 3, x, y, dt); }
 
     KeyedTexts texts{{{"FEH_STA", "Stats"},    {"FEH_BRI", "Briefs"},  {"FEDS_TB", "Back"},   {"FEH_SEL", "Select"},
                       {"FES_PLA", "Player"},   {"FES_MON", "Money"},   {"FES_WEA", "Weapons"}, {"FES_CRI", "Crimes"},
@@ -150,8 +127,8 @@ protected:
     StatsPad pad;
 
 private:
-    int32_t savedWidth = 0, savedHeight = 0;
-    CInputDevice* savedHandler = nullptr;
+    MenuTestScreen menuScreen{&pad};
+    IdleMenuTouches idleTouches;
     float savedFloats[CStatTracker::kFloatCount] = {};
     int32_t savedInts[CStatTracker::kIntCount] = {};
     int32_t savedKills[CStatTracker::kKillCounters] = {};
