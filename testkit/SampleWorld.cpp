@@ -1648,6 +1648,8 @@ SampleScript SampleMainScript()
 
 namespace {
 
+std::vector<uint8_t> MenuArtPixels(const std::string& name);
+
 // The streamed-script archive: the one script the main script's directory names.
 bool WriteStreamedScripts(const std::string& dataFolder)
 {
@@ -1905,6 +1907,13 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
             }
         }
         if (std::string(db) == "txd") {
+            // The audio page's station logos.
+            for (const char* tag : {"playback", "R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", "R10",
+                                    "TPLAYER"}) {
+                const std::string name = std::string("radio_") + tag;
+                const std::vector<uint8_t> logo = MenuArtPixels(name);
+                w.Texture(name, "cat=0 width=32 height=32", ImageOf(logo, 32), ImageOf(logo, 32));
+            }
             // The fonts and the button icons of the text renderer.
             const std::vector<uint8_t> font = SampleFontPixels();
             for (const char* name : {"font1", "font2"})
