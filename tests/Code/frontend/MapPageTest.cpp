@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "testkit/SceneEngine.h"
 #include "testkit/TouchFakes.h"
 #include "tests/Code/frontend/MenuTestSupport.h"
+#include "tests/Code/hud/MobileTextures.h"
 
 namespace {
 
@@ -367,39 +369,26 @@ protected:
     void SetUp() override
     {
         MapPageTest::SetUp();
-        ASSERT_TRUE(scene.Ok());
-        db = new TextureDatabase("vrx3");
-        std::string text = "cat=0 name=c\n";
+        std::vector<std::string> names;
         char name[24];
         for (int32_t i = 0; i < CRadarMap::kTileCount; ++i) {
             std::snprintf(name, sizeof(name), "radar%02d", i);
-            text += std::string(name) + " cat=0\n";
+            names.push_back(name);
         }
-        ASSERT_EQ(db->ParseDescription(text.data(), text.size()), 1);
-        db->BuildIndex();
-        for (TextureDatabaseEntry& e : db->entries) {
-            SgTexture* t = SgTextureCreate(nullptr);
-            SgTextureSetName(t, e.name);
-            e.texture = t;
-        }
-        TextureDatabase::loaded.push_back(db);
+        tiles = std::make_unique<MobileTextures>(names, "vrx3");
+        ASSERT_TRUE(tiles->Ok());
+        db = tiles->db;
         // The controller flag keeps the residency update from evicting the test's textures.
         MenuManager::padInput = 1;
     }
     void TearDown() override
     {
         CRadarMap::ReleaseTiles();
-        std::erase(TextureDatabase::loaded, db);
-        TextureDatabase::Deactivate(db);
-        for (TextureDatabaseEntry& e : db->entries) {
-            SgTextureDestroy(e.texture);
-            e.texture = nullptr;
-        }
-        delete db;
+        tiles.reset();
         MapPageTest::TearDown();
     }
 
-    testkit::SceneEngineScope scene;
+    std::unique_ptr<MobileTextures> tiles;
     TextureDatabase* db = nullptr;
 };
 

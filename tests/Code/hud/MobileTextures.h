@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "Code/render/TextureDatabase.h"
 #include "Code/scene/SgTexture.h"
@@ -12,13 +13,17 @@
 class MobileTextures {
 public:
     explicit MobileTextures(std::initializer_list<const char*> names, const char* database = "mobile")
+        : MobileTextures(std::vector<std::string>(names.begin(), names.end()), database)
+    {
+    }
+    MobileTextures(const std::vector<std::string>& names, const char* database)
     {
         if (!scene.Ok())
             return;
         db = new TextureDatabase(database);
         std::string text = "cat=0 name=c\n";
-        for (const char* n : names)
-            text += std::string(n) + " cat=0\n";
+        for (const std::string& n : names)
+            text += n + " cat=0\n";
         db->ParseDescription(text.data(), text.size());
         db->BuildIndex();
         for (TextureDatabaseEntry& e : db->entries) {
