@@ -572,25 +572,20 @@ void CPedVoiceEmitter::Detach()
     volume = -100.0f;
 }
 
-void CPedVoiceEmitter::Mute(bool cut)
+void CPedVoiceEmitter::SetMuteFlag(uint8_t& flag, bool cut)
 {
     if (!active)
         return;
-    muted = 1;
+    flag = 1;
     if (cut)
         StopSpeech();
 }
+
+void CPedVoiceEmitter::Mute(bool cut) { SetMuteFlag(muted, cut); }
 
 void CPedVoiceEmitter::Unmute() { muted = 0; }
 
-void CPedVoiceEmitter::MuteAll(bool cut)
-{
-    if (!active)
-        return;
-    mutedAll = 1;
-    if (cut)
-        StopSpeech();
-}
+void CPedVoiceEmitter::MuteAll(bool cut) { SetMuteFlag(mutedAll, cut); }
 
 void CPedVoiceEmitter::UnmuteAll() { mutedAll = 0; }
 

@@ -65,6 +65,8 @@ public:
     void Unmute();
     void MuteAll(bool cut);
     void UnmuteAll();
+    // Sets one of the two mute flags of an active emitter, cutting the line that plays when asked.
+    void SetMuteFlag(uint8_t& flag, bool cut);
     bool HasChatLines() const;
     // The player's voice mood is forced for a while (base 1, 5, 7 or 9; the flags 0xffff leave theirs computed).
     static void ForcePlayerMood(int16_t baseMood, int32_t durationMs, uint16_t gang, uint16_t fat, uint16_t stats);

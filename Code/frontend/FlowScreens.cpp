@@ -52,21 +52,6 @@ uint32_t FlowNowMs()
     return p.timeSeconds ? static_cast<uint32_t>(p.timeSeconds() * 1000.0) : 0;
 }
 
-SgTexture* FlowTake(const char* name)
-{
-    SgTexture* t = TextureDatabase::LookupTexture(name);
-    if (t)
-        SgTextureAddRef(t);
-    return t;
-}
-
-void FlowRelease(SgTexture*& t)
-{
-    if (t)
-        SgTextureDestroy(t);
-    t = nullptr;
-}
-
 SgTexture* FlowLookupArt(int32_t n)
 {
     char name[24];
@@ -98,17 +83,6 @@ void FlowCloseMenuAndResume()
     ResumeGameFromMenu();
     if (IsGameRunning())
         GlSetPresentSkip(2);
-}
-
-// The device's icon of the action over the rectangle; nothing when it has none.
-void FlowDrawActionIcon(MenuScreen& screen, int32_t action, float x0, float y0, float x1, float y1)
-{
-    float topLeft[2] = {0.0f, 0.0f}, bottomRight[2] = {1.0f, 1.0f};
-    CScreenSprite* icon = CInputDevices::GetActionIcon(nullptr, action, topLeft, bottomRight);
-    if (!icon || !icon->texture)
-        return;
-    screen.DrawSprite(icon->texture, CColourRgba(255, 255, 255, 255), x0, y0, x1, y1, topLeft[0], topLeft[1],
-                      bottomRight[0], bottomRight[1]);
 }
 
 bool FlowAcceptReleased()
@@ -144,7 +118,7 @@ FlowScreen::FlowScreen(bool hasBack, bool isPause) : MenuScreen(hasBack), isPaus
     if (IsGameRunning() && !MenuManager::worldHidden) {
         hasBriefs = FlowBriefsRemembered() ? 1 : 0;
     } else {
-        presentsTexture = FlowTake("menu_mainpresents");
+        presentsTexture = TakeTexture("menu_mainpresents");
         currentArt = FlowLookupArt(GameRandom() % 4 + 1);
         if (currentArt)
             SgTextureAddRef(currentArt);
@@ -157,11 +131,11 @@ FlowScreen::FlowScreen(bool hasBack, bool isPause) : MenuScreen(hasBack), isPaus
 
 FlowScreen::~FlowScreen()
 {
-    FlowRelease(currentArt);
-    FlowRelease(nextArt);
-    FlowRelease(presentsTexture);
+    ReleaseTexture(currentArt);
+    ReleaseTexture(nextArt);
+    ReleaseTexture(presentsTexture);
     for (uint32_t i = 0; i < itemCount; ++i)
-        FlowRelease(items[i].icon);
+        ReleaseTexture(items[i].icon);
     delete[] items;
 }
 
@@ -175,7 +149,7 @@ void FlowScreen::AddItem(const char* iconName, const char* titleKey, Handler han
         items = array;
         itemCapacity = grown;
     }
-    items[itemCount++] = Item{FlowTake(iconName), titleKey, handler};
+    items[itemCount++] = Item{TakeTexture(iconName), titleKey, handler};
 }
 
 void FlowScreen::TakeOver(MenuScreen* previousTop)
@@ -189,8 +163,8 @@ void FlowScreen::TakeOver(MenuScreen* previousTop)
         SgTextureAddRef(from->currentArt);
     if (from->nextArt)
         SgTextureAddRef(from->nextArt);
-    FlowRelease(currentArt);
-    FlowRelease(nextArt);
+    ReleaseTexture(currentArt);
+    ReleaseTexture(nextArt);
     currentArt = from->currentArt;
     nextArt = from->nextArt;
     artTimer = from->artTimer;
@@ -309,7 +283,7 @@ void FlowScreen::Update(float dt)
         if (artTimer < 0.0f) {
             artTimer = 5.0f;
             artLayout = GameRandom() % 3;
-            FlowRelease(currentArt);
+            ReleaseTexture(currentArt);
             currentArt = nextArt;
             nextArt = FlowDrawNextArt(currentArt);
         }
@@ -355,7 +329,7 @@ void FlowScreen::Draw(int32_t stackIndex)
         const float lx = PrintText(CTextTable::Lookup("FEH_SEL"), 2, 0, white, true, false, nullptr, r - 120.0f,
                                    431.0f, 120.0f, 27.0f)
                              .left;
-        FlowDrawActionIcon(*this, MAPPING_MENU_ACCEPT, lx - 25.0f, 436.0f, lx - 5.0f, 456.0f);
+        DrawActionIcon(MAPPING_MENU_ACCEPT, lx - 25.0f, 436.0f, lx - 5.0f, 456.0f);
     }
 
     for (uint32_t i = 0; i < itemCount; ++i) {
@@ -416,7 +390,7 @@ void FlowScreen::Draw(int32_t stackIndex)
                 const float rx = PrintText(CTextTable::Lookup("FEH_MAP"), 0, 0, CColourRgba(240, 240, 240, 255), true,
                                            false, nullptr, screenLeft + 20.0f * 480.0f / FlowH(), y, 120.0f, 27.0f)
                                      .right;
-                FlowDrawActionIcon(*this, MAPPING_MENU_MAP, rx + 5.0f, y + 5.0f, rx + 25.0f, 463.0f);
+                DrawActionIcon(MAPPING_MENU_MAP, rx + 5.0f, y + 5.0f, rx + 25.0f, 463.0f);
             }
         }
         alpha = saved;

@@ -76,21 +76,6 @@ void ClampPan(float p[2], float width)
         p[1] = 0.6f;
 }
 
-SgTexture* TakeTexture(const char* name)
-{
-    SgTexture* t = TextureDatabase::LookupTexture(name);
-    if (t)
-        SgTextureAddRef(t);
-    return t;
-}
-
-void ReleaseTexture(SgTexture*& t)
-{
-    if (t)
-        SgTextureDestroy(t);
-    t = nullptr;
-}
-
 // A slot of the stack; none past the array.
 MenuScreen*& At(uint32_t i)
 {
@@ -258,12 +243,12 @@ void MenuManager::Open()
     TextureDatabase* db = TextureDatabase::GetByName("menu");
     TextureDatabase::UpdateResidency(true, 0.01f);
     TextureDatabase::Activate(db);
-    bgMapTexture = TakeTexture("menu_bgmap");
-    sliderEmptyTexture = TakeTexture("menu_sliderempty");
-    sliderFullTexture = TakeTexture("menu_sliderfull");
-    sliderNubTexture = TakeTexture("menu_slidernub");
-    adjustBackTexture = TakeTexture("menu_adjback");
-    adjustBack2Texture = TakeTexture("menu_adjback2");
+    bgMapTexture = MenuScreen::TakeTexture("menu_bgmap");
+    sliderEmptyTexture = MenuScreen::TakeTexture("menu_sliderempty");
+    sliderFullTexture = MenuScreen::TakeTexture("menu_sliderfull");
+    sliderNubTexture = MenuScreen::TakeTexture("menu_slidernub");
+    adjustBackTexture = MenuScreen::TakeTexture("menu_adjback");
+    adjustBack2Texture = MenuScreen::TakeTexture("menu_adjback2");
     CFrameClock::Pause();
     const CTouchPlatform& p = CTouchControls::platform;
     for (int32_t slot = 0; slot < 4; ++slot) {
@@ -278,12 +263,12 @@ void MenuManager::Open()
 void MenuManager::Close()
 {
     TextureDatabase::Deactivate(TextureDatabase::GetByName("menu"));
-    ReleaseTexture(bgMapTexture);
-    ReleaseTexture(sliderEmptyTexture);
-    ReleaseTexture(sliderFullTexture);
-    ReleaseTexture(sliderNubTexture);
-    ReleaseTexture(adjustBackTexture);
-    ReleaseTexture(adjustBack2Texture);
+    MenuScreen::ReleaseTexture(bgMapTexture);
+    MenuScreen::ReleaseTexture(sliderEmptyTexture);
+    MenuScreen::ReleaseTexture(sliderFullTexture);
+    MenuScreen::ReleaseTexture(sliderNubTexture);
+    MenuScreen::ReleaseTexture(adjustBackTexture);
+    MenuScreen::ReleaseTexture(adjustBack2Texture);
     TextureDatabase::UpdateResidency(true, 0.01f);
     CFrameClock::Unpause();
 }

@@ -46,18 +46,32 @@ float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 int32_t DeviceKind() { return CInputDevices::GetActiveDeviceKind(); }
 
-// The device's icon of the action over the rectangle; nothing when it has none.
-void DrawActionIcon(MenuScreen& screen, int32_t action, float x0, float y0, float x1, float y1)
+} // namespace
+
+void MenuScreen::DrawActionIcon(int32_t action, float x0, float y0, float x1, float y1)
 {
     float topLeft[2] = {0.0f, 0.0f}, bottomRight[2] = {1.0f, 1.0f};
     CScreenSprite* icon = CInputDevices::GetActionIcon(nullptr, action, topLeft, bottomRight);
     if (!icon || !icon->texture)
         return;
-    screen.DrawSprite(icon->texture, CColourRgba(255, 255, 255, 255), x0, y0, x1, y1, topLeft[0], topLeft[1],
-                      bottomRight[0], bottomRight[1]);
+    DrawSprite(icon->texture, CColourRgba(255, 255, 255, 255), x0, y0, x1, y1, topLeft[0], topLeft[1], bottomRight[0],
+               bottomRight[1]);
 }
 
-} // namespace
+SgTexture* MenuScreen::TakeTexture(const char* name)
+{
+    SgTexture* t = TextureDatabase::LookupTexture(name);
+    if (t)
+        SgTextureAddRef(t);
+    return t;
+}
+
+void MenuScreen::ReleaseTexture(SgTexture*& texture)
+{
+    if (texture)
+        SgTextureDestroy(texture);
+    texture = nullptr;
+}
 
 float MenuCanvas::PixelX(float x) { return W() / 2.0f + (x - 320.0f) * H() / 480.0f; }
 float MenuCanvas::PixelY(float y) { return y * H() / 480.0f; }
@@ -276,7 +290,7 @@ void MenuScreen::DrawBottomBar(bool withSelectHint)
 
     const CColourRgba white(255, 255, 255, 255);
     if (CInputDevices::IsActionBound(MAPPING_MENU_BACK) && DeviceKind() != kDeviceKeyboard) {
-        DrawActionIcon(*this, MAPPING_MENU_BACK, lx - 25.0f, y + 5.0f, lx - 5.0f, y + 25.0f);
+        DrawActionIcon(MAPPING_MENU_BACK, lx - 25.0f, y + 5.0f, lx - 5.0f, y + 25.0f);
     } else {
         // The selector arrow turned a quarter, pointing at the label.
         const MenuPoint corners[4] = {{lx - 4.0f, y + 4.0f}, {lx - 4.0f, y + 23.0f}, {lx - 32.0f, y + 4.0f},
@@ -292,13 +306,13 @@ void MenuScreen::DrawBottomBar(bool withSelectHint)
             if (!CScriptEngine::waypointBlocked[0] && !CScriptEngine::waypointBlocked[1]) {
                 const uint16_t* hint = CTextTable::Lookup(MenuManager::waypointBlip == 0 ? "FEH_WAY" : "FEH_REM");
                 hx = PrintText(hint, 2, 0, white, true, false, nullptr, r - 90.0f, y - 25.0f, 90.0f, 27.0f).left;
-                DrawActionIcon(*this, MAPPING_MENU_ACCEPT, hx - 25.0f, y - 20.0f, hx - 5.0f, y);
+                DrawActionIcon(MAPPING_MENU_ACCEPT, hx - 25.0f, y - 20.0f, hx - 5.0f, y);
             }
         } else {
             hx = PrintText(CTextTable::Lookup("FEH_SEL"), 2, 0, white, true, false, nullptr, r - 120.0f, y - 25.0f,
                            120.0f, 27.0f)
                      .left;
-            DrawActionIcon(*this, MAPPING_MENU_ACCEPT, hx - 25.0f, y - 20.0f, hx - 5.0f, y);
+            DrawActionIcon(MAPPING_MENU_ACCEPT, hx - 25.0f, y - 20.0f, hx - 5.0f, y);
         }
     }
 
@@ -307,7 +321,7 @@ void MenuScreen::DrawBottomBar(bool withSelectHint)
         const float lz = PrintText(CTextTable::Lookup("FEI_ZOO"), 2, 0, white, true, false, nullptr, r - 120.0f,
                                    20.0f, 120.0f, 27.0f)
                              .left;
-        DrawActionIcon(*this, MAPPING_MAP_ZOOM_OUT, lz - 25.0f, 25.0f, lz - 5.0f, 45.0f);
-        DrawActionIcon(*this, MAPPING_MAP_ZOOM_IN, lz - 45.0f, 25.0f, lz - 25.0f, 45.0f);
+        DrawActionIcon(MAPPING_MAP_ZOOM_OUT, lz - 25.0f, 25.0f, lz - 5.0f, 45.0f);
+        DrawActionIcon(MAPPING_MAP_ZOOM_IN, lz - 45.0f, 25.0f, lz - 25.0f, 45.0f);
     }
 }

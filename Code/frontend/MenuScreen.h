@@ -69,8 +69,13 @@ public:
                          bool allowWrap, int32_t* lineCount, float x, float y, float boxWidth, float boxHeight);
     void DrawSlider(bool drawNub, uint8_t sliderAlpha, bool showPercent, float x0, float y0, float x1, float y1,
                     float value);
+    // The device's icon of the action over the rectangle; nothing when it has none.
+    void DrawActionIcon(int32_t action, float x0, float y0, float x1, float y1);
     // Leaves the text scale at the bottom line's.
     static float BottomLineY();
+    // A texture of the loaded dictionaries with one reference taken (null when missing), and its release.
+    static SgTexture* TakeTexture(const char* name);
+    static void ReleaseTexture(SgTexture*& texture);
 
 private:
     CColourRgba Faded(CColourRgba colour) const;

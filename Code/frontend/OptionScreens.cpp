@@ -209,10 +209,7 @@ AudioScreen::RadioStationSelection::RadioStationSelection() : SettingSelection("
     for (int32_t i = 0; i < kLogoCount; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "radio_%s", kStationTags[i]);
-        if (SgTexture* t = TextureDatabase::LookupTexture(name)) {
-            SgTextureAddRef(t);
-            logos[i] = t;
-        }
+        logos[i] = MenuScreen::TakeTexture(name);
     }
     if (db && !wasActive)
         TextureDatabase::Deactivate(db);

@@ -704,8 +704,6 @@ bool LoadPedOrders()
 
 void SaveMissionAudio();
 bool LoadMissionAudio();
-void PackObject(const CObjectEntity* o, uint8_t* record);
-void UnpackObject(CObjectEntity* o, const uint8_t* record);
 
 // --- section D ---------------------------------------------------------------------------------------------------
 
@@ -730,7 +728,7 @@ void SaveObjects()
         WriteValue(CSaveGame::GetObjectHandle(o));
         WriteValue(static_cast<int32_t>(o->m_modelIndex));
         uint8_t record[kObjectRecordSize];
-        PackObject(o, record);
+        CSaveGame::PackObjectRecord(o, record);
         WriteValue(kObjectRecordSize);
         S::Write(record, kObjectRecordSize);
     });
@@ -770,7 +768,7 @@ bool LoadObjects()
         if (!slot)
             return Fail();
         auto* o = ::new (slot) CObjectEntity(model, true);
-        UnpackObject(o, record);
+        CSaveGame::UnpackObjectRecord(o, record);
         o->ownerKind = kMissionCreated;
         CWorldGrid::AddEntity(o);
         if (!MayShareItsPlace(o)) {

@@ -48,17 +48,9 @@ SgTexture* FindCharArt(int32_t n)
 // The artwork "menu_char<n>", one reference taken; none when the texture is missing.
 SgTexture* TakeCharArt(int32_t n)
 {
-    SgTexture* t = FindCharArt(n);
-    if (t)
-        SgTextureAddRef(t);
-    return t;
-}
-
-void ReleaseCharArt(SgTexture*& t)
-{
-    if (t)
-        SgTextureDestroy(t);
-    t = nullptr;
+    char name[32];
+    std::snprintf(name, sizeof name, "menu_char%d", n);
+    return MenuScreen::TakeTexture(name);
 }
 
 // A picture other than `current`: random draws first, then the first other one in order, so that a database with
@@ -283,8 +275,8 @@ CharArtSelectScreen::CharArtSelectScreen(const char* title, bool hasBack) : Sele
 
 CharArtSelectScreen::~CharArtSelectScreen()
 {
-    ReleaseCharArt(currentArt);
-    ReleaseCharArt(nextArt);
+    ReleaseTexture(currentArt);
+    ReleaseTexture(nextArt);
 }
 
 void CharArtSelectScreen::Update(float dt)
@@ -293,7 +285,7 @@ void CharArtSelectScreen::Update(float dt)
     if (artTimer < 0.0f) {
         artTimer = 5.0f;
         artLayout = GameRandom() % 3;
-        ReleaseCharArt(currentArt);
+        ReleaseTexture(currentArt);
         currentArt = nextArt;
         nextArt = TakeOtherCharArt(currentArt);
     }
