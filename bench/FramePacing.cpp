@@ -46,7 +46,7 @@ double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 int32_t TimedRelay(int32_t code, void* argument)
 {
     if (code != 26)
-        return RelayAppEvent(code, argument);
+        return RelayPlayingFromStartMenu(code, argument);
     {
         std::lock_guard<std::mutex> hold(g_lock);
         if (g_costMs.size() == kWarmUpFrames || g_costMs.size() == kWarmUpFrames + kFrames)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 
+#include "Code/Core/AppEvents.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
 #include "OS/IOSAppDelegate.h"
@@ -12,6 +13,7 @@
 #include "OS/OsInput.h"
 #include "OS/OsLifecycle.h"
 #include "OS/OsThread.h"
+#include "tests/tools/StartMenuPlay.h"
 
 // Brings the platform layer up for a game run in this process and hands its lifecycle to the engine, as the
 // executable does; the game's app events go through `relay`.
@@ -25,6 +27,16 @@ inline void BootPlatformForGame(int32_t (*relay)(int32_t, void*))
     OsAppDelegateReset();
     EngineInstallEntry();
     CGameFlow::eventRelay = relay;
+}
+
+// The game's app event, with the start menu's play item chosen on the front-end frames as a player would: a new
+// game starts as soon as the menu allows.
+inline int32_t RelayPlayingFromStartMenu(int32_t code, void* argument)
+{
+    const int32_t answer = RelayAppEvent(code, argument);
+    if (code == 27)
+        ChooseStartMenuPlay();
+    return answer;
 }
 
 // Starts the game in a view that has appeared, waits for its first frame, then draws until `framesSoFar` reaches

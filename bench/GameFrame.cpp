@@ -88,7 +88,7 @@ int32_t TimedRelay(int32_t code, void* argument)
     if (code == 21 && g_forceAnisotropy)
         gRqCaps.hasAnisotropic = 1;
     if (code != 26)
-        return RelayAppEvent(code, argument);
+        return RelayPlayingFromStartMenu(code, argument);
     size_t index;
     {
         std::lock_guard<std::mutex> hold(g_lock);

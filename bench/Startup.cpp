@@ -57,7 +57,7 @@ constexpr size_t kWarmUpFrames = 5;
 int32_t TimedRelay(int32_t code, void* argument)
 {
     if (code != 26)
-        return RelayAppEvent(code, argument);
+        return RelayPlayingFromStartMenu(code, argument);
     {
         std::lock_guard<std::mutex> hold(g_lock);
         if (g_frameMs.size() == kWarmUpFrames)
