@@ -64,9 +64,9 @@ constexpr int32_t kWeapon = 22;
 constexpr int32_t kWeaponSlot = 2;
 constexpr int32_t kStatMissionsPassed = 147;
 constexpr int32_t kStatSaves = 136;
-// The main script's global that its mission sets once passed.
-constexpr uint32_t kPassedGlobal = 240;
+// The main script's global variable area, and the global in it that its mission sets once passed.
 constexpr int32_t kScriptGlobals = 512;
+constexpr uint32_t kPassedGlobal = 240;
 constexpr const char* kMissionKey = "SMP_1";
 
 // Where each block starts in the written file: the offset of its "BLOCK" marker. Filled by the writers below,
@@ -214,6 +214,9 @@ protected:
     CSaveGame::BlockFunction writers[CSaveGame::kBlockCount] = {};
     std::vector<std::string> log;
     inline static std::vector<std::string>* g_log = nullptr;
+    // The clock, weather and camera and the two statistics as the binary's earlier tests left them.
+    CSimpleVariablesRecord startRecord;
+    float startStats[2] = {};
 
     void SetUp() override
     {
@@ -244,6 +247,9 @@ protected:
         InstallPlaceWriters(std::make_index_sequence<CSaveGame::kBlockCount - 1>());
         g_log = &log;
         OsLogSetSink([](const char* text, void*) { g_log->push_back(text); }, nullptr);
+        CSaveGame::CollectSimpleVariables(&startRecord);
+        startStats[0] = CStatTracker::ReadValue(kStatMissionsPassed);
+        startStats[1] = CStatTracker::ReadValue(kStatSaves);
     }
     void TearDown() override
     {
@@ -266,6 +272,10 @@ protected:
         CScriptTaskStatusTable::Init();
         CMissionCleanupList::Init();
         CStatTracker::lastMissionPassed[0] = 0;
+        CStatTracker::WriteValue(kStatMissionsPassed, startStats[0]);
+        CStatTracker::WriteValue(kStatSaves, startStats[1]);
+        CPlayerRecord::Get(-1).money = 0;
+        CSaveGame::ApplySimpleVariables(&startRecord, nullptr);
         WorldStateInit();
         CTextTable::Unload(false);
         CFileAccess::SelectDataFolder("");
@@ -428,9 +438,7 @@ protected:
 // the mission counted as passed, the clock, the weather and the car as they were.
 TEST_F(SaveDamageTest, ASavedGameComesBackInANewGame)
 {
-    PlayedWorld();
-    ASSERT_EQ(CSaveGame::SaveToSlot(kSlot, false), 0);
-    const std::vector<std::string> saved = Snapshot();
+    SavedFile();
     FreshWorld();
     const std::vector<std::string> fresh = Snapshot();
     const LoadAnswer answer = LoadSlot(kSlot);
@@ -442,7 +450,6 @@ TEST_F(SaveDamageTest, ASavedGameComesBackInANewGame)
         EXPECT_NE(fresh[i], saved[i]) << KeptTable()[i].name << ": the new game differs from the save";
     }
 }
-
 
 // One way of damaging a save file: a byte flipped in place, or the file made anew.
 struct Damage {
@@ -469,13 +476,16 @@ Damage Cut(size_t size, const char* where)
     return {Format("%s: cut to %zu bytes", where, size), [size](Bytes& b) { b.resize(size); }};
 }
 
-// Every byte of the header (block 0) and of each block's marker and first two words (its count or size), a sweep
+// Every byte of the header (block 0), of each block's marker and first two words (its count or size) and of the
+// size words before its records (the ped, player, vehicle, player-info, gang-war and post-effect records), a sweep
 // of each block's data that hits it at least 16 times, the briefs and padding, each byte of the sum; truncations
 // at every block's marker, in the middle of its data and at the pieces' ends; a tail appended.
 std::vector<Damage> DamageTable(const Bytes& file, const std::vector<Place>& places)
 {
     constexpr size_t kWords = 8;
     constexpr size_t kMaxStep = 61;
+    constexpr int32_t kRecordSizes[] = {420, 136, 128, CSaveGame::kPlayerInfoSize, CSaveGame::kGangWarSize,
+                                        CSaveGame::kPostEffectSize};
     std::vector<Damage> t;
     for (size_t at = 0; at < places[0].end; ++at)
         t.push_back(Flip(at, "header"));
@@ -486,6 +496,13 @@ std::vector<Damage> DamageTable(const Bytes& file, const std::vector<Place>& pla
         const size_t words = std::min(p.end, p.body + kWords);
         for (size_t at = p.marker; at < words; ++at)
             t.push_back(Flip(at, label.c_str()));
+        for (size_t at = words; at + 4 <= p.end; ++at) {
+            int32_t word = 0;
+            std::memcpy(&word, file.data() + at, 4);
+            if (std::find(std::begin(kRecordSizes), std::end(kRecordSizes), word) != std::end(kRecordSizes))
+                for (size_t i = at; i < at + 4; ++i)
+                    t.push_back(Flip(i, label.c_str()));
+        }
         const size_t length = p.end - words;
         const size_t step = std::clamp<size_t>(length / 16, 1, kMaxStep);
         for (size_t at = words; at < p.end; at += step)
