@@ -523,7 +523,9 @@ std::vector<Damage> DamageTable(const Bytes& file, const std::vector<Place>& pla
 }
 
 // A save damaged at any byte, cut short or lengthened is refused by the slot's check with the check's error code
-// (the load screen then shows "FES_LCE"), and the new game stays as it was: nothing of the save comes in.
+// (the load screen then shows "FES_LCE"), and the new game stays as it was: nothing of the save comes in. One
+// changed byte always moves the sum: a data byte changes it by the change, a byte of the stored sum changes the
+// stored value by the change times 1, 256, 65536 or 2^24 but the sum of the bytes only by the change.
 TEST_F(SaveDamageTest, ADamagedSaveIsRefusedAndNothingOfItLoads)
 {
     const Bytes good = SavedFile();
