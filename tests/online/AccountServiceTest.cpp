@@ -33,6 +33,7 @@
 #include "OS/OsShellBridges.h"
 #include "OS/QXAppDelegate.h"
 #include "OS/ServiceAddress.h"
+#include "OS/ui/UiOverlay.h"
 #include "OS/ui/UiRunLoop.h"
 #include "appsengine/AppsEngine.h"
 #include "online/Kinhall.h"
@@ -40,6 +41,7 @@
 #include "online/QxConfig.h"
 #include "online/QxCore.h"
 #include "online/QxHttp.h"
+#include "online/QxPlayerInfo.h"
 #include "online/QxTelemetry.h"
 #include "online/QxUtil.h"
 #include "online/SaveData.h"
@@ -302,6 +304,23 @@ protected:
         ASSERT_TRUE(ClickButton(Text("SignInSignInButtonKey")));
     }
 
+    // Pixels of a view's area on the painted screen that differ from the area's top-left pixel: its text drawn.
+    int Ink(const UiView& v)
+    {
+        if (!UiOverlayPaint(*m_app->window, 1280, 720, 1.0f, true))
+            return -1;
+        UiTransform toWindow;
+        for (const UiView* p = &v; p; p = p->superview())
+            toWindow = p->toSuperview().after(toWindow);
+        const UiPoint a = toWindow.apply({0.0f, 0.0f}), b = toWindow.apply({v.frame().width, v.frame().height});
+        const uint32_t ground = UiOverlayPixel(int(a.x) + 1, int(a.y) + 1);
+        int ink = 0;
+        for (int y = int(a.y) + 1; y < int(b.y) - 1; ++y)
+            for (int x = int(a.x) + 1; x < int(b.x) - 1; ++x)
+                ink += UiOverlayPixel(x, y) != ground ? 1 : 0;
+        return ink;
+    }
+
     static std::string Text(const char* key) { return Localization::getStringWithKey(key); }
     static std::string Upper(std::string t)
     {
@@ -445,7 +464,13 @@ TEST_F(AccountServiceTest, SigningInShowsTheAccountAndSendsTheGamesTelemetry)
     Launch();
     SignInScreen* screen = SignIn();
     EXPECT_EQ(screen->mOfflineBtn()->text(), "Play offline");
-    SignInAs(kEmail, kPassword);
+    const int emptyField = Ink(*screen->mEmail());
+    Type(*screen->mEmail(), kEmail);
+    EXPECT_EQ(screen->mEmail()->text(), kEmail);
+    EXPECT_GT(Ink(*screen->mEmail()), emptyField + 50) << "what he typed shows in the field";
+    Type(*screen->mPassword(), kPassword);
+    EXPECT_EQ(screen->mPassword()->text(), kPassword);
+    ASSERT_TRUE(ClickButton(Text("SignInSignInButtonKey")));
 
     // The request carries what he typed, enciphered for the service.
     ASSERT_TRUE(RunUntil([this] { return !Traffic("CreateTicketQx").empty(); }));
@@ -482,6 +507,11 @@ TEST_F(AccountServiceTest, SigningInShowsTheAccountAndSendsTheGamesTelemetry)
     EXPECT_EQ(SaveData::instance().getInt("tos_version"), 2);
     // On the way: his picture, the documents, the cloud check and the linked accounts.
     EXPECT_EQ(Traffic("/images/avatars/32x32/p1.png").size(), 1u);
+    ASSERT_NE(avatarGetContext(), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(avatarGetContext()->Picture),
+                          size_t(avatarGetContext()->PictureSize)),
+              "PNG-BYTES")
+        << "his picture is kept";
     EXPECT_FALSE(Traffic("/legal/pp/").empty());
     EXPECT_FALSE(Traffic("/cloudservices/members/qx/VX77/").empty());
     EXPECT_EQ(Traffic("GetLinkedAccountInfo").size(), 1u);
@@ -535,6 +565,8 @@ TEST_F(AccountServiceTest, WithNoServiceTheSignInSaysSoAndPlayOfflineStartsTheGa
         SignInAs(kEmail, kPassword);
         ASSERT_TRUE(RunUntil([] { return AlertBox::currentAlertBox() != nullptr; }));
         EXPECT_EQ(Box(), Expected("SignInFailed", row.message));
+        Wait(1.0);
+        EXPECT_GT(Ink(*AlertBox::currentAlertBox()->mMessageTextView()), 100) << "the message is drawn";
         EXPECT_FALSE(Root()->isSignedIn());
         EXPECT_EQ(Root()->splashScreen(), nullptr) << "the sign-in screen is usable again";
         EXPECT_TRUE(SignIn()->mOfflineBtn()->isEnabled());
