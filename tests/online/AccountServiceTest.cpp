@@ -9,6 +9,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <SDL2/SDL.h>
@@ -165,7 +166,7 @@ protected:
     {
         m_app = std::make_unique<QXAppDelegate>();
         ASSERT_TRUE(m_app->launch(false));
-        ASSERT_TRUE(RunUntil([this] { return Top() == "service" && Root()->splashScreen() == nullptr; }));
+        ASSERT_TRUE(RunUntil([this] { return Top() != "legal" && Top() != "icon"; }));
     }
     void Quit()
     {
@@ -321,6 +322,19 @@ protected:
         return ink;
     }
 
+    // The policies gate of a first sign-in: he opens each document, closes it, and agrees.
+    void AgreeToPolicies()
+    {
+        ASSERT_TRUE(RunUntil([this] { return Root()->viewStack().back() == Root()->getView(2); })) << Box();
+        for (const char* document : {"PoliciesTOSKey", "PoliciesPrivacyKey", "EULASubTitleKey"}) {
+            SCOPED_TRACE(document);
+            ASSERT_TRUE(ClickButton(Text(document)));
+            ASSERT_TRUE(ClickButton(Text("TOSCloseKey")));
+            Wait(0.5);
+        }
+        ASSERT_TRUE(ClickButton(Text("PoliciesAgreeKey")));
+    }
+
     static std::string Text(const char* key) { return Localization::getStringWithKey(key); }
     static std::string Upper(std::string t)
     {
@@ -396,8 +410,18 @@ protected:
         }
         if (p.find("/telemetry.asmx/SubmitCompressed") != std::string::npos)
             return Sealed("<Result><Status>1</Status><SecsUntilNextWrite>600</SecsUntilNextWrite></Result>");
-        if (p.find("/cloudservices/members/") != std::string::npos && req.method == "POST")
-            return FakeReply{200, {}, "<Result><Status>1</Status></Result>"};
+        if (p.find("/cloudservices/members/qx/VX77/vrxqz/") != std::string::npos) {
+            // His cloud settings file: kept from its upload (the part of the form after its headers), then found
+            // and read.
+            if (req.method == "POST") {
+                const size_t start = req.body.find("\r\n\r\n"), end = req.body.rfind("\r\n--");
+                if (start != std::string::npos && end != std::string::npos && end > start)
+                    m_cloudFile = req.body.substr(start + 4, end - start - 4);
+                return FakeReply{200, {}, "<Result><Status>1</Status></Result>"};
+            }
+            if (p.find("saveData.json") != std::string::npos && !m_cloudFile.empty())
+                return FakeReply{200, {}, req.method == "GET" ? m_cloudFile : std::string()};
+        }
         return FakeReply{404, {}, ""};
     }
     std::vector<FakeRequest> Traffic(const char* part) const
@@ -418,6 +442,7 @@ protected:
     std::unique_ptr<QXAppDelegate> m_app;
     std::mutex m_lock;
     std::string m_ticketReply;
+    std::string m_cloudFile;
 };
 
 
@@ -481,15 +506,8 @@ TEST_F(AccountServiceTest, SigningInShowsTheAccountAndSendsTheGamesTelemetry)
     EXPECT_EQ(testkit::ServiceCipherServer::OpenUserAgent(ticketRequest.Header("user-agent")).value_or("<none>"),
               "e=1,t=vrxqz,p=ios,v=" + std::string(cfgGetVersion()));
 
-    // A first sign-in meets the policies: he opens each document, closes it, and agrees.
-    ASSERT_TRUE(RunUntil([this] { return Root()->viewStack().back() == Root()->getView(2); })) << Box();
-    for (const char* document : {"PoliciesTOSKey", "PoliciesPrivacyKey", "EULASubTitleKey"}) {
-        SCOPED_TRACE(document);
-        ASSERT_TRUE(ClickButton(Text(document)));
-        ASSERT_TRUE(ClickButton(Text("TOSCloseKey")));
-        Wait(0.5);
-    }
-    ASSERT_TRUE(ClickButton(Text("PoliciesAgreeKey")));
+    // A first sign-in meets the policies.
+    AgreeToPolicies();
 
     // Signed in: the game is on screen, the shell and the engine know the account, the service's screens hold it.
     ASSERT_TRUE(RunUntil([this] { return Top() == "game"; })) << Box();
@@ -547,6 +565,38 @@ TEST_F(AccountServiceTest, SigningInShowsTheAccountAndSendsTheGamesTelemetry)
     EXPECT_EQ(Traffic("SubmitCompressed").size(), 1u);
 }
 
+TEST_F(AccountServiceTest, ARememberedPlayerIsSignedInAgainOnTheNextStart)
+{
+    WriteSettings(m_fake.Port());
+    Launch();
+    Click(*SignIn()->mPassRemBtn());
+    EXPECT_EQ(SignIn()->mPassRemBtn()->text(), "X") << "the box is ticked";
+    SignInAs(kEmail, kPassword);
+    AgreeToPolicies();
+    ASSERT_TRUE(RunUntil([this] { return Top() == "game"; })) << Box();
+    // His settings go to his cloud file while he plays; his password stays on this machine, readable by him only.
+    ASSERT_TRUE(RunUntil([this] {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return !m_cloudFile.empty();
+    }));
+    EXPECT_NE(m_cloudFile.find("\"pp_version\":\"2\""), std::string::npos) << m_cloudFile;
+    struct stat info{};
+    ASSERT_EQ(stat((m_folders.UserFolder() + "/Password.private").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    Quit();
+
+    // The next start signs him in with nothing typed, and the policies he agreed to are not asked again.
+    Launch();
+    EXPECT_EQ(SignIn()->mEmail()->text(), kEmail);
+    ASSERT_TRUE(RunUntil([this] { return Top() == "game"; })) << Box();
+    EXPECT_TRUE(Root()->isSignedIn());
+    EXPECT_TRUE(AppIsSignedIn());
+    EXPECT_STREQ(AppGetAccountId(), kAccountId);
+    EXPECT_EQ(Traffic("CreateTicketQx").size(), 2u);
+    EXPECT_EQ(Opened(Traffic("CreateTicketQx")[1]), Opened(Traffic("CreateTicketQx")[0]));
+    EXPECT_EQ(Traffic("/legal/eula/").size(), 1u) << "the licence was shown once, on the first start";
+}
+
 TEST_F(AccountServiceTest, WithNoServiceTheSignInSaysSoAndPlayOfflineStartsTheGame)
 {
     const struct {
@@ -580,6 +630,16 @@ TEST_F(AccountServiceTest, WithNoServiceTheSignInSaysSoAndPlayOfflineStartsTheGa
         EXPECT_TRUE(m_app->mainViewController->offlineMode_);
         EXPECT_FALSE(AppIsSignedIn());
         EXPECT_STREQ(AppGetAccountId(), "");
+        // Offline, the game's usage report stays on this machine.
+        UsageTelemetryHooks hooks = UsageTelemetryHooks::Defaults();
+        hooks.milliseconds = TelemetryMilliseconds;
+        UsageTelemetry::SetHooks(hooks);
+        UsageTelemetry::Reset();
+        UsageTelemetry::Tick(0);
+        UsageTelemetry::Tick(0);
+        ASSERT_NE(telemetryGetContext(), nullptr);
+        EXPECT_EQ(telemetryGetContext()->Pending, nullptr);
+        EXPECT_EQ(telemetryGetContext()->State, 0);
         Quit();
     }
 }
