@@ -563,6 +563,15 @@ TEST_F(AccountServiceTest, SigningInShowsTheAccountAndSendsTheGamesTelemetry)
     ASSERT_TRUE(RunUntil([] { return telemetryGetContext() && telemetryGetContext()->State == 0; }));
     EXPECT_EQ(telemetryGetContext()->Interval, 600);
     EXPECT_EQ(Traffic("SubmitCompressed").size(), 1u);
+
+    // The network goes: the game says so and signs him out, back to the sign-in screen.
+    g_networkUp = false;
+    ASSERT_TRUE(RunUntil([this] { return Top() == "service"; }));
+    EXPECT_EQ(Box(), Expected("ConnectionFailure", "WIFIDown"));
+    EXPECT_FALSE(Root()->isSignedIn());
+    EXPECT_FALSE(AppIsSignedIn());
+    EXPECT_STREQ(AppGetAccountId(), "");
+    EXPECT_EQ(Root()->viewStack().back(), Root()->getView(0));
 }
 
 TEST_F(AccountServiceTest, ARememberedPlayerIsSignedInAgainOnTheNextStart)
