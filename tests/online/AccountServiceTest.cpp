@@ -480,7 +480,8 @@ TEST_F(AccountServiceTest, SettingsPointTheGameAtTheServiceAndKeepItsCertificate
     ASSERT_TRUE(RunUntil([] { return AlertBox::currentAlertBox() != nullptr; }));
     EXPECT_EQ(Box(), Expected("SignInFailed", "UnknownError"));
     EXPECT_FALSE(Root()->isSignedIn());
-    EXPECT_TRUE(Traffic("CreateTicketQx").empty()) << "the server was never spoken to";
+    EXPECT_GT(m_fake.Connections(), 0) << "the server was reached";
+    EXPECT_TRUE(Traffic("CreateTicketQx").empty()) << "but its certificate was refused before the request";
 }
 
 TEST_F(AccountServiceTest, SigningInShowsTheAccountAndSendsTheGamesTelemetry)
