@@ -373,9 +373,9 @@ protected:
                "</SecsUntilExpiration><VeltraxId>" + id + "</VeltraxId><Nickname>" + kNickname +
                "</Nickname><AvatarUrl>" + kAvatarPath + "</AvatarUrl></Result>";
     }
-    // The service as the game's protocol has it: the ticket for the known account, the avatar, the legal documents,
-    // no cloud files yet, no linked accounts, presence held open and telemetry taken. The sign-in reply can be made
-    // bad on purpose.
+    // The service as the game's protocol has it: the ticket for the known account (an error for other details), the
+    // avatar, the legal documents, the player's cloud settings file once uploaded, no linked accounts, presence held
+    // open and telemetry taken. The sign-in reply can be made bad on purpose.
     FakeReply Answer(const FakeRequest& req)
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -398,7 +398,8 @@ protected:
         if (p.find("/images/avatars/") != std::string::npos)
             return FakeReply{200, {{"Content-Type", "image/png"}}, "PNG-BYTES"};
         if (p.find("/legal/") != std::string::npos) {
-            const std::string type = p.substr(p.find("/legal/") + 7, p.find('/', p.find("/legal/") + 7) - p.find("/legal/") - 7);
+            const size_t from = p.find("/legal/") + 7;
+            const std::string type = p.substr(from, p.find('/', from) - from);
             return FakeReply{200, {}, "<Doc><Version>2</Version><Text>The " + type + " text.</Text></Doc>"};
         }
         if (p.find("GetLinkedAccountInfo") != std::string::npos)
@@ -654,20 +655,32 @@ TEST_F(AccountServiceTest, WithNoServiceTheSignInSaysSoAndPlayOfflineStartsTheGa
     }
 }
 
-TEST_F(AccountServiceTest, ABadOrTamperedSignInReplyIsRefused)
+// A wrong password is answered by the service with its error; a reply that is malformed, a plain one where the
+// service enciphers (forged), or an enciphered one with a byte changed (tampered) fails the checks. Each is refused.
+TEST_F(AccountServiceTest, AWrongPasswordAndBadOrTamperedRepliesAreRefused)
 {
+    const struct {
+        const char* reply;
+        const char* password;
+        const char* message;
+    } rows[] = {
+        {"", "Wrong-Horse 7", "IncorrectPassword"},
+        {"malformed", kPassword, "UnknownError"},
+        {"forged", kPassword, "UnknownError"},
+        {"tampered", kPassword, "UnknownError"},
+    };
     WriteSettings(m_fake.Port());
-    for (const char* mode : {"malformed", "forged", "tampered"}) {
-        SCOPED_TRACE(mode);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reply);
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            m_ticketReply = mode;
+            m_ticketReply = row.reply;
         }
         const size_t before = Traffic("CreateTicketQx").size();
         Launch();
-        SignInAs(kEmail, kPassword);
+        SignInAs(kEmail, row.password);
         ASSERT_TRUE(RunUntil([] { return AlertBox::currentAlertBox() != nullptr; }));
-        EXPECT_EQ(Box(), Expected("SignInFailed", "UnknownError"));
+        EXPECT_EQ(Box(), Expected("SignInFailed", row.message));
         EXPECT_EQ(Traffic("CreateTicketQx").size(), before + 1);
         // Nothing of the reply is taken: no ticket, no account, not signed in, still on the sign-in screen.
         uint8_t failed = 0;
