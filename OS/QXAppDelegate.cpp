@@ -9,6 +9,7 @@
 #include "OS/MainViewController.h"
 #include "OS/OsGLContext.h"
 #include "OS/OsHostPaths.h"
+#include "OS/ServiceAddress.h"
 #include "OS/ui/UiOverlay.h"
 #include "appsengine/AppsEngine.h"
 
@@ -149,6 +150,7 @@ bool QXAppDelegate::launch(bool wakeGameView)
     // 3-4
     appsengine::isIntroHidden(true);
     KinhallServices::SetTitleSecretProvider(this);
+    ApplyServiceAddressSettings();
     // 5: the window.
     window = std::make_unique<UiWindow>(UiRect{0.0f, 0.0f, kScreenWidth, kScreenHeight});
     window->statusBarHidden = true;

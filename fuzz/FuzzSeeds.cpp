@@ -353,6 +353,13 @@ void KeyboardMappingsSeeds()
     Seed("KeyboardMappings", Bytes(text.begin(), text.end()));
 }
 
+void ShellSettingsSeeds()
+{
+    Seed("ShellSettings", std::string("TitleKeySalt=") + std::string(88, 'A') +
+                              "\nServiceDomain=localhost:8443\nServiceCaFile=/tmp/ca.pem\n");
+    Seed("ShellSettings", std::string("ServiceDomain=svc.example.test\r\n"));
+}
+
 void FontSeeds()
 {
     auto prefixed = [](uint8_t choice, const std::string& text) {
@@ -980,5 +987,6 @@ int main(int argc, char** argv)
     ModelIdCacheSeeds();
     SaveGameSeeds();
     CutsceneSeeds();
+    ShellSettingsSeeds();
     return 0;
 }

@@ -1279,6 +1279,9 @@ std::vector<std::pair<std::string, std::string>> SampleShellTexts()
         {"TooManyRequests", "Too many requests. Please try later."},
         {"InvalidArgPassword", "That password is not valid."},
         {"UnknownError", "Something went wrong. Please try again."},
+        // The account service as the player meets it: the buttons of its boxes.
+        {"AlertAcceptKey", "OK"},
+        {"AlertCancelKey", "Cancel"},
     };
 }
 
