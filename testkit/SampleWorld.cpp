@@ -1158,6 +1158,12 @@ KtfTexts SampleLanguageTexts()
         {"FEL_SPA", u"Spanish"},
         {"FEL_JPN", u"Japanese"},
         {"FEL_RUS", u"Russian"},
+        // The sample mission: its title, its steps and its pass.
+        {kSampleMissionTitle, u"THE SAMPLE JOB"},
+        {kSampleMissionGoText, u"Go to the spot marked on the radar."},
+        {kSampleMissionWeaponText, u"Pick up the weapon near the start."},
+        {kSampleMissionCarText, u"Destroy the parked car."},
+        {kSampleMissionPassedText, u"MISSION PASSED! $~1~"},
     };
 }
 
@@ -1607,6 +1613,45 @@ std::vector<uint8_t> SampleStreamedScript()
     return code.RelocatableBytes();
 }
 
+namespace {
+
+// The sample mission: the title, then each step's brief and blip until the step is done, then the pass.
+ScriptCode SampleMission(const SampleScript& script)
+{
+    ScriptCode m;
+    const uint16_t ped = script.playerPedVar, blip = script.stepBlipVar;
+    m.Op(186).ShortText(kSampleMissionTitle).Int(4000).Int(2);
+    // Go to the point.
+    const float* point = kSampleMissionPoint;
+    m.Op(394).Float(point[0]).Float(point[1]).Float(-100.0f).Global(blip);
+    m.Op(188).ShortText(kSampleMissionGoText).Int(10000).Int(1);
+    m.Label("go").Wait(0).If(0).Op(236).Global(ped).Float(point[0]).Float(point[1]).Float(point[2]).Float(point[2]);
+    m.Int(1).JumpIfFalse("go");
+    m.Op(356).Global(blip);
+    // Pick up the weapon.
+    m.Op(394).Float(kSamplePickup[0]).Float(kSamplePickup[1]).Float(kSamplePickup[2]).Global(blip);
+    m.Op(188).ShortText(kSampleMissionWeaponText).Int(10000).Int(1);
+    m.Label("weapon").Wait(0).If(0).Op(1169).Global(ped).Int(kSamplePickupType).JumpIfFalse("weapon");
+    m.Op(356).Global(blip);
+    // Destroy the parked car.
+    m.Op(390).Global(script.carVar).Global(blip);
+    m.Op(188).ShortText(kSampleMissionCarText).Int(10000).Int(1);
+    m.Label("car").Wait(0).If(0).Op(281).Global(script.carVar).JumpIfFalse("car");
+    m.Op(356).Global(blip);
+    // Passed: the message with the reward, the money, the tune, the statistics and the flags.
+    m.Op(1003);
+    m.Op(483).ShortText(kSampleMissionPassedText).Int(kSampleMissionReward).Int(5000).Int(1);
+    m.Op(265).Int(0).Int(kSampleMissionReward);
+    m.Op(916).Int(1);
+    m.Op(792).ShortText(kSampleMissionTitle);
+    m.Op(4).Global(script.passedVar).Int(1);
+    m.Op(4).Global(script.onMissionVar).Int(0);
+    m.EndThread();
+    return m;
+}
+
+} // namespace
+
 SampleScript SampleMainScript()
 {
     ScriptFile file;
@@ -1621,9 +1666,16 @@ SampleScript SampleMainScript()
     // The global variables follow segment 1's 8-byte header.
     script.playerVar = 8;
     script.frameVar = 12;
+    script.onMissionVar = 24;
+    script.passedVar = 28;
+    script.playerPedVar = 32;
+    script.startBlipVar = 36;
+    script.stepBlipVar = 40;
+    file.main.Op(384).Global(script.onMissionVar);
     file.main.Op(192).Int(kSampleScriptHours).Int(0);
     file.main.Op(83).Int(0).Float(kSampleStart[0]).Float(kSampleStart[1]).Float(kSampleStart[2]);
     file.main.Global(script.playerVar);
+    file.main.Op(501).Global(script.playerVar).Global(script.playerPedVar);
     file.main.Op(883);   // the camera behind the player
     // The car a few metres beside the player, its model loaded first.
     script.carVar = 16;
@@ -1634,6 +1686,9 @@ SampleScript SampleMainScript()
     script.fireVar = 20;
     file.main.Op(719).Float(kSampleFireAt[0]).Float(kSampleFireAt[1]).Float(kSampleFireAt[2]).Int(0).Int(1);
     file.main.Global(script.fireVar);
+    // The mission's start marker on the radar.
+    const float* marker = kSampleMissionMarker;
+    file.main.Op(394).Float(marker[0]).Float(marker[1]).Float(-100.0f).Global(script.startBlipVar);
     // The draw queues are emptied every frame, so the rectangle below is queued afresh each time.
     file.main.Op(1008).Int(1);
     file.main.Label("loop").Op(8).Global(script.frameVar).Int(1);
@@ -1641,7 +1696,17 @@ SampleScript SampleMainScript()
         .Float(kSampleScriptRect[3]);
     for (uint8_t c : kSampleScriptRectColour)
         file.main.Int(c);
-    file.main.Wait(0).Jump("loop").Label("end");
+    // The start marker while the mission is neither running nor passed; standing in it on foot starts the mission.
+    file.main.If(0).Op(56).Global(script.onMissionVar).Int(0).JumpIfFalse("idle");
+    file.main.If(0).Op(56).Global(script.passedVar).Int(0).JumpIfFalse("idle");
+    file.main.If(0).Op(237).Global(script.playerPedVar).Float(marker[0]).Float(marker[1]).Float(marker[2])
+        .Float(marker[2]).Int(1);
+    file.main.JumpIfFalse("idle");
+    file.main.Op(356).Global(script.startBlipVar);
+    file.main.Op(4).Global(script.onMissionVar).Int(1);
+    file.main.Op(1047).Int(0);
+    file.main.Label("idle").Wait(0).Jump("loop").Label("end");
+    file.missions.push_back(SampleMission(script));
     ScriptFileLayout layout;
     script.bytes = WriteScriptFile(file, &layout);
     script.loopStart = layout.code + file.main.OffsetOf("loop");

@@ -137,10 +137,16 @@ std::vector<uint8_t> MenuTexturePixels(const std::string& name);
 // Writes the whole set under dataFolder (created as needed). False with a reason when a file cannot be written.
 bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error);
 
-// The main script: the segments, the sample models' names, an empty mission table and a main thread that sets the
-// clock to 13:00, creates player 0 at the start (his number in global `playerVar`), puts the camera behind him, parks
-// a car (global `carVar`), starts a fire at kSampleFireAt (its handle in global `fireVar`), then adds 1 to global
-// `frameVar`, queues a filled rectangle (kSampleScriptRect, kSampleScriptRectColour) and waits 0, every frame.
+// The main script: the segments, the sample models' names, a mission table of one mission and a main thread that
+// sets the clock to 13:00, creates player 0 at the start (his number in global `playerVar`, his ped in `playerPedVar`),
+// puts the camera behind him, parks a car (global `carVar`), starts a fire at kSampleFireAt (its handle in global
+// `fireVar`), puts a blip on the mission's start marker (`startBlipVar`), then adds 1 to global `frameVar`, queues a
+// filled rectangle (kSampleScriptRect, kSampleScriptRectColour) and waits 0, every frame. While no mission runs
+// (`onMissionVar`, the game's on-mission variable, is 0) and the mission is not passed (`passedVar`), the loop draws
+// the start marker; the player standing in it on foot starts mission 0.
+// The mission: its title, then three steps, each with a brief and a blip (`stepBlipVar`): go to kSampleMissionPoint,
+// pick up weapon kSamplePickupType, destroy the parked car; then "mission passed" with the reward added to the
+// player's money, the passed tune, the mission counted as passed and `passedVar` set.
 // `loopStart` and `loopEnd` bound the loop's bytes in script space.
 struct SampleScript {
     std::vector<uint8_t> bytes;
@@ -150,7 +156,23 @@ struct SampleScript {
     uint16_t frameVar;
     uint16_t carVar;
     uint16_t fireVar;
+    uint16_t onMissionVar;
+    uint16_t passedVar;
+    uint16_t playerPedVar;
+    uint16_t startBlipVar;
+    uint16_t stepBlipVar;
 };
+// The mission's start marker (centre x, y and the half size of the square the player stands in), behind the start,
+// and the point its first step sends the player to.
+constexpr float kSampleMissionMarker[3] = {0.0f, -70.0f, 1.5f};
+constexpr float kSampleMissionPoint[3] = {10.0f, -68.0f, 2.0f};
+constexpr int32_t kSampleMissionReward = 1000;
+// The mission's texts: its title, the three steps' briefs and the passed message (with the reward for "~1~").
+constexpr const char* kSampleMissionTitle = "SMP_TTL";
+constexpr const char* kSampleMissionGoText = "SMP_GO";
+constexpr const char* kSampleMissionWeaponText = "SMP_GUN";
+constexpr const char* kSampleMissionCarText = "SMP_CAR";
+constexpr const char* kSampleMissionPassedText = "M_PASS";
 constexpr int32_t kSampleScriptHours = 13;
 // The rectangle the main script draws every frame: centre x, y and width, height on the 640 x 448 script screen, and
 // its colour (red, green, blue, alpha).
