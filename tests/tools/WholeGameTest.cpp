@@ -42,6 +42,7 @@
 #include "Code/audio/AlSource.h"
 #include "Code/audio/AudioDevice.h"
 #include "Code/audio/SoundList.h"
+#include "Code/audio/Radio.h"
 #include "Code/frontend/FlowScreens.h"
 #include "Code/frontend/GameScreens.h"
 #include "Code/frontend/LoadingScreen.h"
@@ -157,11 +158,14 @@ void ReportSound(const std::string& label)
 std::mutex g_pictureLock;
 std::string g_pictureWanted;   // the label of the next picture, empty when none is wanted
 std::atomic<int32_t> g_picturesTaken{0};
-std::atomic<bool> g_loadingSeen{false};
+// The drawing thread's only: the loading screen's most detailed frame so far.
+std::string g_loadingPicture;
+double g_loadingSpread = -1.0;
+int32_t g_loadingFrames = 0;
 
 // Luminance statistics of the frame shown: the whole frame's mean and spread, the top band's mean (the upper tenth,
 // where the pause menu shades the world) and the middle band's mean.
-std::string PictureStats()
+std::string PictureStats(double* spread = nullptr)
 {
     const int32_t width = OsScreenWidth(), height = OsScreenHeight();
     if (width <= 0 || height <= 0)
@@ -170,9 +174,10 @@ std::string PictureStats()
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     double sum = 0.0, squares = 0.0, top = 0.0, middle = 0.0;
     int64_t topCount = 0, middleCount = 0;
-    for (int32_t y = 0; y < height; y++) {
+    // Every other pixel of every other row.
+    for (int32_t y = 0; y < height; y += 2) {
         const int32_t fromTop = height - 1 - y;
-        for (int32_t x = 0; x < width; x++) {
+        for (int32_t x = 0; x < width; x += 2) {
             const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 4];
             const double l = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
             sum += l;
@@ -186,10 +191,13 @@ std::string PictureStats()
             }
         }
     }
-    const double n = static_cast<double>(width) * height;
+    const double n = static_cast<double>((width + 1) / 2) * ((height + 1) / 2);
     const double mean = sum / n;
+    const double sd = std::sqrt(std::max(0.0, squares / n - mean * mean));
+    if (spread)
+        *spread = sd;
     char line[160];
-    std::snprintf(line, sizeof line, "%.2f %.2f %.2f %.2f", mean, std::sqrt(std::max(0.0, squares / n - mean * mean)),
+    std::snprintf(line, sizeof line, "%.2f %.2f %.2f %.2f", mean, sd,
                   top / static_cast<double>(std::max<int64_t>(topCount, 1)),
                   middle / static_cast<double>(std::max<int64_t>(middleCount, 1)));
     return line;
@@ -209,8 +217,19 @@ void PictureProbe()
     if (!label.empty()) {
         Report("picture " + label + " " + PictureStats());
         g_picturesTaken++;
-    } else if (CLoadingScreen::IsUp() && !g_loadingSeen.exchange(true)) {
-        Report("picture loading " + PictureStats());
+    } else if (CLoadingScreen::IsUp() && g_loadingFrames++ % 4 == 0) {
+        // The loading screen's frames: the one with the most detail is reported once it has gone.
+        double spread = -1.0;
+        const std::string stats = PictureStats(&spread);
+        if (spread > g_loadingSpread) {
+            g_loadingSpread = spread;
+            g_loadingPicture = stats;
+        }
+    } else if (!CLoadingScreen::IsUp() && !g_loadingPicture.empty()) {
+        Report("picture loading " + g_loadingPicture);
+        g_loadingPicture.clear();
+        g_loadingSpread = -1.0;
+        g_loadingFrames = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
 }
@@ -309,17 +328,23 @@ void ReportState(const std::string& label)
     if (const CPedEntity* player = record.ped) {
         const CVec3 p = player->GetPosition();
         s << " player " << p.x << " " << p.y << " " << p.z;
+        // His weapons: type and ammunition of every slot that holds one.
+        std::string weapons;
+        for (const CWeaponInstance& w : player->weapons)
+            if (w.weaponType != 0)
+                weapons += (weapons.empty() ? "" : ",") + std::to_string(w.weaponType) + ":" + std::to_string(w.ammoTotal);
+        s << " weapons " << (weapons.empty() ? "-" : weapons);
     }
     s << " money " << record.money << " clock " << int(CTimeOfDay::hours) << " " << int(CTimeOfDay::minutes) << " "
       << CTimeOfDay::secondsInMinute << " weather " << CWeatherSystem::oldWeatherType << " "
       << CWeatherSystem::newWeatherType << " " << CWeatherSystem::forcedWeatherType << " gametime "
       << CFrameClock::gameTimeMs << " sfx " << CMobileSettings::rows[kSfxRow].value << " volume "
       << CAudioDevice::GetEffectsVolume();
-    // The world's sounds (those that do not run on while paused) and the stream's state.
+    // The world's sounds (those that do not run on while paused), the stream's state and whether the radio is busy.
     int32_t sounds = 0;
     for (const CSoundInstance& e : CSoundList::Get().entries)
         sounds += e.active && !(e.flags & SOUND_RUNS_WHILE_PAUSED) ? 1 : 0;
-    s << " sounds " << sounds << " stream " << CAudioDevice::GetStreamState();
+    s << " sounds " << sounds << " stream " << CAudioDevice::GetStreamState() << " radio " << CRadio::IsBusy();
     Report(s.str());
 }
 
@@ -440,7 +465,8 @@ bool NoMenu() { return !MenuManager::IsOpen(); }
 bool Running() { return g_lastWasRunning && CPlayerRecord::ms_players[0].ped != nullptr; }
 
 // The steps the sample mission adds between walking and saving once it is in the sample world: go to its marker,
-// pick up the weapon, destroy the parked car and see it passed. None yet.
+// pick up the weapon, destroy the parked car and see it passed. None yet: the weapon he carries is compared after
+// the load already; the mission's passed state joins the compare with these steps.
 void AddMissionSteps(std::vector<Step>& steps) { (void)steps; }
 
 // The first run: a new game from the start menu, walk, earn, pause, change a setting, resume, save, quit.
@@ -741,6 +767,8 @@ struct State {
     int sfx = -1;
     double volume = -1.0;
     int sounds = -1;
+    int radio = -1;
+    std::string weapons;
     int stream = 0;
 };
 
@@ -776,6 +804,8 @@ State ParseState(std::istringstream& in)
         if (word == "player") {
             st.player = true;
             in >> st.x >> st.y >> st.z;
+        } else if (word == "weapons") {
+            in >> st.weapons;
         } else if (word == "money") {
             in >> st.money;
         } else if (word == "clock") {
@@ -792,6 +822,8 @@ State ParseState(std::istringstream& in)
             in >> st.sounds;
         } else if (word == "stream") {
             in >> st.stream;
+        } else if (word == "radio") {
+            in >> st.radio;
         }
     }
     return st;
@@ -893,7 +925,8 @@ TEST_F(WholeGameTest, PlaysFromTheStartMenuToALoadedSaveAcrossARestart)
     EXPECT_EQ(first.Find("start menu"), "FEP_STG,FEP_OPT") << "a fresh user folder: play and settings only";
     ASSERT_EQ(first.pictures.count("start-menu"), 1u) << seen;
     EXPECT_GT(first.pictures.at("start-menu")[1], 10.0) << "the start menu is not drawn";
-    EXPECT_EQ(first.pictures.count("loading"), 1u) << "the loading screen was not seen:" << seen;
+    ASSERT_EQ(first.pictures.count("loading"), 1u) << "the loading screen was not seen:" << seen;
+    EXPECT_GT(first.pictures.at("loading")[1], 10.0) << "the loading screen is not drawn";
 
     // New game: the player on his feet at the start; forward walks him north.
     const State& started = first.states.at("started");
@@ -945,12 +978,15 @@ TEST_F(WholeGameTest, PlaysFromTheStartMenuToALoadedSaveAcrossARestart)
     // Paused, the world's sounds stop and the zone's track holds (-7), leaving the pause menu's own loop, about as
     // loud as the start menu; resumed, the world's sounds come back.
     const State& beforePause = first.states.at("before-pause");
-    EXPECT_GT(beforePause.sounds, 0) << "no world sound before the pause" << seen;
+    EXPECT_GE(beforePause.stream, 0) << "the zone's track did not play before the pause" << seen;
     EXPECT_EQ(paused.sounds, 0) << "world sounds play on under the pause menu" << seen;
     EXPECT_EQ(pausedLater.sounds, 0) << seen;
     EXPECT_EQ(paused.stream, -7) << "the zone's track was not paused" << seen;
     EXPECT_LT(first.sound.at("paused"), first.sound.at("world") * 0.5) << "pausing did not silence the world";
     EXPECT_GT(resumedLater.sounds, 0) << "the world's sounds did not come back after resume" << seen;
+    // The station the audio page played stopped with the page: on foot no radio plays, and the zone's track is back.
+    EXPECT_EQ(resumedLater.radio, 0) << "the radio plays on foot after the audio page" << seen;
+    EXPECT_GE(resumedLater.stream, 0) << "the zone's track did not come back after resume" << seen;
 
     // ---- the second run: the same folders ----
     const GameRun second = RunGame(s_folders->DataFolder(), user, 2);
@@ -967,7 +1003,8 @@ TEST_F(WholeGameTest, PlaysFromTheStartMenuToALoadedSaveAcrossARestart)
     // The load page lists the slot as good.
     EXPECT_NE(("," + second.Find("load rows") + ",").find("," + std::to_string(kSavedSlot) + ":0,"), std::string::npos)
         << "the saved slot is not listed as good: " << second.Find("load rows");
-    EXPECT_EQ(second.pictures.count("loading"), 1u) << "the loading screen was not seen:" << again;
+    ASSERT_EQ(second.pictures.count("loading"), 1u) << "the loading screen was not seen:" << again;
+    EXPECT_GT(second.pictures.at("loading")[1], 10.0) << "the loading screen is not drawn";
 
     // Loaded: where he was, with his money, the clock and the weather as saved.
     const State& at = first.states.at("saving");
@@ -976,6 +1013,7 @@ TEST_F(WholeGameTest, PlaysFromTheStartMenuToALoadedSaveAcrossARestart)
     SCOPED_TRACE("saving: " + first.Find("state saving") + "\nloaded: " + second.Find("state loaded"));
     EXPECT_LT(Horizontal(loaded, at), 0.05) << "not back where he was";
     EXPECT_NEAR(loaded.z, at.z, 0.1);
+    EXPECT_EQ(loaded.weapons, at.weapons);
     EXPECT_EQ(loaded.money, at.money);
     // The save page's save passes six hours of game time before writing.
     const int savedMinutes = ((at.hours + 6) % 24) * 60 + at.minutes;
