@@ -307,7 +307,8 @@ void AudioScreen::Draw(int32_t stackIndex)
 void AudioScreen::Back()
 {
     MenuScreen::Back();
-    CAudioSystem::StopRadio(nullptr, 0);
+    // The game is paused under the menu, where only a stop with the wait flag ends the station the page started.
+    CAudioSystem::StopRadio(nullptr, 1);
     AudioRadioOffSound();
     CFrontEndOptions::ApplyAudioSettings();
 }

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "Code/Core/FileAccess.h"
+#include "Code/Core/FrameClock.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/UsageTelemetry.h"
+#include "Code/audio/Radio.h"
 #include "Code/frontend/ControlsScreen.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/MenuManager.h"
@@ -324,7 +326,8 @@ TEST_F(OptionScreensTest, ListRowsWrapAndApplyAtOnce)
 }
 
 // The audio page starts the chosen station and hands it to the radio; "off" starts nothing. Back stops the radio,
-// sounds event 35 and hands the volumes over again.
+// sounds event 35 and hands the volumes over again. The menu pauses the game, and the station the page started
+// stops there and then (it does not play on when the game resumes).
 TEST_F(OptionScreensTest, AudioPageStartsAndStopsTheRadio)
 {
     Row(14).value = 5;
@@ -344,9 +347,14 @@ TEST_F(OptionScreensTest, AudioPageStartsAndStopsTheRadio)
     calls.clear();
     FrontEndSoundLog::Clear();
     Row(12).value = 30;
+    CFrameClock::Pause();
+    CRadio::state = 2;   // the page's station playing
     MenuManager::Top()->Back();
-    EXPECT_EQ(CallsBut("update"), (Strings{"stop 0", "music 30", "effects 80"}));
+    EXPECT_EQ(CallsBut("update"), (Strings{"stop 1", "music 30", "effects 80"}));
     EXPECT_EQ(Sounds(), std::vector<int32_t>{35});
+    EXPECT_EQ(CRadio::state, 3) << "the station plays on under the paused game";
+    CRadio::state = CRadio::kIdle;
+    CFrameClock::Unpause();
 }
 
 // The logo strip: the logo of the chosen station at full alpha with a shine and a frame, the others at 140; "no
