@@ -23,6 +23,7 @@
 #include "testkit/KtfWriter.h"
 #include "testkit/OutfitWriter.h"
 #include "testkit/SampleActors.h"
+#include "testkit/SampleSky.h"
 #include "testkit/EffectsFileWriter.h"
 #include "testkit/SampleAudio.h"
 #include "testkit/ShoppingFileWriter.h"
@@ -323,8 +324,9 @@ std::vector<uint8_t> EmptyTexDictionary()
 
 // ---- collision -------------------------------------------------------------------------------------------------
 
-// With `groundFaces`, the tile's top also as two triangles (counter-clockwise from above, without the seam overlap):
-// the ground shadows fall on collision triangles.
+// With `groundFaces`, the tile's top also as two triangles (without the seam overlap), clockwise from above so that
+// their plane normal, cross(c - a, b - a), points up: the ground shadows fall on collision triangles, and the
+// real-time ones only on triangles facing the sun.
 ColModel BoxCollision(const SampleModel& m, bool ground, bool groundFaces = false)
 {
     ColModel c;
@@ -345,7 +347,7 @@ ColModel BoxCollision(const SampleModel& m, bool ground, bool groundFaces = fals
     c.boxes = {box};
     if (groundFaces) {
         c.vertices = {-m.halfX, -m.halfY, 0.0f, m.halfX, -m.halfY, 0.0f, m.halfX, m.halfY, 0.0f, -m.halfX, m.halfY, 0.0f};
-        c.faces = {{0, 1, 2, box.surface, box.lighting}, {0, 2, 3, box.surface, box.lighting}};
+        c.faces = {{0, 2, 1, box.surface, box.lighting}, {0, 3, 2, box.surface, box.lighting}};
     }
     c.boxMin[0] = box.minX;
     c.boxMin[1] = box.minY;
@@ -552,7 +554,8 @@ std::string TimeCycleText()
             l += std::to_string(amb) + " " + std::to_string(amb) + " " + std::to_string(amb) + " 0 0 0 ";
             l += night ? "10 20 50 30 40 70 " : "60 110 190 150 190 230 ";
             l += "255 255 210 255 200 120 1.0 1.0 0.5 120 60 60 900 300 1.0 ";
-            l += "180 180 180 160 160 170 ";
+            // The low cloud ring and the cloud layers: dim at night.
+            l += night ? "50 50 60 40 40 50 " : "180 180 180 160 160 170 ";
             l += "90 120 140 200 0 0 0 0 0 0 0 0 100 0 0 0.5";
             lines.push_back(l);
         }
@@ -2030,6 +2033,8 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
             // The lamps' corona, a soft disc like the particles'.
             w.Texture(kSampleCoronaTexture, "cat=0 alphamode=2 width=32 height=32", ImageOf(particle, 32),
                       ImageOf(particle, 32));
+            // The sky's clouds and moon and the corona slots' glows.
+            AddSampleSkyTextures(w);
         }
         for (int format : kDbFormats)
             if (!w.Write(format))

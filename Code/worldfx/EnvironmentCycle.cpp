@@ -52,9 +52,10 @@ enum : int32_t {
 
 uint8_t Byte(int32_t column, int32_t slot, int32_t row) { return environmentCycleTables.bytes[column][slot][row]; }
 
+// A signed byte column kept in its tenths: its readers divide by 10.
 float Tenths(int32_t column, int32_t slot, int32_t row)
 {
-    return static_cast<float>(static_cast<int8_t>(Byte(column, slot, row))) / 10.0f;
+    return static_cast<float>(static_cast<int8_t>(Byte(column, slot, row)));
 }
 
 template <typename T>
@@ -121,7 +122,7 @@ void CEnvironmentCycle::GetEntry(CEnvironmentRecord* r, int32_t slot, int32_t ro
     r->poleShadowStrength = Byte(kColPoleShadow, slot, row);
     r->farClip = environmentCycleTables.words[0][slot][row];
     r->fogStart = environmentCycleTables.words[1][slot][row];
-    r->lightsOnGroundBrightness = static_cast<float>(Byte(kColGroundLights, slot, row)) / 10.0f;
+    r->lightsOnGroundBrightness = static_cast<float>(Byte(kColGroundLights, slot, row));
     for (int32_t c = 0; c < 4; ++c) {
         r->water[c] = Byte(kColWater + c, slot, row);
         r->colourFilter1[c] = Byte(kColFilter1 + c, slot, row);

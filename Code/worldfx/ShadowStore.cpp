@@ -462,13 +462,17 @@ void SetTexture(SgTexture* texture)
     SgRenderStateSet(RS_TEXTURE_RASTER, texture ? reinterpret_cast<intptr_t>(texture->raster) : 0);
 }
 
+// Texture addressing of the shadow passes, and the clamp to the edge of a real-time shadow's texture.
+constexpr intptr_t kShadowAddressing = 2;
+constexpr intptr_t kAddressClamp = 3;
+
 void BeginShadowStates()
 {
     SgRenderStateSet(RS_DEPTH_WRITE, 0);
     SgRenderStateSet(RS_DEPTH_TEST, 1);
     SgRenderStateSet(RS_VERTEX_ALPHA, 1);
     SgRenderStateSet(RS_FOG_ENABLE, 0);
-    SgRenderStateSet(RS_TEXTURE_ADDRESS, 2);
+    SgRenderStateSet(RS_TEXTURE_ADDRESS, kShadowAddressing);
 }
 
 void EndShadowStates()
@@ -721,6 +725,11 @@ void CShadowStore::RenderFrameShadows(int32_t pass)
         if (first.flags & kFlagDone)
             continue;
         SetBlend(first.kind);
+        // A real-time shadow's texture is clamped to its blank border: beyond its square the ground triangles it is
+        // laid on get no repeated silhouettes.
+        const bool clamped = first.kind == 3 && first.realTimeSource;
+        if (clamped)
+            SgRenderStateSet(RS_TEXTURE_ADDRESS, kAddressClamp);
         SetTexture(first.texture);
         for (int32_t j = i; j < numFrameShadows; ++j) {
             CFrameShadow& s = frameShadows[j];
@@ -743,6 +752,8 @@ void CShadowStore::RenderFrameShadows(int32_t pass)
             ProjectOntoBuildings(p, (s.flags & kFlagInclude) != 0);
         }
         FlushBatch();
+        if (clamped)
+            SgRenderStateSet(RS_TEXTURE_ADDRESS, kShadowAddressing);
     }
     if (pass == 1)
         numFrameShadows = 0;

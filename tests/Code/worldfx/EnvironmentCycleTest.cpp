@@ -127,6 +127,32 @@ TEST_F(EnvironmentCycleTest, HoursAndWeatherBlendTheirEntries)
     }
 }
 
+// The sizes and brightnesses stored in tenths stay in tenths: the sun, the lamps and the traffic lights divide them
+// by 10 where they use them.
+TEST_F(EnvironmentCycleTest, TenthsColumnsKeepTheirTenths)
+{
+    const struct {
+        int32_t column;
+        uint8_t stored;
+        float CEnvironmentRecord::*field;
+        float expected;
+    } cases[] = {
+        {22, 10, &CEnvironmentRecord::sunSize, 10.0f},
+        {23, 15, &CEnvironmentRecord::spriteSize, 15.0f},
+        {24, 5, &CEnvironmentRecord::spriteBrightness, 5.0f},
+        {24, 0xF6, &CEnvironmentRecord::spriteBrightness, -10.0f},
+        {30, 200, &CEnvironmentRecord::lightsOnGroundBrightness, 200.0f},
+    };
+    for (const auto& c : cases) {
+        for (int32_t s = 0; s < CYCLE_SLOTS; ++s)
+            environmentCycleTables.bytes[c.column][s][0] = c.stored;
+        CEnvironmentRecord entry;
+        CEnvironmentCycle::GetEntry(&entry, 4, 0);
+        EXPECT_EQ(entry.*c.field, c.expected) << "column " << c.column;
+        EXPECT_EQ(Run().*c.field, c.expected) << "column " << c.column;
+    }
+}
+
 TEST_F(EnvironmentCycleTest, OldStormyWeatherBlendsTowardTheClearRowsWithCameraHeight)
 {
     SetRow(0, 20, 300);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,77 @@ TEST_F(RealTimeShadowsGLTest, TheSilhouetteDarkensTheGroundUnderTheCube)
     CShadowStore::QueueFrameShadow(3, record->GetTexture(), CVec3(0.0f, 0.0f, -0.5f), 255, 255, 255, 255, false, 0.0f,
                                    0.5f, 0.5f, 0.0f, 4.0f, 1.0f, record, false);
     EXPECT_NEAR(rendertest::SceneGLTest::At(draw(), 16, 16)[2], 45, 3);
+}
+
+// A ground triangle much larger than the shadow's square: the silhouette darkens the ground under the cube and is
+// not repeated over the rest of the triangle (the texture is clamped to its blank border).
+TEST_F(RealTimeShadowsGLTest, TheSilhouetteIsNotRepeatedOverALargeTriangle)
+{
+    AddGround();
+    Option() = 2;
+    SgFrame* frame = SgCameraGetFrame(record->shadowCamera->camera);
+    frame->modelling.right = {-1.0f, 0.0f, 0.0f};
+    frame->modelling.up = {0.0f, 1.0f, 0.0f};
+    frame->modelling.at = {0.0f, 0.0f, -1.0f};
+    SgFrameMarkDirty(frame);
+    record->Render();
+    record->fade = 100;
+    CShadowStore::QueueFrameShadow(3, record->GetTexture(), CVec3(0.0f, 0.0f, -0.5f), 255, 255, 255, 255, false, 0.0f,
+                                   0.5f, 0.5f, 0.0f, 4.0f, 1.0f, record, false);
+    Begin();
+    CShadowStore::RenderFrameShadows(0);
+    CShadowStore::RenderFrameShadows(1);
+    const std::vector<uint8_t> shaded = End();
+    // The shadow's square is 2.1 units (about 8 pixels) wide round the middle; beyond 6 pixels from it the ground
+    // keeps its colour.
+    int32_t under = 0, beyond = 0;
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x) {
+            const bool dark = rendertest::SceneGLTest::At(shaded, x, y)[2] < 80;
+            if (std::abs(x - 16) <= 1 && std::abs(y - 16) <= 1)
+                under += dark ? 1 : 0;
+            else if (std::abs(x - 16) > 6 || std::abs(y - 16) > 6)
+                beyond += dark ? 1 : 0;
+        }
+    EXPECT_EQ(under, 9);
+    EXPECT_EQ(beyond, 0);
+}
+
+// The shadow camera centred off the cube (its bounding sphere moved in x, then in y): the silhouette lies off the
+// texture's middle, and the projected shadow still falls straight under the cube, not mirrored to the other side.
+TEST_F(RealTimeShadowsGLTest, AnOffCentreSilhouetteStillFallsUnderTheCube)
+{
+    AddGround();
+    Option() = 2;
+    constexpr float kOffsets[2][2] = {{0.45f, 0.0f}, {0.0f, 0.45f}};
+    for (const float* offset : kOffsets) {
+        record->sphere[0] = offset[0];
+        record->sphere[1] = offset[1];
+        SgFrame* frame = SgCameraGetFrame(record->shadowCamera->camera);
+        frame->modelling.right = {-1.0f, 0.0f, 0.0f};
+        frame->modelling.up = {0.0f, 1.0f, 0.0f};
+        frame->modelling.at = {0.0f, 0.0f, -1.0f};
+        SgFrameMarkDirty(frame);
+        record->Render();
+        record->fade = 100;
+        CShadowStore::QueueFrameShadow(3, record->GetTexture(), CVec3(0.0f, 0.0f, -0.5f), 255, 255, 255, 255, false,
+                                       0.0f, 0.5f, 0.5f, 0.0f, 4.0f, 1.0f, record, false);
+        Begin();
+        CShadowStore::RenderFrameShadows(0);
+        CShadowStore::RenderFrameShadows(1);
+        const std::vector<uint8_t> shaded = End();
+        float sx = 0.0f, sy = 0.0f;
+        int32_t dark = 0;
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x)
+                if (rendertest::SceneGLTest::At(shaded, x, y)[2] < 60) {
+                    sx += static_cast<float>(x) + 0.5f, sy += static_cast<float>(y) + 0.5f;
+                    ++dark;
+                }
+        ASSERT_GT(dark, 4) << offset[0] << " " << offset[1];
+        EXPECT_NEAR(sx / static_cast<float>(dark), 16.0f, 1.0f) << offset[0] << " " << offset[1];
+        EXPECT_NEAR(sy / static_cast<float>(dark), 16.0f, 1.0f) << offset[0] << " " << offset[1];
+    }
 }
 
 } // namespace
