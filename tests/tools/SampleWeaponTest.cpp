@@ -19,6 +19,7 @@
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/ai/PedAimPose.h"
 #include "Code/audio/ExplosionSoundEmitter.h"
 #include "Code/audio/SoundList.h"
 #include "Code/gameplay/PickupManager.h"
@@ -43,10 +44,10 @@ namespace sample_weapon {
 constexpr const char* kChildVariable = "VRX_SAMPLE_WEAPON_CHILD";
 constexpr const char* kReport = "weapon: ";
 // A hang guard on the scenario, in running frames (30 a second): the car burns 5 s before it blows up.
-constexpr int32_t kLastFrame = 900;
+constexpr int32_t kLastFrame = 1500;
 constexpr float kShootDistance = 7.0f;
-// Rounds fired at the car: a whole clip and the first of the next after the reload.
-constexpr int32_t kShots = 18;
+// Rounds fired at the car: a whole clip, the reload and the first round of the next clip.
+constexpr int32_t kShots = testkit::kSampleWeaponClip + 1;
 
 enum Phase { kWatchPickup, kCollect, kShoot, kAfterBlast, kDone };
 
@@ -57,7 +58,7 @@ struct Play {
     std::map<std::string, std::string> lines;   // the report, one line per key
     // The pickup.
     int32_t slot = -1;
-    float firstAngle = 0.0f, lastAngle = 0.0f;
+    float lastAngle = 0.0f;
     int32_t turnSamples = 0;
     float turned = 0.0f;
     // The shooting.
@@ -65,7 +66,6 @@ struct Play {
     int32_t shots = 0, flashes = 0, smokes = 0;
     float healthBefore = 0.0f, healthAfterFirst = -1.0f;
     bool burning = false, fireEffectSeen = false;
-    int32_t wreckedFrame = -1;
     std::atomic<bool> done{false};
 };
 Play* g_play = nullptr;
@@ -133,7 +133,6 @@ void WatchPickup(Play& p)
     const CPlacementMatrix& m = object->GetFullMatrix();
     const float angle = std::atan2(m.right.y, m.right.x);
     if (p.turnSamples == 0) {
-        p.firstAngle = angle;
         const CVec3 at = object->GetPosition();
         p.lines["pickup"] = std::to_string(object->m_modelIndex) + " " + (object->m_renderObject ? "1" : "0") + " " +
                             Num(at.x) + " " + Num(at.y) + " " + Num(at.z);
@@ -199,7 +198,6 @@ void Shoot(Play& p)
     p.burning |= car->health < 250.0f;
     p.fireEffectSeen |= car->fireFx != nullptr && CountEffects("fire_car") > 0;
     if (car->GetStatus() == VEHICLE_STATUS_WRECKED) {
-        p.wreckedFrame = p.frames;
         Next(p, kAfterBlast);
         return;
     }
@@ -209,17 +207,16 @@ void Shoot(Play& p)
     }
     if (p.phaseFrames < 5 || p.burning)
         return;
-    CWeaponInstance& weapon = player->CurrentWeapon();
+    CWeaponInstance& weapon = player->weapons[testkit::kSampleWeaponSlot];
+    // More rounds when his run out, as the pickup gives when it is back.
+    if (weapon.ammoTotal <= 0 && weapon.state != CWeaponInstance::STATE_FIRING)
+        player->ReceiveWeapon(testkit::kSamplePickupType, 30);
     if (weapon.state != CWeaponInstance::STATE_READY)
         return;
-    if (weapon.ammoTotal <= 0) {
-        // More rounds, as another pickup would give.
-        player->ReceiveWeapon(testkit::kSamplePickupType, 30);
-    }
-    // The gun task's shot from the hand when the ped's bones are not posed: from 0.7 above his centre, at the
-    // target his arm points at.
+    // The sample world has no gun animations, whose fire event makes the gun task shoot; the shot is the one that
+    // task fires from the hand when the ped's bones are not posed: from 0.7 above his centre, his arm on the target.
     const CVec3 source = player->GetPosition() + CVec3(0.0f, 0.0f, 0.7f);
-    player->bodyPose.state |= 0x1;
+    player->bodyPose.state |= CPedAimPose::STATE_ON_TARGET;
     if (weapon.Fire(player, &source, &source, car, nullptr, nullptr))
         p.shots++;
     if (p.shots == 1 && p.healthAfterFirst < 0.0f)
@@ -253,6 +250,7 @@ void AfterBlast(Play& p)
     if (SgClump* clump = reinterpret_cast<SgClump*>(car->m_renderObject))
         if (SgAtomic* atomic = GetFirstAtomic(clump))
             flags = GetAtomicFlags(atomic);
+    // 0x4000: the atomics' burnt look.
     p.lines["wreck"] = std::to_string(car->GetStatus()) + " " + Num(car->health) + " " +
                        ((flags & 0x4000) ? "1" : "0");
     Next(p, kDone);
@@ -314,7 +312,7 @@ public:
 };
 const ::testing::Environment* const g_weaponChild = ::testing::AddGlobalTestEnvironment(new WeaponChild);
 
-TEST(SampleWeaponTest, ThePickupShowsThePistolIsCollectedAndItsShotsGoOffWithTheirEffects)
+TEST(SampleWeaponTest, ThePickupSpinsIsCollectedAndItsShotsGoOffWithTheirEffects)
 {
     const ChildReport run = RunChildReport("weapon-child", kChildVariable, kReport);
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status << run.All();
@@ -348,7 +346,10 @@ TEST(SampleWeaponTest, ThePickupShowsThePistolIsCollectedAndItsShotsGoOffWithThe
     EXPECT_EQ(clip, testkit::kSampleWeaponClip);
     EXPECT_EQ(current, testkit::kSampleWeaponSlot);
 
-    // Every round went off, through the reload, and its smoke was drawn at the muzzle.
+    // The pickup spun while he watched it: about one turn in 2048 ms, 29 frame steps of 33.336 ms.
+    EXPECT_NEAR(std::atof(run.Find("turn").c_str()), 29 * 33.336f * 0.0030566407f, 0.2f) << run.All();
+
+    // Every round went off, through the reload, with its muzzle effects.
     int shots = 0, flashes = 0, smokes = 0;
     ASSERT_EQ(std::sscanf(run.Find("shots").c_str(), "%d %d %d", &shots, &flashes, &smokes), 3) << run.All();
     EXPECT_EQ(shots, kShots);
