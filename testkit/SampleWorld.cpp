@@ -26,6 +26,7 @@
 #include "testkit/SampleSky.h"
 #include "testkit/EffectsFileWriter.h"
 #include "testkit/SampleAudio.h"
+#include "testkit/SampleWeapon.h"
 #include "testkit/ShoppingFileWriter.h"
 #include "testkit/StatFileWriter.h"
 #include "testkit/Rng.h"
@@ -297,6 +298,9 @@ std::string SampleEffectsFile()
         s.emitters = {e};
         systems.push_back(s);
     }
+    // Gunfire, burning cars and explosions.
+    for (const FxSystemDef& s : SampleWeaponEffects())
+        systems.push_back(s);
     return WriteEffectsFile(systems);
 }
 
@@ -1600,6 +1604,8 @@ std::vector<std::string> SampleWorldFiles()
         files.push_back("texdb/vrx3/src/" + t + ".png");
     for (const std::string& f : SampleAudioFiles())
         files.push_back(f);
+    for (const std::string& f : SampleWeaponFiles())
+        files.push_back(f);
     return files;
 }
 
@@ -1774,7 +1780,8 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     // Level lists: the default list has no models of its own; the level names the archive, definitions and
     // placements.
     if (!text("data/DEFAULT.DAT", TextLines({"# default data of the sample world", "IDE DATA\\DEFAULT.IDE"})) ||
-        !text("data/DEFAULT.IDE", TextLines({"# no shared objects", "objs", "end"}) + ActorDefinitionsText()) ||
+        !text("data/DEFAULT.IDE", TextLines({"# no shared objects", "objs", "end"}) + ActorDefinitionsText() +
+                                           SampleWeaponDefinitionsText()) ||
         !text("data/VRX.DAT", TextLines({"# the sample world", std::string("IMG ") + kSampleArchive,
                                          std::string("IMG ") + kSampleStreamedArchive,
                                          "IDE DATA\\MAPS\\SAMPLE.IDE", "IDE DATA\\MAPS\\STREETS.IDE",
@@ -1882,6 +1889,7 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
         archive.Add(dictionary + ".txd", EmptyTexDictionary());
     archive.Add(std::string(car.name) + ".col", WriteCollisionChunk(SampleCarCollision(), 2));
     AddStreetsToArchive(archive);
+    AddSampleWeaponToArchive(archive);
     archive.Add(kSampleRecordingName, SampleCarRecording());
     const std::vector<uint8_t> img = archive.Build();
     if (WriteFile(Join(dataFolder, "texdb/VRX3.IMG"), img.data(), img.size()).empty())
@@ -1954,6 +1962,13 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                 const std::vector<uint8_t> thumb = Downsample(full, kTextureSize, kThumbSize);
                 w.Texture(t, "cat=0 mipmode=1 width=64 height=64", ImageOf(thumb, kThumbSize),
                           MipChainOf(full, kTextureSize));
+                if (!WritePngRgba(w.Folder() + "/src/" + t + ".png", kTextureSize, full))
+                    return fail("texture source " + t);
+            }
+            for (const std::string& t : SampleWeaponTextures()) {
+                const std::vector<uint8_t> full = SampleWeaponTexturePixels(t, kTextureSize);
+                w.Texture(t, "cat=0 mipmode=1 width=64 height=64",
+                          ImageOf(Downsample(full, kTextureSize, kThumbSize), kThumbSize), MipChainOf(full, kTextureSize));
                 if (!WritePngRgba(w.Folder() + "/src/" + t + ".png", kTextureSize, full))
                     return fail("texture source " + t);
             }
@@ -2121,6 +2136,8 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     if (!WritePngRgba(Join(dataFolder, kSampleIconFile), kSampleIconSize, icon))
         return fail("icon");
     WriteSampleAudio(dataFolder, seed);
+    if (!WriteSampleWeapon(dataFolder))
+        return fail("weapon data");
     return true;
 }
 

@@ -399,6 +399,10 @@ bool CPickup::CreateObject(CPickup& pickup)
     }
     if (pickup.kind == 7)
         objectFlags |= CPickupManager::kObjectShowsText;
+    // The object's model was set before it became a pickup object: only now does it need its pre-draw step (the
+    // spin, the hiding and the texts).
+    if (CWorldEntity::NeedsPrepareDraw(object->m_modelIndex, object))
+        object->m_flags |= ENTITY_FLAG_PREPARE_DRAW;
     // Tracked: an object deleted elsewhere leaves the pickup without one.
     TrackRef(pickup.object, object);
     CWorldGrid::AddEntity(object);

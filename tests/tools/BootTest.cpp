@@ -562,9 +562,9 @@ void ProbeOverlay()
     }
 }
 
-// The screen rectangle of a box around each ped, the player's too (1.2 m wide, 2.4 m high about its position), and
-// each traffic car (6 m wide and long), in front of the camera; peds walk and animate and the traffic drives, so the
-// still-picture check leaves these pixels out.
+// The screen rectangle of a box around each ped, the player's too (1.2 m wide, 2.4 m high about its position), each
+// traffic car (6 m wide and long) and each pickup's object (1 m about its position), in front of the camera; peds
+// walk and animate, the traffic drives and pickups spin, so the still-picture check leaves these pixels out.
 std::vector<std::array<float, 4>> PedScreenRects(const CameraView& view)
 {
     std::vector<std::array<float, 4>> rects;
@@ -573,6 +573,23 @@ std::vector<std::array<float, 4>> PedScreenRects(const CameraView& view)
     if (!view.valid || !pool || !cars)
         return rects;
     const SgMatrix& c = view.world;
+    auto addBox = [&](const CVec3& at, double half, double halfHeight) {
+        std::array<float, 4> r = {1e9f, 1e9f, -1e9f, -1e9f};
+        for (int corner = 0; corner < 8; corner++) {
+            const double dx = at.x + (corner & 1 ? half : -half) - c.pos.x;
+            const double dy = at.y + (corner & 2 ? half : -half) - c.pos.y;
+            const double dz = at.z + (corner & 4 ? halfHeight : -halfHeight) - c.pos.z;
+            const double depth = dx * c.at.x + dy * c.at.y + dz * c.at.z;
+            if (depth <= 0.5)
+                return;
+            const double side = -(dx * c.right.x + dy * c.right.y + dz * c.right.z) / depth;
+            const double lift = (dx * c.up.x + dy * c.up.y + dz * c.up.z) / depth;
+            const float x = static_cast<float>(((side + view.offset.x) / view.window.x + 1.0) * 0.5 * kWidth);
+            const float y = static_cast<float>((1.0 - (lift + view.offset.y) / view.window.y) * 0.5 * kHeight);
+            r = {std::min(r[0], x), std::min(r[1], y), std::max(r[2], x), std::max(r[3], y)};
+        }
+        rects.push_back(r);
+    };
     for (int32_t i = 0; i < pool->m_count + cars->m_count; i++) {
         const bool isPed = i < pool->m_count;
         const int32_t slot = isPed ? i : i - pool->m_count;
@@ -581,28 +598,11 @@ std::vector<std::array<float, 4>> PedScreenRects(const CameraView& view)
         if (!isPed && static_cast<const CVehicleEntity*>(cars->Slot(slot))->creationSource != 1)
             continue;
         const CWorldEntity* entity = static_cast<const CWorldEntity*>((isPed ? pool : cars)->Slot(slot));
-        const CVec3 at = entity->GetPosition();
-        const double half = isPed ? 0.6 : 3.0;
-        std::array<float, 4> r = {1e9f, 1e9f, -1e9f, -1e9f};
-        bool front = true;
-        for (int corner = 0; corner < 8 && front; corner++) {
-            const double dx = at.x + (corner & 1 ? half : -half) - c.pos.x;
-            const double dy = at.y + (corner & 2 ? half : -half) - c.pos.y;
-            const double dz = at.z + (corner & 4 ? 1.2 : -1.2) - c.pos.z;
-            const double depth = dx * c.at.x + dy * c.at.y + dz * c.at.z;
-            if (depth <= 0.5) {
-                front = false;
-                break;
-            }
-            const double side = -(dx * c.right.x + dy * c.right.y + dz * c.right.z) / depth;
-            const double lift = (dx * c.up.x + dy * c.up.y + dz * c.up.z) / depth;
-            const float x = static_cast<float>(((side + view.offset.x) / view.window.x + 1.0) * 0.5 * kWidth);
-            const float y = static_cast<float>((1.0 - (lift + view.offset.y) / view.window.y) * 0.5 * kHeight);
-            r = {std::min(r[0], x), std::min(r[1], y), std::max(r[2], x), std::max(r[3], y)};
-        }
-        if (front)
-            rects.push_back(r);
+        addBox(entity->GetPosition(), isPed ? 0.6 : 3.0, 1.2);
     }
+    for (const CPickup& pickup : CPickupManager::ms_pickups)
+        if (pickup.kind != 0 && pickup.object)
+            addBox(pickup.GetPosition(), 0.5, 0.5);
     return rects;
 }
 

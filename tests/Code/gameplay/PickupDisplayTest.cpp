@@ -479,7 +479,8 @@ TEST_F(PickupDisplayTest, PickupObjectsSpinAndScaleBySize)
         const int32_t model = world->BoxModel(CVec3(0, 0, 0), CVec3(0.1f, 0.1f, r.size));
         const int32_t h = CPickupManager::CreatePickup(model, 3, 0, 0, 0, nullptr, 0.0f, 4.0f, 0.5f);
         CObjectEntity* object = ObjectOf(h);
-        CPickupManager::PrepareObjectDraw(object);
+        // Through the entity's own pre-draw step, which a pickup object takes part in.
+        object->PrepareDraw();
         const CPlacementMatrix& m = object->GetFullMatrix();
         EXPECT_NEAR(m.right.x, r.scale * std::cos(angle), 1e-4f);
         EXPECT_NEAR(m.right.y, r.scale * std::sin(angle), 1e-4f);
