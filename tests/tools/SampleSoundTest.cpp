@@ -271,6 +271,8 @@ void Before(int32_t n)
     CVehicleEntity* car = SampleCar();
     if (!player || !car)
         return;
+    // The script's fire is put out (its crackle would cover the probes) and the music turned off (the radio is
+    // music) until the radio's turn; a street ped is made for the footsteps.
     if (n == 20) {
         CFireRegistry::RemoveAllScriptFires();
         CAudioSystem::SetMusicVolume(0);
@@ -399,13 +401,16 @@ void Before(int32_t n)
         Report(seen);
         g_done = true;
     }
+    // Every 30 frames the car, the stream and the track players; with VRX_SOUND_TRACE set in the child's
+    // environment, every frame from the pause to the exit.
     if (n % 30 == 0 || (std::getenv("VRX_SOUND_TRACE") && n >= kPauseAt && n <= kExitAt + 30)) {
         std::ostringstream s;
         s << "frame " << n << " car " << car->GetPosition().x << " " << car->GetPosition().y << " " << car->moveSpeed.x
           << " " << car->moveSpeed.y << " in " << player->IsInVehicle() << " stream " << CAudioDevice::GetPlayingTrackId()
           << " radio " << CAudioSystem::GetRadioStation() << " " << CRadio::state << " r" << CRadio::retuneOffset
           << "/" << CRadio::previousRetuneOffset << " q" << CRadio::request << " p" << CRadio::pausedRequest << " s"
-          << CRadio::startPending << " ambient "
+          << CRadio::startPending << " w" << CRadio::startedWhilePaused << CRadio::playingWhilePaused << " paused "
+          << CFrameClock::IsPaused() << " menu " << MenuManager::IsOpen() << " ambient "
           << CAmbientTrackPlayer::state << " " << CAmbientTrackPlayer::track << " mission "
           << CAudioSystem::IsMissionTrackPlaying();
         Report(s.str());
