@@ -45,7 +45,7 @@ std::vector<uint8_t> SilentLayer3Frames(int frames, int rate, int kbps)
     return out;
 }
 
-std::vector<uint8_t> ToneLayer1Frames(int frames, int rate, bool stereo)
+std::vector<uint8_t> ToneLayer1Frames(int frames, int rate, bool stereo, int subband, int scaleIndex)
 {
     // (12 x 128000 / rate) x 4 bytes per frame: 136 at 44100 Hz, 276 at 22050 Hz.
     const bool half = rate == 22050;
@@ -66,9 +66,9 @@ std::vector<uint8_t> ToneLayer1Frames(int frames, int rate, bool stereo)
         bits.Put(0, 6);               // mode extension, copyright, original, emphasis
         for (int sb = 0; sb < 32; ++sb)
             for (int ch = 0; ch < channels; ++ch)
-                bits.Put(sb == 0 ? 3 : 0, 4);   // subband 0 carries 4-bit samples
+                bits.Put(sb == subband ? 3 : 0, 4);   // one subband carries 4-bit samples
         for (int ch = 0; ch < channels; ++ch)
-            bits.Put(0, 6);                     // its scale factor: the largest
+            bits.Put(static_cast<uint32_t>(scaleIndex), 6);   // its scale factor (0 the largest)
         for (int s = 0; s < 12; ++s)
             for (int ch = 0; ch < channels; ++ch)
                 bits.Put(s & 1 ? 15 : 0, 4);

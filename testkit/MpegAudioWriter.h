@@ -12,9 +12,11 @@ namespace testkit {
 // 32 kbit/s, 22050 Hz at 64 kbit/s (whatever `kbps` says).
 std::vector<uint8_t> SilentLayer3Frames(int frames, int rate = 44100, int kbps = 128);
 
-// Layer I, 128 kbit/s: `frames` frames of a loud square wave in the lowest subband (384 samples each), at 44100 or
-// 22050 Hz; stereo frames carry the same wave in both channels.
-std::vector<uint8_t> ToneLayer1Frames(int frames, int rate = 44100, bool stereo = false);
+// Layer I, 128 kbit/s: `frames` frames of a square wave in one subband (the lowest by default; 384 samples each),
+// at 44100 or 22050 Hz, at the largest scale factor (loud) or a smaller one (each index step 2 dB quieter); stereo
+// frames carry the same wave in both channels.
+std::vector<uint8_t> ToneLayer1Frames(int frames, int rate = 44100, bool stereo = false, int subband = 0,
+                                      int scaleIndex = 0);
 
 constexpr int kLayer3SamplesPerFrame = 1152;
 constexpr int kLayer3HalfRateSamplesPerFrame = 576;

@@ -21,6 +21,8 @@
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/GameThread.h"
+#include "Code/audio/AudioDevice.h"
+#include "Code/audio/SoundBankLoader.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -32,6 +34,7 @@
 #include "testkit/Headless.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/LoopbackSound.h"
 #include "tests/tools/SampleWorldChild.h"
 
 // The street around the start of the sample world: the population puts walkers on the footpaths and cars with
@@ -181,11 +184,18 @@ int32_t StreetRelay(int32_t code, void* argument)
         std::lock_guard<std::mutex> hold(s->lock);
         if (s->runningFrames == 0)
             GameRandomSeed(kSeed);
-        // What the last frame asked the streamer for is there before this one, however busy the machine is.
+        // What the last frame asked the streamer and the bank loader for is there before this one, however busy the
+        // machine is (the sounds draw on the game's random numbers too).
         CResourceStreamer::LoadRequestedNow(false);
+        while (CAudioDevice::bankLoader && CSoundBankLoader::PendingCount() > 0) {
+            CAudioDevice::bankLoader->Update();
+            OsSleepMicroseconds(100);
+        }
     }
     const int32_t answer = RelayAppEvent(code, argument);
     if (running) {
+        // A frame's worth of sound, so that sounds end after the same frames in every run.
+        loopback_sound::Render(735);
         std::lock_guard<std::mutex> hold(s->lock);
         if (!s->done) {
             s->runningFrames++;
@@ -216,7 +226,9 @@ int RunStreet()
     hooks.timer = StreetTimer;
     hooks.done = [] { return g_street->done.load(); };
     hooks.report = Report;
+    loopback_sound::Use();
     const bool finished = RunSampleWorld(hooks);
+    loopback_sound::Release();
     g_street = nullptr;
     Report("frames " + std::to_string(street.runningFrames));
     if (!finished)
