@@ -1680,6 +1680,7 @@ SampleScript SampleMainScript()
     script.playerPedVar = 32;
     script.startBlipVar = 36;
     script.stepBlipVar = 40;
+    script.savePointVar = 44;
     file.main.Op(384).Global(script.onMissionVar);
     file.main.Op(192).Int(kSampleScriptHours).Int(0);
     file.main.Op(83).Int(0).Float(kSampleStart[0]).Float(kSampleStart[1]).Float(kSampleStart[2]);
@@ -1705,6 +1706,19 @@ SampleScript SampleMainScript()
         .Float(kSampleScriptRect[3]);
     for (uint8_t c : kSampleScriptRectColour)
         file.main.Int(c);
+    // The save point while no mission runs: stepping into it on foot opens the save page; he steps out before it
+    // opens again.
+    const float* save = kSampleSavePoint;
+    file.main.If(0).Op(56).Global(script.onMissionVar).Int(0).JumpIfFalse("saved");
+    file.main.If(0).Op(237).Global(script.playerPedVar).Float(save[0]).Float(save[1]).Float(save[2])
+        .Float(save[2]).Int(1);
+    file.main.JumpIfFalse("outside");
+    file.main.If(0).Op(56).Global(script.savePointVar).Int(0).JumpIfFalse("saved");
+    file.main.Op(4).Global(script.savePointVar).Int(1);
+    file.main.Op(984);
+    file.main.Jump("saved");
+    file.main.Label("outside").Op(4).Global(script.savePointVar).Int(0);
+    file.main.Label("saved");
     // The start marker while the mission is neither running nor passed; standing in it on foot starts the mission.
     file.main.If(0).Op(56).Global(script.onMissionVar).Int(0).JumpIfFalse("idle");
     file.main.If(0).Op(56).Global(script.passedVar).Int(0).JumpIfFalse("idle");

@@ -19,6 +19,8 @@
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/audio/TrackPlayers.h"
+#include "Code/frontend/GameScreens.h"
+#include "Code/frontend/MenuManager.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/hud/ScreenMessages.h"
@@ -33,7 +35,7 @@
 #include "testkit/WeaponDataWriter.h"
 #include "tests/tools/SampleWorldChild.h"
 
-// The sample world's mission played through: the start marker and its blip, the player put into the marker, at the
+// The sample world's save point visited twice, then its mission played through: the start marker and its blip, the player put into the marker, at the
 // point and on the pickup, the parked car blown up, and the pass with its message, money, statistics and tune. One
 // child process (the game thread starts once per process) on a game clock that steps only while the game loop waits
 // for its next frame.
@@ -49,8 +51,13 @@ constexpr int32_t kMissionStepFrames = 90;
 constexpr int32_t kMissionPickupFrames = 45;
 // Frames looked at after the pass.
 constexpr int32_t kMissionAfterFrames = 15;
+// Frames kept in or out of the save point.
+constexpr int32_t kSaveStayFrames = 15;
 
-enum MissionPhase { kSettle, kAtMarker, kAtPoint, kAtPickup, kCarStep, kPassed, kAfter, kFinished };
+enum MissionPhase {
+    kSettle, kInSavePoint, kStayInSavePoint, kOutOfSavePoint, kBackInSavePoint, kToMarker,
+    kAtMarker, kSaveOnMission, kAtPoint, kAtPickup, kCarStep, kPassed, kAfter, kFinished
+};
 
 struct MissionRun {
     std::mutex lock;
@@ -60,6 +67,8 @@ struct MissionRun {
     int32_t moneyBefore = 0;
     float passesBefore = 0.0f;
     bool armed = false;
+    int32_t saveOpens = 0;   // save pages opened
+    int32_t otherMenus = 0;  // other screens opened
     std::vector<std::string> findings;
     std::atomic<bool> done{false};
 };
@@ -163,8 +172,34 @@ void MissionAfterFrame(MissionRun& r)
                                                                                testkit::kSampleMissionMarker[1])));
         r.findings.push_back("before " + std::to_string(MissionGlobal(s.onMissionVar)) + " " +
                              std::to_string(CScriptEngine::IsOnMission() ? 1 : 0) + " " + MissionBriefKey());
+        r.findings.push_back("save-marker " + std::to_string(MissionMarkersAt(testkit::kSampleSavePoint[0],
+                                                                              testkit::kSampleSavePoint[1])));
         r.moneyBefore = CPlayerRecord::ms_players[0].money;
         r.passesBefore = CStatTracker::ReadValue(147);
+        MissionPutPlayer(testkit::kSampleSavePoint[0], testkit::kSampleSavePoint[1]);
+        return MissionNext(r, kInSavePoint);
+    // The save point: the page opens on stepping in, not again while he stays, and again once he stepped out.
+    case kInSavePoint:
+    case kBackInSavePoint:
+        if (r.saveOpens < (r.phase == kInSavePoint ? 1 : 2))
+            return inPhase > kMissionStepFrames ? fault("the save point did not open the save page") : void();
+        return MissionNext(r, r.phase == kInSavePoint ? kStayInSavePoint : kToMarker);
+    case kStayInSavePoint:
+        if (inPhase < kSaveStayFrames)
+            return;
+        r.findings.push_back("save-stay " + std::to_string(r.saveOpens));
+        MissionPutPlayer(testkit::kSampleStart[0], testkit::kSampleStart[1]);
+        return MissionNext(r, kOutOfSavePoint);
+    case kOutOfSavePoint:
+        if (inPhase < kSaveStayFrames)
+            return;
+        r.findings.push_back("save-out " + std::to_string(r.saveOpens));
+        MissionPutPlayer(testkit::kSampleSavePoint[0], testkit::kSampleSavePoint[1]);
+        return MissionNext(r, kBackInSavePoint);
+    case kToMarker:
+        if (inPhase < kSaveStayFrames)
+            return;
+        r.findings.push_back("save-again " + std::to_string(r.saveOpens) + " " + std::to_string(r.otherMenus));
         MissionPutPlayer(testkit::kSampleMissionMarker[0], testkit::kSampleMissionMarker[1]);
         return MissionNext(r, kAtMarker);
     case kAtMarker:
@@ -176,6 +211,14 @@ void MissionAfterFrame(MissionRun& r)
         r.findings.push_back("title " + MissionBigMessage(1, testkit::kSampleMissionTitle));
         r.findings.push_back("start-blip-on-mission " + MissionBlipLine(s.startBlipVar));
         r.findings.push_back("go-blip " + MissionBlipLine(s.stepBlipVar));
+        // On a mission the save point opens nothing.
+        MissionPutPlayer(testkit::kSampleSavePoint[0], testkit::kSampleSavePoint[1]);
+        return MissionNext(r, kSaveOnMission);
+    case kSaveOnMission:
+        if (inPhase < kSaveStayFrames)
+            return;
+        r.findings.push_back("save-on-mission " + std::to_string(r.saveOpens) + " " +
+                             std::to_string(MissionMarkersAt(testkit::kSampleSavePoint[0], testkit::kSampleSavePoint[1])));
         MissionPutPlayer(testkit::kSampleMissionPoint[0], testkit::kSampleMissionPoint[1]);
         return MissionNext(r, kAtPoint);
     case kAtPoint:
@@ -261,6 +304,12 @@ int32_t MissionRelay(int32_t code, void* argument)
     if (running) {
         std::lock_guard<std::mutex> hold(r->lock);
         ++r->runningFrames;
+        // A page the game opened is counted and closed at once, as the player leaving it would.
+        if (MenuManager::IsOpen()) {
+            MenuScreen* page = MenuManager::pending ? MenuManager::pending : MenuManager::Top();
+            ++(dynamic_cast<SaveScreen*>(page) ? r->saveOpens : r->otherMenus);
+            MenuManager::CloseAll();
+        }
         MissionAfterFrame(*r);
     }
     return answer;
@@ -339,6 +388,14 @@ TEST(SampleMissionTest, TheMarkerStartsTheMissionItsStepsFollowAndThePassPaysOnc
     EXPECT_EQ(run.Find("start-blip"), "4 " + MissionPointText(testkit::kSampleMissionMarker)) << run.All();
     EXPECT_NE(run.Find("start-marker"), "0") << run.All();
     EXPECT_EQ(run.Find("before"), "0 0 none") << run.All();
+    // The save point, drawn while no mission runs: stepping in opens the save page once; staying opens nothing
+    // more; stepping out and in again opens it again; nothing else opens. On the mission it is neither drawn nor
+    // opens anything.
+    EXPECT_NE(run.Find("save-marker"), "0") << run.All();
+    EXPECT_EQ(run.Find("save-stay"), "1") << run.All();
+    EXPECT_EQ(run.Find("save-out"), "1") << run.All();
+    EXPECT_EQ(run.Find("save-again"), "2 0") << run.All();
+    EXPECT_EQ(run.Find("save-on-mission"), "2 0") << run.All();
     // In the marker: the mission runs (its flag, the game's on-mission test, the mission thread) with its title in
     // big-message style 2; the marker's blip is gone, the first step's blip is on the point.
     EXPECT_EQ(run.Find("started"), "1 1 1") << run.All();

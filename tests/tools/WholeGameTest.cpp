@@ -1,7 +1,8 @@
 // The whole game as a person plays it, across a restart: two runs of the real start-up in child processes on one
 // data folder and one user folder. The first clicks "Play offline", starts a new game from the start menu with the
-// keyboard, walks, earns money, pauses, changes a setting, resumes, saves to a slot and quits; the second finds the
-// setting kept, loads the slot from the start menu and reports the world it got back. Pictures are read back from
+// keyboard, walks, earns money, pauses, changes a setting, resumes, plays the sample mission, walks into the save
+// point, saves to a slot and quits; the second finds the setting kept, loads the slot from the start menu and reports
+// the world it got back, the mission passed. Pictures are read back from
 // the frames drawn and the sound is mixed on an OpenAL loopback device.
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "Code/Core/AppEvents.h"
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
@@ -43,6 +47,8 @@
 #include "Code/audio/AudioDevice.h"
 #include "Code/audio/SoundList.h"
 #include "Code/audio/Radio.h"
+#include "Code/audio/TrackPlayers.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/frontend/FlowScreens.h"
 #include "Code/frontend/GameScreens.h"
 #include "Code/frontend/LoadingScreen.h"
@@ -51,7 +57,13 @@
 #include "Code/frontend/MenuScreen.h"
 #include "Code/frontend/OptionScreens.h"
 #include "Code/frontend/SaveGame.h"
+#include "Code/gameplay/StatTracker.h"
+#include "Code/hud/ScreenMessages.h"
+#include "Code/hud/TextTable.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/script/ScriptEngine.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/Markers.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "OS/MainHooks.h"
 #include "OS/OsDevice.h"
@@ -62,6 +74,7 @@
 #include "OS/ui/UiRunLoop.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "testkit/WeaponDataWriter.h"
 #include "tests/tools/SampleWorldSuite.h"
 #include "tests/tools/TestChild.h"
 
@@ -81,6 +94,14 @@ constexpr int16_t kSavedWeather = 7;
 constexpr int32_t kSamplesPerFrame = 735;
 // A step of the scenario that waits longer than this many frames is stuck (a hang guard only).
 constexpr int32_t kStepGuard = 1500;
+// Frames a step of the mission or the save point may take before the run gives up on it.
+constexpr int32_t kMissionStepGuard = 150;
+// Frames on the pickup before the weapon is handed over instead; frames looked at after the pass.
+constexpr int32_t kPickupFrames = 45;
+constexpr int32_t kPassedFrames = 30;
+// How far from a marker's centre the player is put before he walks into it, facing south.
+constexpr float kWalkInDistance = 3.5f;
+constexpr float kSouth = 3.14159265f;
 
 // ---- the child --------------------------------------------------------------------------------------------------
 
@@ -357,6 +378,7 @@ struct Step {
 };
 
 std::vector<Step> g_steps;
+bool g_stepFailed = false;   // a step gave up: the run quits
 size_t g_step = 0;
 int32_t g_stepFrames = 0;
 int32_t g_runningFrames = 0;
@@ -464,12 +486,186 @@ bool NoMenu() { return !MenuManager::IsOpen(); }
 
 bool Running() { return g_lastWasRunning && CPlayerRecord::ms_players[0].ped != nullptr; }
 
-// The steps the sample mission adds between walking and saving once it is in the sample world: go to its marker,
-// pick up the weapon, destroy the parked car and see it passed. None yet: the weapon he carries is compared after
-// the load already; the mission's passed state joins the compare with these steps.
-void AddMissionSteps(std::vector<Step>& steps) { (void)steps; }
+// ---- the sample mission and the save point ----
 
-// The first run: a new game from the start menu, walk, earn, pause, change a setting, resume, save, quit.
+const testkit::SampleScript& Script()
+{
+    static const testkit::SampleScript script = testkit::SampleMainScript();
+    return script;
+}
+
+int32_t Global(uint16_t var) { return CScriptEngine::ReadGlobalInt(var); }
+
+std::string BriefKey()
+{
+    const CScreenMessage& brief = CScreenMessages::briefs[0];
+    return brief.text ? std::string(brief.key, strnlen(brief.key, sizeof brief.key)) : "none";
+}
+
+// The world markers requested this frame within half a unit of the point (x, y).
+int32_t MarkersAt(const float* at)
+{
+    int32_t n = 0;
+    for (const CMarker3D& m : CWorldMarkers::markers)
+        if (m.type != CMarker3D::kFree && std::fabs(m.placement.position.x - at[0]) < 0.5f &&
+            std::fabs(m.placement.position.y - at[1]) < 0.5f)
+            ++n;
+    return n;
+}
+
+bool Armed(int32_t type)
+{
+    if (const CPedEntity* player = CPlayerRecord::ms_players[0].ped)
+        for (const CWeaponInstance& w : player->weapons)
+            if (static_cast<int32_t>(w.weaponType) == type)
+                return true;
+    return false;
+}
+
+// Puts the player at (x, y) facing `heading`, the camera behind him.
+void PutPlayer(float x, float y, float heading)
+{
+    CPedEntity* player = CPlayerRecord::ms_players[0].ped;
+    if (!player)
+        return;
+    player->Teleport(x, y, 1.0f);
+    player->heading = player->desiredHeading = heading;
+    player->ApplyHeading();
+    CGameCamera::RestoreToPlayer();
+    CGameCamera::AlignBehindPlayer();
+}
+
+// Waits for `condition`; a step that is not done within `guard` frames ends the run.
+Step WaitAtMost(const std::string& name, int32_t guard, std::function<bool()> condition)
+{
+    return {name, [condition, guard](int32_t frames) {
+                if (condition())
+                    return true;
+                g_stepFailed = g_stepFailed || frames > guard;
+                return false;
+            }};
+}
+
+// Puts the player a few metres north of a marker's square, facing it, and walks him in with the forward key until
+// `arrived`.
+Step WalkInto(const std::string& name, const float* marker, std::function<bool()> arrived)
+{
+    return {name, [marker, arrived](int32_t frames) {
+                if (frames == 0) {
+                    PutPlayer(marker[0], marker[1] + kWalkInDistance, kSouth);
+                    return false;
+                }
+                if (frames == 2)
+                    Hold(SDL_SCANCODE_W, 40);
+                if (arrived())
+                    return true;
+                g_stepFailed = g_stepFailed || frames > kMissionStepGuard;
+                return false;
+            }};
+}
+
+// The mission's state: the script's passed and on-mission flags, the game's on-mission test and mission thread,
+// missions passed (statistic 147), the start marker drawn and the brief shown.
+void ReportMission(const std::string& label)
+{
+    const testkit::SampleScript& script = Script();
+    Report("mission " + label + " " + std::to_string(Global(script.passedVar)) + " " +
+           std::to_string(static_cast<int32_t>(CStatTracker::ReadValue(147))) + " " +
+           std::to_string(Global(script.onMissionVar)) + " " + std::to_string(CScriptEngine::IsOnMission() ? 1 : 0) +
+           " " + std::to_string(CScriptEngine::missionRunning) + " " +
+           std::to_string(MarkersAt(testkit::kSampleMissionMarker)) + " " + BriefKey());
+}
+
+// Sample data without a weapon data file gets one with the pickup's weapon (a pistol at each skill).
+void AddWeaponData(const std::string& dataFolder)
+{
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(dataFolder) / "data")) {
+        std::string name = e.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+        if (name == "WEAPON.DAT")
+            return;
+    }
+    std::vector<std::string> lines;
+    for (int32_t skill : {0, 1, 2}) {
+        testkit::WeaponGunLine pistol;
+        pistol.skill = skill;
+        lines.push_back(testkit::GunLine(pistol));
+    }
+    std::ofstream(fs::path(dataFolder) / "data" / "WEAPON.DAT", std::ios::binary) << testkit::WeaponDataFile(lines);
+}
+
+int32_t g_moneyBeforeMission = 0;
+
+// The sample mission played before saving: into its marker with the forward key, put at its point and
+// on its pickup, the parked car wrecked, then passed with its message, reward, statistic and tune.
+void AddMissionSteps(std::vector<Step>& s)
+{
+    s.push_back(Do("before the mission", [] {
+        ReportMission("before");
+        g_moneyBeforeMission = CPlayerRecord::ms_players[0].money;
+    }));
+    const testkit::SampleScript& script = Script();
+    const uint16_t onMission = script.onMissionVar, passed = script.passedVar, carVar = script.carVar;
+    s.push_back(WalkInto("into the mission marker", testkit::kSampleMissionMarker, [onMission] {
+        return Global(onMission) == 1 && BriefKey() == testkit::kSampleMissionGoText;
+    }));
+    s.push_back(Do("mission started", [] {
+        ReportMission("started");
+        const CScreenMessage& title = CScreenMessages::bigMessages[1][0];
+        Report(std::string("mission title ") +
+               (title.text && title.text == CTextTable::Lookup(testkit::kSampleMissionTitle) ? "shown" : "none"));
+        PutPlayer(testkit::kSampleMissionPoint[0], testkit::kSampleMissionPoint[1], 0.0f);
+    }));
+    s.push_back(WaitAtMost("at the point", kMissionStepGuard,
+                           [] { return BriefKey() == testkit::kSampleMissionWeaponText; }));
+    s.push_back(Do("to the pickup", [] { PutPlayer(testkit::kSamplePickup[0], testkit::kSamplePickup[1], 0.0f); }));
+    s.push_back({"the weapon", [](int32_t frames) {
+                     static bool handed = false;
+                     if (frames == 0)
+                         handed = false;
+                     if (!handed && !Armed(testkit::kSamplePickupType) && frames == kPickupFrames) {
+                         // Where the pickup cannot be collected yet: the ped's own weapon call.
+                         CPlayerRecord::ms_players[0].ped->ReceiveWeapon(testkit::kSamplePickupType, 30);
+                         handed = true;
+                     }
+                     if (BriefKey() == testkit::kSampleMissionCarText) {
+                         Report(std::string("weapon by ") + (handed ? "call" : "pickup"));
+                         return true;
+                     }
+                     g_stepFailed = g_stepFailed || frames > kPickupFrames + kMissionStepGuard;
+                     return false;
+                 }});
+    s.push_back(Snapshot("armed"));
+    // The parked car wrecked by the game's own call.
+    s.push_back(Do("wreck the car", [carVar] {
+        if (CVehicleEntity* car = CEntityPools::VehicleFromHandle(Global(carVar)))
+            car->Wreck(CPlayerRecord::ms_players[0].ped, false);
+        Report("car by wreck");
+    }));
+    s.push_back(WaitAtMost("passed", kMissionStepGuard, [passed] { return Global(passed) == 1; }));
+    s.push_back(Do("passed shown", [] {
+        const CScreenMessage& big = CScreenMessages::bigMessages[0][0];
+        Report(std::string("mission passed ") +
+               (big.text && big.text == CTextTable::Lookup(testkit::kSampleMissionPassedText) ? "shown" : "none") +
+               " " + std::to_string(big.numbers[0]) + " reward " +
+               std::to_string(CPlayerRecord::ms_players[0].money - g_moneyBeforeMission));
+        Report("mission tune " + std::to_string(CMissionTrackPlayer::track == CMissionTrackPlayer::ScriptTrack(11) ? 1 : 0) +
+               " " + std::to_string(CMissionTrackPlayer::GetStage() != 0 || CMissionTrackPlayer::playRequested ? 1 : 0));
+    }));
+    s.push_back(Snapshot("passed"));
+    s.push_back(Sound("passed"));
+    s.push_back(Frames("passed tune", kPassedFrames));
+    s.push_back(EndSound("passed"));
+    s.push_back(Do("after the mission", [] {
+        ReportMission("after");
+        Report("mission tune stage " + std::to_string(CMissionTrackPlayer::GetStage()));
+    }));
+}
+
+// The first run: a new game from the start menu, walk, earn, pause, change a setting, resume, the mission, the save
+// point, save, quit.
 std::vector<Step> FirstRunSteps()
 {
     std::vector<Step> s;
@@ -498,7 +694,6 @@ std::vector<Step> FirstRunSteps()
                  }});
     s.push_back(EndSound("world"));
     s.push_back(Snapshot("walked"));
-    AddMissionSteps(s);
     // Money earned through the game's own call; the weather set as the script's weather command sets it.
     s.push_back(Do("earn", [] {
         CPlayerRecord::AddMoney(CPlayerRecord::ms_players[0].money, kMoneyEarned);
@@ -550,8 +745,9 @@ std::vector<Step> FirstRunSteps()
     s.push_back(Frames("resumed", 45));
     s.push_back(EndSound("resumed"));
     s.push_back(Snapshot("resumed-later"));
-    // The save page, as the save point's script command opens it; the first slot, empty, saves at once.
-    s.push_back(Do("open save page", [] { MenuManager::OpenSaveScreen(); }));
+    AddMissionSteps(s);
+    // The save point: walked into, it opens the save page; the first slot, empty, saves at once.
+    s.push_back(WalkInto("into the save point", testkit::kSampleSavePoint, [] { return MenuManager::IsOpen(); }));
     s.push_back(Wait("save page", [] { return Settled<SaveScreen>() != nullptr; }));
     s.push_back(Snapshot("saving"));
     s.push_back(SelectRow("to slot", [](SelectScreen::Selection* row) {
@@ -567,7 +763,9 @@ std::vector<Step> FirstRunSteps()
     }));
     s.push_back(Press("ok", SDL_SCANCODE_RETURN));
     s.push_back(Wait("back in game", [] { return NoMenu() && Running(); }));
-    s.push_back(Frames("played on", 10));
+    s.push_back(Frames("played on", 20));
+    // Still in the save point: the page does not open again.
+    s.push_back(Do("after saving", [] { Report(std::string("menu after saving ") + (NoMenu() ? "closed" : "open")); }));
     // Quit: the pause menu, then the window closed.
     s.push_back(Press("pause to quit", SDL_SCANCODE_ESCAPE));
     s.push_back(Wait("pause menu to quit", [] { return SettledMainMenu(true) != nullptr; }));
@@ -603,6 +801,16 @@ std::vector<Step> SecondRunSteps()
     s.push_back(Press("choose slot", SDL_SCANCODE_RETURN));
     s.push_back(Wait("loaded", [] { return NoMenu() && Running(); }));
     s.push_back(Snapshot("loaded"));
+    s.push_back(Do("mission loaded", [] { ReportMission("loaded"); }));
+    // Back in the save point he saved in: the page stays closed until he steps out and in again.
+    s.push_back(Frames("in the save point", 20));
+    s.push_back(Do("after loading", [] { Report(std::string("menu after loading ") + (NoMenu() ? "closed" : "open")); }));
+    // The passed mission's marker starts nothing.
+    s.push_back(Do("to the mission marker", [] {
+        PutPlayer(testkit::kSampleMissionMarker[0], testkit::kSampleMissionMarker[1], kSouth);
+    }));
+    s.push_back(Frames("in the mission marker", 20));
+    s.push_back(Do("mission again", [] { ReportMission("again"); }));
     s.push_back(Frames("played on", 30));
     s.push_back(Do("quit", [] { g_quitWanted = true; }));
     return s;
@@ -613,7 +821,7 @@ void RunSteps()
     while (g_step < g_steps.size()) {
         const Step& step = g_steps[g_step];
         if (!step.run(g_stepFrames)) {
-            if (++g_stepFrames > kStepGuard) {
+            if (++g_stepFrames > kStepGuard || g_stepFailed) {
                 Report("stuck " + step.name);
                 g_steps.clear();
                 g_quitWanted = true;
@@ -901,6 +1109,21 @@ GameRun RunGame(const std::string& data, const std::string& user, int which)
 
 double Horizontal(const State& a, const State& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// A mission report's fields: passed flag, missions passed, on-mission flag, on-mission test, mission thread, start
+// markers drawn, brief.
+struct Mission {
+    int passed = -1, passes = -1, onMission = -1, onMissionTest = -1, running = -1, markers = -1;
+    std::string brief;
+};
+
+Mission ParseMission(const std::string& line)
+{
+    Mission m;
+    std::istringstream in(line);
+    in >> m.passed >> m.passes >> m.onMission >> m.onMissionTest >> m.running >> m.markers >> m.brief;
+    return m;
+}
+
 // A tenth of the loudest full-scale sine's level: far above the mix's rounding noise.
 constexpr double kHeard = 1e-3;
 
@@ -909,6 +1132,7 @@ class WholeGameTest : public SampleWorldSuite<> {};
 TEST_F(WholeGameTest, PlaysFromTheStartMenuToALoadedSaveAcrossARestart)
 {
     ASSERT_TRUE(s_worldWritten);
+    AddWeaponData(s_folders->DataFolder());
     const std::string user = s_folders->Root() + "/player";
     testkit::WriteFile(user + "/.keep", "", 0);
 
@@ -936,6 +1160,34 @@ TEST_F(WholeGameTest, PlaysFromTheStartMenuToALoadedSaveAcrossARestart)
     EXPECT_NEAR(started.y, testkit::kSampleStart[1], 0.05);
     EXPECT_GT(walked.y - started.y, 3.0) << "forward did not walk him north";
     EXPECT_EQ(first.states.at("before-pause").money, started.money + kMoneyEarned);
+
+    // The mission: before it, its marker drawn and nothing running; walked into, it runs with its title and first
+    // brief; at its point, on its pickup and with the car wrecked it passes: "mission passed" with the reward shown
+    // and paid, one more mission passed, the passed tune asked for and heard, the marker gone.
+    const Mission before = ParseMission(first.Find("mission before"));
+    EXPECT_EQ(before.passed, 0) << seen;
+    EXPECT_EQ(before.onMission + before.onMissionTest + before.running, 0) << seen;
+    EXPECT_GT(before.markers, 0) << "the mission's marker is not drawn" << seen;
+    const Mission begun = ParseMission(first.Find("mission started"));
+    EXPECT_EQ(begun.onMission + begun.onMissionTest + begun.running, 3) << seen;
+    EXPECT_EQ(begun.brief, testkit::kSampleMissionGoText) << seen;
+    EXPECT_EQ(first.Find("mission title"), "shown") << seen;
+    const std::string weaponBy = first.Find("weapon by");
+    EXPECT_TRUE(weaponBy == "pickup" || weaponBy == "call") << seen;
+    RecordProperty("weapon_by", weaponBy);
+    EXPECT_NE(("," + first.states.at("armed").weapons).find("," + std::to_string(testkit::kSamplePickupType) + ":"),
+              std::string::npos) << "no weapon " << testkit::kSamplePickupType << seen;
+    EXPECT_EQ(first.Find("car by"), "wreck") << seen;
+    const std::string reward = std::to_string(testkit::kSampleMissionReward);
+    EXPECT_EQ(first.Find("mission passed"), "shown " + reward + " reward " + reward) << seen;
+    EXPECT_EQ(first.Find("mission tune"), "1 1") << "the passed tune was not asked for" << seen;
+    EXPECT_GT(first.sound.at("passed"), kHeard) << "nothing was heard after the pass" << seen;
+    const Mission after = ParseMission(first.Find("mission after"));
+    EXPECT_EQ(after.passed, 1) << seen;
+    EXPECT_EQ(after.passes, before.passes + 1) << seen;
+    EXPECT_EQ(after.onMission + after.onMissionTest + after.running, 0) << seen;
+    EXPECT_EQ(after.markers, 0) << "the passed mission's marker is still drawn" << seen;
+    EXPECT_EQ(first.states.at("saving").money, first.states.at("passed").money);
 
     // Paused: the clock and the world stand still; the menu shades the top of the world, which shows behind it.
     const State& paused = first.states.at("paused");
@@ -969,6 +1221,8 @@ TEST_F(WholeGameTest, PlaysFromTheStartMenuToALoadedSaveAcrossARestart)
     struct stat file {};
     ASSERT_EQ(stat((user + "/" + saved.substr(8)).c_str(), &file), 0) << "no slot file " << saved;
     EXPECT_GT(file.st_size, 0);
+    // Standing on in the save point after the save does not open the page again.
+    EXPECT_EQ(first.Find("menu after saving"), "closed") << seen;
 
     // The sound: the front end's and the world's are heard; under the pause menu the world is silent.
     EXPECT_GT(first.sound.at("menu"), kHeard) << "the front end was not heard";
@@ -1022,6 +1276,19 @@ TEST_F(WholeGameTest, PlaysFromTheStartMenuToALoadedSaveAcrossARestart)
     EXPECT_EQ(loaded.weatherNew, at.weatherNew);
     EXPECT_EQ(loaded.weatherForced, at.weatherForced);
     EXPECT_EQ(at.weatherNew, kSavedWeather);
+    // The mission passed as saved: its flag and statistic kept, nothing running, its marker gone and standing in it
+    // starts nothing; the save point he stands in stays shut.
+    EXPECT_NE(("," + loaded.weapons).find("," + std::to_string(testkit::kSamplePickupType) + ":"), std::string::npos);
+    const Mission back = ParseMission(second.Find("mission loaded"));
+    EXPECT_EQ(back.passed, 1) << again;
+    EXPECT_EQ(back.passes, after.passes) << again;
+    EXPECT_EQ(back.onMission + back.onMissionTest + back.running, 0) << again;
+    EXPECT_EQ(back.markers, 0) << again;
+    EXPECT_EQ(second.Find("menu after loading"), "closed") << again;
+    const Mission inMarker = ParseMission(second.Find("mission again"));
+    EXPECT_EQ(inMarker.onMission + inMarker.onMissionTest + inMarker.running, 0) << again;
+    EXPECT_EQ(inMarker.markers, 0) << again;
+    EXPECT_EQ(inMarker.brief, "none") << again;
 }
 
 } // namespace whole_game
