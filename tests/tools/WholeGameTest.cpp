@@ -1126,6 +1126,8 @@ Mission ParseMission(const std::string& line)
 
 // A tenth of the loudest full-scale sine's level: far above the mix's rounding noise.
 constexpr double kHeard = 1e-3;
+// The front end's continuous hum, which the pause menu keeps playing, is a quiet sound: a tenth of that.
+constexpr double kHumHeard = 1e-4;
 
 class WholeGameTest : public SampleWorldSuite<> {};
 
@@ -1228,9 +1230,9 @@ TEST_F(WholeGameTest, PlaysFromTheStartMenuToALoadedSaveAcrossARestart)
     EXPECT_GT(first.sound.at("menu"), kHeard) << "the front end was not heard";
     EXPECT_GT(first.sound.at("world"), kHeard) << "the world was not heard";
     EXPECT_GT(first.sound.at("resumed"), kHeard) << "the world was not heard after resume";
-    EXPECT_GT(first.sound.at("paused"), kHeard) << "the pause menu's loop was not heard";
-    // Paused, the world's sounds stop and the zone's track holds (-7), leaving the pause menu's own loop, about as
-    // loud as the start menu; resumed, the world's sounds come back.
+    EXPECT_GT(first.sound.at("paused"), kHumHeard) << "the pause menu's loop was not heard";
+    // Paused, the world's sounds stop and the zone's track holds (-7), leaving the pause menu's own loop (the quiet
+    // hum); resumed, the world's sounds come back.
     const State& beforePause = first.states.at("before-pause");
     EXPECT_GE(beforePause.stream, 0) << "the zone's track did not play before the pause" << seen;
     EXPECT_EQ(paused.sounds, 0) << "world sounds play on under the pause menu" << seen;
