@@ -293,7 +293,9 @@ struct FrameProbe {
     int32_t menuTouchState = 1;
     std::atomic<bool> captureMenu{false};
     std::vector<uint8_t> menuPixels;
-    std::atomic<int32_t> forceHour{-1};   // when set, the game clock is held at this hour on the game thread each frame
+    // When set, the game clock is put at this hour on the game thread whenever it shows another hour, and runs on
+    // within it.
+    std::atomic<int32_t> forceHour{-1};
     std::atomic<bool> fpsMeter{false};    // the frame-rate meter's switch, set on the game thread each frame
     std::atomic<bool> menuOpen{false};    // a menu screen held open from the game thread: no 3-D is drawn
     std::atomic<bool> menuClosing{false}; // the held menu is closed again on the game thread
@@ -401,10 +403,12 @@ struct FrameProbe {
     std::atomic<int32_t> splashFrames{0};
     int32_t splashSlot = -2;
     float musicVolume = -1.0f;
-    // After each running frame: the running frames so far, the main script's frame counter and the game clock.
+    // After each running frame: the running frames so far, the main script's frame counter, the game clock and the
+    // weather's old and new types.
     int32_t runningFrames = 0;
     int32_t scriptFrameCount = 0;
     int32_t clockHours = -1, clockMinutes = -1;
+    int32_t weatherTypes[2] = {-1, -1};
     // Where the main script's rectangle should land: its 640 x 448 rectangle mapped for the window (left, top,
     // right, bottom in pixels from the top left).
     float scriptRect[4] = {};
@@ -645,9 +649,11 @@ int32_t FrameRecorder(int32_t code, void* argument)
         g_probe->resaveDone = true;
     }
     if (code == 26 && g_probe) {
+        // Setting the clock on every frame would wind its seconds back whenever a frame is shorter than the one
+        // before, which the weather takes for a new hour: it would move on to its next type.
         const int32_t hour = g_probe->forceHour.load();
-        if (hour >= 0)
-            CTimeOfDay::SetTime(hour, 0, CTimeOfDay::weekday);
+        if (hour >= 0 && CTimeOfDay::hours != hour)
+            CTimeOfDay::SetTime(hour, 0, 0);
         CFrontEndOptions::showFps = g_probe->fpsMeter.load() ? 1 : 0;
         if (g_probe->escapeDown) {
             OsKeyboardHardwareKey(OsKeyIdForScancode(SDL_SCANCODE_ESCAPE), 0, 27);
@@ -824,6 +830,8 @@ int32_t FrameRecorder(int32_t code, void* argument)
             }
             g_probe->clockHours = CTimeOfDay::hours;
             g_probe->clockMinutes = CTimeOfDay::minutes;
+            g_probe->weatherTypes[0] = CWeatherSystem::oldWeatherType;
+            g_probe->weatherTypes[1] = CWeatherSystem::newWeatherType;
             g_probe->viewMode = CGameCamera::ActiveView().mode;
             g_probe->viewFollowsPlayer = CGameCamera::ActiveView().targetEntity == CPlayerRecord::ms_players[0].ped &&
                                          CPlayerRecord::ms_players[0].ped;
@@ -1127,6 +1135,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     constexpr size_t kPausedFrames = 8;
     constexpr size_t kAfterPauseFrames = 8;
     std::deque<std::vector<uint8_t>> dayFrames, midnightFrames, meterFrames, briefFrames, afterBriefFrames;
+    std::array<int32_t, 2> midnightWeather{-1, -1}, meterWeather{-1, -1};
     std::deque<std::vector<std::array<float, 4>>> dayPedRects, midnightPedRects, meterPedRects, briefPedRects,
         afterBriefPedRects;
     bool briefCaptured = false, briefShownAtCapture = false;
@@ -1189,7 +1198,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 std::lock_guard<std::mutex> hold(probe.lock);
                 framesAtRunning = probe.frames;
             }
-            // The day runs on the clock the main script set; midnight is held by the test.
+            // The day runs on the clock the main script set; then the test puts it at midnight.
             bool day = true;
             // About fifteen seconds of frames at the paced rate; the deadline is a hang guard.
             const Clock::time_point runDeadline = Clock::now() + std::chrono::seconds(120);
@@ -1232,6 +1241,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                     midnightFrames.empty()) {
                     std::lock_guard<std::mutex> hold(probe.lock);
                     midnightFrames = probe.pixels;
+                    midnightWeather = {probe.weatherTypes[0], probe.weatherTypes[1]};
                     midnightPedRects = probe.pedRects;
                     framesAtMeter = probe.frames;
                     probe.fpsMeter = true;
@@ -1239,6 +1249,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 if (probe.fpsMeter && frames >= framesAtMeter + kMeterFrames && meterFrames.empty()) {
                     std::lock_guard<std::mutex> hold(probe.lock);
                     meterFrames = probe.pixels;
+                    meterWeather = {probe.weatherTypes[0], probe.weatherTypes[1]};
                     meterPedRects = probe.pedRects;
                     // The meter's text may wrap onto the message line: it is off while the brief is looked at.
                     probe.fpsMeter = false;
@@ -1920,6 +1931,9 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     ASSERT_GE(frames, framesAtMeter + kMeterFrames) << "frames stopped coming with the meter on";
     ASSERT_FALSE(meterFrames.empty());
     ASSERT_EQ(meterFrames.back().size(), last.size());
+    // The clock ran on within the hour, so the weather held between the two sets of frames (a new type changes the
+    // sky: the ring of low clouds shows in every type but the extra-sunny ones).
+    EXPECT_EQ(meterWeather, midnightWeather) << "the weather moved on between the midnight and the meter frames";
     std::vector<uint8_t> nightPedMask(static_cast<size_t>(kWidth) * kHeight, 0);
     MaskPeds(midnightPedRects, nightPedMask);
     MaskPeds(meterPedRects, nightPedMask);
