@@ -36,6 +36,9 @@ std::vector<uint8_t> WriteCollisionChunk(const ColModel& model, int version);
 // The chunk body alone (what the version readers take).
 std::vector<uint8_t> WriteCollisionBody(const ColModel& model, int version);
 
+// Clump extension carrying one collision chunk: a vehicle model's own collision.
+constexpr uint32_t kClumpCollisionId = 0x253F2FA;
+
 // Header length of a version 1-3 body.
 size_t CollisionHeaderLength(int version);
 

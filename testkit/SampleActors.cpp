@@ -717,6 +717,8 @@ ClumpRecord SampleCarClump(const std::string& texture)
     dummy("exhaust", 0.5f, -l, -0.4f);
     dummy("engine", 0, l - 0.6f, 0.1f);
     dummy("petrolcap", w, -1.3f, 0.15f);
+    // The body's collision comes inside the model, as a vehicle's does.
+    c.extension = ExtensionEntry(kClumpCollisionId, WriteCollisionChunk(SampleCarCollision(), 2));
     return c;
 }
 

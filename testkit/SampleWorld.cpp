@@ -1890,7 +1890,7 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     archive.Add("sample.col", collision);
     SampleWorldRoads().AddToArchive(archive, true);
     // The people and the car: the street peds' models, the player's model (bound by name when the script makes
-    // the player), the car with its collision, and their (empty) dictionaries; textures come from the database.
+    // the player), the car (its collision inside its model), and their (empty) dictionaries; textures come from the database.
     for (const SamplePed& p : SamplePeds())
         if (p.id != 0)
             archive.Add(std::string(p.name) + ".dff", ClumpFile({SamplePedClump(p.name, p.name)}));
@@ -1901,7 +1901,6 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     for (const std::string& dictionary : {std::string("smp_peds"), std::string(kSamplePlayerModel),
                                           std::string(car.name)})
         archive.Add(dictionary + ".txd", EmptyTexDictionary());
-    archive.Add(std::string(car.name) + ".col", WriteCollisionChunk(SampleCarCollision(), 2));
     AddStreetsToArchive(archive);
     AddSampleWeaponToArchive(archive);
     archive.Add(kSampleRecordingName, SampleCarRecording());
