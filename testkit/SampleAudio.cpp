@@ -163,9 +163,10 @@ std::string StreamPackPath() { return std::string("AUDIO/STREAMS/") + kSampleStr
 const std::vector<SampleBank>& SampleAudioBanks()
 {
     // The front end's menu, HUD and theme banks, the retune banks, the other banks the start-up waits for, and the
-    // banks of the sample car, the player's steps, the pistol and the explosion.
+    // banks of the sample car, the player's steps, the pistol and the explosion. Bank 39 carries the impact sounds
+    // of cars (20..28) and of the ground (34), and the scrapes (0..3).
     static const std::vector<SampleBank> banks = {
-        {0, 9},   {13, 2},  {27, 2},  {28, 3},  {29, 3},  {30, 3},   {31, 3},  {39, 2},   {51, 2},  {52, 5},
+        {0, 9},   {13, 2},  {27, 2},  {28, 3},  {29, 3},  {30, 3},   {31, 3},  {39, 35},  {51, 2},  {52, 5},
         {59, 31}, {60, 9},  {74, 12}, {82, 8},  {98, 2},  {99, 3},   {105, 2}, {128, 2},  {138, 38}, {143, 67}};
     return banks;
 }

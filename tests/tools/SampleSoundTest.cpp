@@ -215,7 +215,8 @@ CVec3 BesideCamera(float side, float ahead)
     return CVec3(at.x + r.x * side + f.x * ahead, at.y + r.y * side + f.y * ahead, 1.0f);
 }
 
-CPedEntity* g_walker = nullptr;
+// The street ped made for the footsteps, by handle: the game may remove him.
+int32_t g_walker = -1;
 
 // Every sound the list held, with the first frame it was seen.
 std::map<std::string, int32_t> g_seen;
@@ -272,14 +273,12 @@ void Before(int32_t n)
     if (!player || !car)
         return;
     // The script's fire is put out (its crackle would cover the probes) and the music turned off (the radio is
-    // music) until the radio's turn; a street ped is made for the footsteps.
+    // music) until the radio's turn. A street ped is made for the footsteps later.
     if (n == 20) {
         CFireRegistry::RemoveAllScriptFires();
         CAudioSystem::SetMusicVolume(0);
         g_parkedAt = car->GetPosition();
     }
-    if (n == 60)
-        g_walker = CPedSpawner::CreatePed(4, 7, BesideCamera(-4.0f, 1.0f), true);
     // Side probes: each thing left then right of the camera, 4 m aside and 1 m ahead.
     for (int32_t k = 0; k < 8; ++k) {
         const int32_t at = kProbesAt + kProbeGap * k;
@@ -290,6 +289,13 @@ void Before(int32_t n)
                                  (side < 0 ? "-left" : "-right");
         if (n == at - kBaseWindow - 2 && kind <= 1)
             MoveCar(car, p);
+        // The car has a body: it goes back to its place once the shots are heard, so the walker is not put inside
+        // it, and it has settled before the steps' windows. He is made then, clear of the car the probes moved about
+        // (which could have landed on him), ahead of the camera; the step probes bring him to their points.
+        if (n == at - kProbeGap + kProbeWindows[1] + 3 && k == 4)
+            MoveCar(car, g_parkedAt);
+        if (n == at - kProbeGap + kProbeWindows[1] + 8 && k == 4)
+            g_walker = CEntityPools::PedHandle(CPedSpawner::CreatePed(4, 7, BesideCamera(0.0f, 6.0f), true));
         if (n == at - kBaseWindow)
             OpenWindow("base-" + name);
         if (n == at) {
@@ -306,9 +312,10 @@ void Before(int32_t n)
             g_collect = (n - at + 60) % 6 < 2;
         if (kind == 2 && n == at + kProbeWindows[kind])
             g_collect = true;
-        if (kind == 2 && g_walker && n >= at && n < at + kProbeWindows[kind] && (n - at) % 6 == 0) {
-            g_walker->Teleport(p.x, p.y, p.z);
-            g_walker->soundEmitter.OnEvent(54, nullptr, 0, 0, 0, 0.0f, 1.0f);
+        CPedEntity* walker = g_walker >= 0 ? CEntityPools::PedFromHandle(g_walker) : nullptr;
+        if (kind == 2 && walker && n >= at && n < at + kProbeWindows[kind] && (n - at) % 6 == 0) {
+            walker->Teleport(p.x, p.y, p.z);
+            walker->soundEmitter.OnEvent(54, nullptr, 0, 0, 0, 0.0f, 1.0f);
         }
         if (n == at + 2)
             ReportSounds(name.c_str());

@@ -46,8 +46,9 @@ constexpr const char* kReport = "weapon: ";
 // A hang guard on the scenario, in running frames (30 a second): the car burns 5 s before it blows up.
 constexpr int32_t kLastFrame = 1500;
 constexpr float kShootDistance = 7.0f;
-// Rounds fired at the car: a whole clip, the reload and the first round of the next clip.
-constexpr int32_t kShots = testkit::kSampleWeaponClip + 1;
+// Rounds that set the car on fire: each takes 25 of its 1000, and it burns below 250 (a hang guard stops at 60).
+constexpr int32_t kShotsToBurn = 31;
+constexpr int32_t kMostShots = 60;
 
 enum Phase { kWatchPickup, kCollect, kShoot, kAfterBlast, kDone };
 
@@ -201,7 +202,7 @@ void Shoot(Play& p)
         Next(p, kAfterBlast);
         return;
     }
-    if (p.shots >= kShots) {
+    if (p.shots >= kMostShots) {
         Next(p, kDone);
         return;
     }
@@ -312,7 +313,7 @@ public:
 };
 const ::testing::Environment* const g_weaponChild = ::testing::AddGlobalTestEnvironment(new WeaponChild);
 
-TEST(SampleWeaponTest, ThePickupSpinsIsCollectedAndItsShotsGoOffWithTheirEffects)
+TEST(SampleWeaponTest, ThePickupSpinsIsCollectedAndItsShotsBurnTheParkedCarToAWreck)
 {
     const ChildReport run = RunChildReport("weapon-child", kChildVariable, kReport);
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status << run.All();
@@ -349,11 +350,38 @@ TEST(SampleWeaponTest, ThePickupSpinsIsCollectedAndItsShotsGoOffWithTheirEffects
     // The pickup spun while he watched it: about one turn in 2048 ms, 29 frame steps of 33.336 ms.
     EXPECT_NEAR(std::atof(run.Find("turn").c_str()), 29 * 33.336f * 0.0030566407f, 0.2f) << run.All();
 
-    // Every round went off, through the reload, with its muzzle effects.
+    // Every round went off, through the reloads, with its muzzle effects, until the car caught fire.
     int shots = 0, flashes = 0, smokes = 0;
     ASSERT_EQ(std::sscanf(run.Find("shots").c_str(), "%d %d %d", &shots, &flashes, &smokes), 3) << run.All();
-    EXPECT_EQ(shots, kShots);
+    EXPECT_EQ(shots, kShotsToBurn) << run.All();
     EXPECT_GT(smokes, 0);
+
+    // The shots hit the car's body: the first takes 25, the last sets it on fire with its fire drawn.
+    float before = 0, afterFirst = 0;
+    int burning = 0, fire = 0;
+    ASSERT_EQ(std::sscanf(run.Find("car").c_str(), "%f %f %d %d", &before, &afterFirst, &burning, &fire), 4)
+        << run.All();
+    EXPECT_FLOAT_EQ(before, 1000.0f);
+    EXPECT_FLOAT_EQ(afterFirst, 975.0f);
+    EXPECT_EQ(burning, 1);
+    EXPECT_EQ(fire, 1);
+
+    // Burnt out, it blows up once as a car does, with its fireball, its fuel jets (one to three, each drawing an
+    // effect a frame) and the blast's sound: three layers at the car and the distant pair.
+    EXPECT_EQ(run.Find("explosion"), "1 4") << run.All();
+    int medium = 0, fuel = 0;
+    ASSERT_EQ(std::sscanf(run.Find("effects").c_str(), "%d %d", &medium, &fuel), 2) << run.All();
+    EXPECT_EQ(medium, 1);
+    EXPECT_GE(fuel, 1);
+    EXPECT_EQ(run.Find("blast sound"), "5") << run.All();
+
+    // It is left a wreck: no health, with the burnt look.
+    int status = 0, burnt = 0;
+    float health = -1;
+    ASSERT_EQ(std::sscanf(run.Find("wreck").c_str(), "%d %f %d", &status, &health, &burnt), 3) << run.All();
+    EXPECT_EQ(status, VEHICLE_STATUS_WRECKED);
+    EXPECT_FLOAT_EQ(health, 0.0f);
+    EXPECT_EQ(burnt, 1);
 }
 
 } // namespace sample_weapon
