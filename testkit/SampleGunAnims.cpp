@@ -57,7 +57,8 @@ std::vector<AnimFileClip> SampleGunClips()
     // Raised by the loop start, the kick right after the fire time, level again before the loop end, lowered after.
     const std::vector<float> fireTimes = {0.0f, kGunLoopStart, kGunFireTime + 0.05f, kGunFireTime + 0.2f, kGunLoopEnd,
                                           kSampleGunClipLength};
-    const std::vector<float> fireArm = {0.3f, kGunArmLevel, kGunArmLevel + kGunKick, kGunArmLevel, kGunArmLevel, kGunArmLevel};
+    const std::vector<float> fireArm = {0.3f,         kGunArmLevel, kGunArmLevel + kGunKick,
+                                        kGunArmLevel, kGunArmLevel,        kGunArmLevel};
     const std::vector<float> fireFore = {0.2f, 0.0f, 0.1f, 0.0f, 0.0f, 0.0f};
     const std::vector<float> reloadTimes = {0.0f, 0.3f, 0.7f, kSampleGunClipLength};
     const std::vector<float> reloadArm = {kGunArmLevel, 0.6f, 0.6f, kGunArmLevel};
