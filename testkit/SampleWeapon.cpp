@@ -6,6 +6,7 @@
 
 #include "testkit/ArchiveWriter.h"
 #include "testkit/ChunkWriter.h"
+#include "testkit/SampleGunAnims.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TextTableWriter.h"
@@ -165,6 +166,7 @@ std::string SampleWeaponDataText()
         gun.skill = skill;
         gun.statThreshold = threshold[skill];
         gun.accuracy = accuracy[skill];
+        gun.flags = kSampleWeaponFlags;
         lines.push_back(GunLine(gun));
     }
     WeaponAimLine aim;
@@ -181,7 +183,7 @@ std::string SampleWeaponDefinitionsText()
 {
     return TextLines({"# weapon models: id, name, texture dictionary, animation file, meshes, draw distance", "weap",
                       std::to_string(kSampleWeaponModelId) + ", " + kSampleWeaponModel + ", " + kSampleWeaponModel +
-                          ", null, 1, 50",
+                          ", " + kSampleGunBlock + ", 1, 50",
                       "end"});
 }
 
@@ -220,6 +222,8 @@ void AddSampleWeaponToArchive(ArchiveWriter& archive)
     ChunkWriter dictionary;
     dictionary.Begin(kChunkTexDictionary).Begin(kChunkStruct).U16(0).U16(0).End().EmptyExtension().End();
     archive.Add(std::string(kSampleWeaponModel) + ".txd", dictionary.Take());
+    // The gun's animation block, loaded with the model that names it.
+    archive.Add(std::string(kSampleGunBlock) + ".ifp", SampleGunAnimationFile());
 }
 
 std::vector<std::string> SampleWeaponTextures() { return {kSampleWeaponTexture}; }

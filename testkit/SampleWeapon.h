@@ -24,6 +24,8 @@ constexpr float kSampleWeaponRange = 35.0f;
 constexpr int32_t kSampleWeaponClip = 17;
 constexpr int32_t kSampleWeaponDamage = 25;
 constexpr int32_t kSampleWeaponSlot = 2;
+// The pistol's flags: the player aims it (his fire button takes aim and locks on) and points it with his arm.
+constexpr uint32_t kSampleWeaponFlags = 0x1 | 0x2;
 // The skill statistic the pro row needs: out of reach in a short play, so the standard row is the one used.
 constexpr int32_t kSampleWeaponProThreshold = 999;
 // The pistol's size: barrel length along +x (the holding bone's axis), grip height.
@@ -36,7 +38,7 @@ std::string SampleWeaponDefinitionsText();
 // The pistol: a root frame named after the model with one textured atomic of three boxes (barrel, slide, grip) and
 // a "gunflash" frame at the muzzle carrying the flash atomic.
 ClumpRecord SampleWeaponClump();
-// The model file and its (empty) dictionary, added to the archive.
+// The model file, its (empty) dictionary and the gun's animation block, added to the archive.
 void AddSampleWeaponToArchive(ArchiveWriter& archive);
 std::vector<std::string> SampleWeaponTextures();
 // RGBA, size x size: dark steel with a lighter top band and a brown grip band.

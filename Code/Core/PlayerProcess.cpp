@@ -425,9 +425,11 @@ void EnterChosenVehicle(CPlayerRecord& record, CVehicleEntity* chosen, CControlP
             absent = true;
         }
     }
+    // The primary task is asked to stop only once the entry is asked for: asked every frame, it would end the
+    // player's weapon tasks whenever a car is near.
     if (!absent) {
         const int32_t type = primary->GetTypeId();
-        if (type == 1022 || type == 1303 || type == 504 || type == 401 || !AgreesToStop(ped, primary))
+        if (type == 1022 || type == 1303 || type == 504 || type == 401)
             return;
     }
     if (CCutscenePlayer::cutsceneRunning || CMenuBoxes::count > 0)
@@ -443,13 +445,15 @@ void EnterChosenVehicle(CPlayerRecord& record, CVehicleEntity* chosen, CControlP
                                                                           : CPlayerRecord::ms_players[0];
     const CPedEntity* otherPed = other.ped;
     if (!otherPed || CPlayerRecord::ms_missionOnePlayerEntry) {
-        if (pad->IsEnterVehicleRequested(1, chosen, ped->onFootMode, nullptr))
+        if (pad->IsEnterVehicleRequested(1, chosen, ped->onFootMode, nullptr) &&
+            (absent || AgreesToStop(ped, primary)))
             AssignPrimaryIfMade(tasks, new CTaskComplexCarEntry701(chosen), 3);
         return;
     }
     // Two players: join the vehicle the other player drives or is getting into; take any other one.
     const bool othersPlan = (otherPed->IsInVehicle() && otherPed->vehicle == chosen) || EntryTarget(otherPed) == chosen;
-    if (!pad->IsEnterVehicleRequested(1, chosen, ped->onFootMode, nullptr))
+    if (!pad->IsEnterVehicleRequested(1, chosen, ped->onFootMode, nullptr) ||
+        (!absent && !AgreesToStop(ped, primary)))
         return;
     if (othersPlan)
         AssignPrimaryIfMade(tasks, new CTaskComplexCarEntry700(chosen, 0, false), 3);

@@ -275,9 +275,9 @@ private:
 
 void TraceExtraVehicleShape(TraceTest* t, CVehicleEntity* vehicle, float bestBefore)
 {
+    // The vehicle allocates the spheres itself: data allocated here first would be lost.
     CCollisionShape extra;
-    extra.AllocateData(6, 0, 0, 0, 0, false);
-    if (!extra.data || !vehicle->BuildWheelSpheres(extra))
+    if (!vehicle->BuildWheelSpheres(extra) || !extra.data)
         return;
     float fraction = bestBefore;
     CCollisionContact hit = t->point;

@@ -128,8 +128,9 @@ void WatchPickup(Play& p)
         return;
     }
     CPickup& pickup = CPickupManager::ms_pickups[p.slot];
+    // Watched once its model is in: the model waits for the pistol's animation block.
     CObjectEntity* object = pickup.object;
-    if (!object)
+    if (!object || !object->m_renderObject)
         return;
     const CPlacementMatrix& m = object->GetFullMatrix();
     const float angle = std::atan2(m.right.y, m.right.x);

@@ -155,9 +155,9 @@ TEST_F(SampleWorldTest, ArchiveHoldsAModelPerDefinitionTheDictionaryAndCollision
     const std::vector<ArchiveFile> files = ReadArchive(folders.DataFolder());
     const size_t models = testkit::SampleWorldModels().size();
     // The world's models, dictionary and collision, the road areas, then the people, the car and theirs, then the
-    // street pieces and their collision, the weapon's model and dictionary, then the car recording.
+    // street pieces and their collision, the weapon's model, dictionary and animation block, then the car recording.
     ASSERT_EQ(files.size(), models + 2 + 64 + testkit::SamplePeds().size() + 1 + 3 +
-                                testkit::SampleStreetPieces().size() + 1 + 2 + 1);
+                                testkit::SampleStreetPieces().size() + 1 + 3 + 1);
     for (size_t i = 0; i < models; i++)
         EXPECT_EQ(files[i].name, std::string(testkit::SampleWorldModels()[i].name) + ".dff");
     EXPECT_EQ(files[models].name, "smp_world.txd");

@@ -1,0 +1,297 @@
+// The sample world's pistol fired as a person fires it: the player holds it, stands before the parked car facing
+// it, touches the keyboard and holds the fire button the keyboard mapping gives; the gun task plays the pistol's fire
+// clip and shoots at its fire time. The game runs in a child process on a game clock that steps only while the loop
+// waits for its next frame; the child reports what it saw, the parent checks the reports.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "Code/Core/EntityPools.h"
+#include "Code/Core/FrameClock.h"
+#include "Code/Core/GameFlow.h"
+#include "Code/Core/NameKey.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/objects/WeaponData.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/scene/ClumpAnimOps.h"
+#include "Code/scene/SgClump.h"
+#include "Code/script/ScriptEngine.h"
+#include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/FxCore.h"
+#include "Code/worldfx/FxDefinitions.h"
+#include "OS/EAGLView.h"
+#include "OS/IOSViewController.h"
+#include "OS/OsApplication.h"
+#include "OS/OsThread.h"
+#include "testkit/SampleGunAnims.h"
+#include "testkit/SampleWeapon.h"
+#include "testkit/SampleWorld.h"
+#include "tests/tools/SampleWorldChild.h"
+
+namespace sample_gun_keys {
+
+constexpr const char* kChildVariable = "VRX_SAMPLE_GUN_KEYS_CHILD";
+constexpr const char* kReport = "gunkeys: ";
+// A hang guard on the scenario, in running frames (30 a second).
+constexpr int32_t kLastFrame = 900;
+// He stands this far south of the parked car.
+constexpr float kShootDistance = 6.0f;
+// The fire button held this many frames: a few loops of the fire clip.
+constexpr int32_t kHoldFrames = 90;
+// The frame of the hold phase the button goes down on.
+constexpr int32_t kPressAt = 6;
+
+enum Phase { kArm, kWaitBlock, kHold, kAfter, kDone };
+
+struct Play {
+    Phase phase = kArm;
+    int32_t frames = 0;
+    int32_t phaseFrames = 0;
+    std::map<std::string, std::string> lines;
+    CVehicleEntity* car = nullptr;
+    int32_t clipBefore = -1, totalBefore = -1;
+    int32_t flashes = 0, smokes = 0;
+    bool fireClip = false;
+    // Pushed by the UI thread: 1 and 2 the fire button down and up, 3 and 4 a key with no binding down and up.
+    std::atomic<int32_t> button{0};
+    std::atomic<bool> done{false};
+};
+Play* g_play = nullptr;
+
+std::atomic<uint64_t> g_ticks{1000000};
+uint64_t StepTimer() { return g_ticks.load(); }
+void StepSleep(int32_t)
+{
+    g_ticks += 11112;
+    OsSleepMicroseconds(20);
+}
+
+void Report(const std::string& line)
+{
+    std::fprintf(stdout, "%s%s\n", kReport, line.c_str());
+    std::fflush(stdout);
+}
+
+int32_t CountEffects(const char* name)
+{
+    const uint32_t key = NameKeyUpperCase(name);
+    int32_t n = 0;
+    for (CIntrusiveListNode* node = gFxCore.effects.head; node; node = node->next)
+        if (const auto* e = reinterpret_cast<CFxEffectInstance*>(node); e->blueprint && e->blueprint->nameKey == key)
+            n++;
+    return n;
+}
+
+void Next(Play& p, Phase phase)
+{
+    p.phase = phase;
+    p.phaseFrames = 0;
+}
+
+// The left button, where the view's centre is: the keyboard mapping's fire.
+void PushFireButton(bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = 80;
+    e.button.y = 60;
+    SDL_PushEvent(&e);
+}
+
+void PushKey(SDL_Scancode key, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = key;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+    SDL_PushEvent(&e);
+}
+
+// The child's frame loop pumps no events: the button and keys go to the view and the key handler as the host's
+// loop hands them on.
+void DispatchEvents()
+{
+    IOSViewController* vc = IOSViewController::Instance();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (!vc)
+            continue;
+        if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)
+            OsDispatchKeyEvent(*vc, e);
+        else if (vc->view())
+            vc->view()->handleTouchEvent(e);
+    }
+}
+
+void Arm(Play& p)
+{
+    CPedEntity* player = CPlayerRecord::ms_players[0].ped;
+    p.car = CEntityPools::VehicleFromHandle(CScriptEngine::ReadGlobalInt(testkit::SampleMainScript().carVar));
+    if (!player || !p.car) {
+        if (p.phaseFrames > 150)
+            Next(p, kDone);
+        return;
+    }
+    // The pistol through the ped's weapon call, chosen for his hand as an unarmed player's pickup chooses it; then
+    // he stands south of the car, facing it.
+    player->ReceiveWeapon(testkit::kSamplePickupType, 30);
+    if (player->playerData)
+        player->playerData->chosenWeaponSlot =
+            static_cast<int8_t>(CPedEntity::SlotForWeaponType(testkit::kSamplePickupType));
+    const CVec3 carAt = p.car->GetPosition();
+    player->Teleport(carAt.x, carAt.y - kShootDistance, 1.0f);
+    player->heading = player->desiredHeading = 0.0f;
+    player->ApplyHeading();
+    Next(p, kWaitBlock);
+}
+
+void WaitBlock(Play& p)
+{
+    CPedEntity* player = CPlayerRecord::ms_players[0].ped;
+    const CAnimBlock* block = CAnimLibrary::FindBlock(testkit::kSampleGunBlock);
+    const bool loaded = block && block->loaded;
+    const bool inHand = player->currentSlot == testkit::kSampleWeaponSlot;
+    if ((!loaded || !inHand || p.phaseFrames < 30) && p.phaseFrames < 300)
+        return;
+    p.lines["ready"] = std::string(block ? "1" : "0") + " " + (loaded ? "1" : "0") + " " + (inHand ? "1" : "0");
+    const CWeaponInstance& w = player->weapons[testkit::kSampleWeaponSlot];
+    p.clipBefore = w.ammoInClip;
+    p.totalBefore = w.ammoTotal;
+    Next(p, kHold);
+}
+
+void Watch(Play& p)
+{
+    CPedEntity* player = CPlayerRecord::ms_players[0].ped;
+    p.flashes = std::max(p.flashes, CountEffects("gunflash"));
+    p.smokes = std::max(p.smokes, CountEffects("gunsmoke"));
+    if (SgClump* clump = reinterpret_cast<SgClump*>(player->m_renderObject))
+        if (const CAnimBlendAssociation* a = AnimClumpGetAssociation(clump, 224))
+            p.fireClip |= a->clip && a->blendAmount > 0.0f;
+}
+
+void Hold(Play& p)
+{
+    Watch(p);
+    // A key first: the keyboard takes the controls over from the touch screen, as for a person who reaches for it.
+    if (p.phaseFrames == 1)
+        p.button = 3;
+    else if (p.phaseFrames == 3)
+        p.button = 4;
+    else if (p.phaseFrames == kPressAt)
+        p.button = 1;
+    if (p.phaseFrames < kPressAt + kHoldFrames)
+        return;
+    p.button = 2;
+    Next(p, kAfter);
+}
+
+void After(Play& p)
+{
+    Watch(p);
+    if (p.phaseFrames < 30)
+        return;
+    CPedEntity* player = CPlayerRecord::ms_players[0].ped;
+    const CWeaponInstance& w = player->weapons[testkit::kSampleWeaponSlot];
+    p.lines["ammo"] = std::to_string(p.clipBefore) + " " + std::to_string(p.totalBefore) + " " +
+                      std::to_string(w.ammoInClip) + " " + std::to_string(w.ammoTotal);
+    p.lines["effects"] = std::to_string(p.flashes) + " " + std::to_string(p.smokes) + " " + (p.fireClip ? "1" : "0");
+    Next(p, kDone);
+}
+
+int32_t GunRelay(int32_t code, void* argument)
+{
+    Play* p = g_play;
+    const bool running = code == 26 && p && CGameFlow::state == CGameFlow::kRunning;
+    if (running)
+        CResourceStreamer::LoadRequestedNow(false);
+    const int32_t answer = RelayAppEvent(code, argument);
+    if (!running || p->done)
+        return answer;
+    p->frames++;
+    p->phaseFrames++;
+    switch (p->phase) {
+    case kArm: Arm(*p); break;
+    case kWaitBlock: WaitBlock(*p); break;
+    case kHold: Hold(*p); break;
+    case kAfter: After(*p); break;
+    case kDone: break;
+    }
+    if (p->phase == kDone || p->frames >= kLastFrame)
+        p->done = true;
+    return answer;
+}
+
+int RunGunChild()
+{
+    Play play;
+    g_play = &play;
+    SampleWorldHooks hooks;
+    hooks.relay = GunRelay;
+    hooks.sleep = StepSleep;
+    hooks.timer = StepTimer;
+    hooks.done = [] {
+        if (const int32_t b = g_play->button.exchange(0); b == 1 || b == 2)
+            PushFireButton(b == 1);
+        else if (b)
+            PushKey(SDL_SCANCODE_P, b == 3);
+        DispatchEvents();
+        return g_play->done.load();
+    };
+    hooks.report = Report;
+    const bool finished = RunSampleWorld(hooks);
+    g_play = nullptr;
+    for (const auto& [key, value] : play.lines)
+        Report(key + " " + value);
+    Report("frames " + std::to_string(play.frames));
+    return finished ? 0 : 1;
+}
+
+class GunChild : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (std::getenv(kChildVariable))
+            std::exit(RunGunChild());
+    }
+};
+const ::testing::Environment* const g_gunChild = ::testing::AddGlobalTestEnvironment(new GunChild);
+
+TEST(SampleGunKeysTest, TheFireButtonFiresThePistolThroughItsFireClipWithItsEffects)
+{
+    const ChildReport run = RunChildReport("gun-keys-child", kChildVariable, kReport);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status << run.All();
+
+    // The pistol's animation block came in with its model, and the pistol is in his hand.
+    EXPECT_EQ(run.Find("ready"), "1 1 1") << run.All();
+    // Holding the button fired rounds from the clip, through the fire clip, with the muzzle's flash and smoke.
+    int clipBefore = 0, totalBefore = 0, clipAfter = 0, totalAfter = 0;
+    ASSERT_EQ(std::sscanf(run.Find("ammo").c_str(), "%d %d %d %d", &clipBefore, &totalBefore, &clipAfter,
+                          &totalAfter),
+              4)
+        << run.All();
+    EXPECT_EQ(clipBefore, testkit::kSampleWeaponClip);
+    EXPECT_LT(clipAfter, clipBefore) << run.All();
+    EXPECT_EQ(totalBefore - totalAfter, clipBefore - clipAfter) << run.All();
+    int flashes = 0, smokes = 0, fireClip = 0;
+    ASSERT_EQ(std::sscanf(run.Find("effects").c_str(), "%d %d %d", &flashes, &smokes, &fireClip), 3) << run.All();
+    EXPECT_EQ(fireClip, 1) << run.All();
+    EXPECT_GT(flashes + smokes, 0) << run.All();
+}
+
+} // namespace sample_gun_keys
