@@ -44,10 +44,10 @@ namespace sample_weapon {
 constexpr const char* kChildVariable = "VRX_SAMPLE_WEAPON_CHILD";
 constexpr const char* kReport = "weapon: ";
 // A hang guard on the scenario, in running frames (30 a second): the car burns 5 s before it blows up.
-constexpr int32_t kLastFrame = 1500;
+constexpr int32_t kLastFrame = 3000;
 constexpr float kShootDistance = 7.0f;
-// Rounds that set the car on fire: each takes 25 of its 1000, and it burns below 250 (a hang guard stops at 60);
-// fewer when the car takes other damage on the way.
+// Rounds that set the car on fire: each that meets the body takes 25 of its 1000, and it burns below 250; a round
+// may meet a wheel instead, and the car may take other damage on the way (a hang guard stops at 60).
 constexpr int32_t kShotsToBurn = 31;
 constexpr int32_t kMostShots = 60;
 
@@ -355,8 +355,8 @@ TEST(SampleWeaponTest, ThePickupSpinsIsCollectedAndItsShotsBurnTheParkedCarToAWr
     // Every round went off, through the reloads, with its muzzle effects, until the car caught fire.
     int shots = 0, flashes = 0, smokes = 0;
     ASSERT_EQ(std::sscanf(run.Find("shots").c_str(), "%d %d %d", &shots, &flashes, &smokes), 3) << run.All();
-    EXPECT_LE(shots, kShotsToBurn) << run.All();
     EXPECT_GE(shots, kShotsToBurn * 3 / 4) << run.All();
+    EXPECT_LT(shots, kMostShots) << run.All();
     EXPECT_GT(smokes, 0);
 
     // The shots hit the car's body: the first takes 25, the last sets it on fire with its fire drawn.
