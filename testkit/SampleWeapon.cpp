@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "testkit/ArchiveWriter.h"
+#include "testkit/BoxMesh.h"
 #include "testkit/ChunkWriter.h"
 #include "testkit/SampleGunAnims.h"
 #include "testkit/SampleWorld.h"
@@ -15,84 +16,6 @@
 namespace testkit {
 
 namespace {
-
-// Boxes of one material into one geometry, positions, texture coordinates, normals, lit.
-struct GunMesh {
-    std::vector<float> vertices, normals, uvs;
-    std::vector<GeometryRecord::Triangle> triangles;
-
-    void Quad(const std::array<std::array<float, 3>, 4>& c, const std::array<float, 3>& n, const float uv[4])
-    {
-        const auto base = static_cast<uint16_t>(vertices.size() / 3);
-        const float u[4][2] = {{uv[0], uv[3]}, {uv[2], uv[3]}, {uv[2], uv[1]}, {uv[0], uv[1]}};
-        for (int i = 0; i < 4; i++) {
-            vertices.insert(vertices.end(), {c[i][0], c[i][1], c[i][2]});
-            normals.insert(normals.end(), {n[0], n[1], n[2]});
-            uvs.insert(uvs.end(), {u[i][0], u[i][1]});
-        }
-        triangles.push_back({base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), 0});
-        triangles.push_back({base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3), 0});
-    }
-
-    void Box(const float lo[3], const float hi[3], const float uv[4])
-    {
-        const float x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
-        Quad({{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}, {0, -1, 0}, uv);
-        Quad({{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}}, {1, 0, 0}, uv);
-        Quad({{{x1, y1, z0}, {x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}}}, {0, 1, 0}, uv);
-        Quad({{{x0, y1, z0}, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}}}, {-1, 0, 0}, uv);
-        Quad({{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}}, {0, 0, 1}, uv);
-        Quad({{{x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}, {x0, y0, z0}}}, {0, 0, -1}, uv);
-    }
-
-    GeometryRecord Build(const std::string& texture, const std::array<uint8_t, 4>& colour) const
-    {
-        GeometryRecord g;
-        g.flags = 0x02 | 0x04 | 0x10 | 0x20;
-        g.vertexCount = static_cast<int32_t>(vertices.size() / 3);
-        g.texCoords = {uvs};
-        g.triangles = triangles;
-        MorphRecord m;
-        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
-        for (size_t v = 0; v < vertices.size(); v += 3)
-            for (size_t k = 0; k < 3; k++) {
-                lo[k] = std::min(lo[k], vertices[v + k]);
-                hi[k] = std::max(hi[k], vertices[v + k]);
-            }
-        float radius = 0;
-        for (size_t k = 0; k < 3; k++) {
-            m.sphere[k] = (lo[k] + hi[k]) * 0.5f;
-            radius += (hi[k] - lo[k]) * (hi[k] - lo[k]) * 0.25f;
-        }
-        m.sphere[3] = std::sqrt(radius);
-        m.vertices = vertices;
-        m.normals = normals;
-        g.morphs = {m};
-        g.hasBinMesh = true;
-        MaterialRecord mat;
-        mat.textured = true;
-        mat.texture.name = texture;
-        std::copy(colour.begin(), colour.end(), mat.colour);
-        g.materialEntries.push_back(-1);
-        g.materials.push_back(mat);
-        MeshRecord mesh;
-        mesh.material = 0;
-        for (const GeometryRecord::Triangle& t : triangles)
-            mesh.indices.insert(mesh.indices.end(), {t.v0, t.v1, t.v2});
-        g.binMesh.meshes.push_back(mesh);
-        return g;
-    }
-};
-
-FrameRecord GunFrameAt(int32_t parent, float x, float y, float z)
-{
-    FrameRecord f;
-    f.parent = parent;
-    f.pos[0] = x;
-    f.pos[1] = y;
-    f.pos[2] = z;
-    return f;
-}
 
 // The texture's bands (v from the top): the slide's lighter steel, the barrel's dark steel, the grip's brown.
 constexpr float kSlideBand[4] = {0.1f, 0.05f, 0.9f, 0.3f};
@@ -190,22 +113,22 @@ std::string SampleWeaponDefinitionsText()
 ClumpRecord SampleWeaponClump()
 {
     const float l = kSampleWeaponLength, g = kSampleWeaponGrip;
-    GunMesh mesh;
+    BoxMesh mesh;
     const float slideLo[3] = {-0.04f, -0.018f, 0.0f}, slideHi[3] = {l, 0.018f, 0.045f};
     const float barrelLo[3] = {l - 0.02f, -0.01f, 0.008f}, barrelHi[3] = {l + 0.02f, 0.01f, 0.03f};
     const float gripLo[3] = {-0.04f, -0.016f, -g}, gripHi[3] = {0.04f, 0.016f, 0.0f};
-    mesh.Box(slideLo, slideHi, kSlideBand);
-    mesh.Box(barrelLo, barrelHi, kBarrelBand);
-    mesh.Box(gripLo, gripHi, kGripBand);
-    GunMesh flash;
+    mesh.Box(slideLo, slideHi, kSlideBand, 0);
+    mesh.Box(barrelLo, barrelHi, kBarrelBand, 0);
+    mesh.Box(gripLo, gripHi, kGripBand, 0);
+    BoxMesh flash;
     const float flashLo[3] = {l + 0.02f, -0.03f, -0.01f}, flashHi[3] = {l + 0.1f, 0.03f, 0.05f};
-    flash.Box(flashLo, flashHi, kSlideBand);
+    flash.Box(flashLo, flashHi, kSlideBand, 0);
 
     ClumpRecord c;
-    c.frames = {FrameRecord{}, GunFrameAt(0, 0, 0, 0), GunFrameAt(0, 0, 0, 0)};
+    c.frames = {FrameRecord{}, FrameAt(0, 0, 0, 0), FrameAt(0, 0, 0, 0)};
     c.frameNames = {kSampleWeaponModel, std::string(kSampleWeaponModel) + "_body", "gunflash"};
-    c.geometries = {mesh.Build(kSampleWeaponTexture, {255, 255, 255, 255}),
-                    flash.Build(kSampleWeaponTexture, {255, 220, 120, 255})};
+    c.geometries = {mesh.Build({{kSampleWeaponTexture, {255, 255, 255, 255}}}),
+                    flash.Build({{kSampleWeaponTexture, {255, 220, 120, 255}}})};
     AtomicRecord body;
     body.frame = 1;
     body.geometry = 0;
