@@ -2,7 +2,6 @@
 
 #include <SDL2/SDL.h>
 #include <cstdlib>
-#include <fstream>
 #include <sys/stat.h>
 
 #include "OS/EAGLView.h"
@@ -32,19 +31,11 @@ std::string ReadKeySalt()
 {
     if (const char* env = std::getenv("VRX_TITLE_KEY_SALT"); env && IsBase64Text(env))
         return env;
-    std::ifstream in(OsHostGetFolders().userFolder + "/shell.cfg");
-    std::string line;
-    const std::string key = "TitleKeySalt=";
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.compare(0, key.size(), key) == 0) {
-            const std::string value = line.substr(key.size());
-            if (IsBase64Text(value))
-                return value;
-            SDL_Log("shell.cfg: TitleKeySalt is not an 88-character base64 text");
-        }
-    }
+    const std::string value = ShellSetting("TitleKeySalt");
+    if (IsBase64Text(value))
+        return value;
+    if (!value.empty())
+        SDL_Log("shell.cfg: TitleKeySalt is not an 88-character base64 text");
     return "";
 }
 

@@ -15,7 +15,8 @@ namespace {
 std::string g_hostTexts[4];
 std::string g_caFile;
 
-// The value of the first "key=" line of shell.cfg, or empty.
+} // namespace
+
 std::string ShellSetting(const std::string& key)
 {
     std::ifstream in(OsHostGetFolders().userFolder + "/shell.cfg");
@@ -29,8 +30,6 @@ std::string ShellSetting(const std::string& key)
     }
     return {};
 }
-
-} // namespace
 
 bool IsServiceDomainText(const std::string& text)
 {

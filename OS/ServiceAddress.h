@@ -9,6 +9,9 @@
 // Verification of the servers stays on either way. A value that is not a host name (with an optional port) is
 // logged and left out.
 
+// The value of the first "key=" line of the user folder's shell.cfg, or empty.
+std::string ShellSetting(const std::string& key);
+
 // Applies the settings (or the built-in address where a setting is absent) to the service's connections.
 void ApplyServiceAddressSettings();
 
