@@ -46,6 +46,10 @@ bool OsHostParseCommandLine(int argc, const char* const* argv, OsHostFolders& ou
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         std::string* target = nullptr;
+        if (arg == "--help" || arg == "-h") {
+            out.help = true;
+            continue;
+        }
         if (arg == "--data")
             target = &out.dataFolder;
         else if (arg == "--user")

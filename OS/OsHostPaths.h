@@ -8,7 +8,11 @@
 struct OsHostFolders {
     std::string dataFolder;   // read-only game data
     std::string userFolder;   // settings, saves and other files the game writes
+    bool help = false;        // "--help" or "-h": print the usage and start nothing
 };
+
+// The command line's usage line.
+inline constexpr const char* kOsHostUsage = "usage: vrx [--data DIR] [--user DIR]";
 
 // Parses the host command line. Returns false (and leaves `error` set) for an unknown option or a
 // missing value. Folders not given get their defaults: "data" beside the executable, and

@@ -19,8 +19,14 @@ int main(int argc, char** argv)
     OsHostFolders folders;
     std::string error;
     if (!OsHostParseCommandLine(argc, argv, folders, error)) {
-        std::fprintf(stderr, "vrx: %s\nusage: vrx [--data DIR] [--user DIR]\n", error.c_str());
+        std::fprintf(stderr, "vrx: %s\n%s\n", error.c_str(), kOsHostUsage);
         return 2;
+    }
+    if (folders.help) {
+        std::printf("%s\n  --data DIR  the game's data folder (default: data beside the program)\n"
+                    "  --user DIR  settings and saves (default: $XDG_DATA_HOME/vrx, else ~/.local/share/vrx)\n",
+                    kOsHostUsage);
+        return 0;
     }
     if (!OsHostCheckDataFolder(folders.dataFolder, error)) {
         std::fprintf(stderr, "vrx: %s\n", error.c_str());

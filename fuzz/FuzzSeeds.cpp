@@ -938,8 +938,15 @@ void CutsceneSeeds()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds ROOT\n");
+    const char* usage = "usage: fuzz_seeds ROOT\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+        if (argc == 2 && argv[1][0] == '-')
+            std::fprintf(stderr, "fuzz_seeds: unknown option %s\n", argv[1]);
+        std::fputs(usage, stderr);
         return 2;
     }
     g_root = argv[1];

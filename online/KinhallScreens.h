@@ -202,7 +202,6 @@ private:
     UiTextField* m_currentTextField = nullptr;
     std::vector<UiTextField*> m_sortedDateFields;
     std::shared_ptr<UiLabel> m_dobSubTitleLb, m_dobTitleLb, m_countriesTitleLb;
-    float m_slots[3] = {};
 };
 
 // Screen 7: asks the service to send a password-reset message to an address.

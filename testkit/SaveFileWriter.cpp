@@ -180,6 +180,8 @@ std::vector<uint8_t> File::Data() const
 {
     static constexpr char kMarker[5] = {'B', 'L', 'O', 'C', 'K'};
     std::vector<uint8_t> out;
+    // Reserved first: GCC 12 takes an insert into an empty vector for a write past its end.
+    out.reserve(4096);
     uint16_t counter = kFirstCounter;
     const auto value = [&](const Value& v) {
         if (syncCounters) {

@@ -18,7 +18,12 @@ void Put64(std::vector<uint8_t>& out, uint64_t v)
     Put32(out, uint32_t(v));
 }
 
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+// Byte by byte: GCC 12 takes a range insert here for a write past the vector's end.
+void PutTag(std::vector<uint8_t>& out, const char* tag)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 } // namespace
 

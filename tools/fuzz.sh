@@ -16,7 +16,17 @@
 # Exit status: 0 when no target found anything, 1 when one did, 2 when clang or the build is missing.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+usage="usage: tools/fuzz.sh [SECONDS] [TARGET...]"
+case "${1:-}" in
+  -h | --help) echo "$usage"; exit 0 ;;
+  -*) echo "fuzz: unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
+esac
 seconds=${1:-60}
+if ! [[ $seconds =~ ^[0-9]+$ ]]; then
+  echo "fuzz: SECONDS must be a whole number, not $seconds" >&2
+  echo "$usage" >&2
+  exit 2
+fi
 shift || true
 build=${FUZZ_BUILD:-$root/build/fuzz}
 jobs=${FUZZ_JOBS:-1}

@@ -50,8 +50,16 @@ std::string GameNamesNote()
 // Writes the sample world into the folder given: make_sample_data <data folder>.
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_sample_data <data folder>\n");
+    const char* usage = "usage: make_sample_data <data folder>\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    // An option is never taken for the folder: "--help" would otherwise fill a folder of that name.
+    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+        if (argc == 2 && argv[1][0] == '-')
+            std::fprintf(stderr, "make_sample_data: unknown option %s\n", argv[1]);
+        std::fputs(usage, stderr);
         return 2;
     }
     std::string error;

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kSlotHeaderBytes = 20;
 constexpr uint32_t kSoundRecordBytes = 12;
 constexpr uint32_t kWavHeaderBytes = 44;
 constexpr int32_t kBankRangeStarts[] = {0, 7, 144, 147, 365, 411, 429, 638, 690};

@@ -237,7 +237,7 @@ CFxParticle* CFxEmitterInstance::CreateParticle(const CFxEmissionInfo& info, con
     p->local = static_cast<uint8_t>(local);
     p->rotation = info.rotationMin + (info.rotationMax - info.rotationMin) * FxRandomUnit();
 
-    SgMatrix emitterOnly;
+    SgMatrix emitterOnly{};
     const SgMatrix* spawn = &spawnMatrix;
     if (local) {
         blueprint->GetMatrix(&emitterOnly);

@@ -18,9 +18,8 @@ constexpr int32_t kGlyphRows = 16;
 constexpr int32_t kAtlasWidth = 32;
 constexpr int32_t kBlankGlyph = 26 * 4;   // row 26, column 0
 constexpr uint8_t kLineFilter = 2;
-constexpr char kNoChar = '\x01';
 
-// The font's glyphs, four per row; kNoChar marks a cell no character maps to.
+// The font's glyphs, four per row; \x01 marks a cell no character maps to.
 constexpr char kFontLayout[] = "!\x01&\x01"
                                "()+\x01"
                                "-.\x01"

@@ -53,6 +53,20 @@ TEST(OsHostPaths, RejectsUnknownOptionsAndMissingValues)
     }
 }
 
+TEST(OsHostPaths, HelpAsksForTheUsage)
+{
+    for (const char* arg : {"--help", "-h"}) {
+        OsHostFolders f;
+        std::string err;
+        ASSERT_TRUE(Parse({"--data", "/d", arg}, f, err)) << arg;
+        EXPECT_TRUE(f.help) << arg;
+    }
+    OsHostFolders f;
+    std::string err;
+    ASSERT_TRUE(Parse({"--data", "/d"}, f, err));
+    EXPECT_FALSE(f.help);
+}
+
 TEST(OsHostPaths, MakeFoldersCreatesParentsAndAcceptsExisting)
 {
     testkit::TempFolders tmp;

@@ -19,7 +19,6 @@ constexpr float kEv54 = -2.0f;
 constexpr float kEv60 = -1.0f;
 constexpr float kEv61 = -4.0f;
 constexpr float kEv69 = -5.0f;
-constexpr float kEv74 = -6.0f;
 constexpr float kEv76 = -3.0f;
 constexpr float kEv119 = -7.0f;
 constexpr int32_t kStepSurface = 20;

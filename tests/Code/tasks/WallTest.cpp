@@ -14,6 +14,7 @@
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/tasks/HoldStillTasks.h"
 #include "Code/tasks/LeapTasks.h"
+#include "Code/tasks/NamedAnimTasks.h"
 #include "Code/tasks/PointRouteTask.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/WallTasks.h"

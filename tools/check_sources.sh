@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Compiles every source of the tree on its own, syntax only, with warnings as errors: a batched build includes its
+# sources one after another, where a missing include or an unused file-local name of one file goes unnoticed.
+#
+#   tools/check_sources.sh [FILE...]     default: every .cpp of the tree
+#
+# The flags are each source's own (from a configured, unbatched clang tree in build/sources). JOBS sets how many
+# compilers run at once (default: the number of cores). Exit status 1 when a source fails, naming it.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${SOURCES_BUILD:-$root/build/sources}
+jobs=${JOBS:-$(nproc)}
+case "${1:-}" in
+  -h | --help) echo "usage: tools/check_sources.sh [FILE...]"; exit 0 ;;
+  -*) echo "check_sources: unknown option $1" >&2; echo "usage: tools/check_sources.sh [FILE...]" >&2; exit 2 ;;
+esac
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_UNITY_BUILD=OFF \
+  -DVRX_FUZZ=ON -DVRX_TESTS=ON -DVRX_BENCH=ON -DVRX_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG="-O0" \
+  -DCMAKE_C_FLAGS_DEBUG="-O0" >/dev/null || exit 2
+
+# One line per source: "<dir>\t<command>", the object output dropped and -fsyntax-only added. Commands come from
+# ninja, which knows each source's own flags; sources generated into the build tree are left out.
+list="$build/sources.txt"
+(cd "$build" && ninja -t commands) | grep -E ' -c [^ ]+\.(cpp|c)$' \
+  | sed -E 's/^[^ ]*ccache +//; s/ -o [^ ]+ / /; s/ -MD -MT [^ ]+ -MF [^ ]+ / /; s/^([^ ]+) /\1 -fsyntax-only /' \
+  | grep -v -F " -c $build/" | sort -u >"$list"
+
+if [ $# -gt 0 ]; then
+  selected="$build/sources.selected"
+  : >"$selected"
+  for f in "$@"; do
+    grep -F " -c $(realpath "$f")" "$list" >>"$selected" || true
+  done
+  list=$selected
+fi
+
+count=$(wc -l <"$list")
+failed="$build/sources.failed"
+: >"$failed"
+# Each command runs from the build folder, as ninja runs it.
+export build failed
+xargs -a "$list" -d '\n' -P "$jobs" -I{} bash -c '
+  cmd=$1
+  src=${cmd##* -c }
+  if ! out=$(cd "$build" && eval "$cmd" 2>&1); then
+    printf "%s\n%s\n" "$src" "$out" | head -20 >&2
+    echo "$src" >>"$failed"
+  fi' _ {}
+bad=$(wc -l <"$failed")
+if [ "$bad" -gt 0 ]; then
+  echo "check_sources: $bad of $count sources do not compile on their own:" >&2
+  sed "s|^$root/||" "$failed" >&2
+  exit 1
+fi
+echo "check_sources: $count sources compile on their own"
