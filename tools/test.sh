@@ -1,28 +1,42 @@
 #!/usr/bin/env bash
-# Installs dependencies, checks the layer rules, builds with AddressSanitizer and UBSan, and runs every test in
-# parallel. VRX_UNITY_BUILD=ON compiles the tests in batches; VRX_BENCH=OFF leaves the benchmarks out;
-# VRX_DEBUG_FLAGS replaces the optimisation and debug-information flags (default "-O1 -g"); VRX_TEST_SHARDS=N runs
-# each binary's tests in N processes instead of one process per test, and 1 runs each binary whole, once (default 0;
-# ctest's -R then selects shards or binaries). VRX_FUZZ=ON, with CC=clang CXX=clang++, builds the fuzz targets in the
-# same tree (tools/fuzz.sh runs them with FUZZ_BUILD=build/test): one build of the engine serves both.
+# Installs dependencies, checks the layer rules, builds with AddressSanitizer and UBSan, and runs every test: the
+# same run on a developer's machine as on CI.
+#
+#   tools/test.sh [CTEST-ARGS...]
+#
+# The defaults are CI's: clang, the engine and the tests compiled in batches with line tables only, the fuzz
+# targets built in the same tree (tools/fuzz.sh runs them from it with FUZZ_BUILD=build/test), and each test binary
+# run once, whole, in one process. Each can be changed:
+#   CC / CXX            the compiler (default clang / clang++; GCC works too, without the fuzz targets)
+#   VRX_UNITY_BUILD=OFF compiles each source on its own (slower cold, faster to rebuild one edited file)
+#   VRX_DEBUG_FLAGS     the optimisation and debug-information flags (default "-O1 -g1")
+#   VRX_TEST_SHARDS=N   runs each binary's tests in N processes; 0 makes every test its own ctest test, so that
+#                       ctest's -R selects single tests (default 1: each binary once, whole)
+#   VRX_BENCH=ON        builds the benchmarks too
+#   VRX_FUZZ=OFF        leaves the fuzz targets out (default ON with clang)
+# Arguments go to ctest (for example -R test_frontend).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/install-deps.sh"
 bash "$root/tools/check_layers.sh"
+export CC=${CC:-clang} CXX=${CXX:-clang++}
+fuzz=${VRX_FUZZ:-ON}
+case "$CXX" in *clang*) ;; *) fuzz=${VRX_FUZZ:-OFF} ;; esac
+shards=${VRX_TEST_SHARDS:-1}
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_SANITIZE=ON -DVRX_WERROR=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="${VRX_DEBUG_FLAGS:--O1 -g}" -DCMAKE_C_FLAGS_DEBUG="${VRX_DEBUG_FLAGS:--O1 -g}" \
-  -DVRX_UNITY_BUILD="${VRX_UNITY_BUILD:-OFF}" -DVRX_BENCH="${VRX_BENCH:-ON}" -DVRX_TEST_SHARDS="${VRX_TEST_SHARDS:-0}" \
-  -DVRX_FUZZ="${VRX_FUZZ:-OFF}" \
+  -DCMAKE_CXX_FLAGS_DEBUG="${VRX_DEBUG_FLAGS:--O1 -g1}" -DCMAKE_C_FLAGS_DEBUG="${VRX_DEBUG_FLAGS:--O1 -g1}" \
+  -DVRX_UNITY_BUILD="${VRX_UNITY_BUILD:-ON}" -DVRX_BENCH="${VRX_BENCH:-OFF}" -DVRX_TEST_SHARDS="$shards" \
+  -DVRX_FUZZ="$fuzz" \
   >/dev/null
 cmake --build "$build"
 cd "$build"
 ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"
 
-# Each test binary once more as a whole (tools/run_test_binary.sh). Not when ctest was given a selection, nor when
-# VRX_TEST_SHARDS=1, where ctest's tests are those whole runs.
+# With tests split (VRX_TEST_SHARDS other than 1), each test binary once more as a whole
+# (tools/run_test_binary.sh). Not when ctest was given a selection.
 [ $# -eq 0 ] || exit 0
-[ "${VRX_TEST_SHARDS:-0}" != 1 ] || exit 0
+[ "$shards" != 1 ] || exit 0
 status=0
 pids=()
 for binary in "$build"/tests/test_*; do
