@@ -478,6 +478,8 @@ TEST_F(SaveProgressWorldTest, HostileValuesFailTheirBlocks)
 {
     auto record = [](int32_t size, int32_t fill) {
         Bytes b;
+        // Reserved first: GCC 12 takes the growth of an empty vector here for an access past its end.
+        b.reserve(4 + static_cast<size_t>(fill > 0 ? fill : 0));
         AddI32(b, size);
         b.resize(b.size() + static_cast<size_t>(fill > 0 ? fill : 0), 0);
         return b;
