@@ -33,11 +33,7 @@ bool WriteRecord(const std::vector<GKAchievement>& list)
         entries.push_back({{"identifier", a.identifier}, {"percentComplete", a.percentComplete}});
     const std::string text =
         nlohmann::json{{"achievements", entries}}.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    OsFile* f = nullptr;
-    if (!RecordUsable() || OsFileOpen(OS_FILE_USER, &f, kRecordFile, OS_FILE_WRITE) != OS_FILE_OK)
-        return false;
-    const bool ok = OsFileWrite(f, text.data(), static_cast<int32_t>(text.size())) == OS_FILE_OK;
-    return OsFileClose(f) == OS_FILE_OK && ok;
+    return RecordUsable() && OsFileReplace(kRecordFile, text.data(), text.size()) == OS_FILE_OK;
 }
 
 // The legacy alert's buttons and the newer alerts' actions go nowhere on this host; they are logged.

@@ -8,6 +8,7 @@
 #include "OS/AppEngineHooks.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/MainViewController.h"
+#include "OS/OsFile.h"
 #include "OS/OsHostPaths.h"
 #include "OS/QXAppDelegate.h"
 
@@ -51,10 +52,7 @@ std::string VendorId()
     b[8] = (b[8] & 0x3F) | 0x80;
     std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0],
                   b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    if (FILE* f = std::fopen(path.c_str(), "w")) {
-        std::fputs(text, f);
-        std::fclose(f);
-    }
+    OsFileReplace("vendor.id", text, 36);
     return text;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 #include "OS/OsFile.h"
@@ -58,11 +59,17 @@ bool ReadUserFile(const std::string& name, int32_t maxBytes, std::vector<uint8_t
 
 bool WriteUserFile(const std::string& name, const uint8_t* bytes, size_t length)
 {
-    OsFile* f = nullptr;
-    if (OsFileOpen(OS_FILE_USER, &f, name.c_str(), OS_FILE_WRITE) != OS_FILE_OK)
+    return OsFileReplace(name.c_str(), bytes, length) == OS_FILE_OK;
+}
+
+// A document of the container's folder: the base name starts it, and it is not a write that a crash left behind.
+bool IsDocumentName(const std::string& name, const std::string& base)
+{
+    constexpr std::string_view kTemporary = ".tmp";
+    if (name.compare(0, base.size(), base) != 0)
         return false;
-    const bool ok = length == 0 || OsFileWrite(f, bytes, static_cast<int32_t>(length)) == OS_FILE_OK;
-    return OsFileClose(f) == OS_FILE_OK && ok;
+    return name.size() < kTemporary.size() ||
+           name.compare(name.size() - kTemporary.size(), kTemporary.size(), kTemporary) != 0;
 }
 
 std::string UserPath(const std::string& rel)
@@ -205,7 +212,7 @@ void iCloudAccess::queryDidFinishGathering(const char* notificationName)
     const std::string folder = UserPath(m_ubiq + "/Documents");
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (it->is_regular_file(ec) && name.compare(0, baseCloudName.size(), baseCloudName) == 0)
+        if (it->is_regular_file(ec) && IsDocumentName(name, baseCloudName))
             results.push_back(name);
     }
     std::sort(results.begin(), results.end());
@@ -283,7 +290,7 @@ void iCloudAccess::Service()
     const std::string folder = UserPath(m_ubiq + "/Documents");
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.compare(0, baseCloudName.size(), baseCloudName) != 0)
+        if (!IsDocumentName(name, baseCloudName))
             continue;
         std::error_code e2;
         const auto size = std::filesystem::file_size(it->path(), e2);

@@ -1,15 +1,21 @@
 #include "OS/OsFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <vector>
 
+#include "OS/OsFileFaults.h"
 #include "OS/OsHostPaths.h"
+#include "OS/OsLog.h"
 #include "OS/OsPack.h"
 #include "OS/OsRemoteFile.h"
 #include "OS/OsThread.h"
@@ -25,6 +31,7 @@ struct OsFile {
     int32_t windowBase = 0;
     int64_t position = -1;            // stream position as the line reads left it; -1 unknown
     int64_t readSize = -1;            // a read handle's file size, asked once; -1 not yet
+    std::string path;                 // a writing handle's host path
 };
 
 namespace {
@@ -282,8 +289,9 @@ int32_t OsFileOpen(int32_t location, OsFile** outHandle, const char* name, int32
     }
 
     FILE* stream = nullptr;
+    std::string path;
     if (mode <= OS_FILE_READ_AHEAD) {
-        const std::string path = OsResolvePath(location, name, mode);
+        path = OsResolvePath(location, name, mode);
         if (!path.empty()) {
             switch (mode) {
             case OS_FILE_READ:
@@ -308,6 +316,8 @@ int32_t OsFileOpen(int32_t location, OsFile** outHandle, const char* name, int32
         OsFile* h = new OsFile();
         h->stream = stream;
         h->writes = mode == OS_FILE_WRITE || mode == OS_FILE_UPDATE;
+        if (h->writes)
+            h->path = std::move(path);
         if (mode == OS_FILE_READ_AHEAD) {
             h->readAhead = 1;
             OsMutexLockGuard lock(ReadAheadMutex());
@@ -460,13 +470,164 @@ int32_t OsFileSetWindow(OsFile* handle, int32_t base, int32_t length)
     return result;
 }
 
+// ---- durable writes ------------------------------------------------------------------------------
+
+namespace {
+
+std::mutex g_faultMutex;
+OsFileFaultHook g_faultHook;
+
+// The injected fault for a call; none without a hook.
+OsFileFault FaultFor(OsFileStep step, const std::string& path, uint64_t written = 0, size_t length = 0)
+{
+    OsFileFaultHook hook;
+    {
+        std::lock_guard<std::mutex> lock(g_faultMutex);
+        hook = g_faultHook;
+    }
+    return hook ? hook(step, path, written, length) : OsFileFault{};
+}
+
+bool Failed(const OsFileFault& fault)
+{
+    if (fault.error == 0)
+        return false;
+    errno = fault.error;
+    return true;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A file system that cannot flush a descriptor of this kind has nothing to flush.
+bool Flushed(int result) { return result == 0 || errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP; }
+
+bool SyncDescriptor(int fd, const std::string& path)
+{
+    if (Failed(FaultFor(OsFileStep::SyncFile, path)))
+        return false;
+    return Flushed(::fsync(fd));
+}
+
+bool SyncFolder(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    if (Failed(FaultFor(OsFileStep::SyncFolder, folder)))
+        return false;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = Flushed(::fsync(fd));
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return synced;
+}
+
+bool RenameAndSync(const std::string& source, const std::string& target)
+{
+    if (Failed(FaultFor(OsFileStep::Rename, target)) || std::rename(source.c_str(), target.c_str()) != 0)
+        return false;
+    if (!SyncFolder(target))
+        return false;
+    return FolderOf(source) == FolderOf(target) || SyncFolder(source);
+}
+
+bool WriteAll(int fd, const std::string& path, const uint8_t* data, size_t length)
+{
+    size_t done = 0;
+    while (done < length) {
+        const OsFileFault fault = FaultFor(OsFileStep::Write, path, done, length - done);
+        if (Failed(fault))
+            return false;
+        const size_t want = std::min(length - done, fault.limit);
+        const ssize_t n = ::write(fd, data + done, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+void OsFileSetFaultHook(OsFileFaultHook hook)
+{
+    std::lock_guard<std::mutex> lock(g_faultMutex);
+    g_faultHook = std::move(hook);
+}
+
 int32_t OsFileRename(const char* from, const char* to)
 {
     const std::string source = OsResolvePath(OS_FILE_USER, from, OS_FILE_WRITE);
     const std::string target = OsResolvePath(OS_FILE_USER, to, OS_FILE_WRITE);
     if (source.empty() || target.empty())
         return OS_FILE_ERROR;
-    return rename(source.c_str(), target.c_str()) == 0 ? OS_FILE_OK : OS_FILE_ERROR;
+    return RenameAndSync(source, target) ? OS_FILE_OK : OS_FILE_ERROR;
+}
+
+int32_t OsFileSync(OsFile* handle)
+{
+    if (!handle || !handle->stream)
+        return OS_FILE_ERROR;
+    CompletePending(handle);
+    if (fflush(handle->stream) != 0)
+        return OS_FILE_ERROR;
+    return SyncDescriptor(fileno(handle->stream), handle->path) ? OS_FILE_OK : OS_FILE_ERROR;
+}
+
+int32_t OsFileReplace(const char* name, const void* data, size_t length, int32_t access)
+{
+    const std::string path = OsResolvePath(OS_FILE_USER, name, OS_FILE_WRITE);
+    if (path.empty() || (length > 0 && !data))
+        return OS_FILE_ERROR;
+    const std::string temporary = path + ".tmp";
+    const bool restricted = access == OS_FILE_PRIVATE;
+    // A private file is made afresh, so that nothing of an older temporary file's mode or links carries over.
+    if (restricted)
+        ::unlink(temporary.c_str());
+    int fd = -1;
+    if (!Failed(FaultFor(OsFileStep::Open, temporary)))
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                    restricted ? S_IRUSR | S_IWUSR : S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+    if (fd < 0) {
+        OsLogFormat("%s: cannot create %s.tmp (%s)", name, name, std::strerror(errno));
+        return OS_FILE_ERROR;
+    }
+    // The creation mode is narrowed by the umask only; make sure no one else may read a private file.
+    bool ok = !restricted || ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    ok = ok && WriteAll(fd, temporary, static_cast<const uint8_t*>(data), length);
+    ok = ok && SyncDescriptor(fd, temporary);
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && (Failed(FaultFor(OsFileStep::Rename, path)) || std::rename(temporary.c_str(), path.c_str()) != 0)) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        OsLogFormat("%s: cannot write (%s); the old file is kept", name, std::strerror(error));
+        return OS_FILE_ERROR;
+    }
+    if (!SyncFolder(path)) {
+        OsLogFormat("%s: written, but its folder cannot be flushed (%s)", name, std::strerror(errno));
+        return OS_FILE_ERROR;
+    }
+    return OS_FILE_OK;
 }
 
 int32_t OsFileRemove(const char* name)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,8 +50,22 @@ int64_t OsFileRemaining(OsFile* handle);
 int32_t OsFileReadLine(OsFile* handle, char* buffer, int32_t length);
 // Narrows the handle to [base, base + length) of what it shows now; position 0 becomes base.
 int32_t OsFileSetWindow(OsFile* handle, int32_t base, int32_t length);
-// Renames a file of the user folder, replacing any file of the new name; OS_FILE_OK or OS_FILE_ERROR.
+// Renames a file of the user folder, replacing any file of the new name, and flushes the folder so that the new
+// name survives a power cut; OS_FILE_OK or OS_FILE_ERROR.
 int32_t OsFileRename(const char* from, const char* to);
+// Flushes what a write handle holds to the disk; OS_FILE_OK, or OS_FILE_ERROR when it did not get there.
+int32_t OsFileSync(OsFile* handle);
+
+enum OsFileAccess : int32_t {
+    OS_FILE_SHARED = 0,    // the usual mode of a new file
+    OS_FILE_PRIVATE = 1,   // readable and writable by the user alone (0600)
+};
+
+// Writes a whole file of the user folder so that a crash or a power cut leaves the old content or the new, never
+// a part: the bytes go to "<name>.tmp" in the same folder and are flushed to the disk, that file then takes the
+// name and the folder is flushed. OS_FILE_OK, else OS_FILE_ERROR (logged) with the old file as it was and no
+// temporary file left. One writer of a name at a time.
+int32_t OsFileReplace(const char* name, const void* data, size_t length, int32_t access = OS_FILE_SHARED);
 // Removes a file of the user folder; OS_FILE_OK, or OS_FILE_ERROR when there was nothing to remove or it stays.
 int32_t OsFileRemove(const char* name);
 // Modification time in whole seconds, 0 when the name does not resolve to an existing file.

@@ -1,24 +1,33 @@
 #include "OS/OsUserDefaults.h"
 
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "OS/OsFile.h"
 #include "OS/OsHostPaths.h"
 #include "OS/OsLog.h"
 
 namespace {
 
+constexpr const char* kDefaultsFile = "UserDefaults.json";
+
 std::mutex g_defaultsLock;
+std::string g_damageReported;   // the damaged file that was logged, quiet until a write replaces it
 
-std::string DefaultsPath() { return OsHostGetFolders().userFolder + "/UserDefaults.json"; }
+std::string DefaultsPath() { return OsHostGetFolders().userFolder + "/" + kDefaultsFile; }
 
-// The stored object; an empty one when the file is missing or not an object.
+void ReportDamage(const std::string& what)
+{
+    if (g_damageReported == DefaultsPath())
+        return;
+    g_damageReported = DefaultsPath();
+    OsLogFormat("%s is damaged (%s); the user defaults start empty", kDefaultsFile, what.c_str());
+}
+
+// The stored object; an empty one when the file is missing, or damaged (logged).
 nlohmann::json ReadDefaults()
 {
     std::ifstream file(DefaultsPath(), std::ios::binary);
@@ -26,8 +35,19 @@ nlohmann::json ReadDefaults()
         return nlohmann::json::object();
     std::stringstream text;
     text << file.rdbuf();
-    nlohmann::json value = nlohmann::json::parse(text.str(), nullptr, false);
-    return value.is_object() ? value : nlohmann::json::object();
+    if (file.bad()) {
+        ReportDamage("it cannot be read");
+        return nlohmann::json::object();
+    }
+    const std::string bytes = text.str();
+    const nlohmann::json value = nlohmann::json::parse(bytes, nullptr, false);
+    if (value.is_object())
+        return value;
+    if (value.is_discarded())
+        ReportDamage("not JSON, " + std::to_string(bytes.size()) + " bytes");
+    else
+        ReportDamage(std::string("a JSON ") + value.type_name() + ", not an object");
+    return nlohmann::json::object();
 }
 
 void WriteDefaults(const nlohmann::json& value)
@@ -36,17 +56,9 @@ void WriteDefaults(const nlohmann::json& value)
         OsLogString("user defaults: no user folder");
         return;
     }
-    const std::string path = DefaultsPath(), temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << value.dump();
-        if (!file.flush()) {
-            OsLogFormat("user defaults: cannot write %s", temporary.c_str());
-            return;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-        OsLogFormat("user defaults: cannot replace %s", path.c_str());
+    const std::string text = value.dump();
+    if (OsFileReplace(kDefaultsFile, text.data(), text.size()) == OS_FILE_OK)
+        g_damageReported.clear();
 }
 
 } // namespace
@@ -133,27 +145,5 @@ void OsUserPrivateSet(const std::string& name, const std::string& value)
     }
     if (!OsHostMakeFolders(OsHostGetFolders().userFolder))
         return;
-    const std::string temporary = path + ".tmp";
-    std::remove(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        OsLogString("user defaults: cannot write a private value");
-        return;
-    }
-    // The creation mode is narrowed by the umask only; make sure no one else may read it.
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < value.size()) {
-        const ssize_t n = ::write(fd, value.data() + done, value.size() - done);
-        if (n > 0)
-            done += size_t(n);
-        else
-            ok = false;
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        OsLogString("user defaults: cannot write a private value");
-    }
+    OsFileReplace((name + ".private").c_str(), value.data(), value.size(), OS_FILE_PRIVATE);
 }

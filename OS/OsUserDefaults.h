@@ -4,8 +4,8 @@
 #include <vector>
 
 // The program's own user defaults: a small key-value store kept as a JSON object in "UserDefaults.json" under the
-// user folder. Every change is written at once (to a temporary file that then replaces the old one). Safe to call
-// from any thread.
+// user folder. Every change is written at once, whole (OsFileReplace). A damaged file reads as no defaults and is
+// logged once. Safe to call from any thread.
 
 // The value of the key when it is an array of strings.
 std::optional<std::vector<std::string>> OsUserDefaultsGetStringArray(const std::string& key);

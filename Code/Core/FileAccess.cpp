@@ -185,6 +185,15 @@ int32_t CFileAccess::Remove(const char* name)
     return OsFileRemove(PathOf(name).c_str()) == OS_FILE_OK ? 1 : 0;
 }
 
+int32_t CFileAccess::ReplaceFile(const char* name, const void* data, size_t length)
+{
+    if (!name)
+        return 0;
+    return OsFileReplace(PathOf(name).c_str(), data, length) == OS_FILE_OK ? 1 : 0;
+}
+
+int32_t CFileAccess::Sync(OsFile* file) { return OsFileSync(file) == OS_FILE_OK ? 1 : 0; }
+
 int32_t CFileAccess::GetSize(OsFile* file) { return OsFileSize(file); }
 
 int32_t CFileAccess::GetLastError() { return 0; }

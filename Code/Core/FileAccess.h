@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,11 @@ public:
     // names under the current directory; 1 on success, else 0.
     static int32_t Rename(const char* from, const char* to);
     static int32_t Remove(const char* name);
+    // Writes a whole file of the user folder, by name under the current directory, so that a crash or a power cut
+    // leaves the old content or the new, never a part of it; 1 on success, else 0 with the old file as it was.
+    static int32_t ReplaceFile(const char* name, const void* data, size_t length);
+    // Flushes a written file's data to the disk (before it is renamed into place); 1 on success, else 0.
+    static int32_t Sync(OsFile* file);
     static int32_t GetSize(OsFile* file);
     static int32_t GetLastError();
     // Reads at most maxLength bytes and a terminating zero (the buffer holds maxLength + 1); -1 when it does

@@ -278,18 +278,14 @@ void UsageTelemetry::ReportUsage(int64_t now)
 
 void UsageTelemetry::Save()
 {
-    OsFile* file = nullptr;
-    if (OsFileOpen(OS_FILE_USER, &file, kUsageTelemetryFileName, OS_FILE_WRITE) != OS_FILE_OK)
-        return;
-    memset(state.usageCounters, 0, sizeof state.usageCounters);
-
+    // The counters are written cleared, and cleared once the file is in place; nothing changes when it is not.
     uint8_t out[kFileBytes];
     FileWriter w{out};
     w.Bytes(kHeaderCurrent, sizeof kHeaderCurrent);
     w.U32(state.lastUsageReport);
     w.U32(kUsageCounterCount);
-    for (int32_t c : state.usageCounters)
-        w.U32(static_cast<uint32_t>(c));
+    for (int32_t c = 0; c < kUsageCounterCount; ++c)
+        w.U32(0);
     w.Bytes(kUsageMarker, sizeof kUsageMarker);
     w.I64(static_cast<int64_t>(hooks.wallSeconds()));
     w.I64(state.firstUseTime);
@@ -299,8 +295,9 @@ void UsageTelemetry::Save()
     for (int32_t v : state.playRingB)
         w.U32(static_cast<uint32_t>(v));
     assert(w.p == out + kFileBytes);
-    OsFileWrite(file, out, static_cast<int32_t>(kFileBytes));
-    OsFileClose(file);
+    if (OsFileReplace(kUsageTelemetryFileName, out, kFileBytes) != OS_FILE_OK)
+        return;
+    memset(state.usageCounters, 0, sizeof state.usageCounters);
     state.usageDirty = 0;
 }
 

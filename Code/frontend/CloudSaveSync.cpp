@@ -72,7 +72,7 @@ void StoreCloudDownload(int32_t slot, const uint8_t* data, int32_t size)
         CFileAccess::SelectDataFolder("");
         return;
     }
-    const bool written = CFileAccess::WriteBytes(file, data, size) == size;
+    const bool written = CFileAccess::WriteBytes(file, data, size) == size && CFileAccess::Sync(file) != 0;
     const bool closed = CFileAccess::Close(file) == 0;
 
     bool replaced = false;
@@ -95,10 +95,7 @@ void StoreCloudDownload(int32_t slot, const uint8_t* data, int32_t size)
 void WriteCloudRecordFile()
 {
     CFileAccess::UseUserDirectory();
-    if (OsFile* file = CFileAccess::Open(kCloudRecordFileName, "wb")) {
-        CFileAccess::WriteBytes(file, cloudSaveRecords, static_cast<int32_t>(sizeof cloudSaveRecords));
-        CFileAccess::Close(file);
-    }
+    CFileAccess::ReplaceFile(kCloudRecordFileName, cloudSaveRecords, sizeof cloudSaveRecords);
     CFileAccess::SelectDataFolder("");
 }
 

@@ -1,5 +1,9 @@
 #include "Code/frontend/FrontEndOptions.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/audio/AudioDevice.h"
@@ -10,6 +14,7 @@
 #include "Code/hud/ScreenSprite.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TextTable.h"
+#include "OS/OsLog.h"
 
 float CFrontEndOptions::pointerX = 0.0f;
 float CFrontEndOptions::pointerY = 0.0f;
@@ -24,14 +29,44 @@ namespace {
 // The one options record, built at program start.
 CFrontEndOptions gFrontEndOptions;
 
-int32_t WriteSettingsBytes(void* file, const void* data, int32_t size)
+constexpr const char* kSettingsFile = "vrx_qz.set";
+constexpr int32_t kRowCountAt = 15;
+
+int32_t WriteSettingsBytes(void* context, const void* data, int32_t size)
 {
-    return CFileAccess::WriteBytes(static_cast<OsFile*>(file), data, size);
+    auto& out = *static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), bytes, bytes + size);
+    return size;
 }
 
-int32_t ReadSettingsBytes(void* file, void* buffer, int32_t size)
+// The settings file as it is read: each field is read whole into a local first, and the first one the file ends
+// inside is noted for the log.
+struct SettingsReader {
+    OsFile* file = nullptr;
+    int32_t offset = 0;
+    std::string cutAt;   // empty while every field read whole
+
+    bool Read(void* out, int32_t size, const char* field)
+    {
+        if (!cutAt.empty())
+            return false;
+        if (CFileAccess::ReadBytes(file, out, size) == size) {
+            offset += size;
+            return true;
+        }
+        cutAt = field;
+        return false;
+    }
+};
+
+int32_t ReadSettingsBytes(void* context, void* buffer, int32_t size)
 {
-    return CFileAccess::ReadBytes(static_cast<OsFile*>(file), buffer, size);
+    auto* reader = static_cast<SettingsReader*>(context);
+    const std::string field =
+        reader->offset <= kRowCountAt ? std::string("the row count")
+                                      : "row " + std::to_string((reader->offset - kRowCountAt - 4) / 4);
+    return reader->Read(buffer, size, field.c_str()) ? size : 0;
 }
 
 } // namespace
@@ -85,42 +120,52 @@ void CFrontEndOptions::ReleaseTextures()
 void CFrontEndOptions::SaveSettings()
 {
     CFileAccess::UseUserDirectory();
-    if (OsFile* file = CFileAccess::Open("vrx_qz.set", "w+b")) {
-        const int32_t version = kSettingsVersion;
-        const float sensitivity = CGameCamera::lookSensitivity;
-        const uint8_t bytes[3] = {settingsSeenFlag, 0, 0};
-        const int32_t quality = CFxSystem::GetEffectsQuality();
-        CFileAccess::WriteBytes(file, &version, 4);
-        CFileAccess::WriteBytes(file, &sensitivity, 4);
-        CFileAccess::WriteBytes(file, bytes, 3);
-        CFileAccess::WriteBytes(file, &quality, 4);
-        CMobileSettings::Save(&WriteSettingsBytes, file);
-        CFileAccess::Close(file);
-    }
+    const int32_t version = kSettingsVersion;
+    const float sensitivity = CGameCamera::lookSensitivity;
+    const uint8_t bytes[3] = {settingsSeenFlag, 0, 0};
+    const int32_t quality = CFxSystem::GetEffectsQuality();
+    std::vector<uint8_t> file;
+    WriteSettingsBytes(&file, &version, 4);
+    WriteSettingsBytes(&file, &sensitivity, 4);
+    WriteSettingsBytes(&file, bytes, 3);
+    WriteSettingsBytes(&file, &quality, 4);
+    CMobileSettings::Save(&WriteSettingsBytes, &file);
+    // Written whole or not at all: a crash mid-write keeps the previous settings.
+    CFileAccess::ReplaceFile(kSettingsFile, file.data(), file.size());
     CFileAccess::SelectDataFolder("");
 }
 
 void CFrontEndOptions::LoadSettings()
 {
     CFileAccess::UseUserDirectory();
-    if (OsFile* file = CFileAccess::Open("vrx_qz.set", "rb")) {
+    if (OsFile* file = CFileAccess::Open(kSettingsFile, "rb")) {
         settingsSeenFlag = 1;
+        SettingsReader reader;
+        reader.file = file;
         int32_t version = 0;
-        if (CFileAccess::ReadBytes(file, &version, 4) != 4)
+        if (!reader.Read(&version, 4, "the version"))
             version = 0;
         if (version >= kSettingsVersion) {
-            // A file that ends early keeps the running values from there on.
-            CFileAccess::ReadBytes(file, &CGameCamera::lookSensitivity, 4);
-            CFileAccess::ReadBytes(file, &settingsSeenFlag, 1);
+            // A file that ends early keeps the running values from there on; a field it ends inside is not taken.
+            float sensitivity = 0.0f;
+            if (reader.Read(&sensitivity, 4, "the camera sensitivity"))
+                CGameCamera::lookSensitivity = sensitivity;
+            uint8_t seen = 0;
+            if (reader.Read(&seen, 1, "the seen flag"))
+                settingsSeenFlag = seen;
             uint8_t options[2] = {};
-            CFileAccess::ReadBytes(file, options, 2);
-            int32_t quality = CFxSystem::GetEffectsQuality();
-            CFileAccess::ReadBytes(file, &quality, 4);
-            CFxSystem::SetEffectsQuality(quality);
-            CMobileSettings::Load(&ReadSettingsBytes, file);
+            reader.Read(options, 2, "the option bytes");
+            int32_t quality = 0;
+            if (reader.Read(&quality, 4, "the effects quality"))
+                CFxSystem::SetEffectsQuality(quality);
+            CMobileSettings::Load(&ReadSettingsBytes, &reader);
             ApplyAudioSettings();
             ApplyLanguage();
         }
+        if (!reader.cutAt.empty())
+            OsLogFormat("%s is cut short at byte %d (in %s); %s", kSettingsFile, CFileAccess::GetSize(file),
+                        reader.cutAt.c_str(),
+                        reader.offset == 0 ? "it is ignored" : "the later settings keep their running values");
         CFileAccess::Close(file);
     }
     CFileAccess::SelectDataFolder("");

@@ -220,9 +220,11 @@ bool CSaveGame::Save()
     if (end == static_cast<uint32_t>(S::kPieceSize) && !S::Flush(false))
         return fail();
     const bool flushed = S::Flush(true);
+    // On the disk before it takes the slot's name, so that a power cut cannot leave a part under that name.
+    const bool synced = flushed && CFileAccess::Sync(S::file) != 0;
     S::FreeBuffer();
     const bool closed = S::CloseFile();
-    if (!flushed || !closed) {
+    if (!synced || !closed) {
         if (flushed)
             S::saveErrorCode = S::kErrorClose;
         CFileAccess::Remove(temporary);

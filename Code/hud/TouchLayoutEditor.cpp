@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "Code/Core/FileAccess.h"
@@ -64,7 +65,6 @@ constexpr EdEditorSize kEdSizes[8] = {
 };
 constexpr int32_t kEdLargestPhone = 7;
 
-constexpr const char* kEdTempFileName = "Adjustable.cfg.tmp";
 constexpr const char kEdHeader[] =
     ";User defined touch control placement. This file contains only positions that have\n"
     "; been modified by the user and is loaded on top of the defaults file.\n";
@@ -144,11 +144,6 @@ int32_t EdNearestSize(float half, bool withPhoneSize)
         if (best < 0 || std::fabs(EdSizeOf(i) - half) < std::fabs(EdSizeOf(best) - half))
             best = i;
     return best;
-}
-
-bool EdWriteAll(OsFile* file, const char* text, size_t length)
-{
-    return CFileAccess::WriteBytes(file, text, static_cast<int32_t>(length)) == static_cast<int32_t>(length);
 }
 
 } // namespace
@@ -518,8 +513,7 @@ void CTouchLayoutEditor::Update()
 void CTouchLayoutEditor::ResetToDefaults()
 {
     CFileAccess::UseUserDirectory();
-    if (OsFile* file = CFileAccess::Open(kFileName, "wb"))
-        CFileAccess::Close(file);
+    CFileAccess::ReplaceFile(kFileName, nullptr, 0);
     CFileAccess::SelectDataFolder("");
     CTouchControls::LoadDefaultLayout();
     CTouchControls::ReadLayoutFile(kFileName, false);
@@ -532,31 +526,27 @@ void CTouchLayoutEditor::SaveUserLayout()
 {
     CTouchControls::LoadDefaultLayout();
     CFileAccess::UseUserDirectory();
-    // The lines go to a temporary file that replaces the old one only once all of it is written, so a failed
-    // write keeps the player's previous layout.
-    if (OsFile* file = CFileAccess::Open(kEdTempFileName, "wb")) {
-        bool ok = EdWriteAll(file, kEdHeader, sizeof kEdHeader - 1);
-        const float sx = EdEditorSx(), sy = EdEditorSy();
-        for (int32_t i = 0; i < kEntries && ok; ++i) {
-            const CLayoutEditorEntry& e = entries[i];
-            const CWidgetRect d = EdRectOfPosition(e.positionId);
-            if (d.left == e.rect.left && d.bottom == e.rect.bottom && d.right == e.rect.right && d.top == e.rect.top)
-                continue;
-            char line[256];
-            const int32_t length = std::snprintf(
-                line, sizeof line, "PositionAndScale %d, %d, %s ; WIDGET_POSITION_%s\n",
-                static_cast<int32_t>(EdCentreX(e.rect) / sx), static_cast<int32_t>(EdCentreY(e.rect) / sy),
-                kEdSizes[EdNearestSize(EdHalfWidth(e.rect) / sx, true)].word,
-                CTouchControls::layoutPositionNames[e.positionId]);
-            ok = length > 0 && length < static_cast<int32_t>(sizeof line) && EdWriteAll(file, line, length);
-        }
-        if (CFileAccess::Close(file) != 0)
-            ok = false;
-        if (!ok || !CFileAccess::Rename(kEdTempFileName, kFileName)) {
-            CFileAccess::Remove(kEdTempFileName);
-            OsLogString("Touch layout: could not write the user layout file; the previous one is kept");
-        }
+    // The file is replaced whole, so a failed write keeps the player's previous layout.
+    std::string text(kEdHeader, sizeof kEdHeader - 1);
+    bool ok = true;
+    const float sx = EdEditorSx(), sy = EdEditorSy();
+    for (int32_t i = 0; i < kEntries && ok; ++i) {
+        const CLayoutEditorEntry& e = entries[i];
+        const CWidgetRect d = EdRectOfPosition(e.positionId);
+        if (d.left == e.rect.left && d.bottom == e.rect.bottom && d.right == e.rect.right && d.top == e.rect.top)
+            continue;
+        char line[256];
+        const int32_t length = std::snprintf(
+            line, sizeof line, "PositionAndScale %d, %d, %s ; WIDGET_POSITION_%s\n",
+            static_cast<int32_t>(EdCentreX(e.rect) / sx), static_cast<int32_t>(EdCentreY(e.rect) / sy),
+            kEdSizes[EdNearestSize(EdHalfWidth(e.rect) / sx, true)].word,
+            CTouchControls::layoutPositionNames[e.positionId]);
+        ok = length > 0 && length < static_cast<int32_t>(sizeof line);
+        if (ok)
+            text.append(line, static_cast<size_t>(length));
     }
+    if (!ok || !CFileAccess::ReplaceFile(kFileName, text.data(), text.size()))
+        OsLogString("Touch layout: could not write the user layout file; the previous one is kept");
     CFileAccess::SelectDataFolder("");
     CTouchControls::ReadLayoutFile(kFileName, false);
     bool anyWidget = false;

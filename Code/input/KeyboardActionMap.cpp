@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
@@ -472,33 +473,18 @@ CScreenSprite* CKeyboardActionMap::GetActionIcon(const char* widgetName, int32_t
 
 bool CKeyboardActionMap::SaveMappings() const
 {
-    static const char kTemporary[] = "KeyboardMappings.cfg.tmp";
-    // The file lives at the top of the user folder, whatever directory a loader left selected.
-    CFileAccess::SelectDataFolder("");
-    CFileAccess::UseUserDirectory();
-    OsFile* file = CFileAccess::OpenForWrite(kTemporary);
-    if (!file) {
-        CFileAccess::SelectDataFolder("");
-        return false;
-    }
-    auto write = [file](const char* text) {
-        const int32_t length = static_cast<int32_t>(std::strlen(text));
-        return CFileAccess::WriteBytes(file, text, length) == length;
-    };
-    bool written = write("; Key, Mapping, Negate (used internally)\n") &&
-                   write(";-----------------------------------\n");
+    std::string text = "; Key, Mapping, Negate (used internally)\n"
+                       ";-----------------------------------\n";
     for (const CKeyBinding& b : bindings) {
-        if (!written)
-            break;
         char line[64 + sizeof(CMappingNameRow::name)];
         std::snprintf(line, sizeof line, "%s %s %s\n", KeyFieldOf(b), MappingName(b.action), b.negate ? "YES" : "NO");
-        written = write(line);
+        text += line;
     }
-    if (CFileAccess::Close(file) != 0)
-        written = false;
-    const bool saved = written && CFileAccess::Rename(kTemporary, kMappingFile);
-    if (!saved)
-        CFileAccess::Remove(kTemporary);
+    // The file lives at the top of the user folder, whatever directory a loader left selected. It is replaced
+    // whole, so a failed write keeps the previous mappings.
+    CFileAccess::SelectDataFolder("");
+    CFileAccess::UseUserDirectory();
+    const bool saved = CFileAccess::ReplaceFile(kMappingFile, text.data(), text.size()) != 0;
     CFileAccess::SelectDataFolder("");
     return saved;
 }

@@ -416,11 +416,7 @@ void CModelIdCache::Close()
             out[2 * i] = static_cast<uint8_t>(ms_ids[i]);
             out[2 * i + 1] = static_cast<uint8_t>(ms_ids[i] >> 8);
         }
-        OsFile* file = nullptr;
-        if (OsFileOpen(OS_FILE_USER, &file, ms_fileName, OS_FILE_WRITE) == OS_FILE_OK) {
-            OsFileWrite(file, out.data(), kFileSize);
-            OsFileClose(file);
-        }
+        OsFileReplace(ms_fileName, out.data(), out.size());
     }
     std::free(ms_ids);
     ms_ids = nullptr;

@@ -266,12 +266,7 @@ std::vector<uint8_t> BuildFile(const CacheTables& t)
 
 void WriteUserFile(const std::vector<uint8_t>& bytes)
 {
-    OsFile* file = nullptr;
-    if (OsFileOpen(OS_FILE_USER, &file, CLevelCache::kFileName, OS_FILE_WRITE) != OS_FILE_OK)
-        return;
-    if (!bytes.empty())
-        OsFileWrite(file, bytes.data(), static_cast<int32_t>(bytes.size()));
-    OsFileClose(file);
+    OsFileReplace(CLevelCache::kFileName, bytes.data(), bytes.size());
 }
 
 bool ReadUserFile(std::vector<uint8_t>& bytes)

@@ -48,6 +48,7 @@ TEST_F(OsCloudTest, ASlotIsTheFirstBaseNameAndNumberFoundInTheDocumentsAddress)
     WriteDoc("QZCloudSave1.mps", "one");
     WriteDoc("QZCloudSave7.mps", "seven");          // no slot 7: dropped
     WriteDoc("QZCloudSave10.mps", "ten");           // holds "QZCloudSave1": slot 1
+    WriteDoc("QZCloudSave10.mps.tmp", "cut");       // a write a crash left behind: not a document
     WriteDoc("QZCloudSave21.mps", "twenty-one");    // holds "QZCloudSave2": slot 2
     WriteDoc("qzcloudsave0.mps", "lower");          // the query's prefix test minds the case
     WriteDoc("Other0.mps", "other");

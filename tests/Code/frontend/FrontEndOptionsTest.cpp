@@ -14,6 +14,7 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/worldfx/FxSystem.h"
 #include "OS/OsFile.h"
+#include "OS/OsLog.h"
 #include "appsengine/AppsEngine.h"
 #include "testkit/KtfWriter.h"
 #include "testkit/TempFolders.h"
@@ -193,48 +194,70 @@ TEST_F(FrontEndOptionsTest, SettingsRoundTripThroughTheUserFolder)
     EXPECT_EQ(SettingsFile(), bytes) << "saved again, byte for byte";
 }
 
-// Files that are older, short or hostile: a version-7 file only marks the settings seen; a short file takes what it
-// holds; a row count above 37 stores no value beyond the rows and a language of 7 is not taken.
+// Files that are older, short or hostile: a version-7 file only marks the settings seen; a short file takes the
+// fields it holds whole, and a field it ends inside keeps its running value; a row count above 37 stores no value
+// beyond the rows and a language of 7 is not taken. A file that ends early says so in one line.
 TEST_F(FrontEndOptionsTest, OlderShortAndHostileFilesKeepTheRunningValues)
 {
     const int32_t music = Row("FEA_MUS"), language = Row("FEH_LAN");
     constexpr int32_t kFifthRow = 4;   // "MOB_TRA": 0..2, 2 at start
     ASSERT_FALSE(CMobileSettings::rows[kFifthRow].deviceManaged);
     ASSERT_NE(CMobileSettings::rows[kFifthRow].value, CMobileSettings::rows[kFifthRow].minimum);
+    // Running values whose bytes differ from the file's in the part a cut keeps: half of a field would show.
+    constexpr float kSensitivity = 0.003f;
+    constexpr int32_t kQuality = 0x00020000;
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
         float sensitivity;
         uint8_t seen;
+        int32_t quality;
         bool rowsRead;
+        const char* logged;   // null: nothing
     };
-    std::vector<uint8_t> shortFile = File(8, 37);
-    shortFile.resize(kRowsAt + 4 * 5 + 2);   // five rows and half of the sixth
+    const auto cut = [](size_t size) {
+        std::vector<uint8_t> bytes = File(8, 37);
+        bytes.resize(size);
+        return bytes;
+    };
     std::vector<uint8_t> hostile = File(8, 1000);
     PutI32(hostile, kRowsAt + 4 * static_cast<size_t>(language), 7);
     const std::vector<Case> cases = {
-        {"version 7", File(7, 37), 0.0025f, 1, false},
-        {"too short for a version", {8, 0}, 0.0025f, 1, false},
-        {"short", shortFile, 0.005f, 7, true},
-        {"1000 rows, language 7", hostile, 0.005f, 7, true},
+        {"version 7", File(7, 37), kSensitivity, 1, kQuality, false, nullptr},
+        {"too short for a version", {8, 0}, kSensitivity, 1, kQuality, false,
+         "vrx_qz.set is cut short at byte 2 (in the version); it is ignored"},
+        {"cut inside the sensitivity", cut(6), kSensitivity, 1, kQuality, false,
+         "vrx_qz.set is cut short at byte 6 (in the camera sensitivity); the later settings keep their running values"},
+        {"cut inside the quality", cut(13), 0.005f, 7, kQuality, false,
+         "vrx_qz.set is cut short at byte 13 (in the effects quality); the later settings keep their running values"},
+        {"five rows and half of the sixth", cut(kRowsAt + 4 * 5 + 2), 0.005f, 7, 1, true,
+         "vrx_qz.set is cut short at byte 41 (in row 5); the later settings keep their running values"},
+        {"1000 rows, language 7", hostile, 0.005f, 7, 1, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CMobileSettings::Init();
         CMobileSettings::rows[music].value = 50;
-        CGameCamera::lookSensitivity = 0.0025f;
+        CGameCamera::lookSensitivity = kSensitivity;
+        CFxSystem::SetEffectsQuality(kQuality);
         CFrontEndOptions::settingsSeenFlag = 0;
         CFrontEndOptions::languageIndex = 0;
         const int32_t before = CMobileSettings::rows[kFifthRow].value;
         WriteSettingsFile(c.bytes);
+        std::vector<std::string> lines;
+        OsLogSetSink([](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+                     &lines);
         CFrontEndOptions::LoadSettings();
+        OsLogSetSink(nullptr, nullptr);
         EXPECT_EQ(CGameCamera::lookSensitivity, c.sensitivity);
         EXPECT_EQ(CFrontEndOptions::settingsSeenFlag, c.seen);
+        EXPECT_EQ(CFxSystem::GetEffectsQuality(), c.quality);
         EXPECT_EQ(CFrontEndOptions::languageIndex, 0);
         EXPECT_EQ(CMobileSettings::rows[kFifthRow].value,
                   c.rowsRead ? CMobileSettings::rows[kFifthRow].minimum : before);
         // Row 12 ("FEA_MUS") lies beyond the short file's end.
         EXPECT_EQ(CMobileSettings::rows[music].value, c.rowsRead && c.bytes.size() > 100 ? 0 : 50);
+        EXPECT_EQ(lines, c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{});
     }
 }
 

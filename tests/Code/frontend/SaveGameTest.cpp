@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -22,7 +23,9 @@
 #include "Code/streaming/ModelGroups.h"
 #include "OS/AppEngineHooks.h"
 #include "OS/OsFile.h"
+#include "OS/OsFileFaults.h"
 #include "OS/OsLog.h"
+#include "testkit/FileFaults.h"
 #include "testkit/KtfWriter.h"
 #include "testkit/SaveFileWriter.h"
 #include "testkit/TempFolders.h"
@@ -459,6 +462,40 @@ TEST_F(SaveGameTest, FailuresAnswerTheirCodesAndKeepThePreviousSave)
     EXPECT_FALSE(rejected);
     EXPECT_EQ(CTimeOfDay::hours, 3);
     EXPECT_TRUE(Logged("Saving error: SIMPLE_VARIABLES"));
+}
+
+// A save killed or failing at its data flush or its rename: the previous save stays whole until the new one has
+// reached the disk and taken the slot's name; a flush or a rename that fails answers 6 and leaves no temporary file.
+TEST_F(SaveGameTest, ASaveKilledOrFailingAtItsFlushOrRenameKeepsThePreviousSave)
+{
+    ASSERT_EQ(CSaveGame::SaveToSlot(0, true), 0);
+    const std::vector<uint8_t> previous = SlotBytes(0);
+    Fakes::blocks[5].push_back(Pattern(100, 9));
+    const std::vector<uint8_t> next = Expected().Bytes();
+    ASSERT_NE(next, previous);
+    const std::string temporary = UserPath("VRXQZsf1.b.tmp");
+    const testkit::FileFault faults[] = {
+        {"killed entering the data flush", OsFileStep::SyncFile, 0, 0, true},
+        {"killed entering the rename", OsFileStep::Rename, 0, 0, true},
+        {"killed after the rename", OsFileStep::SyncFolder, 0, 0, true, 0, false},
+        {"the data flush fails", OsFileStep::SyncFile, 0, EIO},
+        {"the rename fails", OsFileStep::Rename, 0, EIO},
+    };
+    for (const testkit::FileFault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        WriteSlot(0, previous);
+        std::filesystem::remove(temporary);
+        int32_t result = -1;
+        EXPECT_TRUE(testkit::RunWithFault(fault, "VRXQZsf1.b", [&] { result = CSaveGame::SaveToSlot(0, true); }));
+        EXPECT_EQ(SlotBytes(0), fault.keepsOld ? previous : next);
+        if (!fault.kill) {
+            EXPECT_EQ(result, 2);
+            EXPECT_EQ(S::saveErrorCode, S::kErrorClose);
+            EXPECT_FALSE(testkit::FileExists(temporary));
+        }
+    }
+    EXPECT_EQ(CSaveGame::SaveToSlot(0, true), 0);
+    EXPECT_EQ(SlotBytes(0), next);
 }
 
 // A piece that cannot be read (the file lost its second piece while block 1 was read): 5, no file left open, the
