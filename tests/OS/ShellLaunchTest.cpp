@@ -36,6 +36,9 @@ protected:
         for (const char* table : {"Localizable.strings", "en.lproj/Localizable.strings"})
             m_folders.WriteData(table, "\"SignInOfflineButtonKey\" = \"Play offline\";\n"
                                        "\"EnterEmailKey\" = \"Your e-mail address\";\n");
+        // The process keeps the table it read first; this test's data folder has its own.
+        Localization::setCurrentLanguage("en", false);
+        Localization::removeStoredLanguages();
         g_shellNow = 1000.0;
         UiSetClock(ShellNow);
         UiRunLoopReset();

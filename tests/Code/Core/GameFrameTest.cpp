@@ -5,6 +5,7 @@
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/SgCamera.h"
 #include "testkit/SceneDevice.h"
+#include "Code/worldfx/MirrorPass.h"
 #include "testkit/SceneEngine.h"
 
 #include <string>
@@ -89,6 +90,8 @@ protected:
         if (CGameApp::mainCamera)
             DestroyCamera(CGameApp::mainCamera);   // also makes the render code forget it
         CGameApp::mainCamera = nullptr;
+        // A drawn frame makes the mirror and reflection targets; they go with the scene engine that made them.
+        CMirrorPass::DestroyTargets();
         m_device.reset();
         m_scene.reset();
         CFrameClock::timerFunction = CFrameClock::DefaultTimer;
