@@ -98,7 +98,6 @@ bool UiFont::load(float pointSize, UiFontFace which)
         return false;
     }
     m_ftFace = face;
-    m_face = which;
     m_pointSize = pointSize;
     FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(pointSize * 64.0f)), 72, 72);
     m_ascent = float(face->size->metrics.ascender) / 64.0f;

@@ -23,10 +23,8 @@ public:
     // The font of that face and size in points (shared, lives until UiFont::ReleaseAll); null when the face cannot
     // be loaded.
     static UiFont* Get(float pointSize, UiFontFace face = UiFontFace::Sans);
-    static UiFont* Get(const UiFontSpec& spec) { return Get(spec.pointSize, spec.face); }
     static void ReleaseAll();
 
-    UiFontFace face() const { return m_face; }
     float pointSize() const { return m_pointSize; }
     float lineHeight() const { return m_lineHeight; }
     float ascent() const { return m_ascent; }
@@ -55,7 +53,6 @@ private:
     bool load(float pointSize, UiFontFace face);
 
     void* m_ftFace = nullptr;
-    UiFontFace m_face = UiFontFace::Sans;
     float m_pointSize = 0.0f, m_lineHeight = 0.0f, m_ascent = 0.0f;
     std::map<uint64_t, UiGlyph> m_glyphs;
 };
