@@ -41,6 +41,9 @@ public:
     static void removeStoredLanguages();
 };
 
+// The face of the application bundle's font, the one the alert boxes and the online service's screens draw in.
+inline constexpr UiFontFace kAppBundleFontFace = UiFontFace::SansBold;
+
 // The text for the key from the application bundle's own string table, whatever the language; the key itself when the
 // table has no such key (an empty text stays empty).
 std::string AppBundleString(const std::string& key);

@@ -73,10 +73,15 @@ void CreateAccount::applyViewSettings()
     m_emailLb->setText(Text("SignUpEmailKey"));
     m_passwordLb->setText(Text("SignUpPasswordKey"));
     m_confirmPasswordLb->setText(Text("SignUpConfirmPasswordKey"));
+    for (UiLabel* label : {m_titleLb.get(), m_subTitleLb.get(), m_nicknameLb.get(), m_emailLb.get(),
+                           m_passwordLb.get(), m_confirmPasswordLb.get()})
+        UseMedFont(*label);
     m_acceptBtn->setText(Text("SignSubmitKey"));
+    UseMedFont(*m_acceptBtn);
     m_acceptBtn->setTextInsets(tablet ? UiEdgeInsets{10.0f, 10.0f, 0.0f, 10.0f} : UiEdgeInsets{5.0f, 5.0f, 0.0f, 5.0f});
     // The newsletter text wraps in its width and is centred on the check button; the submit button goes below it.
     m_newsLetterLb->setText(Text("NewLetterDescriptionKey"));
+    UseLightFont(*m_newsLetterLb);
     const UiSize measured = m_newsLetterLb->sizeThatFits();
     const UiRect check = m_newsLetterBtn->frame(), label = m_newsLetterLb->frame();
     m_newsLetterLb->setFrame(UiRect{label.x, check.y + check.height * 0.5f - measured.height * 0.5f, measured.width,
@@ -84,8 +89,10 @@ void CreateAccount::applyViewSettings()
     const UiRect accept = m_acceptBtn->frame(), placed = m_newsLetterLb->frame();
     m_acceptBtn->setFrame(
         UiRect{accept.x, placed.y + placed.height + accept.height * 0.5f, accept.width, accept.height});
-    for (UiTextField* field : {m_nickname.get(), m_email.get(), m_password.get(), m_confirmPassword.get()})
+    for (UiTextField* field : {m_nickname.get(), m_email.get(), m_password.get(), m_confirmPassword.get()}) {
         addMargins(*field);
+        UseMedFont(*field);
+    }
     m_nickname->setPlaceholder(Text("EnterChoseNicknameKey"));
     m_email->setPlaceholder(Text("EnterChosenEmailKey"));
     m_password->setPlaceholder(Text("EnterChosenPasswordKey"));

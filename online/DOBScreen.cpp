@@ -120,18 +120,29 @@ DOBScreen::DOBScreen() : KinhallScreen(1)
 
 void DOBScreen::applyViewSettings()
 {
+    const bool tall = IsTallLargeScreen();
+    if (!tall)
+        addMargins(*m_country);
+    UseMedFont(*m_country);
     m_dobBtn->setText(Text("DOBSubmitButtonKey"));
+    UseMedFont(*m_dobBtn);
+    if (!tall) {
+        const bool tablet = UiUserInterfaceIdiom() != 0;
+        m_dobBtn->setTextInsets(UiEdgeInsets{tablet ? 10.0f : 5.0f, 0.0f, 0.0f, 0.0f});
+    }
     m_dobTitleLb->setText(Text("DOBTitleKey"));
     m_dobSubTitleLb->setText(Text("DOBSubTitleKey"));
     m_countriesTitleLb->setText(Text("DOBCountriesKey"));
-    if (!IsTallLargeScreen()) {
-        addMargins(*m_country);
-        const bool tablet = UiUserInterfaceIdiom() != 0;
-        m_dobBtn->setTextInsets(UiEdgeInsets{tablet ? 10.0f : 5.0f, 0.0f, 0.0f, 0.0f});
+    for (UiLabel* label : {m_dobTitleLb.get(), m_dobSubTitleLb.get(), m_countriesTitleLb.get()}) {
+        UseMedFont(*label);
+        if (!tall)
+            label->sizeToFit();
     }
     m_month->setPlaceholder(Text("DOBMonthKey"));
     m_day->setPlaceholder(Text("DOBDayKey"));
     m_year->setPlaceholder(Text("DOBYearKey"));
+    for (UiTextField* field : {m_month.get(), m_day.get(), m_year.get()})
+        UseMedFont(*field);
 
     // The three x origins give the slots left, middle and right; the locale picks the fields' order.
     float xs[3] = {m_month->frame().x, m_day->frame().x, m_year->frame().x};

@@ -30,16 +30,21 @@ ForgotPasswordScreen::ForgotPasswordScreen() : KinhallScreen(7)
 void ForgotPasswordScreen::applyViewSettings()
 {
     addMargins(*m_email);
+    UseMedFont(*m_email);
     m_emailLb->setText(Text("SignInEmailKey"));
+    UseMedFont(*m_emailLb);
     m_email->setPlaceholder(Text("EnterEmailKey"));
     m_titleLb->setText(Text("SignInSignInButtonKey"));
     m_titleLb->setAdjustsFontSizeToFitWidth(true);
+    UseMedFont(*m_titleLb);
     m_subTitleLb->setText(Text("ForgotPasswordKey"));
     m_subTitleLb->setAdjustsFontSizeToFitWidth(true);
+    UseMedFont(*m_subTitleLb);
     m_descriptionLb->setText(Text("SignInForgotPasswordDesKey"));
     m_resetBtn->setText(Text("ResetKey"));
     const bool tablet = UiUserInterfaceIdiom() != 0;
     m_resetBtn->setTextInsets(tablet ? UiEdgeInsets{10.0f, 10.0f, 0.0f, 10.0f} : UiEdgeInsets{5.0f, 5.0f, 0.0f, 5.0f});
+    UseMedFont(*m_resetBtn);
     m_resetBtn->setAdjustsFontSizeToFitWidth(true);
 }
 

@@ -1,7 +1,9 @@
 #include "online/Kinhall.h"
 
-#include <cstring>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -378,6 +380,7 @@ void Kinhall::signOut()
     m_isSignedIn = false;
     OsUserDefaultsSetJson("KinhallRemPass", "false");
     OsUserPrivateSet("Password", "");
+    signInScreen()->forgetRemembered();
     SaveData::cleanUp();
     collapseToView(0, true);
 }
@@ -405,9 +408,9 @@ std::string Kinhall::getErrorMessage(int32_t code)
     return Localization::getStringWithKey(key);
 }
 
-std::string Kinhall::getMedFont(int32_t) { return "HELVETICANEUELTCOM-MDCN"; }
+UiFontSpec Kinhall::getMedFont(int32_t size) { return {kAppBundleFontFace, float(size)}; }
 
-std::string Kinhall::getLightFont(int32_t) { return "HELVETICANEUELTCOM-MDCN"; }
+UiFontSpec Kinhall::getLightFont(int32_t size) { return {kAppBundleFontFace, float(size)}; }
 
 void Kinhall::alertAccepted(AlertBox* box)
 {
@@ -575,6 +578,12 @@ void KinhallViewController::updateViewController()
             w->statusBarOrientation = kUiOrientationPortrait;
         w->statusBarHidden = true;
     }
+    // The header sits under the status bar's thickness.
+    const UiWindow* w = UiWindow::KeyWindow();
+    const UiRect bar = w ? w->statusBarFrame() : UiRect{};
+    UiView* header = getView()->header();
+    const UiRect f = header->frame();
+    header->setFrame(UiRect{0.0f, std::trunc(std::min(bar.width, bar.height)), f.width, f.height});
 }
 
 void KinhallViewController::signOut(bool light)

@@ -410,8 +410,9 @@ public:
 
     // The localised message of a service error code; empty for 0.
     static std::string getErrorMessage(int32_t code);
-    static std::string getMedFont(int32_t size);
-    static std::string getLightFont(int32_t size);
+    // The service's medium and light fonts at a whole point size: both are the bundle's font.
+    static UiFontSpec getMedFont(int32_t size);
+    static UiFontSpec getLightFont(int32_t size);
 
     // Alert boxes' layout.
     std::string getCenterPath() override { return "PopUp_BG_Fill"; }

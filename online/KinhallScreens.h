@@ -30,7 +30,11 @@ public:
     int32_t settingsUpdates = 0;
 
 protected:
-    virtual void applyViewSettings() {}
+    // The screen's own texts and fonts; the base only logs.
+    virtual void applyViewSettings();
+    // The control takes the service's medium (light) font at its own point size cut to whole points.
+    static void UseMedFont(UiLabel& control);
+    static void UseLightFont(UiLabel& control);
     // The standard box: one accept button, the root view its delegate, the shell's colours.
     AlertBox* showBox(UiView* parent, const std::string& title, const std::string& message,
                       AlertBoxDelegate* delegate = nullptr);
@@ -129,6 +133,8 @@ public:
     UiLabel* mEmailLb() const { return m_emailLb.get(); }
     // The remember button's selected state.
     bool remembers() const { return m_remember; }
+    // A full sign-out: the remember button deselected and the password field emptied.
+    void forgetRemembered();
 
 protected:
     void applyViewSettings() override;

@@ -40,6 +40,9 @@ void LegalScreen::applyViewSettings()
     m_titleLb->setText(Text(m_titleKey));
     m_subTitleLb->setText(Text(m_subTitleKey));
     m_closeBtn->setText(Text(m_closeKey));
+    for (UiLabel* control : {m_titleLb.get(), m_subTitleLb.get(), static_cast<UiLabel*>(m_closeBtn.get()),
+                             m_textView.get()})
+        UseMedFont(*control);
     m_titleLb->setAdjustsFontSizeToFitWidth(m_shrinkTitles);
     m_subTitleLb->setAdjustsFontSizeToFitWidth(m_shrinkTitles);
 }

@@ -167,12 +167,14 @@ void SelectPlaformScreen::applyViewSettings()
     const bool tablet = UiUserInterfaceIdiom() != 0;
     const float m = tablet ? 10.0f : 5.0f;
     m_textView->setText(Text("PlatformSelectDescriptionKey"));
+    UseMedFont(*m_textView);
     m_textView->setTextInsets(UiEdgeInsets{0.0f, m, 0.0f, m});
     const UiRect text = m_textView->frame();
     m_textView->setFrame(UiRect{text.x, text.y, text.width, m_textView->sizeThatFits().height});
     m_textView->setUserInteractionEnabled(false);
     const float bottom = m_textView->frame().y + m_textView->frame().height;
     m_pcButton->setText(Text("PCSettingsKey"));
+    UseMedFont(*m_pcButton);
     m_pcButton->setAdjustsFontSizeToFitWidth(true);
     m_pcButton->setTextInsets(UiEdgeInsets{0.0f, 0.0f, 0.0f, m});
     const auto place = [bottom](UiButton& button, UiImageView& icon) {
@@ -182,16 +184,20 @@ void SelectPlaformScreen::applyViewSettings()
         icon.setFrame(UiRect{i.x, button.frame().y + f.height * 0.5f - i.height * 0.5f, i.width, i.height});
     };
     m_xboxButton->setText(Text("XBOXSettingsKey"));
+    UseMedFont(*m_xboxButton);
     m_xboxButton->setAdjustsFontSizeToFitWidth(true);
     m_xboxButton->setTextInsets(UiEdgeInsets{0.0f, 0.0f, 0.0f, m});
     place(*m_xboxButton, *m_xboxIcon);
     m_ps3Button->setText(Text("PSNSettingsKey"));
+    UseMedFont(*m_ps3Button);
     m_ps3Button->setAdjustsFontSizeToFitWidth(true);
     m_ps3Button->setTextInsets(UiEdgeInsets{0.0f, tablet ? 60.0f : 30.0f, 0.0f, m});
     place(*m_ps3Button, *m_ps3Icon);
     m_qxTitle->setText(Text("SignInSettingsKey"));
+    UseMedFont(*m_qxTitle);
     m_qxTitle->setAdjustsFontSizeToFitWidth(true);
     m_qxSubTitle->setText(Text("PlatformSelectionKey"));
+    UseMedFont(*m_qxSubTitle);
     m_qxSubTitle->setAdjustsFontSizeToFitWidth(true);
     setButtonsEnabled(true);
 }

@@ -545,18 +545,14 @@ void CrewTagGetter::join()
         m_fetch.join();
 }
 
-void CrewTagGetter::beginFetchingTags(CrewTagGetterDelegate* delegate)
+void CrewTagGetter::beginFetchingTags(Kinhall* root, CrewTagGetterDelegate* delegate)
 {
+    join();
     m_delegate = delegate;
-    const crewInfo* info = crewsGetInfo();
-    if (crewsGetResult() == 0 && info)
-        succeededWithCrewId(info->CrewId, info->Tag, info->SystemCrew, info->PrivateCrew, info->FounderCrew,
-                            info->Rank);
-    else
-        failedWithErrorMessage(-1);
+    root->mServices()->qxGetCrewInfo(this);
 }
 
-void CrewTagGetter::succeededWithCrewId(int32_t crewId, const char* tag, bool systemCrew, bool privateCrew,
+void CrewTagGetter::succeededWithCrewId(uint32_t crewId, const char* tag, bool systemCrew, bool privateCrew,
                                         bool founderCrew, int32_t rank)
 {
     join();
@@ -566,14 +562,15 @@ void CrewTagGetter::succeededWithCrewId(int32_t crewId, const char* tag, bool sy
     m_privateCrew = privateCrew;
     m_founderCrew = founderCrew;
     m_rank = rank;
-    m_fetch = std::thread([this] { attemptFetch(); });
+    Crew crew{crewId, m_crewTag, systemCrew, privateCrew, founderCrew, rank};
+    m_fetch = std::thread([this, crew = std::move(crew)] { attemptFetch(crew); });
 }
 
+// Also called from the fetch thread: it only logs and queues the report, which reads the delegate on the UI thread.
 void CrewTagGetter::failedWithErrorMessage(int32_t code)
 {
     OsLogFormat("Failed to get crew for player: %d", code);
-    if (m_delegate)
-        UiDispatchAsync([this, code] { reportFailedResult(code); });
+    UiDispatchAsync([this, code] { reportFailedResult(code); });
 }
 
 void CrewTagGetter::reportFailedResult(int32_t code)
@@ -588,10 +585,10 @@ void CrewTagGetter::reportResult()
         m_delegate->crewTagDownloaded(m_crewEmblem, m_crewTag, m_systemCrew, m_privateCrew, m_founderCrew, m_rank);
 }
 
-void CrewTagGetter::attemptFetch()
+void CrewTagGetter::attemptFetch(const Crew& crew)
 {
     char url[512];
-    if (!crewEmblemUrl(url, sizeof url, static_cast<uint32_t>(m_crewId))) {
+    if (!crewEmblemUrl(url, sizeof url, crew.id)) {
         failedWithErrorMessage(-1);
         return;
     }
@@ -642,7 +639,11 @@ void CrewTagGetter::attemptFetch()
         failedWithErrorMessage(-1);
         return;
     }
-    m_crewEmblem = emblem;
-    if (m_delegate)
-        UiDispatchAsync([this] { reportResult(); });
+    // The UI thread keeps the emblem and tells the delegate of it with the crew it was fetched for.
+    UiDispatchAsync([this, crew, emblem] {
+        m_crewEmblem = emblem;
+        if (m_delegate)
+            m_delegate->crewTagDownloaded(emblem, crew.tag, crew.systemCrew, crew.privateCrew, crew.founderCrew,
+                                          crew.rank);
+    });
 }

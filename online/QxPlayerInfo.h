@@ -1,10 +1,11 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "online/Kinhall.h"
 
 // Small request modules of the signed-in player: the avatar picture, the country list, the player's crew and the
 // social-network application id; and the crew emblem fetched in the background.
@@ -110,28 +111,38 @@ public:
 };
 
 // Downloads the emblem of the player's crew on a thread of its own; results reach the delegate on the UI thread.
-class CrewTagGetter {
+// Used on the UI thread; the fetch thread touches nothing of the getter and hands its result back in copies.
+class CrewTagGetter : public QxGetCrewDelegate {
 public:
     static CrewTagGetter* getInstance();
-    // Asks the crews module for the player's crew (the delegate is kept) and answers with what it holds.
-    void beginFetchingTags(CrewTagGetterDelegate* delegate);
-    void succeededWithCrewId(int32_t crewId, const char* tag, bool systemCrew, bool privateCrew, bool founderCrew,
-                             int32_t rank);
-    void failedWithErrorMessage(int32_t code);
+    // Keeps the delegate and asks the root view's facade for the player's crew; a fetch still running is waited for
+    // first.
+    void beginFetchingTags(Kinhall* root, CrewTagGetterDelegate* delegate);
+    // The facade's answers.
+    void succeededWithCrewId(uint32_t crewId, const char* tag, bool systemCrew, bool privateCrew, bool founderCrew,
+                             int32_t rank) override;
+    void failedWithErrorMessage(int32_t code) override;
     void reportFailedResult(int32_t code);
     void reportResult();
     std::shared_ptr<CrewEmblem> crewEmblem() const { return m_crewEmblem; }
     const std::string& crewTag() const { return m_crewTag; }
     // Waits for a fetch in flight (shutdown and tests).
     void join();
-    ~CrewTagGetter();
+    ~CrewTagGetter() override;
 
 private:
-    void attemptFetch();
+    struct Crew {
+        uint32_t id = 0;
+        std::string tag;
+        bool systemCrew = false, privateCrew = false, founderCrew = false;
+        int32_t rank = 0;
+    };
+    // On the fetch thread: downloads the crew's emblem and hands it, with the crew, to the UI thread.
+    void attemptFetch(const Crew& crew);
 
     std::shared_ptr<CrewEmblem> m_crewEmblem;
     std::string m_crewTag;
-    int32_t m_crewId = 0;
+    uint32_t m_crewId = 0;
     bool m_systemCrew = false, m_privateCrew = false, m_founderCrew = false;
     int32_t m_rank = 0;
     CrewTagGetterDelegate* m_delegate = nullptr;

@@ -4,6 +4,7 @@
 
 #include "OS/MainHooks.h"
 #include "OS/OsDevice.h"
+#include "OS/OsLog.h"
 #include "OS/OsUserDefaults.h"
 #include "OS/ui/UiRunLoop.h"
 #include "appsengine/AppsEngine.h"
@@ -42,6 +43,15 @@ std::string KinhallScreen::RememberedPassword() { return OsUserPrivateGet("Passw
 void KinhallScreen::SetRememberedPassword(const std::string& password) { OsUserPrivateSet("Password", password); }
 
 std::string KinhallScreen::Text(const char* key) { return Localization::getStringWithKey(key); }
+
+void KinhallScreen::applyViewSettings() { OsLogString("updateViewSettings called"); }
+
+void KinhallScreen::UseMedFont(UiLabel& control) { control.setFont(Kinhall::getMedFont(int32_t(control.fontSize()))); }
+
+void KinhallScreen::UseLightFont(UiLabel& control)
+{
+    control.setFont(Kinhall::getLightFont(int32_t(control.fontSize())));
+}
 
 std::shared_ptr<UiLabel> KinhallScreen::MakeLabel(UiView& parent, const UiRect& frame, float size)
 {
@@ -166,7 +176,9 @@ void SignInScreen::applyViewSettings()
     addMargins(*m_email);
     addMargins(*m_password);
     m_email->setPlaceholder(Text("EnterEmailKey"));
+    UseMedFont(*m_email);
     m_password->setPlaceholder(Text("EnterPasswordKey"));
+    UseMedFont(*m_password);
     m_subTitle1Lb->setText(Text("SignInSubTitle1Key"));
     m_subTitle2Lb->setText(Text("SignInSubTitle2Key"));
     m_descriptionLb->setText(Text("SignInDescriptionKey"));
@@ -180,7 +192,19 @@ void SignInScreen::applyViewSettings()
     m_signUpBtn->setText(Text("SignInSignOutButtonKey"));
     m_offlineBtn->setText(Text("SignInOfflineButtonKey"));
     m_forgotPasswordBtn->setText(Text("SignInForgotPasswordKey"));
-    if (!IsTallLargeScreen()) {
+    UseMedFont(*m_subTitle1Lb);
+    for (UiLabel* control : {static_cast<UiLabel*>(m_emailLb.get()), static_cast<UiLabel*>(m_passwordLb.get()),
+                             static_cast<UiLabel*>(m_signInBtn.get()), static_cast<UiLabel*>(m_signUpBtn.get()),
+                             static_cast<UiLabel*>(m_offlineBtn.get())})
+        UseMedFont(*control);
+    UseLightFont(*m_rememberDetailsLb);
+    UseLightFont(*m_forgotPasswordBtn);
+    if (IsTallLargeScreen()) {
+        UseMedFont(*m_subTitle2Lb);
+        UseMedFont(*m_descriptionLb);
+        UseMedFont(*m_description1Lb);
+    } else {
+        // The second subtitle and the descriptions keep their own fonts.
         m_subTitle1Lb->setAdjustsFontSizeToFitWidth(true);
         // The two subtitles read as one line.
         const UiRect s1 = m_subTitle1Lb->frame(), s2 = m_subTitle2Lb->frame();
@@ -218,6 +242,13 @@ void SignInScreen::rememberPasswordHandler(UiView* sender)
         SetRememberedPassword("");
     }
     playClick();
+}
+
+void SignInScreen::forgetRemembered()
+{
+    m_remember = false;
+    m_passRemBtn->setText("");
+    m_password->setText("");
 }
 
 void SignInScreen::attemptAutoSignIn()

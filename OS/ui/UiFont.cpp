@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include <SDL2/SDL.h>
 
@@ -12,8 +13,11 @@ namespace {
 
 std::mutex g_fontLock;
 FT_Library g_library = nullptr;
-std::string g_faceFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-std::map<int32_t, std::unique_ptr<UiFont>> g_fonts; // by size x 64
+std::string g_faceFiles[2] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                               "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+std::map<std::pair<UiFontFace, int32_t>, std::unique_ptr<UiFont>> g_fonts; // by face and size x 64
+
+std::string& FaceFile(UiFontFace face) { return g_faceFiles[face == UiFontFace::SansBold ? 1 : 0]; }
 
 } // namespace
 
@@ -41,19 +45,19 @@ uint32_t UiNextCodePoint(std::string_view s, size_t& pos)
     return cp;
 }
 
-void UiFont::SetFaceFile(const std::string& path)
+void UiFont::SetFaceFile(const std::string& path, UiFontFace face)
 {
     ReleaseAll();
     std::lock_guard<std::mutex> lock(g_fontLock);
-    g_faceFile = path;
+    FaceFile(face) = path;
 }
 
-UiFont* UiFont::Get(float pointSize)
+UiFont* UiFont::Get(float pointSize, UiFontFace face)
 {
     if (!(pointSize > 0.0f) || pointSize > 1000.0f)
         return nullptr;
     std::lock_guard<std::mutex> lock(g_fontLock);
-    const int32_t key = int32_t(std::lround(pointSize * 64.0f));
+    const std::pair<UiFontFace, int32_t> key{face, int32_t(std::lround(pointSize * 64.0f))};
     auto it = g_fonts.find(key);
     if (it != g_fonts.end())
         return it->second.get();
@@ -62,7 +66,7 @@ UiFont* UiFont::Get(float pointSize)
         return nullptr;
     }
     std::unique_ptr<UiFont> font(new UiFont());
-    if (!font->load(pointSize))
+    if (!font->load(pointSize, face))
         return nullptr;
     UiFont* result = font.get();
     g_fonts[key] = std::move(font);
@@ -81,18 +85,19 @@ void UiFont::ReleaseAll()
 
 UiFont::~UiFont()
 {
-    if (m_face)
-        FT_Done_Face(static_cast<FT_Face>(m_face));
+    if (m_ftFace)
+        FT_Done_Face(static_cast<FT_Face>(m_ftFace));
 }
 
-bool UiFont::load(float pointSize)
+bool UiFont::load(float pointSize, UiFontFace which)
 {
     FT_Face face = nullptr;
-    if (FT_New_Face(g_library, g_faceFile.c_str(), 0, &face) != 0) {
-        SDL_Log("font: cannot load %s", g_faceFile.c_str());
+    const std::string& file = FaceFile(which);
+    if (FT_New_Face(g_library, file.c_str(), 0, &face) != 0) {
+        SDL_Log("font: cannot load %s", file.c_str());
         return false;
     }
-    m_face = face;
+    m_ftFace = face;
     m_pointSize = pointSize;
     FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(pointSize * 64.0f)), 72, 72);
     m_ascent = float(face->size->metrics.ascender) / 64.0f;
@@ -109,7 +114,7 @@ const UiGlyph& UiFont::glyph(uint32_t codePoint, float scale)
         return it->second;
     UiGlyph& g = m_glyphs[key];
     std::lock_guard<std::mutex> lock(g_fontLock);
-    FT_Face face = static_cast<FT_Face>(m_face);
+    FT_Face face = static_cast<FT_Face>(m_ftFace);
     FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(m_pointSize * scale * 64.0f)), 72, 72);
     if (FT_Load_Char(face, codePoint, FT_LOAD_RENDER) == 0) {
         const FT_Bitmap& bm = face->glyph->bitmap;

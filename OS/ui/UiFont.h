@@ -7,7 +7,7 @@
 
 #include "OS/ui/UiTypes.h"
 
-// Fonts of the view layer, rasterised with FreeType from a TrueType file. One face file serves every size.
+// Fonts of the view layer, rasterised with FreeType from TrueType files. One file per face serves every size.
 
 struct UiGlyph {
     int32_t width = 0, height = 0;   // coverage bitmap size in pixels
@@ -18,10 +18,11 @@ struct UiGlyph {
 
 class UiFont {
 public:
-    // The face file every font uses; the system's DejaVu Sans unless set.
-    static void SetFaceFile(const std::string& path);
-    // The font of that size in points (shared, lives until UiFont::ReleaseAll); null when no face can be loaded.
-    static UiFont* Get(float pointSize);
+    // The file a face is loaded from; the system's DejaVu Sans (Bold) unless set.
+    static void SetFaceFile(const std::string& path, UiFontFace face = UiFontFace::Sans);
+    // The font of that face and size in points (shared, lives until UiFont::ReleaseAll); null when the face cannot
+    // be loaded.
+    static UiFont* Get(float pointSize, UiFontFace face = UiFontFace::Sans);
     static void ReleaseAll();
 
     float pointSize() const { return m_pointSize; }
@@ -49,9 +50,9 @@ public:
 
 private:
     UiFont() = default;
-    bool load(float pointSize);
+    bool load(float pointSize, UiFontFace face);
 
-    void* m_face = nullptr;
+    void* m_ftFace = nullptr;
     float m_pointSize = 0.0f, m_lineHeight = 0.0f, m_ascent = 0.0f;
     std::map<uint64_t, UiGlyph> m_glyphs;
 };

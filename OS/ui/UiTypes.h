@@ -27,6 +27,16 @@ struct UiEdgeInsets {
     bool operator==(const UiEdgeInsets&) const = default;
 };
 
+// The faces text is drawn in: the system's DejaVu Sans and DejaVu Sans Bold.
+enum class UiFontFace : uint8_t { Sans, SansBold };
+
+// A face at a size in points: what a label draws its text in.
+struct UiFontSpec {
+    UiFontFace face = UiFontFace::Sans;
+    float pointSize = 17.0f;
+    bool operator==(const UiFontSpec&) const = default;
+};
+
 // Premultiplied on painting; stored straight.
 struct UiColor {
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;

@@ -263,6 +263,13 @@ void UiLabel::setFontSize(float s)
     UiMarkDirty();
 }
 
+void UiLabel::setFont(const UiFontSpec& font)
+{
+    m_face = font.face;
+    m_fontSize = font.pointSize;
+    UiMarkDirty();
+}
+
 void UiLabel::setTextColor(const UiColor& c)
 {
     m_textColor = c;
@@ -301,7 +308,7 @@ void UiLabel::setAdjustsFontSizeToFitWidth(bool shrink)
 
 UiSize UiLabel::sizeThatFits() const
 {
-    UiFont* font = UiFont::Get(m_fontSize);
+    UiFont* font = UiFont::Get(m_fontSize, m_face);
     if (!font || m_text.empty())
         return {};
     return font->measure(m_text, m_lines == 1 ? 1e9f : frame().width);
@@ -321,7 +328,7 @@ void UiLabel::paintText(UiCanvas& canvas, const UiTransform& toPixels, float opa
 void UiLabel::paintText(UiCanvas& canvas, const UiTransform& toPixels, float opacity, const std::string& str,
                         const UiColor& color)
 {
-    UiFont* font = UiFont::Get(m_fontSize);
+    UiFont* font = UiFont::Get(m_fontSize, m_face);
     if (!font || str.empty())
         return;
     const float areaW = frame().width - m_textInsets.left - m_textInsets.right;
@@ -334,7 +341,7 @@ void UiLabel::paintText(UiCanvas& canvas, const UiTransform& toPixels, float opa
         for (const UiFont::Line& l : lines)
             widest = std::max(widest, l.width);
         if (widest > areaW)
-            if (UiFont* smaller = UiFont::Get(std::max(1.0f, std::floor(m_fontSize * areaW / widest)))) {
+            if (UiFont* smaller = UiFont::Get(std::max(1.0f, std::floor(m_fontSize * areaW / widest)), m_face)) {
                 font = smaller;
                 lines = font->wrap(str, m_lines == 1 ? 1e9f : areaW);
                 if (m_lines > 0 && lines.size() > size_t(m_lines))
@@ -653,6 +660,13 @@ void UiWindow::setBounds(const UiRect& b)
     m_root->setFrame(b);
     if (m_rootController)
         m_rootController->view()->setFrame(m_root->bounds());
+}
+
+UiRect UiWindow::statusBarFrame() const
+{
+    if (statusBarHidden)
+        return {};
+    return {0.0f, 0.0f, bounds().width, 20.0f};
 }
 
 void UiWindow::setRootViewController(std::shared_ptr<UiViewController> vc)

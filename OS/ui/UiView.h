@@ -119,6 +119,10 @@ public:
     void setText(const std::string& t);
     float fontSize() const { return m_fontSize; }
     void setFontSize(float s);
+    // The face and size of the text (DejaVu Sans at 17 points unless set).
+    UiFontSpec font() const { return {m_face, m_fontSize}; }
+    UiFontFace fontFace() const { return m_face; }
+    void setFont(const UiFontSpec& font);
     void setTextColor(const UiColor& c);
     const UiColor& textColor() const { return m_textColor; }
     void setAlignment(UiTextAlignment a);
@@ -144,6 +148,7 @@ protected:
 private:
     std::string m_text;
     float m_fontSize = 17.0f;
+    UiFontFace m_face = UiFontFace::Sans;
     UiColor m_textColor = UiColor::Black();
     UiTextAlignment m_alignment = UiTextAlignment::Left;
     int32_t m_lines = 1;
@@ -428,6 +433,8 @@ public:
 
     bool statusBarHidden = false;
     int32_t statusBarOrientation = kUiOrientationLandscapeRight;
+    // The status bar in window points: a strip 20 points thick along the top edge; empty while hidden.
+    UiRect statusBarFrame() const;
 
 private:
     std::shared_ptr<UiView> m_root;

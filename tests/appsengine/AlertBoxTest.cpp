@@ -233,6 +233,7 @@ TEST_F(AlertBoxTest, HandlersReportTheirChoiceAndTheClick)
     const UiRect panel = tap->mMainView()->frame();
     EXPECT_EQ(tap->closebutton()->frame().x, panel.width - AlertBoxImages::kExitSize / 2.0f);
     EXPECT_EQ(tap->closebutton()->frame().y, -AlertBoxImages::kExitSize / 2.0f);
+    ASSERT_NE(tap->closebutton()->backgroundImage(), nullptr);
     EXPECT_TRUE(tap->overlay()->userInteractionEnabled());
     tap->overlay()->performTap();
     EXPECT_EQ(recorder.log, std::vector<std::string>{"accepted 0"});
@@ -242,8 +243,9 @@ TEST_F(AlertBoxTest, HandlersReportTheirChoiceAndTheClick)
 TEST_F(AlertBoxTest, BoxesAreLaidOutOnTheFramedPanel)
 {
     const float Cw = AlertBoxImages::kCornerW, Ch = AlertBoxImages::kCornerH;
-    UiFont* titleFont = UiFont::Get(21.0f);
-    UiFont* messageFont = UiFont::Get(15.0f);
+    // Every text of a box is in the bundle's font.
+    UiFont* titleFont = UiFont::Get(21.0f, kAppBundleFontFace);
+    UiFont* messageFont = UiFont::Get(15.0f, kAppBundleFontFace);
     ASSERT_TRUE(titleFont && messageFont);
 
     // Phone, type 1: width 250, one button at half the panel, the panel centred over the veil.
@@ -259,6 +261,9 @@ TEST_F(AlertBoxTest, BoxesAreLaidOutOnTheFramedPanel)
     EXPECT_EQ(one->mMainView()->frame().width, float(TW));
     EXPECT_EQ(one->mMainView()->frame().height, float(TH));
     EXPECT_EQ(one->mHeaderLabel()->text(), "HI");
+    EXPECT_EQ(one->mHeaderLabel()->font(), (UiFontSpec{kAppBundleFontFace, 21.0f}));
+    EXPECT_EQ(one->mMessageTextView()->font(), (UiFontSpec{kAppBundleFontFace, 15.0f}));
+    EXPECT_TRUE(one->mHeaderLabel()->adjustsFontSizeToFitWidth()) << "one line, shrunk to fit";
     EXPECT_EQ(one->mHeaderLabel()->frame().width, 250.0f);
     EXPECT_EQ(one->mMessageTextView()->frame().y, Ch + th);
     ASSERT_EQ(ButtonCount(*one), 1u);
@@ -266,6 +271,12 @@ TEST_F(AlertBoxTest, BoxesAreLaidOutOnTheFramedPanel)
     EXPECT_EQ(Button(*one, 0)->frame().y, Ch + th + msgH + 7.0f);
     EXPECT_EQ(Button(*one, 0)->frame().width, float(AlertBoxImages::kButtonW));
     EXPECT_EQ(Button(*one, 0)->text(), "ALERTACCEPTKEY");
+    EXPECT_EQ(Button(*one, 0)->font(), (UiFontSpec{kAppBundleFontFace, 15.0f}));
+    EXPECT_TRUE(Button(*one, 0)->adjustsFontSizeToFitWidth());
+    EXPECT_EQ(Button(*one, 0)->textInsets(), (UiEdgeInsets{5.0f, 5.0f, 0.0f, 5.0f}));
+    ASSERT_NE(Button(*one, 0)->backgroundImage(), nullptr);
+    EXPECT_EQ(Button(*one, 0)->backgroundImage()->width, AlertBoxImages::kButtonW);
+    EXPECT_EQ(Button(*one, 0)->image(), nullptr);
     const UiRect veil = one->overlay()->frame();
     EXPECT_EQ(veil.x, -480.0f);
     EXPECT_EQ(veil.y, -320.0f);
@@ -325,8 +336,9 @@ TEST_F(AlertBoxTest, BoxesAreLaidOutOnTheFramedPanel)
     // Tablet: width at least 400, buttons at three quarters of the image, the panel reserving all of it.
     OsDeviceDetectFrom("iPad2,1", true);
     auto tablet = Make("Hi", "Short");
-    const float tth = UiFont::Get(42.0f)->measure("HI", 400.0f).height;
-    const float tmsgH = UiFont::Get(30.0f)->measure("Short", 400.0f).height + 30.0f;
+    const float tth = UiFont::Get(42.0f, kAppBundleFontFace)->measure("HI", 400.0f).height;
+    const float tmsgH = UiFont::Get(30.0f, kAppBundleFontFace)->measure("Short", 400.0f).height + 30.0f;
+    EXPECT_EQ(Button(*tablet, 0)->textInsets(), (UiEdgeInsets{10.0f, 10.0f, 0.0f, 10.0f}));
     EXPECT_EQ(tablet->mMessageTextView()->frame().width, 400.0f);
     EXPECT_EQ(Button(*tablet, 0)->frame().width, AlertBoxImages::kButtonW * 0.75f);
     EXPECT_EQ(Button(*tablet, 0)->frame().height, AlertBoxImages::kButtonH * 0.75f);

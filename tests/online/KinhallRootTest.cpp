@@ -325,6 +325,10 @@ TEST_F(KinhallRootTest, SignOutStrengths)
 {
     OsUserDefaultsSetJson("KinhallRemPass", "true");
     OsUserPrivateSet("Password", "pw");
+    SignInScreen* signInScreen = m_root->signInScreen();
+    signInScreen->attemptAutoSignIn();
+    signInScreen->mPassword()->setText("pw");
+    ASSERT_TRUE(signInScreen->remembers());
     const struct {
         const char* name;
         void (Kinhall::*signOut)();
@@ -350,11 +354,19 @@ TEST_F(KinhallRootTest, SignOutStrengths)
         EXPECT_EQ(*OsUserDefaultsGetJson("KinhallRemPass"), r.forgetsPassword ? "false" : "true");
         EXPECT_EQ(OsUserPrivateGet("Password"), r.forgetsPassword ? "" : "pw");
         EXPECT_FALSE(OsUserDefaultsGetJson("Password")) << "never in the plain defaults";
+        // The sign-in screen shows what is remembered.
+        EXPECT_EQ(signInScreen->remembers(), !r.forgetsPassword);
+        EXPECT_EQ(signInScreen->mPassRemBtn()->text(), r.forgetsPassword ? "" : "X");
+        EXPECT_EQ(signInScreen->mPassword()->text(), r.forgetsPassword ? "" : "pw");
         EXPECT_EQ(authHasCredentials(), !r.forgetsCredentials);
         FinishSlides();
         EXPECT_EQ(m_root->viewStack(), r.forgetsTicket ? Stack({0}) : Stack({0, 1}));
         m_root->collapseToView(0, false);
     }
+    // After the full sign-out the next tap on the remember button switches it on again.
+    signInScreen->rememberPasswordHandler(nullptr);
+    EXPECT_TRUE(signInScreen->remembers());
+    EXPECT_EQ(*OsUserDefaultsGetJson("KinhallRemPass"), "true");
 }
 
 TEST_F(KinhallRootTest, OverlayIsBuiltOnceAndBoxTenOpensTheStorePage)

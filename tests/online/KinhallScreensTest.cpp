@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "OS/OsReachability.h"
 #include "OS/OsUserDefaults.h"
 #include "OS/ui/UiRunLoop.h"
+#include "OS/ui/UiView.h"
 #include "appsengine/AppsEngine.h"
 #include "online/Kinhall.h"
 #include "online/QxAccountLink.h"
@@ -29,6 +31,7 @@
 #include "online/QxConfig.h"
 #include "online/QxCloudConfig.h"
 #include "online/SaveData.h"
+#include "online/ScreenShape.h"
 #include "testkit/AlertBoxImages.h"
 #include "testkit/TempFolders.h"
 #include "tests/online/OnlineTestSupport.h"
@@ -221,6 +224,107 @@ protected:
     std::vector<std::string> m_failingDocs;
     std::string m_createError;
 };
+
+// ---- Fonts ----
+
+// The face of every text a screen shows, by its text (a field by its placeholder).
+void CollectFaces(const UiView& view, std::multimap<std::string, UiFontFace>& out)
+{
+    if (const auto* field = dynamic_cast<const UiTextField*>(&view); field && !field->placeholder().empty())
+        out.emplace(field->placeholder(), field->fontFace());
+    else if (const auto* label = dynamic_cast<const UiLabel*>(&view); label && !label->text().empty())
+        out.emplace(label->text(), label->fontFace());
+    for (const auto& sub : view.subviews())
+        CollectFaces(*sub, out);
+}
+
+TEST_F(KinhallScreensTest, ServiceScreensDrawTheNamedControlsInTheBundleFont)
+{
+    constexpr UiFontFace B = kAppBundleFontFace, S = UiFontFace::Sans;
+    struct Row {
+        int32_t screen;
+        const char* key;
+        UiFontFace tall, other; // the face on a tall large screen and on any other
+    };
+    const Row rows[] = {
+        {0, "EnterEmailKey", B, B},           {0, "EnterPasswordKey", B, B},
+        {0, "SignInSubTitle1Key", B, B},      {0, "SignInSubTitle2Key", B, S},
+        {0, "SignInDescriptionKey", B, S},    {0, "SignInDescription2Key", B, S},
+        {0, "SignInEmailKey", B, B},          {0, "SignInPasswordKey", B, B},
+        {0, "SignInRememberDetailsKey", B, B}, {0, "SignInSignInButtonKey", B, B},
+        {0, "SignInSignOutButtonKey", B, B},  {0, "SignInOfflineButtonKey", B, B},
+        {0, "SignInForgotPasswordKey", B, B}, {1, "DOBSubmitButtonKey", B, B},
+        {1, "DOBTitleKey", B, B},             {1, "DOBSubTitleKey", B, B},
+        {1, "DOBCountriesKey", B, B},         {1, "DOBMonthKey", B, B},
+        {1, "DOBDayKey", B, B},               {1, "DOBYearKey", B, B},
+        {1, "X", S, S},                       {2, "PoliciesTitleKey", S, S},
+        {3, "TOSTitleKey", B, B},             {3, "TOSSubTitleKey", B, B},
+        {3, "TOSCloseKey", B, B},             {4, "PrivacyTitleKey", B, B},
+        {4, "PrivacySubTitleKey", B, B},      {4, "PrivacyCloseKey", B, B},
+        {5, "EULASubTitleKey", B, B},         {6, "SignUpTitleKey", B, B},
+        {6, "SignUpSubTitleKey", B, B},       {6, "SignUpNicknameKey", B, B},
+        {6, "SignUpEmailKey", B, B},          {6, "SignUpPasswordKey", B, B},
+        {6, "SignUpConfirmPasswordKey", B, B}, {6, "SignSubmitKey", B, B},
+        {6, "NewLetterDescriptionKey", B, B}, {6, "EnterChoseNicknameKey", B, B},
+        {6, "EnterChosenEmailKey", B, B},     {6, "EnterChosenPasswordKey", B, B},
+        {7, "SignInEmailKey", B, B},          {7, "EnterEmailKey", B, B},
+        {7, "SignInSignInButtonKey", B, B},   {7, "ForgotPasswordKey", B, B},
+        {7, "ResetKey", B, B},                {7, "SignInForgotPasswordDesKey", S, S},
+        {10, "PlatformSelectDescriptionKey", B, B}, {10, "PCSettingsKey", B, B},
+        {10, "XBOXSettingsKey", B, B},        {10, "PSNSettingsKey", B, B},
+        {10, "SignInSettingsKey", B, B},      {10, "PlatformSelectionKey", B, B},
+    };
+    for (const bool tall : {true, false}) {
+        SCOPED_TRACE(tall ? "tall large screen" : "small screen");
+        screenShapeCached = 0;
+        if (!tall) {
+            m_window = std::make_unique<UiWindow>(UiRect{0.0f, 0.0f, 480.0f, 320.0f});
+            m_window->makeKeyAndVisible();
+            m_window->setRootViewController(m_shellController);
+        }
+        MakeRoot();
+        ASSERT_EQ(IsTallLargeScreen() != 0, tall);
+        // A language change runs the settings again; the faces and sizes stay.
+        for (int32_t i = 0; i <= 10; ++i)
+            m_root->getView(i)->updateViewSettings();
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::to_string(r.screen) + " " + r.key);
+            std::multimap<std::string, UiFontFace> faces;
+            CollectFaces(*m_root->getView(r.screen), faces);
+            const auto [from, to] = faces.equal_range(Text(r.key));
+            ASSERT_NE(from, to);
+            for (auto it = from; it != to; ++it)
+                EXPECT_EQ(it->second, tall ? r.tall : r.other);
+        }
+        // Controls without a text yet.
+        EXPECT_EQ(Dob()->mCountry()->fontFace(), B);
+        auto* tos = dynamic_cast<LegalScreen*>(m_root->getView(3));
+        EXPECT_EQ(tos->mTextView()->fontFace(), B);
+        EXPECT_EQ(tos->mTextView()->fontSize(), 15.0f);
+        // On a small screen the date-of-birth captions are cut to their texts.
+        UiLabel* dobTitle = nullptr;
+        for (const auto& sub : Dob()->subviews())
+            if (auto* label = dynamic_cast<UiLabel*>(sub.get()); label && label->text() == Text("DOBTitleKey"))
+                dobTitle = label;
+        ASSERT_NE(dobTitle, nullptr);
+        EXPECT_EQ(dobTitle->frame().width == dobTitle->sizeThatFits().width, !tall);
+        AlertBox::cleanUp();
+        m_root->mServices()->cancel();
+        m_root.reset();
+    }
+    screenShapeCached = 0;
+}
+
+TEST_F(KinhallScreensTest, OnlyAScreenWithoutSettingsOfItsOwnLogsTheBaseLine)
+{
+    MakeRoot();
+    for (int32_t i = 0; i <= 10; ++i) {
+        SCOPED_TRACE(i);
+        onlinetest::LogCapture log;
+        m_root->getView(i)->updateViewSettings();
+        EXPECT_EQ(log.Has("updateViewSettings called"), i == 8 || i == 9);
+    }
+}
 
 // ---- Sign-in screen ----
 

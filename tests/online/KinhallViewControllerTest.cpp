@@ -106,12 +106,23 @@ TEST_F(KinhallViewControllerTest, TheLayoutFollowsTheDeviceAndPlacesTheHeader)
 
     SetScreen(667, 375, 2);
     OsDeviceDetectFrom("iPhone2,1", false);
-    m_folders.WriteData("layouts/Kinhall6.json", "{\"header\":[0, 12, 667, 40]}");
+    m_folders.WriteData("layouts/Kinhall6.json", "{\"header\":[4, 12, 667, 40]}");
     Kinhall* root = Load();
     EXPECT_EQ(root->header()->frame().y, 12.0f);
     EXPECT_EQ(root->getView(0)->frame().y, 12.0f);
     root->setView(1, false);
     EXPECT_EQ(root->getView(1)->frame().y, 12.0f);
+
+    // The controller's status-bar pass hides the bar and moves the header under its (now empty) thickness.
+    m_window->statusBarHidden = false;
+    m_window->statusBarOrientation = kUiOrientationLandscapeLeft;
+    EXPECT_EQ(m_window->statusBarFrame().height, 20.0f);
+    m_vc->updateViewController();
+    EXPECT_TRUE(m_window->statusBarHidden);
+    EXPECT_EQ(m_window->statusBarOrientation, kUiOrientationPortrait);
+    EXPECT_EQ(root->header()->frame(), (UiRect{0.0f, 0.0f, 667.0f, 40.0f}));
+    root->setView(2, false);
+    EXPECT_EQ(root->getView(2)->frame().y, 0.0f);
 }
 
 TEST_F(KinhallViewControllerTest, ALightSignOutStillForgetsCredentialsAndPlatform)

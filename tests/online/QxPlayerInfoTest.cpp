@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OS/OsDevice.h"
 #include "OS/ui/UiRunLoop.h"
+#include "online/Kinhall.h"
 #include "online/QxAuth.h"
+#include "online/QxCore.h"
 #include "online/QxPlayerInfo.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TexDbWriter.h"
@@ -74,9 +79,15 @@ public:
         got = "emblem " + std::to_string(emblem ? emblem->width : -1) + "x" +
               std::to_string(emblem ? emblem->height : -1) + " " + tag + " " + std::to_string(systemCrew) +
               std::to_string(privateCrew) + " " + std::to_string(rank);
+        ++answers;
     }
-    void crewTagDownloadedFailed(int32_t code) override { got = "failed " + std::to_string(code); }
+    void crewTagDownloadedFailed(int32_t code) override
+    {
+        got = "failed " + std::to_string(code);
+        ++answers;
+    }
     std::string got;
+    int answers = 0;
 };
 
 class QxPlayerInfoTest : public onlinetest::ServiceTestBase {
@@ -110,8 +121,10 @@ protected:
         if (req.path.find("/facebook.asmx/GetAppInfo") != std::string::npos)
             return Sealed("<Result><Status>1</Status><FacebookAppInfo Id=\"12345678901234567890123456789012\" />"
                           "</Result>");
-        if (req.path.find("/emblem_64.png") != std::string::npos)
+        if (req.path.find("/emblem_64.png") != std::string::npos) {
+            std::this_thread::sleep_for(m_emblemDelay);
             return FakeReply{m_emblem.empty() ? 404 : 200, {}, m_emblem};
+        }
         return FakeReply{404, {}, ""};
     }
     std::vector<std::string> Requests()
@@ -129,6 +142,7 @@ protected:
                               "<Country Code=\"GB\" Name=\"United Kingdom\" /></Countries></Result>";
     std::string m_crew;
     std::string m_emblem;
+    std::chrono::milliseconds m_emblemDelay{0};
 };
 
 TEST_F(QxPlayerInfoTest, AvatarIsFetchedOncePerPath)
@@ -230,7 +244,7 @@ TEST_F(QxPlayerInfoTest, CrewRepliesLoadTheCrewOnlyWhenComplete)
     EXPECT_EQ(socialappGetId(), nullptr);
 }
 
-TEST_F(QxPlayerInfoTest, EmblemFetchRunsOnItsOwnThreadAndIsJoinedAtShutdown)
+TEST_F(QxPlayerInfoTest, EmblemFetchAsksTheFacadeRunsOnItsOwnThreadAndIsJoinedAtShutdown)
 {
     UiRunLoopReset();
     UiSetMainThread();
@@ -239,44 +253,100 @@ TEST_F(QxPlayerInfoTest, EmblemFetchRunsOnItsOwnThreadAndIsJoinedAtShutdown)
     ASSERT_TRUE(testkit::WritePng(png, 2, 3, PNG_COLOR_TYPE_RGBA, 8, std::vector<uint8_t>(2 * 3 * 4, 0x7F)));
     std::ifstream in(png, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string crew = "<Result><Status>1</Status><Clan Id=\"7\" Tag=\"ABCD\" IsSystemClan=\"1\" "
+                             "IsOpenClan=\"0\" /><Rank RankOrder=\"3\" /></Result>";
+    const std::shared_ptr<Kinhall> owner = std::make_shared<Kinhall>();
+    Kinhall& root = *owner;
+    root.tickTimer()->invalidate();
 
     const struct {
         const char* name;
-        std::string served;
+        std::string crew, served;
         const char* got;
         const char* log;
     } cases[] = {
-        {"picture", bytes, "emblem 2x3 ABCD 11 3", nullptr},
-        {"not a picture", "not a png", "failed -1", "Bad emblem image data downloaded."},
-        {"missing", "", "failed -1", "Error reading image from server: error code"},
+        {"picture", crew, bytes, "emblem 2x3 ABCD 11 3", nullptr},
+        {"not a picture", crew, "not a png", "failed -1", "Bad emblem image data downloaded."},
+        {"missing", crew, "", "failed -1", "Error reading image from server: error code"},
+        {"no crew", "<Result><Status>1</Status><Clan Id=\"7\" Tag=\"ABCD\" IsSystemClan=\"1\" "
+                    "IsOpenClan=\"0\" /></Result>", bytes, "failed -1", "Failed to get crew for player: -1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         onlinetest::LogCapture log;
-        m_emblem = c.served;
-        m_crew = "<Result><Status>1</Status><Clan Id=\"7\" Tag=\"ABCD\" IsSystemClan=\"1\" IsOpenClan=\"0\" />"
-                 "<Rank RankOrder=\"3\" /></Result>";
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_emblem = c.served;
+            m_crew = c.crew;
+            m_requests.clear();
+        }
         authSetCredentials("a@b.test", "pw");
-        ASSERT_EQ(crewsStart(), 1);
-        ASSERT_TRUE(Settle(crewsIsBusy));
         RecordingDelegate delegate;
+        // The getter asks the facade, which fetches the crew; its answer starts the emblem fetch.
+        CrewTagGetter::getInstance()->beginFetchingTags(&root, &delegate);
+        const auto asked = [this] {
+            for (const std::string& r : Requests())
+                if (r.find("/clans.asmx/GetMine") != std::string::npos)
+                    return !crewsIsBusy();
+            return false;
+        };
+        ASSERT_TRUE(PumpUntil(asked, [&root] { root.mServices()->MainUpdate(); }));
         // Shutdown waits for the fetch; its answer reaches the delegate on the UI thread's next pass.
-        CrewTagGetter::getInstance()->beginFetchingTags(&delegate);
         qxShutdown();
         EXPECT_EQ(delegate.got, "");
         UiRunLoopRunDue();
         EXPECT_EQ(delegate.got, c.got);
+        EXPECT_EQ(delegate.answers, 1);
         if (c.log) {
             EXPECT_TRUE(log.Has(c.log));
         }
+        size_t emblems = 0;
+        for (const std::string& r : Requests())
+            if (r.find("emblem") != std::string::npos) {
+                EXPECT_EQ(r, "GET /crews/qx/7628/7/publish/emblem/emblem_64.png");
+                ++emblems;
+            }
+        EXPECT_EQ(emblems, c.crew == crew ? 1u : 0u);
         qxInit("vrxqz", "app", "ios", "prod");
     }
-    std::vector<std::string> emblems;
-    for (const std::string& r : Requests())
-        if (r.find("emblem") != std::string::npos)
-            emblems.push_back(r);
-    ASSERT_FALSE(emblems.empty());
-    EXPECT_EQ(emblems[0], "GET /crews/qx/7628/7/publish/emblem/emblem_64.png");
+    EXPECT_EQ(CrewTagGetter::getInstance()->crewEmblem()->width, 2) << "the last emblem downloaded stays";
+    UiRunLoopReset();
+}
+
+TEST_F(QxPlayerInfoTest, ANewRequestWaitsForTheFetchInFlightAndTheCurrentDelegateHearsBoth)
+{
+    UiRunLoopReset();
+    UiSetMainThread();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_crew = "<Result><Status>1</Status><Clan Id=\"7\" Tag=\"ABCD\" IsSystemClan=\"1\" IsOpenClan=\"0\" />"
+                 "<Rank RankOrder=\"3\" /></Result>";
+        m_emblem = "";
+        m_emblemDelay = std::chrono::milliseconds(200);
+    }
+    authSetCredentials("a@b.test", "pw");
+    const std::shared_ptr<Kinhall> owner = std::make_shared<Kinhall>();
+    Kinhall& root = *owner;
+    root.tickTimer()->invalidate();
+    RecordingDelegate first, second;
+    CrewTagGetter* getter = CrewTagGetter::getInstance();
+    const auto emblemAsked = [this](size_t n) {
+        size_t seen = 0;
+        for (const std::string& r : Requests())
+            seen += r.find("emblem") != std::string::npos ? 1 : 0;
+        return seen >= n;
+    };
+    getter->beginFetchingTags(&root, &first);
+    ASSERT_TRUE(PumpUntil([&] { return emblemAsked(1); }, [&root] { root.mServices()->MainUpdate(); }));
+    // The first emblem is still on its way while the second request takes the delegate.
+    getter->beginFetchingTags(&root, &second);
+    ASSERT_TRUE(PumpUntil([&] { return emblemAsked(2); }, [&root] { root.mServices()->MainUpdate(); }));
+    getter->join();
+    UiRunLoopRunDue();
+    EXPECT_EQ(first.answers, 0);
+    EXPECT_EQ(second.answers, 2);
+    EXPECT_EQ(second.got, "failed -1");
+    EXPECT_EQ(getter->crewTag(), "ABCD");
     UiRunLoopReset();
 }
 

@@ -41,7 +41,7 @@ void AssertionFailure(const char* method, const void* box, int line, const char*
 
 UiSize Measure(const std::string& text, float pointSize, float width)
 {
-    UiFont* font = UiFont::Get(pointSize);
+    UiFont* font = UiFont::Get(pointSize, kAppBundleFontFace);
     if (!font || text.empty())
         return {};
     return font->measure(text, width);
@@ -368,9 +368,9 @@ std::shared_ptr<AlertBox> AlertBox::createAlertWithParts(std::shared_ptr<AlertBo
         auto header = std::make_shared<UiLabel>(UiRect{Cw, Ch, titleSize.width, th});
         header->setText(title);
         header->setTextColor(titleColour);
-        header->setFontSize(layout.titleFont);
+        header->setFont({kAppBundleFontFace, layout.titleFont});
         header->setAlignment(alignment);
-        header->setNumberOfLines(0);
+        header->setAdjustsFontSizeToFitWidth(true);
         panel.addSubview(header);
         box->m_headerLabel = header;
     }
@@ -381,7 +381,7 @@ std::shared_ptr<AlertBox> AlertBox::createAlertWithParts(std::shared_ptr<AlertBo
     body->setNumberOfLines(0);
     body->setText(message);
     body->setTextColor(messageColour);
-    body->setFontSize(layout.messageFont);
+    body->setFont({kAppBundleFontFace, layout.messageFont});
     body->setAlignment(alignment);
     body->setUserInteractionEnabled(false);
     panel.addSubview(body);
@@ -406,10 +406,12 @@ std::shared_ptr<AlertBox> AlertBox::createAlertWithParts(std::shared_ptr<AlertBo
             auto button = std::make_shared<UiButton>(UiRect{0.0f, messageY + msgH + layout.gap, bw, bh},
                                                      Upper((*options)[i]));
             button->setCenter({float(k * spacing), messageY + msgH + layout.gap + bh * 0.5f});
-            button->setImage(buttonImage);
+            button->setBackgroundImage(buttonImage);
             button->setTag(k);
+            button->setAdjustsFontSizeToFitWidth(true);
+            button->setTextInsets({layout.insetTop, layout.insetSide, 0.0f, layout.insetSide});
             button->setTextColor(UiColor::White());
-            button->setFontSize(layout.buttonFont);
+            button->setFont({kAppBundleFontFace, layout.buttonFont});
             button->setAlignment(UiTextAlignment::Center);
             switch (messageType) {
             case kAcceptCancel:
@@ -492,7 +494,7 @@ std::shared_ptr<AlertBox> AlertBox::createAlertWithParts(std::shared_ptr<AlertBo
             if (std::shared_ptr<UiImage> exit = UiImage::Named(g_layoutDelegate->getExitPath())) {
                 const float ew = float(exit->width), eh = float(exit->height);
                 auto close = std::make_shared<UiButton>(UiRect{float(TW) - ew / 2.0f, -eh / 2.0f, ew, eh}, "");
-                close->setImage(exit);
+                close->setBackgroundImage(exit);
                 close->setTapAction([weak] {
                     if (auto b = weak.lock())
                         b->acceptHandler();
@@ -790,7 +792,7 @@ std::shared_ptr<AlertBox> AlertBox::createAcceptCancelAlertBoxWithImage(std::sha
     header->setBackgroundColor(UiColor::Clear());
     header->setTextColor(UiColor::White());
     header->setAlignment(UiTextAlignment::Center);
-    header->setFontSize(L.titleFont);
+    header->setFont({kAppBundleFontFace, L.titleFont});
     header->setAdjustsFontSizeToFitWidth(true);
     panel.addSubview(header);
     box->m_headerLabel = header;
@@ -807,7 +809,7 @@ std::shared_ptr<AlertBox> AlertBox::createAcceptCancelAlertBoxWithImage(std::sha
     body->setBackgroundColor(UiColor::Clear());
     body->setTextColor(UiColor::White());
     body->setUserInteractionEnabled(false);
-    body->setFontSize(L.messageFont);
+    body->setFont({kAppBundleFontFace, L.messageFont});
     panel.addSubview(body);
     box->m_messageTextView = body;
     // 7: the picture's frame, its aspect kept, level with the message's middle.
@@ -844,7 +846,7 @@ std::shared_ptr<AlertBox> AlertBox::createAcceptCancelAlertBoxWithImage(std::sha
             button->setBackgroundColor(UiColor::Clear());
             button->setBackgroundImage(buttonImage);
             button->setTextColor(UiColor::White());
-            button->setFontSize(L.buttonFont);
+            button->setFont({kAppBundleFontFace, L.buttonFont});
             button->setAdjustsFontSizeToFitWidth(true);
             button->setTextInsets({0.0f, L.inset, 0.0f, L.inset});
             if (choice.accepts)

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OS/ui/UiView.h"
@@ -126,6 +127,9 @@ public:
     void setMDelegate(AlertBoxDelegate* d) { m_delegate = d; }
     int32_t mAlertId() const { return m_alertId; }
     void setMAlertId(int32_t id) { m_alertId = id; }
+    // The caller's payload; the box only keeps it.
+    const std::shared_ptr<void>& mObj() const { return m_obj; }
+    void setMObj(std::shared_ptr<void> obj) { m_obj = std::move(obj); }
     UiView* mParent() const { return m_parent; }
     void setMParent(UiView* parent) { m_parent = parent; }
     const std::map<std::string, std::shared_ptr<UiButton>>& buttons() const { return m_buttons; }
@@ -144,6 +148,7 @@ private:
     std::shared_ptr<UiActivityIndicator> m_spinner;
     AlertBoxDelegate* m_delegate = nullptr;
     int32_t m_alertId = 0;
+    std::shared_ptr<void> m_obj;
     UiView* m_parent = nullptr;
     std::map<std::string, std::shared_ptr<UiButton>> m_buttons;
 };
