@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <utility>
 
 #include "OS/OsLog.h"
 #include "OS/OsShellBridges.h"
@@ -16,6 +17,8 @@
 #include "online/QxMem.h"
 #include "online/QxModules.h"
 
+static_assert(kHttpMaxReplyBytes < INT32_MAX, "a slot's 32-bit body length holds any reply taken");
+
 namespace {
 
 // What libcurl needs alive while a transfer runs; the slot's Connection points at it.
@@ -24,8 +27,10 @@ struct Transfer {
     curl_slist* headers = nullptr;
     curl_slist* resolve = nullptr;
     bool responded = false;
+    bool tooLarge = false; // the body outgrew kHttpMaxReplyBytes
+    uint64_t received = 0; // body bytes so far
     std::string location, lastModified, date;
-    std::string pending; // long poll: text of a message not yet complete
+    HttpMessageSplitter messages; // long poll
 };
 
 HttpSlot* g_slots = nullptr;
@@ -35,6 +40,8 @@ std::string g_caFile;
 std::string g_resolve;
 int32_t g_requestSeconds = 10;
 int32_t g_longPollSeconds = 180;
+int32_t g_requestDeadline = 60;
+int32_t g_longPollDeadline = 180;
 
 bool ValidSlot(int32_t slot) { return g_slots && slot >= 0 && slot < kHttpSlotCount; }
 
@@ -94,55 +101,17 @@ void DidReceiveResponse(int32_t slot, Transfer* t)
     s.RetryCount = 0;
 }
 
-// Queues each complete JSON object of the long poll's stream as one message.
-void QueueMessages(int32_t slot, Transfer* t)
-{
-    HttpSlot& s = g_slots[slot];
-    std::string& text = t->pending;
-    size_t start = std::string::npos;
-    size_t consumed = 0;
-    int32_t depth = 0;
-    bool inString = false, escaped = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (depth == 0) {
-            if (c == '{') {
-                start = i;
-                depth = 1;
-            } else {
-                consumed = i + 1; // nothing outside an object is kept
-            }
-            continue;
-        }
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"')
-            inString = true;
-        else if (c == '{')
-            ++depth;
-        else if (c == '}' && --depth == 0) {
-            const std::string message = text.substr(start, i + 1 - start);
-            if (!msgqueuePush(&s.Messages, message.c_str()))
-                OsLogFormat("*** http%d: Message queue full.\n", slot);
-            consumed = i + 1;
-        }
-    }
-    text.erase(0, consumed);
-}
-
 void DidReceiveData(int32_t slot, Transfer* t, const char* data, size_t size)
 {
     HttpSlot& s = g_slots[slot];
     if (s.Kind == HTTP_KIND_LONGPOLL) {
-        t->pending.append(data, size);
-        QueueMessages(slot, t);
+        const uint64_t dropped = t->messages.Dropped();
+        t->messages.Feed(data, size, [&](const std::string& message) {
+            if (!msgqueuePush(&s.Messages, message.c_str()))
+                OsLogFormat("*** http%d: Message queue full.\n", slot);
+        });
+        if (t->messages.Dropped() != dropped)
+            OsLogFormat("*** http%d: Message over %zu bytes dropped.\n", slot, kHttpMaxMessageBytes);
         return;
     }
     if (!s.Received)
@@ -172,7 +141,7 @@ void DidFail(int32_t slot, bool timedOut)
 void DidFinishLoading(int32_t slot)
 {
     HttpSlot& s = g_slots[slot];
-    std::string plain = s.Received ? *ReceivedOf(s) : std::string();
+    std::string plain = s.Received ? std::move(*ReceivedOf(s)) : std::string();
     bool refused = false;
     if (s.Encrypted) {
         QxTitleSecretProvider* provider = KinhallServices::GetTitleSecretProvider();
@@ -261,8 +230,17 @@ size_t OnData(char* data, size_t size, size_t count, void* user)
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     const int32_t slot = SlotOf(t);
-    if (slot >= 0)
-        DidReceiveData(slot, t, data, n);
+    if (slot < 0)
+        return n;
+    if (g_slots[slot].Kind != HTTP_KIND_LONGPOLL) {
+        // Anything short of the whole chunk makes libcurl end the transfer.
+        if (t->received + n > uint64_t(kHttpMaxReplyBytes)) {
+            t->tooLarge = true;
+            return 0;
+        }
+        t->received += n;
+    }
+    DidReceiveData(slot, t, data, n);
     return n;
 }
 
@@ -312,10 +290,12 @@ Transfer* StartTransfer(const char* url, const char* method, const uint8_t* body
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_URL, url);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // The long poll is quiet by nature: for it the speed rule only catches a silent server.
     const long seconds = longTimeout ? g_longPollSeconds : g_requestSeconds;
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, seconds);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, longTimeout ? 1L : long(kHttpLowestSpeed));
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, seconds);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT, long(longTimeout ? g_longPollDeadline : g_requestDeadline));
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!g_caFile.empty())
@@ -332,8 +312,10 @@ Transfer* StartTransfer(const char* url, const char* method, const uint8_t* body
         }
         curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolve);
     }
+    if (!longTimeout && std::strcmp(method, "HEAD") != 0)
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kHttpMaxReplyBytes));
     if (std::strcmp(method, "POST") == 0) {
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, long(length));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(length));
         curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, reinterpret_cast<const char*>(body));
     } else if (std::strcmp(method, "HEAD") == 0) {
         curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
@@ -478,6 +460,9 @@ void httpUpdate()
             if (result == CURLE_OK) {
                 DidFinishLoading(slot);
             } else {
+                if (result == CURLE_FILESIZE_EXCEEDED || t->tooLarge)
+                    OsLogFormat("*** http%d: Reply over %lld bytes refused.\n", slot,
+                                static_cast<long long>(kHttpMaxReplyBytes));
                 g_slots[slot].Connection = nullptr;
                 DidFail(slot, result == CURLE_OPERATION_TIMEDOUT);
             }
@@ -606,4 +591,62 @@ void httpSetTimeouts(int32_t requestSeconds, int32_t longPollSeconds)
     g_longPollSeconds = longPollSeconds > 0 ? longPollSeconds : 180;
 }
 
+void httpSetDeadlines(int32_t requestSeconds, int32_t longPollSeconds)
+{
+    g_requestDeadline = requestSeconds > 0 ? requestSeconds : 60;
+    g_longPollDeadline = longPollSeconds > 0 ? longPollSeconds : 180;
+}
+
 const HttpSlot* httpGetSlot(int32_t slot) { return ValidSlot(slot) ? &g_slots[slot] : nullptr; }
+
+void HttpMessageSplitter::Feed(const char* data, size_t size,
+                               const std::function<void(const std::string&)>& onMessage)
+{
+    size_t from = 0; // where the open object's bytes in this piece begin
+    for (size_t i = 0; i < size; ++i) {
+        ++m_scanned;
+        const char c = data[i];
+        if (m_depth == 0) {
+            if (c == '{') {
+                m_depth = 1;
+                from = i;
+            }
+            continue;
+        }
+        if (m_inString) {
+            if (m_escaped)
+                m_escaped = false;
+            else if (c == '\\')
+                m_escaped = true;
+            else if (c == '"')
+                m_inString = false;
+            continue;
+        }
+        if (c == '"') {
+            m_inString = true;
+        } else if (c == '{') {
+            ++m_depth;
+        } else if (c == '}' && --m_depth == 0) {
+            Keep(data + from, i + 1 - from);
+            if (!m_dropping)
+                onMessage(m_pending);
+            m_pending.clear();
+            m_dropping = false;
+        }
+    }
+    if (m_depth > 0)
+        Keep(data + from, size - from);
+}
+
+void HttpMessageSplitter::Keep(const char* data, size_t size)
+{
+    if (m_dropping)
+        return;
+    if (size > m_limit - m_pending.size()) {
+        m_dropping = true;
+        ++m_dropped;
+        std::string().swap(m_pending);
+        return;
+    }
+    m_pending.append(data, size);
+}

@@ -1,5 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "online/QxUtil.h"
 
@@ -15,6 +18,43 @@ enum : int32_t {
 };
 
 constexpr int32_t kHttpSlotCount = 4;
+
+// The largest reply body a slot takes. The biggest reply of the service is a cloud save file, which stays under
+// 1 MiB; a reply announced or grown beyond this fails like a lost connection.
+constexpr int64_t kHttpMaxReplyBytes = 4 * 1024 * 1024;
+// Below this average speed (bytes a second) for the idle time-out, a request other than the long poll gives up.
+constexpr int32_t kHttpLowestSpeed = 1024;
+// The longest long-poll message kept while it arrives; a longer one is dropped.
+constexpr size_t kHttpMaxMessageBytes = 64 * 1024;
+
+// Cuts the long poll's byte stream into its top-level JSON objects; braces inside strings do not count and bytes
+// between objects are dropped. Each byte is looked at once however the stream is cut into pieces, and an object
+// longer than the limit is dropped whole.
+class HttpMessageSplitter {
+public:
+    explicit HttpMessageSplitter(size_t limit = kHttpMaxMessageBytes) : m_limit(limit) {}
+
+    // Hands each object these bytes complete to onMessage, in order.
+    void Feed(const char* data, size_t size, const std::function<void(const std::string&)>& onMessage);
+    // Bytes looked at so far.
+    uint64_t Scanned() const { return m_scanned; }
+    // Objects dropped for their length so far.
+    uint64_t Dropped() const { return m_dropped; }
+    // Bytes of the unfinished object held.
+    size_t Pending() const { return m_pending.size(); }
+
+private:
+    void Keep(const char* data, size_t size);
+
+    size_t m_limit;
+    std::string m_pending;
+    uint64_t m_depth = 0;
+    bool m_inString = false;
+    bool m_escaped = false;
+    bool m_dropping = false;
+    uint64_t m_scanned = 0;
+    uint64_t m_dropped = 0;
+};
 
 struct HttpSlot {
     bool Busy;
@@ -62,6 +102,10 @@ const char* httpGetCaFile();
 void httpSetResolveList(const char* entries);
 const char* httpGetResolveList();
 // Seconds without progress before a request (and separately the long poll) gives up; 10 and 180 by default.
+// 0 or less restores a default.
 void httpSetTimeouts(int32_t requestSeconds, int32_t longPollSeconds);
+// Seconds a whole request (and separately the long poll) may take before it gives up as timed out, however it
+// progresses; 60 and 180 by default. 0 or less restores a default.
+void httpSetDeadlines(int32_t requestSeconds, int32_t longPollSeconds);
 // The slot record (null before httpInit or for a bad slot number); for tests and diagnostics.
 const HttpSlot* httpGetSlot(int32_t slot);

@@ -216,6 +216,12 @@ void FakeService::ReleaseHeld()
     m_wake.notify_all();
 }
 
+void FakeService::Pause(int ms)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
+}
+
 void FakeService::AcceptLoop()
 {
     while (!m_stop) {
@@ -300,6 +306,13 @@ void FakeService::Serve(int fd)
         };
         if (reply.stall) {
             waitRelease();
+        } else if (!reply.raw.empty()) {
+            const size_t piece = reply.rawPiece ? reply.rawPiece : reply.raw.size();
+            for (size_t from = 0; ok && !m_stop && from < reply.raw.size(); from += piece) {
+                if (from > 0)
+                    Pause(reply.rawGapMs);
+                ok = WriteAll(ssl, reply.raw.substr(from, piece));
+            }
         } else {
             std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
             for (const auto& [n, v] : reply.headers)
@@ -315,12 +328,14 @@ void FakeService::Serve(int fd)
             ok = WriteAll(ssl, out);
             if (streamed) {
                 for (const std::string& chunk : reply.chunks) {
+                    if (!ok || m_stop)
+                        break;
                     char size[32];
                     std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
-                    ok = ok && WriteAll(ssl, size + chunk + "\r\n");
-                    std::this_thread::sleep_for(std::chrono::milliseconds(reply.chunkGapMs));
+                    ok = WriteAll(ssl, size + chunk + "\r\n");
+                    Pause(reply.chunkGapMs);
                 }
-                if (reply.holdOpen)
+                if (reply.holdOpen && ok)
                     waitRelease();
                 if (ok && !m_stop)
                     WriteAll(ssl, "0\r\n\r\n");

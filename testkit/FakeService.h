@@ -25,7 +25,9 @@ struct FakeRequest {
 };
 
 // A scripted reply. A stalled reply never comes (the connection stays open until the service stops); a streamed
-// one sends its chunks apart, a gap after each, and may then stay open.
+// one sends its chunks apart, a gap after each, and may then stay open. A raw reply is sent byte for byte as it
+// stands, in place of everything built from the other fields, in pieces of rawPiece bytes (all at once when 0)
+// rawGapMs apart; the connection closes after it. Streams and raw replies stop when the client has gone.
 struct FakeReply {
     FakeReply() = default;
     FakeReply(int status, std::vector<std::pair<std::string, std::string>> headers, std::string body)
@@ -40,6 +42,9 @@ struct FakeReply {
     std::vector<std::string> chunks;
     int chunkGapMs = 50;
     bool holdOpen = false;
+    std::string raw;
+    size_t rawPiece = 0;
+    int rawGapMs = 0;
 };
 
 // An HTTPS/1.1 server on 127.0.0.1 with a certificate for the given host names, signed by a throw-away CA made
@@ -70,6 +75,8 @@ public:
 private:
     void AcceptLoop();
     void Serve(int fd);
+    // Waits the time, or less when the service stops.
+    void Pause(int ms);
 
     std::vector<std::string> m_hosts;
     std::string m_caFile;

@@ -1,7 +1,10 @@
 // The four HTTP slots against a loopback HTTPS service: queueing on slot 0, replies and their headers, time-outs,
-// encrypted requests and refused replies, long-poll messages and the duplicate-login sign-out.
+// the speed limit and deadlines, the reply cap, malformed replies, encrypted requests and refused replies,
+// certificates, long-poll messages and the duplicate-login sign-out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -25,7 +28,44 @@ std::string HttpDate(time_t when)
     return text;
 }
 
-class QxHttpTest : public onlinetest::ServiceTestBase {};
+class QxHttpTest : public onlinetest::ServiceTestBase {
+protected:
+    void SetUp() override
+    {
+        ServiceTestBase::SetUp();
+        httpSetDeadlines(0, 0);
+    }
+    void TearDown() override
+    {
+        httpSetDeadlines(0, 0);
+        ServiceTestBase::TearDown();
+    }
+    // Ends the slot's request the way a module does, answering its status and text.
+    int32_t Finish(int32_t slot, std::string* text)
+    {
+        EXPECT_TRUE(WaitSlot(slot));
+        int32_t status = 0;
+        *text = Response(slot, &status);
+        httpRelease(slot);
+        return status;
+    }
+};
+
+// A raw reply: the status line and the given header lines, then the body.
+std::string RawReply(const std::string& headers, const std::string& body)
+{
+    return "HTTP/1.1 200 OK\r\n" + headers + "Connection: close\r\n\r\n" + body;
+}
+
+std::vector<std::string> PopAll(int32_t slot)
+{
+    std::vector<std::string> out;
+    while (char* m = httpPopMessage(slot)) {
+        out.push_back(m);
+        qxmemFree(m);
+    }
+    return out;
+}
 
 TEST_F(QxHttpTest, SecondStartInOneTickWaitsUntilTheFirstIsReleased)
 {
@@ -249,19 +289,167 @@ TEST_F(QxHttpTest, LongPollCutsItsStreamIntoMessages)
     httpRelease(2);
 }
 
-TEST_F(QxHttpTest, ServerOutsideTheTrustedCaIsRefused)
+TEST_F(QxHttpTest, CertificatesThatDoNotVouchForTheHostAreRefused)
 {
     m_fake.SetHandler([](const FakeRequest&) { return FakeReply{200, {}, "should not arrive"}; });
+    // A CA the client does not trust, and a trusted CA whose certificate names another host.
     testkit::FakeService stranger({"prod.gs.test"});
-    httpSetCaFile(stranger.CaFile().c_str());
-    const std::string url = Url("/a");
-    ASSERT_EQ(httpStartGet(url.c_str(), nullptr, 0), 1);
-    ASSERT_TRUE(WaitSlot(0));
-    int32_t status = 0;
-    EXPECT_EQ(Response(0, &status), std::string("Timeout", 8));
-    EXPECT_EQ(status, -1);
-    httpRelease(0);
-    EXPECT_TRUE(m_fake.Requests().empty());
+    testkit::FakeService elsewhere({"elsewhere.test"});
+    elsewhere.SetHandler([](const FakeRequest&) { return FakeReply{200, {}, "should not arrive"}; });
+    const struct {
+        const char* name;
+        std::string caFile;
+        testkit::FakeService* server;
+    } cases[] = {
+        {"untrusted CA", stranger.CaFile(), &m_fake},
+        {"another name", elsewhere.CaFile(), &elsewhere},
+    };
+    for (const auto& c : cases) {
+        httpSetCaFile(c.caFile.c_str());
+        const std::string port = std::to_string(c.server->Port());
+        const std::string resolve = "prod.gs.test:" + port + ":127.0.0.1";
+        httpSetResolveList(resolve.c_str());
+        const std::string url = "https://prod.gs.test:" + port + "/a";
+        ASSERT_EQ(httpStartGet(url.c_str(), nullptr, 0), 1) << c.name;
+        std::string text;
+        EXPECT_EQ(Finish(0, &text), -1) << c.name;
+        EXPECT_EQ(text, std::string("Timeout", 8)) << c.name;
+        EXPECT_TRUE(c.server->Requests().empty()) << c.name;
+    }
+    elsewhere.DropHandler();
+}
+
+TEST_F(QxHttpTest, SlowRequestsEndAtTheSpeedLimitOrTheirDeadline)
+{
+    // 2 bytes a second: below the speed limit, so the idle time-out ends it however long the deadline is.
+    FakeReply trickle;
+    trickle.raw = RawReply("Content-Length: 100000\r\n", std::string(100000, 't'));
+    trickle.rawPiece = 1;
+    trickle.rawGapMs = 500;
+    // Far above the speed limit, but the whole reply would take about a minute.
+    FakeReply steady;
+    steady.raw = RawReply("Content-Length: " + std::to_string(kHttpMaxReplyBytes) + "\r\n",
+                          std::string(size_t(kHttpMaxReplyBytes), 's'));
+    steady.rawPiece = 4096;
+    steady.rawGapMs = 50;
+    // A long poll that keeps sending messages: never idle.
+    FakeReply stream;
+    for (int i = 0; i < 2000; ++i)
+        stream.chunks.push_back("{\"vos.n\":\"" + std::to_string(i) + "\"}");
+    stream.holdOpen = true;
+    const struct {
+        const char* name;
+        const FakeReply* reply;
+        int32_t slot;
+        bool longPoll;
+        int32_t idleSeconds, deadlineSeconds;
+    } cases[] = {
+        {"trickle", &trickle, 0, false, 1, 600},
+        {"steady", &steady, 1, false, 0, 2},
+        {"streaming long poll", &stream, 2, true, 0, 2},
+    };
+    for (const auto& c : cases) {
+        m_fake.SetHandler([&](const FakeRequest&) { return *c.reply; });
+        httpSetTimeouts(c.idleSeconds, c.idleSeconds);
+        httpSetDeadlines(c.deadlineSeconds, c.deadlineSeconds);
+        const std::string url = Url("/slow");
+        ASSERT_EQ(c.longPoll ? httpStartLongPoll(url.c_str(), "ticket=t", nullptr, c.slot)
+                             : httpStartGet(url.c_str(), nullptr, c.slot),
+                  1)
+            << c.name;
+        std::vector<std::string> messages;
+        if (c.longPoll) {
+            // The queue holds 32 messages: take them as they come.
+            ASSERT_TRUE(PumpUntil([&] {
+                for (const std::string& m : PopAll(c.slot))
+                    messages.push_back(m);
+                return !httpGetSlot(c.slot)->Busy;
+            })) << c.name;
+        }
+        std::string text;
+        EXPECT_EQ(Finish(c.slot, &text), -2) << c.name << ": a time-out, which may be retried";
+        EXPECT_EQ(text, std::string("Timeout", 8)) << c.name;
+        if (c.longPoll) {
+            ASSERT_FALSE(messages.empty()) << c.name;
+            EXPECT_EQ(messages.front(), "{\"vos.n\":\"0\"}") << c.name;
+        }
+    }
+}
+
+TEST_F(QxHttpTest, RepliesOverTheCapFailLikeALostConnection)
+{
+    const std::string whole(size_t(kHttpMaxReplyBytes), 'w');
+    FakeReply atCap{200, {}, whole};
+    FakeReply announced;
+    announced.raw = RawReply("Content-Length: " + std::to_string(kHttpMaxReplyBytes + 1) + "\r\n", "x");
+    FakeReply grown; // chunked, so no length is announced
+    grown.chunks = {whole.substr(0, size_t(kHttpMaxReplyBytes) / 2), whole.substr(0, size_t(kHttpMaxReplyBytes) / 2),
+                    "x"};
+    grown.chunkGapMs = 0;
+    // A HEAD reply announces the length of a body it does not send.
+    FakeReply headOfBig{200, {}, whole + "x"};
+    const struct {
+        const char* name;
+        const FakeReply* reply;
+        bool head;
+        int32_t status;
+    } cases[] = {
+        {"body of the cap", &atCap, false, 200},
+        {"longer body announced", &announced, false, -1},
+        {"body grown past the cap", &grown, false, -1},
+        {"HEAD of a longer body", &headOfBig, true, 200},
+    };
+    const std::string url = Url("/big");
+    for (const auto& c : cases) {
+        m_fake.SetHandler([&](const FakeRequest&) { return *c.reply; });
+        onlinetest::LogCapture log;
+        ASSERT_EQ(c.head ? httpStartHead(url.c_str(), 0) : httpStartGet(url.c_str(), nullptr, 0), 1) << c.name;
+        ASSERT_TRUE(WaitSlot(0)) << c.name;
+        int32_t status = 0;
+        int32_t length = 0;
+        const char* body = httpGetResponse(&length, &status, 0);
+        ASSERT_NE(body, nullptr) << c.name;
+        EXPECT_EQ(status, c.status) << c.name;
+        if (c.status == 200) {
+            EXPECT_EQ(length, c.head ? 0 : kHttpMaxReplyBytes) << c.name;
+            EXPECT_EQ(httpGetSlot(0)->BodyLen, length) << c.name;
+        } else {
+            // Only the head is compared, so that a failure does not print megabytes.
+            EXPECT_EQ(length, 8) << c.name;
+            EXPECT_EQ(std::string(body, std::min<size_t>(size_t(length), 16)), std::string("Timeout", 8)) << c.name;
+            EXPECT_EQ(httpGetSlot(0)->Body, nullptr) << c.name;
+            EXPECT_TRUE(log.Has("*** http0: Reply over 4194304 bytes refused.\n")) << c.name;
+        }
+        httpRelease(0);
+    }
+}
+
+TEST_F(QxHttpTest, MalformedRepliesFailLikeALostConnection)
+{
+    const struct {
+        const char* name;
+        std::string raw;
+    } cases[] = {
+        {"status line without a code", "HTTP/1.1 OK\r\nContent-Length: 2\r\n\r\nok"},
+        {"no status line", "hello there\r\n\r\n"},
+        {"short body", RawReply("Content-Length: 100\r\n", "only ten b")},
+        {"bad chunk size", RawReply("Transfer-Encoding: chunked\r\n", "zz\r\nok\r\n0\r\n\r\n")},
+        {"chunked body cut off", RawReply("Transfer-Encoding: chunked\r\n", "10\r\nonly six")},
+        {"header without a colon", RawReply("NoColonHere\r\nContent-Length: 2\r\n", "ok")},
+        {"200 KiB header", RawReply("X-Big: " + std::string(200 * 1024, 'h') + "\r\nContent-Length: 2\r\n", "ok")},
+    };
+    const std::string url = Url("/bad");
+    for (const auto& c : cases) {
+        m_fake.SetHandler([&](const FakeRequest&) {
+            FakeReply r;
+            r.raw = c.raw;
+            return r;
+        });
+        ASSERT_EQ(httpStartGet(url.c_str(), nullptr, 0), 1) << c.name;
+        std::string text;
+        EXPECT_EQ(Finish(0, &text), -1) << c.name;
+        EXPECT_EQ(text, std::string("Timeout", 8)) << c.name;
+    }
 }
 
 TEST_F(QxHttpTest, DuplicateLoginInAnyReplyAsksForSignOut)
@@ -278,6 +466,83 @@ TEST_F(QxHttpTest, DuplicateLoginInAnyReplyAsksForSignOut)
     Response(0, &status);
     httpRelease(0);
     EXPECT_EQ(authTakeSignOutReason(), 1);
+}
+
+TEST_F(QxHttpTest, LongPollDropsAnOverlongMessageAndKeepsTheRest)
+{
+    m_fake.SetHandler([](const FakeRequest&) {
+        FakeReply r;
+        r.chunks.push_back("{\"vos.a\":\"1\"}{\"vos.big\":\"");
+        for (int i = 0; i < 64; ++i)
+            r.chunks.push_back(std::string(64 * 1024, 'b'));
+        r.chunks.push_back("\"}{\"vos.c\":\"3\"}");
+        r.chunkGapMs = 0;
+        return r;
+    });
+    onlinetest::LogCapture log;
+    const std::string url = Url("/presence");
+    ASSERT_EQ(httpStartLongPoll(url.c_str(), "ticket=t", nullptr, 2), 1);
+    ASSERT_TRUE(WaitSlot(2));
+    int32_t status = 0;
+    Response(2, &status);
+    EXPECT_EQ(status, 200);
+    const std::vector<std::string> expected = {"{\"vos.a\":\"1\"}", "{\"vos.c\":\"3\"}", ""};
+    EXPECT_EQ(PopAll(2), expected);
+    httpRelease(2);
+    EXPECT_TRUE(log.Has("*** http2: Message over 65536 bytes dropped.\n"));
+}
+
+// The splitter fed directly: how the stream is cut does not change the messages, every byte is looked at once,
+// and an object longer than the limit is dropped without holding more than the limit.
+TEST(HttpMessageSplitterTest, MessagesDoNotDependOnHowTheStreamIsCut)
+{
+    const std::string stream = "noise{\"a\":\"}{\\\"\"}\r\n{\"b\":{\"c\":\"1\"}}x{}";
+    const std::vector<std::string> expected = {"{\"a\":\"}{\\\"\"}", "{\"b\":{\"c\":\"1\"}}", "{}"};
+    for (size_t piece : {stream.size(), size_t(1), size_t(2), size_t(5)}) {
+        HttpMessageSplitter splitter;
+        std::vector<std::string> got;
+        for (size_t from = 0; from < stream.size(); from += piece)
+            splitter.Feed(stream.data() + from, std::min(piece, stream.size() - from),
+                          [&](const std::string& m) { got.push_back(m); });
+        EXPECT_EQ(got, expected) << "pieces of " << piece;
+        EXPECT_EQ(splitter.Scanned(), stream.size()) << "pieces of " << piece;
+        EXPECT_EQ(splitter.Pending(), 0u);
+    }
+}
+
+TEST(HttpMessageSplitterTest, AnUnclosedObjectIsScannedOnceAndCapped)
+{
+    HttpMessageSplitter splitter;
+    std::vector<std::string> got;
+    auto feed = [&](const std::string& bytes) {
+        splitter.Feed(bytes.data(), bytes.size(), [&](const std::string& m) { got.push_back(m); });
+    };
+    uint64_t fed = 0;
+    const std::string open = "{\"vos.big\":{";
+    feed(open);
+    fed += open.size();
+    const std::string piece(1024, 'q');
+    for (int i = 0; i < 4096; ++i) { // 4 MiB
+        feed(piece);
+        fed += piece.size();
+        ASSERT_LE(splitter.Pending(), kHttpMaxMessageBytes);
+    }
+    EXPECT_EQ(splitter.Scanned(), fed) << "each byte looked at once";
+    EXPECT_EQ(splitter.Dropped(), 1u);
+    EXPECT_EQ(splitter.Pending(), 0u);
+    const std::string rest = "}}{\"vos.c\":\"3\"}";
+    feed(rest);
+    const std::vector<std::string> expected = {"{\"vos.c\":\"3\"}"};
+    EXPECT_EQ(got, expected);
+
+    // The limit itself is kept, one byte more is not.
+    HttpMessageSplitter small(8);
+    got.clear();
+    const std::string three = "{\"a\":12}{\"a\":123}{}";
+    small.Feed(three.data(), three.size(), [&](const std::string& m) { got.push_back(m); });
+    const std::vector<std::string> kept = {"{\"a\":12}", "{}"};
+    EXPECT_EQ(got, kept);
+    EXPECT_EQ(small.Dropped(), 1u);
 }
 
 } // namespace
