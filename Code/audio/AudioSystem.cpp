@@ -185,6 +185,9 @@ bool CAudioSystem::Initialise()
     for (const BankInSlot& b : shared)
         CAudioDevice::RequestBank(b.bank, b.slot);
     script.InitialiseSlots();
+    for (CCollisionRecord& r : collision.records)
+        r = CCollisionRecord{};
+    collision.recordCount = 0;
     savedStation = -1;
     resumeRadioAfterTrack = 0;
     active = 1;

@@ -219,6 +219,11 @@ TEST_F(SoundBankLoaderTest, BanksInstallOnUpdateWithEntryNamesOfTheirPackRange)
     EXPECT_FALSE(m_loader->IsSoundOrBankLoaded(690, 0xffff, 4));
     EXPECT_EQ(m_loader->GetSound(0, 4, &rate)->sizeBytes, m_loader->GetSound(0, 0, &rate)->sizeBytes);
     EXPECT_EQ(m_loader->GetSound(1, 4, &rate), nullptr);
+    // A slot that holds one sound answers for that number only, never with it for another.
+    const std::vector<int16_t> pcm(100, 5);
+    PlaceSound(m_loader, 3, 5, new CAlBuffer(pcm.data(), 200, 22050, 1), 22050, -1);
+    EXPECT_NE(m_loader->GetSound(5, 3, &rate), nullptr);
+    EXPECT_EQ(m_loader->GetSound(0, 3, &rate), nullptr);
 
     // Loaded contents are not asked for again; the slot record keeps the installed bank's number.
     m_loader->RequestBank(0, 0);
