@@ -368,7 +368,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CRealTimeShadowManager::Init());
     GAME_STEP(CDynamicLights::ClearGroundCache());
     GAME_STEP(CModelGroups::Init());
-    GAME_STEP(CAudioSystem::ResetEntities());
+    GAME_STEP(CAudioSystem::ResetRadioSession());
 
     // With a load pending these run from the loaded state instead.
     if (!MenuManager::loadRequested) {

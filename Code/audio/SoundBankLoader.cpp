@@ -380,6 +380,8 @@ void CSoundBankLoader::ComputeEntryTimes(const int16_t* entrySlots, const int16_
         if (found->loopStart == -1)
             continue;
         if (found->loopStart > 0) {
+            // In the ms of the channels' play positions (bytes / (rate x 0.002) of mono 16-bit PCM), the unit the
+            // lengths are in too: the sound list wraps a looping sound that has no channel to this point.
             const int64_t samples =
                 found->loopRate ? static_cast<int64_t>(found->loopStart) * found->rate / found->loopRate : 0;
             loopPoints[i] = static_cast<int16_t>(found->rate > 0 ? samples * 1000 / found->rate : 0);

@@ -155,6 +155,8 @@ CStreamSource* CStreamPackTable::OpenTrack(int32_t track)
         return nullptr;
     const OsPackEntry& found = packReaders[pack]->entries[static_cast<size_t>(entry)];
 
+    // The source opens its pack in the data location itself, so the shared current folder of CFileAccess is left
+    // alone: this runs on the stream thread, and changing that folder here would race the game thread's opens.
     auto* source = new CStreamSource(track, path, found.offset, found.size);
     if (!source->Open()) {
         delete source;
