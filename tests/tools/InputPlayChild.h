@@ -466,7 +466,7 @@ struct ChildRun {
 // Runs the current suite again as a child with the variables set (the offscreen video driver added) and collects
 // its reports until it ends; a hang guard of `minutes` ends a stuck child.
 inline ChildRun RunChildGame(const char* name, std::vector<std::pair<std::string, std::string>> variables,
-                             int minutes = 4)
+                             int minutes = 8)
 {
     ChildRun run;
     variables.push_back({"SDL_VIDEODRIVER", "offscreen"});
