@@ -611,6 +611,14 @@ std::string ActorDefinitionsText()
                     car.gameName + ", null, normal, 10, 0, 0, -1, " + Fmt("%.2f, %.2f, -1", 2 * car.wheelRadius,
                                                                         2 * car.wheelRadius));
     lines.push_back("end");
+    // The ten models the outfit builder loads the player's body parts into, one a model slot.
+    lines.push_back("# the player's part models: id, name, dictionary");
+    lines.push_back("hier");
+    const char* slots[] = {"torso", "head", "hands", "legs", "feet", "necklace", "watch", "glasses", "hat", "extra1"};
+    for (int32_t slot = 0; slot < 10; ++slot)
+        lines.push_back(std::to_string(kSamplePlayerPartModel + slot) + ", outfit_" + slots[slot] + ", " +
+                        kSamplePlayerModel);
+    lines.push_back("end");
     return TextLines(lines);
 }
 
@@ -1715,7 +1723,12 @@ SampleScript SampleMainScript()
     file.main.JumpIfFalse("outside");
     file.main.If(0).Op(56).Global(script.savePointVar).Int(0).JumpIfFalse("saved");
     file.main.Op(4).Global(script.savePointVar).Int(1);
+    // The save page, then, once the menu has closed, the screen faded in: a game loaded from this save carries on
+    // here from a covered screen.
     file.main.Op(984);
+    file.main.Label("saving").Wait(0);
+    file.main.If(0).Op(985).JumpIfFalse("saving");
+    file.main.Op(362).Int(kSampleSaveFadeMs).Int(1);
     file.main.Jump("saved");
     file.main.Label("outside").Op(4).Global(script.savePointVar).Int(0);
     file.main.Label("saved");
@@ -1917,11 +1930,8 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     const std::vector<uint8_t> interiors = ArchiveWriter().Build();
     if (WriteFile(Join(dataFolder, "texdb/VRX_INT.IMG"), interiors.data(), interiors.size()).empty())
         return fail("interiors archive");
-    // The player archive: the default body's five parts, each a triangle on the skeleton's root bone. No rules.
-    std::vector<std::pair<std::string, PlayerPartRecord>> parts;
-    for (const char* part : {"torso", "head", "hands", "legs", "feet"})
-        parts.push_back({part, TrianglePart({SamplePedBones()[0].id}, 0.0f, 0.1f, 0.05f)});
-    const std::vector<uint8_t> playerArchive = PlayerArchive(parts);
+    // The player archive: the default body's five parts. No rules.
+    const std::vector<uint8_t> playerArchive = PlayerArchive(SamplePlayerParts());
     if (WriteFile(Join(dataFolder, "texdb/PLAYER.IMG"), playerArchive.data(), playerArchive.size()).empty())
         return fail("player archive");
     if (!text("data/CLOTHES.DAT", "# the clothes rules of the sample world: none yet\n"))
@@ -1985,6 +1995,14 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                 if (!WritePngRgba(w.Folder() + "/src/" + t + ".png", kTextureSize, full))
                     return fail("texture source " + t);
             }
+        }
+        if (std::string(db) == "player") {
+            // The textures of the player's body parts: each his ped texture.
+            const std::vector<uint8_t> full = SamplePedTexturePixels(SamplePlayerLook(), kTextureSize, seed);
+            const std::vector<uint8_t> thumb = Downsample(full, kTextureSize, kThumbSize);
+            for (const char* t : kSamplePlayerPartTextures)
+                w.Texture(t, "cat=0 mipmode=1 width=64 height=64", ImageOf(thumb, kThumbSize),
+                          MipChainOf(full, kTextureSize));
         }
         if (std::string(db) == "mobile") {
             // The touch widgets' pictures.

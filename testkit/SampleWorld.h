@@ -145,7 +145,8 @@ bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string*
 // (`onMissionVar`, the game's on-mission variable, is 0) and the mission is not passed (`passedVar`), the loop draws
 // the start marker; the player standing in it on foot starts mission 0. While no mission runs the loop also draws the
 // save point (kSampleSavePoint): the player stepping into it on foot opens the save page, once a visit
-// (`savePointVar` is 1 while he stays in it).
+// (`savePointVar` is 1 while he stays in it); when the menu has closed the screen fades in (a loaded game starts
+// covered and carries on from there).
 // The mission: its title, then three steps, each with a brief and a blip (`stepBlipVar`): go to kSampleMissionPoint,
 // pick up weapon kSamplePickupType, destroy the parked car; then "mission passed" with the reward added to the
 // player's money, the passed tune, the mission counted as passed and `passedVar` set.
@@ -172,6 +173,8 @@ constexpr float kSampleMissionPoint[3] = {10.0f, -68.0f, 2.0f};
 constexpr int32_t kSampleMissionReward = 1000;
 // The save point (centre x, y and the half size of its square): west of the start, off the mission's way.
 constexpr float kSampleSavePoint[3] = {-14.0f, -57.0f, 1.5f};
+// The fade-in after the save page, in milliseconds.
+constexpr int32_t kSampleSaveFadeMs = 1000;
 // The mission's texts: its title, the three steps' briefs and the passed message (with the reward for "~1~").
 constexpr const char* kSampleMissionTitle = "SMP_TTL";
 constexpr const char* kSampleMissionGoText = "SMP_GO";

@@ -164,7 +164,9 @@ bool CRealTimeShadow::SetEntity(CWorldEntity* e)
             SgAtomicUpdateMorphBounds(atomic);
         s = atomic->boundingSphere;
     } else {
-        CalcClumpBoundingSphere(reinterpret_cast<SgClump*>(object), &s, false);
+        // Through the frames' world matrices, so that atomics on frames below the clump's own (the player's built
+        // body hangs one frame down) are measured in the clump's space too.
+        CalcClumpBoundingSphere(reinterpret_cast<SgClump*>(object), &s, true);
     }
     sphere[0] = s.center.x, sphere[1] = s.center.y, sphere[2] = s.center.z, sphere[3] = s.radius;
     entity = e;
