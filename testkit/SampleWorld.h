@@ -189,8 +189,9 @@ constexpr const char* kSampleMissionFailedText = "M_FAIL";
 constexpr float kSampleHospital[4] = {0.0f, -64.0f, 1.0f, 180.0f};
 constexpr int32_t kSampleScriptHours = 13;
 // The rectangle the main script draws every frame: centre x, y and width, height on the 640 x 448 script screen, and
-// its colour (red, green, blue, alpha).
-constexpr float kSampleScriptRect[4] = {80.0f, 70.0f, 40.0f, 40.0f};
+// its colour (red, green, blue, alpha). It stands at the left of the view below the radar and above the on-foot
+// controls, clear of every HUD item, with the world around it.
+constexpr float kSampleScriptRect[4] = {80.0f, 180.0f, 40.0f, 40.0f};
 constexpr uint8_t kSampleScriptRectColour[4] = {255, 0, 255, 255};
 SampleScript SampleMainScript();
 constexpr const char* kSampleScriptFile = "data/script/mainV1.scm";
