@@ -1179,6 +1179,7 @@ KtfTexts SampleLanguageTexts()
         {kSampleMissionWeaponText, u"Pick up the weapon near the start."},
         {kSampleMissionCarText, u"Destroy the parked car."},
         {kSampleMissionPassedText, u"MISSION PASSED! $~1~"},
+        {kSampleMissionFailedText, u"MISSION FAILED!"},
     };
 }
 
@@ -1632,11 +1633,27 @@ std::vector<uint8_t> SampleStreamedScript()
 
 namespace {
 
-// The sample mission: the title, then each step's brief and blip until the step is done, then the pass.
+// The sample mission: the title, then each step's brief and blip until the step is done, then the pass, all in the
+// outermost call; the death-and-arrest watch returns from it at once when the player dies or is arrested, and the
+// mission fails. Then the clean-up, passed or failed.
 ScriptCode SampleMission(const SampleScript& script)
 {
     ScriptCode m;
     const uint16_t ped = script.playerPedVar, blip = script.stepBlipVar;
+    m.Op(273).Int(1);
+    m.Call("body");
+    m.If(0).Op(274).JumpIfFalse("cleanup");
+    // Failed: the message, and the start marker's blip back for another try.
+    m.Op(186).ShortText(kSampleMissionFailedText).Int(5000).Int(1);
+    const float* marker = kSampleMissionMarker;
+    m.Op(394).Float(marker[0]).Float(marker[1]).Float(-100.0f).Global(script.startBlipVar);
+    m.Label("cleanup");
+    m.Op(356).Global(blip);
+    m.Op(4).Global(script.onMissionVar).Int(0);
+    m.Op(216);
+    m.EndThread();
+
+    m.Label("body");
     m.Op(186).ShortText(kSampleMissionTitle).Int(4000).Int(2);
     // Go to the point.
     const float* point = kSampleMissionPoint;
@@ -1662,8 +1679,7 @@ ScriptCode SampleMission(const SampleScript& script)
     m.Op(916).Int(1);
     m.Op(792).ShortText(kSampleMissionTitle);
     m.Op(4).Global(script.passedVar).Int(1);
-    m.Op(4).Global(script.onMissionVar).Int(0);
-    m.EndThread();
+    m.Return();
     return m;
 }
 
@@ -1691,6 +1707,8 @@ SampleScript SampleMainScript()
     script.savePointVar = 44;
     file.main.Op(384).Global(script.onMissionVar);
     file.main.Op(192).Int(kSampleScriptHours).Int(0);
+    const float* hospital = kSampleHospital;
+    file.main.Op(364).Float(hospital[0]).Float(hospital[1]).Float(hospital[2]).Float(hospital[3]).Int(0);
     file.main.Op(83).Int(0).Float(kSampleStart[0]).Float(kSampleStart[1]).Float(kSampleStart[2]);
     file.main.Global(script.playerVar);
     file.main.Op(501).Global(script.playerVar).Global(script.playerPedVar);
