@@ -195,17 +195,6 @@ bool IsRegularFile(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The folders between the user folder and a file about to be written there; the user folder itself is made at
-// start-up. False when a folder could not be made.
-bool MakeUserSubfolders(const std::string& path)
-{
-    const std::string& user = OsHostGetFolders().userFolder;
-    if (user.empty() || path.size() <= user.size() + 1 || path.compare(0, user.size() + 1, user + "/") != 0)
-        return true;
-    const size_t last = path.rfind('/');
-    return last <= user.size() || OsHostMakeFolders(path.substr(0, last));
-}
-
 } // namespace
 
 // ---- paths ---------------------------------------------------------------------------------------
@@ -266,11 +255,10 @@ std::string OsResolvePath(int32_t location, const char* name, int32_t mode)
     if (!OsPathIsConfined(copy))
         return std::string();
 
-    // Game paths are written with backslashes; on disk they stand for this host's separator.
-    std::replace(copy.begin(), copy.end(), '\\', '/');
     if (location == OS_FILE_USER || mode == OS_FILE_WRITE || mode == OS_FILE_UPDATE)
         return JoinFolder(OsHostGetFolders().userFolder, copy);
 
+    std::replace(copy.begin(), copy.end(), '\\', '/');
     const size_t slash = copy.size() > 1 ? copy.rfind('/') : std::string::npos;
     std::string directory, fileName;
     if (slash != std::string::npos && slash >= 1) {
@@ -313,12 +301,11 @@ int32_t OsFileOpen(int32_t location, OsFile** outHandle, const char* name, int32
                     stream = fopen(path.c_str(), "rb");
                 break;
             case OS_FILE_WRITE:
-                if (MakeUserSubfolders(path))
-                    stream = fopen(path.c_str(), "wb");
+                stream = fopen(path.c_str(), "wb");
                 break;
             case OS_FILE_UPDATE:
                 stream = fopen(path.c_str(), "rb+");
-                if (!stream && MakeUserSubfolders(path))
+                if (!stream)
                     stream = fopen(path.c_str(), "wb+");
                 break;
             }

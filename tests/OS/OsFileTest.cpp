@@ -69,11 +69,10 @@ TEST_F(OsFileTest, ResolvesEngineNamesAndRefusesNamesThatLeaveTheirFolder)
         {0, "TOP.DAT", 0, Data("top.dat")},
         // not indexed: the name as given, inside the data folder
         {0, "DATA\\missing.dat", 0, Data("DATA/missing.dat")},
-        // user folder, and every write or update whatever the location; backslashes are the host's separator
+        // user folder, and every write or update whatever the location; backslashes stay
         {1, "save.b", 0, User("save.b")},
         {0, "out.bin", 1, User("out.bin")},
-        {0, "SAVES\\slot1", 2, User("SAVES/slot1")},
-        {1, "MODELS\\MINFO.BIN", 0, User("MODELS/MINFO.BIN")},
+        {0, "SAVES\\slot1", 2, User("SAVES\\slot1")},
         // refusals
         {0, "..\\secret.dat", 0, ""},
         {0, "DATA\\..\\..\\secret.dat", 0, ""},
@@ -124,34 +123,6 @@ TEST_F(OsFileTest, WriteAndUpdateGoToTheUserFolder)
     OsFileClose(f);
     EXPECT_EQ(ReadAll(1, "new.bin"), "");
     EXPECT_FALSE(testkit::FileExists(Data("new.bin")));
-}
-
-TEST_F(OsFileTest, UserFilesInSubfoldersAreWrittenIntoThoseFolders)
-{
-    // Writing and updating make the missing folders; the file reads back under the engine's name.
-    OsFile* f = nullptr;
-    ASSERT_EQ(OsFileOpen(1, &f, "MODELS\\MINFO.BIN", OS_FILE_WRITE), OS_FILE_OK);
-    EXPECT_EQ(OsFileWrite(f, "ids", 3), OS_FILE_OK);
-    EXPECT_EQ(OsFileClose(f), OS_FILE_OK);
-    ASSERT_EQ(OsFileOpen(0, &f, "A\\B\\c.bin", OS_FILE_UPDATE), OS_FILE_OK);
-    OsFileClose(f);
-    EXPECT_EQ(ReadAll(1, "MODELS\\MINFO.BIN"), "ids");
-    EXPECT_EQ(ReadAll(1, "MODELS/MINFO.BIN"), "ids");
-    EXPECT_TRUE(testkit::FileExists(User("MODELS/MINFO.BIN")));
-    EXPECT_TRUE(testkit::FileExists(User("A/B/c.bin")));
-    EXPECT_GT(OsFileModificationTime(1, "MODELS\\MINFO.BIN"), 0);
-    EXPECT_EQ(OsFileRemove("MODELS\\MINFO.BIN"), OS_FILE_OK);
-    EXPECT_FALSE(testkit::FileExists(User("MODELS/MINFO.BIN")));
-    // No name on disk carries a backslash.
-    EXPECT_FALSE(testkit::FileExists(User("MODELS\\MINFO.BIN")));
-    EXPECT_FALSE(testkit::FileExists(User("A\\B\\c.bin")));
-
-    // A folder that is in the way as a file: the open fails and nothing is stored.
-    m_folders.WriteUser("taken", "file");
-    f = reinterpret_cast<OsFile*>(0x1);
-    EXPECT_EQ(OsFileOpen(1, &f, "taken\\inner.bin", OS_FILE_WRITE), OS_FILE_OPEN_FAILED);
-    EXPECT_EQ(f, reinterpret_cast<OsFile*>(0x1));
-    EXPECT_EQ(ReadAll(1, "taken"), "file");
 }
 
 TEST_F(OsFileTest, RenameAndRemoveWorkInTheUserFolder)
@@ -247,13 +218,8 @@ TEST_F(OsFileTest, DataOpensFallBackToMountedPacks)
     EXPECT_EQ(OsFileRead(f, buf, 9), OS_FILE_OK);
     EXPECT_STREQ(buf, "from pack");
     OsFileClose(f);
-    // Writes never use packs: the file the pack holds is written into the user folder.
-    ASSERT_EQ(OsFileOpen(0, &f, "extra/only.dat", OS_FILE_WRITE), OS_FILE_OK);
-    EXPECT_EQ(OsFileWrite(f, "new", 3), OS_FILE_OK);
-    OsFileClose(f);
-    EXPECT_EQ(testkit::ReadFile(User("extra/only.dat")), (std::vector<uint8_t>{'n', 'e', 'w'}));
+    EXPECT_EQ(OsFileOpen(0, &f, "extra/only.dat", OS_FILE_WRITE), OS_FILE_OPEN_FAILED) << "writes never use packs";
     EXPECT_FALSE(testkit::FileExists(Data("extra/only.dat")));
-    EXPECT_EQ(ReadAll(0, "EXTRA\\ONLY.DAT"), "only");
 }
 
 class OsFileReadAheadTest : public OsFileTest {

@@ -203,7 +203,7 @@ TEST_F(FileAccessTest, FoldersAndPathRules)
 
     EXPECT_EQ(CFileAccess::Open("zone.ipl", "ab"), nullptr);
     EXPECT_EQ(CFileAccess::Open("new.dat", "a+"), nullptr);
-    EXPECT_FALSE(testkit::FileExists(m_folders.UserFolder() + "/DATA/MAPS/new.dat"));
+    EXPECT_FALSE(testkit::FileExists(m_folders.UserFolder() + "/DATA\\MAPS\\new.dat"));
 }
 
 TEST_F(FileAccessTest, UserFilesBlocksAndPositions)

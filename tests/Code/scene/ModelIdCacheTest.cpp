@@ -12,8 +12,6 @@
 namespace {
 
 constexpr const char* kCacheFile = "MODELS\\MINFO.BIN";
-// Where it is on disk, inside the user folder.
-constexpr const char* kCacheOnDisk = "MODELS/MINFO.BIN";
 
 class ModelIdCacheTest : public ::testing::Test {
 protected:
@@ -49,7 +47,7 @@ protected:
         CModelIdCache::Close();
         return ids;
     }
-    std::vector<uint8_t> CacheBytes() const { return testkit::ReadFile(m_folders.UserFolder() + "/" + kCacheOnDisk); }
+    std::vector<uint8_t> CacheBytes() const { return testkit::ReadFile(m_folders.UserFolder() + "/" + kCacheFile); }
     // The file's form: the ids, then zeros up to the whole list.
     static std::vector<uint8_t> FileOf(const std::vector<uint16_t>& ids)
     {
@@ -75,9 +73,7 @@ TEST_F(ModelIdCacheTest, WrittenOnceToTheUserFolderThenReplayed)
 
     const std::vector<uint8_t> file = CacheBytes();
     EXPECT_EQ(file, FileOf({10, 0xFFFF, 400, 20}));
-    EXPECT_FALSE(testkit::FileExists(m_folders.DataFolder() + "/" + kCacheOnDisk));
-    // In the user folder's MODELS folder, not in a file whose name holds the backslash.
-    EXPECT_FALSE(testkit::FileExists(m_folders.UserFolder() + "/" + kCacheFile));
+    EXPECT_FALSE(testkit::FileExists(m_folders.DataFolder() + "/" + kCacheFile));
 
     // The second load replays the file and leaves it as it was.
     const int64_t written = OsFileModificationTime(OS_FILE_USER, kCacheFile);
@@ -109,7 +105,7 @@ TEST_F(ModelIdCacheTest, StaleEntriesAreSearchedForAndTheListWrittenAgain)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::remove((m_folders.UserFolder() + "/" + kCacheOnDisk).c_str());
+        std::remove((m_folders.UserFolder() + "/" + kCacheFile).c_str());
         ReadDirectories(before); // the file of the first layout
         EXPECT_EQ(ReadDirectories(c.entries), c.expect);
         // The corrected file replays the new layout without a correction.
@@ -141,7 +137,7 @@ TEST_F(ModelIdCacheTest, FilesOfAnotherSizeAreRebuilt)
     const Case cases[] = {{"empty", {}}, {"one id short", shorter}, {"a byte too long", longer}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_folders.WriteUser(kCacheOnDisk, c.bytes);
+        m_folders.WriteUser(kCacheFile, c.bytes);
         bool replayed = true;
         EXPECT_EQ(ReadDirectories({"male01"}, &replayed), std::vector<int32_t>{20});
         EXPECT_FALSE(replayed);
