@@ -125,6 +125,8 @@ void CFrontEndOptions::SaveSettings()
     const uint8_t bytes[3] = {settingsSeenFlag, 0, 0};
     const int32_t quality = CFxSystem::GetEffectsQuality();
     std::vector<uint8_t> file;
+    // Reserved first: GCC 12 takes an insert into an empty vector for a write past its end.
+    file.reserve(256);
     WriteSettingsBytes(&file, &version, 4);
     WriteSettingsBytes(&file, &sensitivity, 4);
     WriteSettingsBytes(&file, bytes, 3);
