@@ -172,7 +172,7 @@ private:
 };
 
 // A turret shell's line from the muzzle: every vehicle, ped and object whose bounding sphere the line crosses,
-// other than the firing vehicle, whoever rides in or on it and the shooter, takes the shell's damage (1000, as an
-// explosion's) at the point of the line nearest its centre.
+// other than the firing vehicle, whoever rides in or on it and the shooter, takes 1000 of explosion damage (weapon
+// type 51) at the point of the line nearest its centre.
 void FireTankShellAlongLine(CVehicleEntity* vehicle, CPedEntity* shooter, const CVec3& from, const CVec3& to);
 
