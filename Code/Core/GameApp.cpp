@@ -364,6 +364,7 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CInteriorManager::Init());
     GAME_STEP(CProceduralObjects::Init());
     GAME_STEP(CObjectEntity::InitTemporaryList());
+    GAME_STEP(CObjectEntity::InitMissileSites());
     GAME_STEP(CWaterCreatures::Init());
     GAME_STEP(CRealTimeShadowManager::Init());
     GAME_STEP(CDynamicLights::ClearGroundCache());

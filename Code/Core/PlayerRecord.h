@@ -247,7 +247,7 @@ public:
     void UpdateTurretAim(CTurretAim& aim, int32_t playerIndex, int32_t padIndex);
     // Keeps model 371 requested while flying high; flying says whether a skilled pilot flies an aircraft.
     void UpdateJetpackHold(bool flying);
-    // The liftable object near the point ahead of the ped, or null.
+    // The liftable object (interior furniture, object flag 0x2000) near the point ahead of the ped, or null.
     static CWorldEntity* FindPickupObject(CPedEntity* ped);
     // Scores each vehicle of a cell list once per scan; the best so far and the choice are updated in place.
     static void ScanVehiclesToEnter(CEntityDListNode* list, CPedEntity* ped, float* bestScore,

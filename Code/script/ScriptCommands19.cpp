@@ -476,27 +476,27 @@ int8_t CScriptThread::HandleOpcodeBlock19(int32_t op)
             SkipResultVariables(1);
             return 0;
         }
-        ScriptParams[0].f = object->GetRopeExtension();
+        ScriptParams[0].f = object->GetRopeLength();
         WriteParameters(1);
         return 0;
     }
     case 1943: {
         ReadParameters(2);
         if (CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[0].i))
-            object->SetRopeExtension(ScriptParams[1].f);
+            object->SetRopeLength(ScriptParams[1].f);
         return 0;
     }
     case 1944: {
         ReadParameters(1);
         const CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[0].i);
-        Block1900SetRopeLoadResults(object ? object->GetRopeAttachment() : nullptr);
+        Block1900SetRopeLoadResults(object ? object->GetRopeLoad() : nullptr);
         WriteParameters(3);
         return 0;
     }
     case 1945: {
         ReadParameters(1);
         if (CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[0].i))
-            object->ReleaseRopeAttachment();
+            object->ReleaseRopeLoad();
         return 0;
     }
     case 1949: {

@@ -346,6 +346,11 @@ public:
     static bool ReadModelNames();
     static void ResolveModelNames();
     static bool ReadMissionTable();
+    // The missions under which any ped or vehicle is a target of the camera marker: the segment after the
+    // streamed-script directory that starts with kTargetScriptsTag holds five names of 8 characters; without it
+    // the names are empty.
+    static constexpr char kTargetScriptsTag[4] = {'T', 'G', 'T', 'S'};
+    static bool ReadTargetScriptNames();
     static void ClearMissionLocals();
     // The mission start of opcode 1047 with its mission number operand already read; answers the command's result.
     static int8_t StartMission(CScriptThread* caller, int32_t number);

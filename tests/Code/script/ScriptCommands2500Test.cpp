@@ -443,6 +443,7 @@ TEST_F(Sc25CommandsTest, EntityFlagBitsAndVehicleStates)
     const int32_t handle = CEntityPools::ObjectHandle(object);
     CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
     const uint64_t before = object->m_flags;
+    const uint32_t objectFlagsBefore = object->objectFlags;
     ScriptCode code;
     code.Label("s")
         .Op(2506).Int(handle).Int(1).Int(0).Int(1).Int(0).Int(3)
@@ -450,7 +451,8 @@ TEST_F(Sc25CommandsTest, EntityFlagBitsAndVehicleStates)
         .Op(2548).Int(Handle(ped)).Int(1).Op(2550).Int(Handle(ped)).Int(2).Op(2599).Int(Handle(ped)).Int(-1);
     Run(code);
     const uint64_t high = 1ull << 32;
-    EXPECT_EQ(object->m_flags ^ before, (high << 18) | (high << 23) | (high << 21) | (high << 24));
+    EXPECT_EQ(object->m_flags ^ before, (high << 18) | (high << 23) | (high << 21));
+    EXPECT_EQ(object->objectFlags ^ objectFlagsBefore, CObjectEntity::kAttractorsEnabled) << "2570: bit 24";
     EXPECT_TRUE(ped->HasPedFlag(64 + 47));
     EXPECT_TRUE(ped->HasPedFlag(64 + 49));
     EXPECT_TRUE(ped->HasPedFlag(64 + 51));
