@@ -27,7 +27,7 @@
 #include "tests/tools/InputPlayChild.h"
 #include "tests/tools/SampleWorldSuite.h"
 
-namespace {
+namespace load_save {
 
 using namespace input_play;
 
@@ -323,4 +323,4 @@ TEST_F(LoadSaveTest, ALoadedSaveShowsTheWorldTheHudAndThePlayer)
     EXPECT_TRUE(testkit::FileExists(user + "/CINFO.BIN"));
 }
 
-} // namespace
+} // namespace load_save
