@@ -31,7 +31,8 @@ const char* const CModelIdTable::kNames[Count] = {
     "mil_samsite",   "samsite_SFXRF", "bouy",          "Esc_step",        "Esc_step8",
     "grassplant",    "fish1single",   "fish2single",    "fish3single",     "turtle",        "dolphin",
     "lounge_wood_up", "lounge_towel_up", "lounge_wood_dn", "lotion",      "beachtowel02",  "beachtowel03",
-    "imy_bbox",      "BBALL_COL",     "punchbagnu",
+    "imy_bbox",      "BBALL_COL",     "punchbagnu",     "kmb_container_red", "kmb_container_yel",
+    "kmb_container_blue",
 };
 
 bool CObjectTuning::SameAs(const CObjectTuning& o) const

@@ -663,7 +663,7 @@ void CWeaponInstance::RefineVehicleHit(CWorldEntity*& hitEntity, CCollisionConta
     CPedEntity* occupants[1 + CVehicleEntity::kSeats] = {vehicle->driver};
     std::copy(std::begin(vehicle->passengers), std::end(vehicle->passengers), occupants + 1);
     for (CPedEntity* ped : occupants) {
-        if (!ped || !ped->canBeShotInside)
+        if (!ped || !ped->HasPedFlag(PED_FLAG_SHOT_INSIDE_VEHICLE))
             continue;
         CCollisionShape* spheres = CWorldGrid::HitShape(ped);
         CCollisionContact contact{};

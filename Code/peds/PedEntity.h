@@ -92,6 +92,7 @@ enum : int32_t {
     PED_FLAG_FLOATING = 51,
     PED_FLAG_PUSHED_OUT = 53,
     PED_FLAG_KEPT_BY_VEHICLE_LINK = 54,   // not removed by distance while the second vehicle link is set
+    PED_FLAG_SHOT_INSIDE_VEHICLE = 58,   // set at construction: a shot at the ped's vehicle may hit the ped inside
     PED_FLAG_NO_SLIDE_LANDING = 59,
     PED_FLAG_DEATH_CLEARED_B = 63,    // also cleared when the ped comes to rest
     PED_FLAG2_PLACED_OUTSIDE_VEHICLE = 64 + 0,
@@ -224,10 +225,8 @@ public:
     uint8_t noFallFlag1 = 0;                 // the two no-fall flags the hit reactions read
     uint8_t noFallFlag2 = 0;
     // INTERIM: the shot flags kept as set (no script command sets them yet): a player's point-blank shot does not
-    // deal its fixed damage; a shot at the ped's vehicle may hit the ped inside; the ped's untargeted shots rise or
-    // fall onto the ped or vehicle ahead.
+    // deal its fixed damage; the ped's untargeted shots rise or fall onto the ped or vehicle ahead.
     uint8_t noPointBlank = 0;
-    uint8_t canBeShotInside = 0;
     uint8_t autoAim = 0;
     CFireInstance* fire = nullptr;
     float burnDamageFactor = 1.0f;
@@ -452,8 +451,6 @@ public:
     void MuteAmbientSpeech(bool stopNow);
     void UnmuteAmbientSpeech();
     bool HasVoiceLineFor169() const;
-    // A non-player in a vehicle tunes it to one of the two radio stations of its own model, at random.
-    void ChooseRadioStation();
     // A script line by audio id (force, loud, listener-relative).
     void SayScripted(int32_t audioId, int32_t force, int32_t loud, int32_t play2D);
     void RemoveBodyPart(int32_t bodyPart);
@@ -477,6 +474,7 @@ public:
     void Teleport(float x, float y, float z);
     void UpdateSeatPosition();
     void MarkForRemoval() override;
+    // A non-player driver tunes its vehicle's radio to one of the two stations of its own model, at random.
     void PickVehiclePreference();
     void ReloadModel();
     // The other entity is handed on to the validity check of the ped's vehicle.

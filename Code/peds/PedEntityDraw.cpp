@@ -538,7 +538,7 @@ void CPedEntity::PickVehiclePreference()
     const CPedModelDef* pedDef = def && def->GetModelType() == MODEL_TYPE_PED ? static_cast<CPedModelDef*>(def) : nullptr;
     if (!pedDef)
         return;
-    vehicle->driverPreference = (GameRandom() & 1) ? pedDef->radio1 : pedDef->radio2;
+    vehicle->radioStation = (GameRandom() & 1) ? pedDef->radio1 : pedDef->radio2;
 }
 
 void CPedEntity::ReloadModel()

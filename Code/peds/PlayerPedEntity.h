@@ -73,8 +73,8 @@ public:
     // static form serves any ped of a player type.
     void DropLockOn() { DropLockOn(this); }
     static void DropLockOn(CPedEntity* ped);
-    // INTERIM: whether the ped stands where the rain falls on it; no rain test yet, so it does not.
-    static bool IsStandingInRain(const CPedEntity*) { return false; }
+    // Whether the rain falls on the ped: no building or placed dummy lies over it.
+    static bool IsStandingInRain(const CPedEntity* ped);
     // The wanted-level forwards to the wanted state of the player data.
     void RaiseWantedLevel(int32_t level);
     void ForceWantedLevel(int32_t level);

@@ -53,9 +53,6 @@ public:
     SgFrame* partFrames[kPartCount] = {};
     float buoyancyConstant = 0.0f;
 
-    // INTERIM: the three container object models a passing train wakes, until the objects' model table names them.
-    inline static int32_t containerModels[3] = {-1, -1, -1};
-
     CTrainEntity(int32_t model, uint8_t creationSource);
     ~CTrainEntity() override;
 

@@ -500,15 +500,6 @@ bool CVehicleEntity::IsLiveAndKind8OrColliding(const CVehicleEntity* vehicle)
     return vehicle->physicsClass == 8 || vehicle->m_sectorLinks != nullptr;
 }
 
-float CVehicleEntity::GetRollDegrees()
-{
-    const CPlacementMatrix& m = GetFullMatrix();
-    float flat = std::sqrt(m.right.x * m.right.x + m.right.y * m.right.y);
-    if (m.up.z < 0.0f)
-        flat = -flat;
-    return std::atan2(m.right.z, flat) * 180.0f / 3.1415927f;
-}
-
 void CVehicleEntity::GetSeatBase(CPlacementMatrix& out)
 {
     if (physicsClass == 9)

@@ -582,12 +582,11 @@ public:
         return GetStatus() != VEHICLE_STATUS_WRECKED && IsOpenForPed(ped);
     }
     // The vehicle facts the ped's placement and seating read: the drawn lean of a two-wheeler (radians, 0 for
-    // other vehicles), the handling record's id (13: sideways rear seats), whether it is open to the air (no roof),
-    // and the radio preference byte copied from its driver.
+    // other vehicles), the handling record's id (13: sideways rear seats) and whether it is open to the air (no
+    // roof).
     float BikeLean() const;
     int32_t HandlingId() const;
     bool IsOpenToAir() const { return !HasRoof(); }
-    uint8_t driverPreference = 0;
     // Set while the seat view shows a two-wheeler from its side instead of its seat.
     uint8_t exteriorView = 0;
     // The point outside the door where a ped gets in and out; false for a vehicle without a seat point.
@@ -606,10 +605,8 @@ public:
     uint8_t stateByte = 0;
     // A byte of the flag block that a script command stores; its meaning belongs to the vehicle code.
     uint8_t scriptFlagByte = 0;
-    // INTERIM: the wide-range flag (kept in the renderer's nearby list from further away) and the motorbike flag byte
-    // (bit 7) the world renderer reads; nothing sets them yet.
+    // INTERIM: the wide-range flag (kept in the renderer's nearby list from further away); nothing sets it yet.
     uint8_t wideRange = 0;
-    uint8_t bikeFlagByte = 0;
 
     // A byte of the vehicle classes that the game's reload clears; no script command names it.
     inline static uint8_t scriptCommandByte = 0;
@@ -620,12 +617,6 @@ public:
 
     // The drawing services in use.
     static CVehicleDrawHooks ms_drawHooks;
-    // The roll in degrees: the right axis' rise against its length in the ground plane, that length negated while
-    // the vehicle lies upside down.
-    float GetRollDegrees();
-
-    // The nose's angle above the horizontal, in radians (negated when the vehicle lies upside down).
-    float GetPitchRadians();
     // What hangs on the vehicle's own rope (null without a rope or a load), and letting it go.
     CPhysicalEntity* GetRopeAttachment() const;
     void ReleaseRopeAttachment();
