@@ -224,8 +224,9 @@ public:
     uint8_t ignoresBodyShots = 0;            // instant-hit shots to the body parts 3 and 4 do not hurt it
     uint8_t noFallFlag1 = 0;                 // the two no-fall flags the hit reactions read
     uint8_t noFallFlag2 = 0;
-    // INTERIM: the shot flags kept as set (no script command sets them yet): a player's point-blank shot does not
-    // deal its fixed damage; the ped's untargeted shots rise or fall onto the ped or vehicle ahead.
+    // Shot flags the weapon code reads; nothing in the game sets them, so they keep their defaults: with
+    // noPointBlank a player's point-blank shot does not deal its fixed damage, with autoAim the ped's untargeted
+    // shots rise or fall onto the ped or vehicle ahead.
     uint8_t noPointBlank = 0;
     uint8_t autoAim = 0;
     CFireInstance* fire = nullptr;

@@ -178,9 +178,9 @@ public:
     CPedEntity* bombOwner = nullptr;            // tracked
     uint32_t lastDrawTime = 0;
     uint32_t lastShotTime = 0;
-    // INTERIM: the weapon flags of hits on the vehicle (counts for skill, gives no credit, its windscreen is tested
-    // whatever the shot's slope) and of shots from it (its occupants' aimed shots do not pass through it); kept as
-    // set, no vehicle kind sets them yet.
+    // The weapon flags of hits on the vehicle (counts for skill, gives no credit, its windscreen is tested whatever
+    // the shot's slope) and of shots from it (its occupants' aimed shots do not pass through it). The weapon code
+    // reads them; no vehicle kind sets them, so they keep their defaults.
     uint8_t countsForSkill = 0;
     uint8_t noSkillCredit = 0;
     uint8_t alwaysCheckWindscreen = 0;
@@ -605,7 +605,8 @@ public:
     uint8_t stateByte = 0;
     // A byte of the flag block that a script command stores; its meaning belongs to the vehicle code.
     uint8_t scriptFlagByte = 0;
-    // INTERIM: the wide-range flag (kept in the renderer's nearby list from further away); nothing sets it yet.
+    // The wide-range flag: the renderer keeps the vehicle in its nearby list from further away. No vehicle kind
+    // sets it.
     uint8_t wideRange = 0;
 
     // A byte of the vehicle classes that the game's reload clears; no script command names it.
