@@ -77,7 +77,7 @@ std::string SampleWeaponDataText()
     for (int32_t skill = 0; skill < 4; skill++) {
         WeaponGunLine gun;
         gun.name = "PISTOL";
-        gun.targetRange = kSampleWeaponRange;
+        gun.targetRange = kSampleWeaponTargetRange;
         gun.weaponRange = kSampleWeaponRange;
         gun.model1 = kSampleWeaponModelId;
         gun.slot = kSampleWeaponSlot;

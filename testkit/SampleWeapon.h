@@ -24,6 +24,10 @@ constexpr const char* kSampleWeaponIconTexture = "smp_pistolicon";
 // The pistol's standard row: reach, rounds per clip, damage per hit, weapon slot. The pickup's rounds set the
 // parked car (1000, burning below 250) on fire with room for a few misses.
 constexpr float kSampleWeaponRange = 35.0f;
+// How far its lock-on reaches (three times as far for a ped in a car): short of the north-south street's footpaths
+// and traffic as seen from the pickup and the parked car, so that held fire stays on the car instead of swinging to
+// passers-by.
+constexpr float kSampleWeaponTargetRange = 8.0f;
 constexpr int32_t kSampleWeaponClip = 17;
 constexpr int32_t kSampleWeaponDamage = 50;
 constexpr int32_t kSampleWeaponSlot = 2;

@@ -102,9 +102,7 @@ constexpr WidgetRow kRows[] = {
     {29, K_CLASS, "BTN SW", nullptr, "SWAP_WEAPONS", 0, 0, 0},
     {30, K_BUTTON, "BTN", nullptr, "CAR_SHOOT", 1, 0, 53},
     {31, K_CLASS, "BTN SPRINT", nullptr, "BUTTON_SPRINT_AND_SWIM", 0, 0x40, 2},
-    // The on-foot jump button: a keyboard or controller jumps with its jump binding (not with the fire button,
-    // whose release would make every shot end in a leap).
-    {33, K_BUTTON, "BTN", nullptr, "KQ_SHOOT", 1, 0x40, 3},
+    {33, K_BUTTON, "BTN", nullptr, "KQ_SHOOT", 1, 0x40, 1},
     {34, K_CLASS, "BTN SWIM", nullptr, "BUTTON_SPRINT_AND_SWIM", 0, 0x40, 2},
     {35, K_CLASS, "Pool English", nullptr, "POOL_ENGLISH", 0, 0, 0},
     {36, K_CLASS, "Pool BIH", nullptr, kRectCentre, 0, 0, 0},

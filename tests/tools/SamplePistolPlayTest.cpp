@@ -1,9 +1,11 @@
 // The sample world's pistol played by keys and mouse alone: the player walks onto the pickup, the pistol shows in
 // his hand and on the HUD, a short click of the fire button fires one round with its flash, holding the button fires
 // once a loop of the fire clip, and with the crosshair kept on the parked car he shoots it until it burns and blows
-// up. The game runs in a child process on a game clock that steps only while the loop waits for its next frame; the
-// game thread decides the input a person would give from what the frame shows, the UI thread pushes it through SDL,
-// and the frames are read back before their swap.
+// up, his aim never locking on to a passer-by; no click or release of the fire button, with bare fists or the pistol,
+// makes him jump, and after a punch he walks on. The game runs in a child process on a game clock that steps only
+// while the loop waits for its next frame, with models streamed in by the game's own streamer; the game thread
+// decides the input a person would give from what the frame shows, the UI thread pushes it through SDL, and the
+// frames are read back before their swap.
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
@@ -25,6 +27,8 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/Core/WorldEntity.h"
+#include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/hud/TouchControls.h"
@@ -38,7 +42,6 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgGeometry.h"
 #include "Code/script/ScriptEngine.h"
-#include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "OS/EAGLView.h"
 #include "OS/IOSViewController.h"
@@ -60,7 +63,10 @@ constexpr int32_t kClickFrames = 3;
 // Frames the button is held to measure the fire rate.
 constexpr int32_t kHoldFrames = 100;
 
-enum Phase { kStart, kWalk, kArmed, kFaceCar, kClick, kHold, kBurn, kDone };
+// The leap a jump starts.
+constexpr int32_t kLeapTask = 211;
+
+enum Phase { kStart, kFistClick, kWalk, kArmed, kFaceCar, kClick, kHold, kBurn, kDone };
 
 struct Play {
     Phase phase = kStart;
@@ -74,6 +80,10 @@ struct Play {
     int32_t burnShots = 0;
     bool burning = false;
     int32_t carRolled = 0;
+    // Frames with a leap under way while the fire button is clicked, held and let go (bare fists, then the pistol).
+    int32_t fistLeaps = 0, pistolLeaps = 0;
+    // Frames the pistol's aim is locked on to a ped instead of the car while he shoots at it.
+    int32_t pedLockFrames = 0;
     // Input wanted by the game thread, pushed by the UI thread: the forward key, the fire button, mouse motion.
     std::atomic<bool> forward{false}, fire{false}, keyboard{false};
     std::atomic<int32_t> moveX{0}, moveY{0};
@@ -102,6 +112,18 @@ void Next(Play& p, Phase phase)
 }
 
 CPedEntity* Player() { return CPlayerRecord::ms_players[0].ped; }
+
+bool Leaping()
+{
+    const CPedEntity* ped = Player();
+    return ped && ped->mind && ped->mind->taskManager.FindCurrentTaskOfType(kLeapTask);
+}
+
+bool LockedOnPed()
+{
+    const CPedEntity* ped = Player();
+    return ped && ped->target && ped->target->GetType() == ENTITY_TYPE_PED;
+}
 
 // ---- what the renderer draws of the pistol in his hand: its atomics' draws, counted through their callbacks ----
 
@@ -286,6 +308,15 @@ void Start(Play& p)
     if (p.phaseFrames == 40)
         WantPicture("unarmed");
     if (p.phaseFrames == 45)
+        Next(p, kFistClick);
+}
+
+// A click of the fire button with bare fists: a punch, no jump when the button comes up, and he walks on after it.
+void FistClick(Play& p)
+{
+    p.fire = p.phaseFrames >= 1 && p.phaseFrames <= kClickFrames;
+    p.fistLeaps += Leaping() ? 1 : 0;
+    if (p.phaseFrames >= 45)
         Next(p, kWalk);
 }
 
@@ -352,6 +383,8 @@ void Click(Play& p)
     if (p.phaseFrames > kClickFrames)
         AimToward(p, CarMark(p), &heading, &pitch);
     CountRounds(p, &p.clickShots);
+    p.pistolLeaps += Leaping() ? 1 : 0;
+    p.pedLockFrames += LockedOnPed() ? 1 : 0;
     if (p.phaseFrames < 45)
         return;
     p.lines["click"] = std::to_string(p.clickShots) + " " + std::to_string(g_draws.flash.load());
@@ -365,6 +398,8 @@ void Hold(Play& p)
     AimToward(p, CarMark(p), &heading, &pitch);
     int32_t fired = 0;
     CountRounds(p, &fired);
+    p.pistolLeaps += Leaping() ? 1 : 0;
+    p.pedLockFrames += LockedOnPed() ? 1 : 0;
     for (int32_t i = 0; i < fired; i++)
         p.holdShotFrames.push_back(p.phaseFrames);
     if (p.phaseFrames < kHoldFrames + 20)
@@ -373,6 +408,7 @@ void Hold(Play& p)
     for (int32_t f : p.holdShotFrames)
         frames += " " + std::to_string(f);
     p.lines["hold"] = std::to_string(p.holdShotFrames.size()) + frames;
+    p.lines["leaps"] = std::to_string(p.fistLeaps) + " " + std::to_string(p.pistolLeaps);
     Next(p, kBurn);
 }
 
@@ -383,11 +419,12 @@ void Burn(Play& p)
     float heading = 0.0f, pitch = 0.0f;
     AimToward(p, CarMark(p), &heading, &pitch);
     CountRounds(p, &p.burnShots);
+    p.pedLockFrames += LockedOnPed() ? 1 : 0;
     p.burning |= car->health < 250.0f;
     if (car->GetStatus() != VEHICLE_STATUS_WRECKED && car->m_matrix && car->m_matrix->up.z < 0.5f)
         p.carRolled = 1;
-    // Fired while the crosshair is on the car; when the view swings away (to a passer-by the aim locked on to) the
-    // button is let go until the car is in the crosshair again.
+    // Fired while the crosshair is on the car; should the view swing away the button is let go until the car is in
+    // the crosshair again.
     const bool onCar = std::fabs(heading) < 0.15f && std::fabs(pitch) < 0.15f;
     p.fire = onCar && !p.burning && car->GetStatus() != VEHICLE_STATUS_WRECKED;
     const CWeaponInstance& w = Player()->weapons[testkit::kSampleWeaponSlot];
@@ -397,6 +434,7 @@ void Burn(Play& p)
         std::snprintf(line, sizeof line, "%d %d %d %d %.1f %d", p.burnShots, p.burning ? 1 : 0,
                       car->GetStatus() == VEHICLE_STATUS_WRECKED ? 1 : 0, p.carRolled, car->health, w.ammoTotal);
         p.lines["burn"] = line;
+        p.lines["ped lock"] = std::to_string(p.pedLockFrames);
         Next(p, kDone);
     }
 }
@@ -405,8 +443,6 @@ int32_t PlayRelay(int32_t code, void* argument)
 {
     Play* p = g_play;
     const bool running = code == 26 && p && CGameFlow::state == CGameFlow::kRunning;
-    if (running)
-        CResourceStreamer::LoadRequestedNow(false);
     const int32_t answer = RelayAppEvent(code, argument);
     if (!running || p->done)
         return answer;
@@ -414,6 +450,7 @@ int32_t PlayRelay(int32_t code, void* argument)
     p->phaseFrames++;
     switch (p->phase) {
     case kStart: Start(*p); break;
+    case kFistClick: FistClick(*p); break;
     case kWalk: Walk(*p); break;
     case kArmed: Armed(*p); break;
     case kFaceCar: FaceCar(*p); break;
@@ -556,6 +593,9 @@ TEST(SamplePistolPlayTest, WalkedOntoThePistolItShowsAndShootsTheParkedCarToAWre
     EXPECT_EQ(clickShots, 1) << run.All();
     EXPECT_GT(flashDraws, 0) << run.All();
 
+    // Neither the punch's click nor the pistol's click and hold ends in a jump.
+    EXPECT_EQ(run.Find("leaps"), "0 0") << run.All();
+
     // Held, it fires once a loop of the fire clip: every half second (15 frames), from the loop start (10 frames)
     // to its end (25).
     std::istringstream hold(run.Find("hold"));
@@ -580,6 +620,8 @@ TEST(SamplePistolPlayTest, WalkedOntoThePistolItShowsAndShootsTheParkedCarToAWre
     EXPECT_EQ(burning, 1) << run.All();
     EXPECT_EQ(wrecked, 1) << run.All();
     EXPECT_EQ(rolled, 0) << run.All();
+    // The aim never swings from the car to a passer-by or a driver on the street.
+    EXPECT_EQ(run.Find("ped lock"), "0") << run.All();
     EXPECT_GE(left, 0) << run.All();
 }
 
