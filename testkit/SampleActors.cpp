@@ -18,6 +18,9 @@ namespace testkit {
 
 namespace {
 
+// The animation group of the bare-fisted fight (its strikes, block, hits and stance), whose clips the ped file holds.
+constexpr const char* kBareFistGroup = "melee_1";
+
 // ---- quaternions -------------------------------------------------------------------------------------------------
 
 using Quat = std::array<float, 4>;   // x, y, z, w
@@ -314,9 +317,10 @@ std::vector<ClipSpec> ClipSpecs()
                              return p;
                          }});
     }
-    // Every other clip of the default group the walkers are given: standing still, so that the file lacks none.
-    if (const CAnimGroupDef* group = CAnimLibrary::GetGroupDefinition(0)) {
-        for (int32_t k = 0; k < group->animCount && group->names; ++k) {
+    // Every other clip of the default group the walkers are given, and of the bare-fisted fight whose group reads this
+    // file too: standing still, so that the file lacks none (a punch plays out instead of waiting for a clip).
+    auto addStanding = [&specs](const CAnimGroupDef* group) {
+        for (int32_t k = 0; group && k < group->animCount && group->names; ++k) {
             const std::string name(group->names[k], strnlen(group->names[k], CAnimLibrary::kAnimNameSize));
             const bool known = name.empty() || std::any_of(specs.begin(), specs.end(), [&](const ClipSpec& c) {
                                    return strcasecmp(c.name.c_str(), name.c_str()) == 0;
@@ -324,7 +328,12 @@ std::vector<ClipSpec> ClipSpecs()
             if (!known)
                 specs.push_back({name, 1.0f, 0.0f, 2, Standing});
         }
-    }
+    };
+    addStanding(CAnimLibrary::GetGroupDefinition(0));
+    for (int32_t g = 1; g < CAnimLibrary::GroupCount(); ++g)
+        if (const CAnimGroupDef* group = CAnimLibrary::GetGroupDefinition(g);
+            group && strcasecmp(group->name, kBareFistGroup) == 0)
+            addStanding(group);
     return specs;
 }
 

@@ -1633,6 +1633,9 @@ std::vector<uint8_t> SampleStreamedScript()
 
 namespace {
 
+// The touch widget of the mini-games' dive button.
+constexpr int32_t kDiveButtonWidget = 33;
+
 // The sample mission: the title, then each step's brief and blip until the step is done, then the pass, all in the
 // outermost call; the death-and-arrest watch returns from it at once when the player dies or is arrested, and the
 // mission fails. Then the clean-up, passed or failed.
@@ -1732,6 +1735,10 @@ SampleScript SampleMainScript()
         .Float(kSampleScriptRect[3]);
     for (uint8_t c : kSampleScriptRectColour)
         file.main.Int(c);
+    // No mini-game here has the dive button (touch widget 33). It answers to the attack binding, so while it exists
+    // on foot every release of a keyboard's, mouse's or controller's fire button is a jump: it is taken away, on
+    // every pass so that a loaded game loses it too.
+    file.main.Op(2667).Int(kDiveButtonWidget);
     // The save point while no mission runs: stepping into it on foot opens the save page; he steps out before it
     // opens again.
     const float* save = kSampleSavePoint;

@@ -141,8 +141,8 @@ bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string*
 // sets the clock to 13:00, adds the hospital restart kSampleHospital, creates player 0 at the start (his number in
 // global `playerVar`, his ped in `playerPedVar`), puts the camera behind him, parks a car (global `carVar`), starts a
 // fire at kSampleFireAt (its handle in global `fireVar`), puts a blip on the mission's start marker (`startBlipVar`),
-// then adds 1 to global `frameVar`, queues a filled rectangle (kSampleScriptRect, kSampleScriptRectColour) and waits
-// 0, every frame. While no mission runs
+// then adds 1 to global `frameVar`, queues a filled rectangle (kSampleScriptRect, kSampleScriptRectColour), takes away
+// the touch dive button no part of the sample world uses (widget 33) and waits 0, every frame. While no mission runs
 // (`onMissionVar`, the game's on-mission variable, is 0) and the mission is not passed (`passedVar`), the loop draws
 // the start marker; the player standing in it on foot starts mission 0. While no mission runs the loop also draws the
 // save point (kSampleSavePoint): the player stepping into it on foot opens the save page, once a visit

@@ -218,6 +218,8 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
         GAME_STEP(SgCameraSetFogDistance(mainCamera, CEnvironmentCycle::current.fogStart));
         GAME_STEP(CMirrorPass::DrawMirrorSurfaces(0));
         GAME_STEP(RenderScene(1));
+        // The weapons of the peds drawn in the scene, in one pass after them.
+        GAME_STEP(RenderPedWeapons());
         GAME_STEP(CMirrorPass::DrawMirrorSurfaces(1));
         GAME_STEP(RenderDeferredAtomics());
         GAME_STEP(FreeDeferredAtomics());

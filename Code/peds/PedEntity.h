@@ -426,6 +426,9 @@ public:
     int32_t StartGunFlash(int32_t durationMs, bool leftHand);
     void UpdateGunFlash(bool leftHand);
     void HideGunFlash();
+    // The held weapon's draw of the deferred pass after the peds: in the right hand (and the other hand for a twin
+    // weapon), with the ped's lighting and the gun flash as it stands.
+    void DrawHeldWeapon();
     void SetTargetEntity(CWorldEntity* entity);
     CWorldEntity* MountOnEntity(CWorldEntity* entity, int16_t direction, int32_t weaponType, float x, float y,
                                 float z, float arc);

@@ -96,6 +96,8 @@ public:
 
 private:
     void FireCycle(CPedEntity* ped);
+    // A requested fire or burst becomes the state (a burst loads its shots) and the request is cleared.
+    void TakeFireRequest();
     void GunStrike(CPedEntity* ped);
     void Finish(CPedEntity* ped);
 };

@@ -303,7 +303,7 @@ void CShadowCamera::RenderClump(SgClump* clump, const CWorldEntity* entity, CPed
         const int32_t weaponType = ped->CurrentWeaponType();
         if (ped->weaponClump) {
             if (const SgMatrix* hand = ped->BoneMatrix(weaponType == 46 ? 3 : 24))
-                DrawHeldWeapon(ped->weaponClump, weaponType, *hand, nullptr);
+                DrawHeldWeapon(ped->weaponClump, weaponType, *hand);
         }
         if (CTask* jet = ped->mind ? ped->mind->JetpackTask() : nullptr)
             static_cast<CTaskSimpleJetpackFlight*>(jet)->Render(ped);
