@@ -45,6 +45,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/Markers.h"
+#include "Code/worldfx/SceneToggle.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WorldRenderer.h"
 
@@ -833,6 +834,7 @@ void CInteriorLinkMarkers::Move()
         CEnvironmentCycle::SetExtraColours(d->extraColours - 1, 0);
     else
         CEnvironmentCycle::ClearExtraColours(0);
+    NoOpSceneToggle(d->flags & FLAG_SCENE_TOGGLE);
 
     if (vehicle) {
         const float ground = CWorldGrid::GroundHeightBelow(nullptr, nullptr, exit.x, exit.y, exit.z);
