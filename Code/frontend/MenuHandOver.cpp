@@ -22,8 +22,6 @@
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptEngine.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr bool kCloudSlots = true;
@@ -95,7 +93,6 @@ void ResumeGameFromMenu()
 
 void RequestGameRestart()
 {
-    std::memset(CStatTracker::restartRecord, 0, sizeof CStatTracker::restartRecord);
     CAudioSystem::ResetForMenu();
     MenuManager::restartRequested = 1;
     if (MenuManager::waypointBlip) {

@@ -484,7 +484,9 @@ void CStatTracker::TrackDriving(CVehicleEntity* vehicle)
     if (!vehicle)
         return;
     const float speed = SpeedOf(vehicle);
-    const float scale = speed > 0.8f ? 1.5f : (speed > 0.2f ? 0.5f : 0.0f);
+    // A car out of the water learns at the fast rate whatever its speed.
+    const bool carOnLand = vehicle->physicsClass == 0 && !vehicle->HasVehicleFlag(CVehicleEntity::kFlagUnderWater);
+    const float scale = (speed > 0.8f || carOnLand) ? 1.5f : (speed > 0.2f ? 0.5f : 0.0f);
     if (scale > 0.0f && TimerDue(trackers.driving, scale, Rate(37)))
         ApplyGain(160, Rate(4));
 }

@@ -120,6 +120,7 @@ enum : int32_t {
     PED_FLAG2_RECKLESS_DRIVER = 64 + 43,   // a fast driver, a chased criminal or a car thief; police tackle it
     PED_FLAG2_TAUNT_DEAD = 64 + 44,
     PED_FLAG2_KEEP_ROLL = 64 + 46,
+    PED_FLAG2_NO_ENTRY_WALK_IN = 64 + 47,       // entry and exit markers take the player without the walk-in
     PED_FLAG2_NO_ANIM_SPEED = 64 + 48,
     PED_FLAG2_USING_JETPACK = 64 + 49,          // raised every step of a jetpack flight
     PED_FLAG2_BONES_POSED = 64 + 50,            // a task posed the bones for this draw

@@ -388,6 +388,8 @@ public:
     // draw its contents.
     inline static uint8_t showNames = 1;
     inline static uint8_t displayHud = 1;
+    // The radar's grey switch (interiorRadar) and the map position switch (mapPlayerHidden): while either is on the
+    // map page offers no waypoint and shows no waypoint hint.
     inline static uint8_t interiorRadar = 0;
     inline static uint8_t crosshairMode = 0;
     inline static uint8_t briefPass = 1;
@@ -395,8 +397,6 @@ public:
     inline static uint8_t radarZoom = 0;
     inline static uint8_t radarHeightMarks = 0;
     inline static uint8_t mapPlayerHidden = 0;
-    // INTERIM: the two flags that block the map page's waypoint (and its hint); no command sets them yet.
-    inline static uint8_t waypointBlocked[2] = {};
     // The centre and radius of the sphere of a script handle; false for a stale handle.
     static bool GetSphere(int32_t handle, CVec3* centre, float* radius);
     // The message position override (on, x and width in design units) that a script command sets, and the
