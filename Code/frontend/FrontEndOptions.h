@@ -97,8 +97,8 @@ public:
     inline static int16_t lastUserTrack = 0;
     // A box of the script and HUD texts, laid out on a 640 x 448 screen: the rectangle filled in the colour when
     // `fill` is set and, when a title key is given, its text above the top-left corner in grey 225 - `greyOffset`.
-    static void DrawTitledBox(const CScreenRect& rect, const char* titleKey, int32_t greyOffset, CColourRgba colour,
-                              bool fill);
+    static void DrawTitledPanel(const CScreenRect& rect, const char* titleKey, int32_t greyOffset, CColourRgba colour,
+                                bool fill);
     // The titled box without a title: the framed boxes of the text renderer.
     static void DrawTextBox(const CScreenRect& rect, CColourRgba colour, bool fill);
     // A boxed text with a title: the body's text box around (x, y), `halfWidth` either side, filled translucent
