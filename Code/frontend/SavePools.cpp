@@ -190,7 +190,7 @@ void SavePeds()
                 std::memcpy(name, def->name, kSpecialNameSize - 1);
             S::Write(name, kSpecialNameSize);
         }
-        ped->WriteSaveRecord();
+        ped->SaveRecord();
     });
 }
 
@@ -269,7 +269,7 @@ bool LoadPeds()
             CPlayerRecord::ms_players[0].ped = ped;
             ped->precision = 100;
         }
-        ped->ReadSaveRecord();
+        ped->LoadRecord();
         CWorldGrid::AddEntity(ped);
         if (S::failed)
             return false;
@@ -298,7 +298,7 @@ void SaveVehicles()
             return;
         WriteValue(CSaveGame::GetVehicleHandle(v));
         WriteValue(static_cast<int16_t>(v->m_modelIndex));
-        v->SaveState();
+        v->SaveRecord();
         WriteValue(CSaveGame::GetPedHandle(v->driver));
         for (const CPedEntity* p : v->passengers)
             WriteValue(CSaveGame::GetPedHandle(p));
@@ -412,7 +412,7 @@ bool LoadVehicles()
             player->SetPedFlag(kPlayerBusyFlag, busy);
         if (!v)
             return Fail();
-        v->LoadState();
+        v->LoadRecord();
         CTrafficControl::CountVehicle(v, true);
         CWorldGrid::AddEntity(v);
         if (S::failed)
