@@ -81,14 +81,6 @@ public:
     inline static uint8_t subtitles = 1;
     // The replay widget answers taps only while it is on.
     inline static uint8_t screenRecording = 0;
-    // A one-shot latch of a changed menu state, lowered when it is taken.
-    inline static uint8_t menuStateChanged = 0;
-    static bool TakeMenuStateChanged()
-    {
-        const bool changed = menuStateChanged != 0;
-        menuStateChanged = 0;
-        return changed;
-    }
     // The byte a script command sets (mission cleanup clears it).
     inline static uint8_t scriptOptionByte = 0;
     // The user-music station's order (0, 1 random, 2 playlist order, any other value picks no user tracks) and the
