@@ -76,6 +76,7 @@
 #include "Code/paths/RoadNetwork.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedSpawner.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/render/GamePipelines.h"
 #include "Code/render/RenderServices.h"
@@ -93,6 +94,7 @@
 #include "Code/scene/SgSkin.h"
 #include "Code/scene/SgUVAnim.h"
 #include "Code/scene/SgWorld.h"
+#include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/ArchiveReader.h"
 #include "Code/streaming/CollisionFiles.h"
@@ -624,6 +626,34 @@ void CGameApp::CompactModels()
     CompactPool(CEntityPools::ms_buildingPool);
     CompactPool(CEntityPools::ms_dummyPool);
     CFrameClock::EndLongOperation();
+}
+
+void CGameApp::FixUpAfterMissionLoad()
+{
+    auto listed = [](int32_t handle, uint8_t type) {
+        for (const CMissionCleanupEntry& e : CMissionCleanupList::entries)
+            if (e.type == type && e.handle == handle)
+                return true;
+        return false;
+    };
+    const int32_t peds = CEntityPools::ms_pedPool ? CEntityPools::ms_pedPool->m_count : 0;
+    for (int32_t i = 0; i < peds; ++i) {
+        const auto* ped = static_cast<const CPedEntity*>(CEntityPools::PedAt(i));
+        if (!ped || ped->creatorKind != PED_CREATOR_MISSION || ped->IsPlayerType())
+            continue;
+        const int32_t handle = CEntityPools::PedHandle(ped);
+        if (!listed(handle, CMissionCleanupList::kPed))
+            CMissionCleanupList::Add(handle, CMissionCleanupList::kPed);
+    }
+    const int32_t objects = CEntityPools::ms_objectPool ? CEntityPools::ms_objectPool->m_count : 0;
+    for (int32_t i = 0; i < objects; ++i) {
+        const auto* object = static_cast<const CObjectEntity*>(CEntityPools::ObjectAt(i));
+        if (!object || object->ownerKind != OBJECT_OWNER_MISSION)
+            continue;
+        const int32_t handle = CEntityPools::ObjectHandle(object);
+        if (!listed(handle, CMissionCleanupList::kObject))
+            CMissionCleanupList::Add(handle, CMissionCleanupList::kObject);
+    }
 }
 
 void CGameApp::CompactAndStream()

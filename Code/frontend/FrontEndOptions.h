@@ -81,14 +81,6 @@ public:
     inline static uint8_t subtitles = 1;
     // The replay widget answers taps only while it is on.
     inline static uint8_t screenRecording = 0;
-    // A one-shot latch of a changed menu state, lowered when it is taken.
-    inline static uint8_t menuStateChanged = 0;
-    static bool TakeMenuStateChanged()
-    {
-        const bool changed = menuStateChanged != 0;
-        menuStateChanged = 0;
-        return changed;
-    }
     // The byte a script command sets (mission cleanup clears it).
     inline static uint8_t scriptOptionByte = 0;
     // The user-music station's order (0, 1 random, 2 playlist order, any other value picks no user tracks) and the
@@ -97,8 +89,8 @@ public:
     inline static int16_t lastUserTrack = 0;
     // A box of the script and HUD texts, laid out on a 640 x 448 screen: the rectangle filled in the colour when
     // `fill` is set and, when a title key is given, its text above the top-left corner in grey 225 - `greyOffset`.
-    static void DrawTitledBox(const CScreenRect& rect, const char* titleKey, int32_t greyOffset, CColourRgba colour,
-                              bool fill);
+    static void DrawTitledPanel(const CScreenRect& rect, const char* titleKey, int32_t greyOffset, CColourRgba colour,
+                                bool fill);
     // The titled box without a title: the framed boxes of the text renderer.
     static void DrawTextBox(const CScreenRect& rect, CColourRgba colour, bool fill);
     // A boxed text with a title: the body's text box around (x, y), `halfWidth` either side, filled translucent

@@ -135,8 +135,8 @@ void CFrontEndOptions::DropMissionPack()
     CScriptEngine::activeMissionPack = 0;
 }
 
-void CFrontEndOptions::DrawTitledBox(const CScreenRect& rect, const char* titleKey, int32_t greyOffset,
-                                     CColourRgba colour, bool fill)
+void CFrontEndOptions::DrawTitledPanel(const CScreenRect& rect, const char* titleKey, int32_t greyOffset,
+                                       CColourRgba colour, bool fill)
 {
     if (fill)
         CScreenSprite::DrawRect(rect, colour);
@@ -151,7 +151,7 @@ void CFrontEndOptions::DrawTitledBox(const CScreenRect& rect, const char* titleK
 
 void CFrontEndOptions::DrawTextBox(const CScreenRect& rect, CColourRgba colour, bool fill)
 {
-    DrawTitledBox(rect, nullptr, 0, colour, fill);
+    DrawTitledPanel(rect, nullptr, 0, colour, fill);
 }
 
 void CFrontEndOptions::DrawHelpBox(const char* titleKey, const char* textKey, int32_t alignment, float x, float y,

@@ -287,8 +287,8 @@ public:
     void DestroyDrawable() override;
     // The save game's ped record: the size word 420 and the record; the reader fails the stream on a record of
     // another size or with a value out of range.
-    virtual void WriteSaveRecord();
-    virtual void ReadSaveRecord();
+    virtual void SaveRecord();
+    virtual void LoadRecord();
 
     bool IsPlayerType() const { return pedType == 0 || pedType == 1; }
     bool IsLiving() const { return pedState != PED_DIE && pedState != PED_DEAD; }

@@ -14,6 +14,7 @@
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
+#include "Code/frontend/SaveGame.h"
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/GarageManager.h"
@@ -184,7 +185,7 @@ void ResetMissionSettings()
     CScriptEngine::ClearVehicleWatches();
     CStatTracker::messagesOn = 1;
     CTwoPlayerGame::scriptSwitch = 0;
-    if (!CMissionCleanupList::replayPending) {
+    if (CSaveGame::missionReplayWord == 0) {
         if (!player.IsRemoteControlActive())
             CGameCamera::RestoreToPlayer();
         CPlayerRecord::SetSafeState(CPlayerRecord::currentPlayer, false, 10000.0f);

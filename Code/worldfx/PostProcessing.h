@@ -66,9 +66,6 @@ public:
     inline static uint8_t activityEffectSwitch = 1;
     // A byte of the saved post-effect state that the photo-flash command stores.
     inline static uint8_t flashSetting = 0;
-    // The saved post-effect record's bytes other than the stream.ini settings, kept as a saved game held them.
-    static constexpr int32_t kSavedRecordSize = 348;
-    inline static uint8_t savedRecord[kSavedRecordSize] = {};
 
 private:
     inline static bool lightsHeated = false;

@@ -280,7 +280,7 @@ TEST_F(MessageScreenTest, TitledBoxesFillWhenAskedAndPutTheirTitleAboveTheTopLef
         SCOPED_TRACE(testing::Message() << (c.title ? c.title : "null") << c.greyOffset << c.fill);
         recording->Clear();
         CTextRenderer::queueWrite = 0;
-        CFrontEndOptions::DrawTitledBox(rect, c.title, c.greyOffset, {1, 2, 3, 190}, c.fill);
+        CFrontEndOptions::DrawTitledPanel(rect, c.title, c.greyOffset, {1, 2, 3, 190}, c.fill);
         const std::vector<Rect> rects = Rects();
         ASSERT_EQ(rects.size(), c.fill ? 1u : 0u);
         if (c.fill) {

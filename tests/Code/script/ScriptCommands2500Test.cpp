@@ -247,6 +247,28 @@ TEST_F(Sc25CommandsTest, LanguageAnswersZeroToFour)
     CFrontEndOptions::languageIndex = saved;
 }
 
+
+// 2575 is true once after the language changed, then false until it changes again.
+TEST_F(Sc25CommandsTest, LanguageChangeIsToldOnce)
+{
+    const int8_t savedLanguage = CFrontEndOptions::languageIndex;
+    const uint8_t savedReported = CFrontEndOptions::reportedLanguage;
+    CFrontEndOptions::languageIndex = 0;
+    CFrontEndOptions::reportedLanguage = 0;
+    auto asks = [this] {
+        ScriptCode code;
+        code.Label("s").Op(2575);
+        return Test(code);
+    };
+    EXPECT_FALSE(asks());
+    CFrontEndOptions::languageIndex = 3;
+    EXPECT_TRUE(asks());
+    EXPECT_FALSE(asks());
+    CFrontEndOptions::languageIndex = 0;
+    EXPECT_TRUE(asks());
+    CFrontEndOptions::languageIndex = savedLanguage;
+    CFrontEndOptions::reportedLanguage = savedReported;
+}
 // 2568 measures the key's text with its number filled in, in the help text's style.
 TEST_F(Sc25CommandsTest, TextWidthWithTheNumberFilledIn)
 {
