@@ -1,9 +1,11 @@
 // The set-up before the level's first placement file: special model ids, object data, vehicle colours and upgrades.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
+#include "Code/ai/PedSquad.h"
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/render/TextureDictPool.h"
@@ -121,6 +123,12 @@ void CDataFileLoader::SetUpSpecialModels()
     const int16_t crossing = CModelIdTable::ids[CModelIdTable::Traincross2];
     CPlacementFiles::ms_trainCrossingModel = CModelIdTable::IsSet(crossing) ? crossing : -1;
     CPickupManager::FindSpecialModels();
+    // The props a squad hands its members; unset (0xFFFF) when no model has the name.
+    for (auto [name, id] : {std::pair{"beerbottle", &CPedSquad::bottleModel},
+                            std::pair{"cigarette", &CPedSquad::cigaretteModel}}) {
+        uint16_t found = CPedSquad::kNoPropModel;
+        *id = CModelDefStore::FindIdByName(name, &found) ? found : CPedSquad::kNoPropModel;
+    }
 }
 
 void CDataFileLoader::LoadObjectTuning(const char* fileName)

@@ -138,6 +138,8 @@ public:
     CVec3 CentreOfMassOffset(bool zeroForPivoted) const;
     float ComputeLightLevel(uint32_t noCycle) const;
     float ComputeLightLevelWithExtra() const;
+    // The lighting level at the entity, 0 dark: its ground light with the time of day and the frame's dynamic lights.
+    float GetLightingLevel() const { return ComputeLightLevelWithExtra(); }
     // Drawn under a fixed grey ambient, without the dynamic lights (set by the script).
     bool IsDark() const { return (m_physicalFlags & PHYS_FIXED_AMBIENT_LIGHT) != 0; }
     // The lighting of a ped, vehicle or cutscene prop around its draw: answers false for a dark entity, whose reset
