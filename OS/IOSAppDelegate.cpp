@@ -13,6 +13,7 @@
 #include "OS/OsShellBridges.h"
 #include "OS/OsThread.h"
 #include "OS/OsUserMusic.h"
+#include "OS/OsWindowWatch.h"
 #include "OS/ui/UiView.h"
 
 namespace {
@@ -314,19 +315,30 @@ int OsApplicationMain(OsApplicationDelegate& app)
             status = 1;
         } else {
             IOSViewController& vc = *launched;
+            OsWindowWatchStart(vc.view() ? vc.view()->window() : nullptr);
 
             double nextRefresh = OsTimeSeconds();
             double nextNoticeLook = nextRefresh;
             bool quit = false;
             bool pointerHeld = false;
             while (!quit && !vc.processEndRequested()) {
-                if (g_quitSignal) {
+                // A quit signal, or a window that another client destroyed or whose X server went away.
+                if (g_quitSignal || OsWindowLost()) {
                     app.willTerminate();
                     break;
                 }
                 SDL_Event e;
-                while (!quit && SDL_PollEvent(&e)) {
-                    if (e.type == SDL_QUIT || e.type == SDL_APP_TERMINATING) {
+                const auto takeEvent = [](SDL_Event* event) {
+                    OsWindowIoScope io;
+                    return SDL_PollEvent(event) != 0;
+                };
+                while (!quit && takeEvent(&e)) {
+                    if (OsWindowWatchEvent(e)) {
+                        if (OsWindowLost()) {
+                            app.willTerminate();
+                            quit = true;
+                        }
+                    } else if (e.type == SDL_QUIT || e.type == SDL_APP_TERMINATING) {
                         app.willTerminate();
                         quit = true;
                     } else if (OsDispatchLifecycleEvent(app, &vc, e)) {
@@ -365,6 +377,11 @@ int OsApplicationMain(OsApplicationDelegate& app)
         }
     }
     app.releaseViews();
-    SDL_Quit();
+    OsWindowWatchFlush();
+    // Without its display connection SDL's video system cannot shut down (it waits for answers): the process's
+    // end releases what is left.
+    if (!OsWindowDisplayLost())
+        SDL_Quit();
+    OsWindowWatchStop();
     return status ? status : OsExitStatus();
 }
