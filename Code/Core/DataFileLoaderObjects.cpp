@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/gameplay/PickupManager.h"
@@ -182,8 +183,10 @@ void CDataFileLoader::LoadObjectTuning(const char* fileName)
 void CDataFileLoader::LoadCarColours()
 {
     OsFile* file = CFileAccess::Open("DATA\\CARCOLS.DAT", "r");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing("DATA\\CARCOLS.DAT");
         return;
+    }
     enum { NONE, COLOURS, CARS, CARS4 } section = NONE;
     CVehicleColourTable::ms_count = 0;
     char buffer[1024];
