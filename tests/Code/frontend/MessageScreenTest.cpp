@@ -21,6 +21,7 @@
 #include "Code/scene/SgCamera.h"
 #include "Code/script/ScriptEngine.h"
 #include "OS/OsInput.h"
+#include "OS/OsThread.h"
 #include "testkit/Im2DRecording.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/SceneEngine.h"
@@ -373,17 +374,20 @@ TEST_F(MessageScreenTest, AStartFailureShowsUntilReturnATapOrAQuit)
     };
     const Case cases[] = {
         {"Return", [] { OsKeyboardInjectKey('\r'); }, 4},
-        {"a tap", [] { OsTouchEvent(2, 100.0f, 100.0f, 1.0, 0.0f); }, 4},
+        {"a tap", [] { OsTouchEvent(2, 100.0f, 100.0f, OsSystemUptime(), 0.0f); }, 4},
         {"a quit", [] { g_appWindow.quitRequested.store(1); }, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OsInputReset();
+        OsTouchIdleUpdate(0.016);   // the raw touch slots are free from the second refresh on
         recording->Clear();
         const int32_t shows = device->showCalls;
         device->onShow = [&] {
             if (device->showCalls - shows == 3)
                 c.act();
+            if (device->showCalls - shows == 300)
+                g_appWindow.quitRequested.store(1);   // a guard against a wait that would never end
         };
         CFrontEndOptions::ShowStartFailure("number plates: texture \"platecharset\" is missing; game stage 1 stops");
         EXPECT_EQ(device->showCalls - shows, c.frames);
