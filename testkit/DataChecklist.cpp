@@ -82,12 +82,13 @@ std::string Items(CDataNeeds::Use use)
 std::string StartUpSection()
 {
     std::string text = std::string("What a data set must hold") + kEnd + kEnd +
-                       Para("Written by the game from its own tables. Paths lie in the data folder; names are read "
+                       Para("Written from the game's own tables. Paths lie in the data folder; names are read "
                             "without regard to case, with backslashes or slashes alike. A texture is looked up by its "
                             "name in the dictionary given and in every loaded texture database (texdb\\<name>\\). The "
                             "game tells each missing item in its log, in the words given here.") +
                        kEnd;
-    text += Para("A start-up stage stops without these; the game then shows why and ends with a failure status:") +
+    text += Para("A start-up stage stops without these: the game tells why (on the screen as well when a new game's "
+                 "stage stops) and ends with a failure status:") +
             Items(CDataNeeds::kStops) + kEnd;
     text += Para("The game runs on without these and tells what it lacks:") + Items(CDataNeeds::kLogged) + kEnd;
     text += Para("The game has values of its own for these and runs on without them silently:") +
