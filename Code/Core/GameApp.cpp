@@ -287,13 +287,15 @@ int32_t CGameApp::Initialise(const char* levelFile)
     return 1;
 }
 
-void CGameApp::StartNewGame()
+int32_t CGameApp::StartNewGame()
 {
     GAME_STEP(ShaderCache::LoadKeyList());
-    GAME_STEP(Initialise("DATA\\VRX.DAT"));
+    if (!GAME_STEP(Initialise("DATA\\VRX.DAT")))
+        return 0;
     GAME_STEP(CAudioSystem::UseGameClock());
     if (MenuManager::loadRequested)
         MenuManager::restartRequested = 1;
+    return 1;
 }
 
 void CGameApp::InitialiseWorld()
