@@ -220,7 +220,7 @@ void CGameApp::ShutDown()
     GAME_STEP(CTextRenderer::ReleaseFonts());
     GAME_STEP(CPlayerRecord::Get(0).ReleaseTexture());
     GAME_STEP(CPlayerRecord::Get(1).ReleaseTexture());
-    GAME_STEP(CPlayerSkin::ReleaseTexture());
+    GAME_STEP(CPlayerSkin::RemoveDictionary());
     GAME_STEP(CEffectTexture::Release());
     GAME_STEP(CRealTimeShadowManager::Shutdown());
     GAME_STEP(ReleaseSceneWorldLights(sceneWorld));
@@ -245,7 +245,6 @@ void CGameApp::ShutDown()
                      sizeof(textureDatabases[0]) * static_cast<size_t>(textureDatabaseCount - 1));
         textureDatabases[--textureDatabaseCount] = nullptr;
     }
-    GAME_STEP(CPlayerSkin::ReleaseRaster());
 }
 
 void CGameApp::Terminate()

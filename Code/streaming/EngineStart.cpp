@@ -214,7 +214,7 @@ int32_t StartGameEngine()
     LoadButtonTextures();
     LoadHudTextures();
 
-    GAME_STEP(CPlayerSkin::Init());
+    GAME_STEP(CPlayerSkin::CreateDictionary());
     GAME_STEP(CEffectTexture::Init());
     for (SgMatrix*& matrix : CGameApp::renderMatrices) {
         if (!matrix)
