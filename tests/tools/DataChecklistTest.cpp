@@ -24,7 +24,7 @@
 #include "testkit/TempFolders.h"
 #include "tests/tools/SampleWorldChild.h"
 
-namespace {
+namespace data_checklist {
 
 constexpr const char* kChildVariable = "VRX_DATA_CHECKLIST_CHILD";
 constexpr int32_t kChildFrames = 20;
@@ -143,4 +143,4 @@ TEST(DataChecklist, TheChecklistNamesEveryItemTheTableHolds)
     EXPECT_NE(text.find("FEH_LAN: FEL_ENG FEL_FRE"), std::string::npos) << "the settings table's keys";
 }
 
-} // namespace
+} // namespace data_checklist
