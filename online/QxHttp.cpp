@@ -602,31 +602,35 @@ const HttpSlot* httpGetSlot(int32_t slot) { return ValidSlot(slot) ? &g_slots[sl
 void HttpMessageSplitter::Feed(const char* data, size_t size,
                                const std::function<void(const std::string&)>& onMessage)
 {
+    // The scan state lives in locals for the loop: the bytes are chars, which the compiler must assume alias the
+    // members, so member state would be stored and reloaded on every byte.
+    m_scanned += size;
+    uint64_t depth = m_depth;
+    bool inString = m_inString, escaped = m_escaped;
     size_t from = 0; // where the open object's bytes in this piece begin
     for (size_t i = 0; i < size; ++i) {
-        ++m_scanned;
         const char c = data[i];
-        if (m_depth == 0) {
+        if (depth == 0) {
             if (c == '{') {
-                m_depth = 1;
+                depth = 1;
                 from = i;
             }
             continue;
         }
-        if (m_inString) {
-            if (m_escaped)
-                m_escaped = false;
+        if (inString) {
+            if (escaped)
+                escaped = false;
             else if (c == '\\')
-                m_escaped = true;
+                escaped = true;
             else if (c == '"')
-                m_inString = false;
+                inString = false;
             continue;
         }
         if (c == '"') {
-            m_inString = true;
+            inString = true;
         } else if (c == '{') {
-            ++m_depth;
-        } else if (c == '}' && --m_depth == 0) {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
             Keep(data + from, i + 1 - from);
             if (!m_dropping)
                 onMessage(m_pending);
@@ -634,7 +638,10 @@ void HttpMessageSplitter::Feed(const char* data, size_t size,
             m_dropping = false;
         }
     }
-    if (m_depth > 0)
+    m_depth = depth;
+    m_inString = inString;
+    m_escaped = escaped;
+    if (depth > 0)
         Keep(data + from, size - from);
 }
 
