@@ -188,7 +188,7 @@ TEST_F(HoldObjectTest, UrgentAbortThrowsTheObjectOrSetsItDownWhenItWouldCollide)
         held.Perform(ped);
         EXPECT_TRUE(held.RequestAbort(ped, ABORT_URGENCY_IMMEDIATE, nullptr));
         EXPECT_FLOAT_EQ(object->GetPosition().z, o.settled ? 0.1f : 2.0f);
-        EXPECT_EQ(object->ownerKind, o.settled ? o.owner : OBJECT_OWNER_TEMPORARY);
+        EXPECT_EQ(object->ownerKind, o.settled ? o.owner : uint8_t(OBJECT_OWNER_TEMPORARY));
         EXPECT_EQ(object->savedWord, o.settled ? 5000u : 0u);
         EXPECT_EQ(object->objectFlags & 0x81u, o.settled ? 0x81u : 0u);
         EXPECT_EQ(CObjectEntity::temporaryCount, temporary + (o.owner == OBJECT_OWNER_GAME ? 1 : 0));
