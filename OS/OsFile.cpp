@@ -686,6 +686,14 @@ int32_t OsFileServeReadAhead(OsFile* handle, int32_t slice)
     return 0;
 }
 
+int32_t OsFileReadAheadPending(OsFile* handle)
+{
+    if (!handle)
+        return 0;
+    OsMutexLockGuard lock(ReadAheadMutex());
+    return handle->pendingDest ? handle->pendingLength : 0;
+}
+
 void OsFileDetachReadAhead(OsFile* handle)
 {
     if (!handle || !handle->readAhead)

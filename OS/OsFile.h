@@ -89,6 +89,8 @@ void OsFileStartReadAhead();
 void OsFileReadAheadPass();
 // Reads up to one slice of the handle's pending read; 1 when nothing is pending afterwards, else 0.
 int32_t OsFileServeReadAhead(OsFile* handle, int32_t slice);
+// The bytes of the handle's read still to be read by the read-ahead (0 when none is pending).
+int32_t OsFileReadAheadPending(OsFile* handle);
 // Completes a pending read and takes the handle off the read-ahead list.
 void OsFileDetachReadAhead(OsFile* handle);
 

@@ -233,6 +233,7 @@ protected:
         m_folders.WriteData("big.bin", m_bytes);
         OsBundleIndexReset();
     }
+    // Only for a buffer no pending read fills any more.
     size_t FilledPrefix(const std::vector<uint8_t>& buf) const
     {
         size_t n = 0;
@@ -250,16 +251,18 @@ TEST_F(OsFileReadAheadTest, ThreadPassesFillAReadInSlices)
     std::vector<uint8_t> buf(200000, 0);
     EXPECT_EQ(OsFileRead(f, buf.data(), 200000), OS_FILE_OK);   // queued, answered at once
     // Every pass moves the read on by one 61440-byte slice (61440 x 3 + 15680). The process's read-ahead thread, when
-    // an earlier test in this process started it, runs passes of its own, so a pass here may find more done, and the
-    // buffer may be seen in the middle of that thread's slice.
-    size_t filled = FilledPrefix(buf);
-    for (int pass = 0; pass < 4 && filled < 200000; ++pass) {
+    // an earlier test in this process started it, runs passes of its own, so a pass here may find more done. The
+    // buffer is looked at once nothing is pending: until then that thread may be writing it.
+    int32_t pending = OsFileReadAheadPending(f);
+    EXPECT_LE(pending, 200000);
+    for (int pass = 0; pass < 4 && pending > 0; ++pass) {
         OsFileReadAheadPass();
-        const size_t now = FilledPrefix(buf);
-        EXPECT_GE(now, std::min<size_t>(filled + 61440, 200000));
-        filled = now;
+        const int32_t now = OsFileReadAheadPending(f);
+        EXPECT_LE(now, std::max(pending - kOsReadAheadSlice, 0));
+        pending = now;
     }
-    EXPECT_EQ(filled, 200000u);
+    EXPECT_EQ(pending, 0);
+    EXPECT_TRUE(buf == m_bytes);
     EXPECT_EQ(OsFileTell(f), 200000u);
     OsFileClose(f);
 }
@@ -271,10 +274,10 @@ TEST_F(OsFileReadAheadTest, SeekCompletesThePendingRead)
     std::vector<uint8_t> buf(200000, 0);
     OsFileRead(f, buf.data(), 200000);
     OsFileReadAheadPass();
-    // At least this pass's slice; the process's read-ahead thread, when an earlier test started it, may add more and
-    // may be seen in the middle of its own slice.
-    EXPECT_GE(FilledPrefix(buf), 61440u);
+    // At least this pass's slice; the process's read-ahead thread, when an earlier test started it, may add more.
+    EXPECT_LE(OsFileReadAheadPending(f), 200000 - kOsReadAheadSlice);
     EXPECT_EQ(OsFileSeek(f, 0), OS_FILE_OK);
+    EXPECT_EQ(OsFileReadAheadPending(f), 0);
     EXPECT_EQ(FilledPrefix(buf), 200000u);
 
     // Closing with a read pending completes it too, and leaves the list empty for the next pass.

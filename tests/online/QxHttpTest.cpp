@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -156,10 +157,10 @@ TEST_F(QxHttpTest, ExtraHeadersSplitAtPlusOnly)
 TEST_F(QxHttpTest, TimeOutsGiveMinusTwoTwiceThenMinusOne)
 {
     httpSetTimeouts(1, 1);
-    bool stall = true;
+    std::atomic<bool> stall{true};   // read by the server's thread
     m_fake.SetHandler([&](const FakeRequest&) {
         FakeReply r{200, {}, "fine"};
-        r.stall = stall;
+        r.stall = stall.load();
         return r;
     });
     const std::string url = Url("/slow");
