@@ -12,12 +12,17 @@ namespace testkit {
 void UseHeadlessDevices()
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
+    UseNullSoundDevice();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // Without a GPU the GL is Mesa's software rasteriser, whose anisotropic texture filter costs some hundred times a
     // plain mip-mapped read on ground seen at a low angle (a frame of a camera 1.7 m above the ground takes a second
     // at 160 x 120): tests get the context without that extension. A value the caller set is kept.
     setenv("MESA_EXTENSION_OVERRIDE", "-GL_EXT_texture_filter_anisotropic", 0);
+}
+
+void UseNullSoundDevice()
+{
+    setenv("ALSOFT_DRIVERS", "null", 1);
 }
 
 void KeepGLDriverLoaded()

@@ -13,6 +13,7 @@
 #include "appsengine/appsengine/audio/ZVAudio.h"
 #include "testkit/SoundSequenceWriter.h"
 #include "testkit/TempFolders.h"
+#include "testkit/Headless.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ protected:
     // A loopback device, mono or stereo float output without the limiter, made the process's context.
     void OpenDevice(bool stereo = false)
     {
+        testkit::UseNullSoundDevice();
         auto open =
             reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         ASSERT_NE(open, nullptr);

@@ -11,11 +11,13 @@
 
 #include "Code/audio/AlSource.h"
 #include "Code/audio/AudioDevice.h"
+#include "testkit/Headless.h"
 
 namespace loopback_sound {
 
 inline void* Open()
 {
+    testkit::UseNullSoundDevice();
     auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
     return open ? open(nullptr) : nullptr;
 }

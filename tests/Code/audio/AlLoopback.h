@@ -9,12 +9,14 @@
 
 #include "Code/audio/AlSource.h"
 #include "Code/audio/AudioDevice.h"
+#include "testkit/Headless.h"
 
 // An OpenAL loopback device mixing mono float samples at 22050 Hz: sources advance only when a test renders, and
 // what they played is read from the mix.
 struct AlLoopback {
     static ALCdevice* Open()
     {
+        testkit::UseNullSoundDevice();
         auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         return open ? open(nullptr) : nullptr;
     }

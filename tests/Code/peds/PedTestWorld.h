@@ -22,6 +22,7 @@
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/StartupSteps.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TaskTestWorld.h"
@@ -169,6 +170,16 @@ public:
         v->GetFullMatrix().position = at;
         CWorldGrid::AddEntity(v);
         return v;
+    }
+
+    // A car entity of the model, with its matrix, in the world.
+    CCarEntity* Automobile(int32_t model, const CVec3& at)
+    {
+        CCarEntity* c = Keep(new CCarEntity(model, 1, true));
+        c->EnsureMatrix();
+        c->SetPosition(at);
+        CWorldGrid::AddEntity(c);
+        return c;
     }
 
     CPedEntity* Ped(int32_t type, const CVec3& at)

@@ -144,14 +144,7 @@ protected:
     }
     CVehicleEntity* Car(const CVec3& at = CVec3(5.0f, 0.0f, 3.0f)) { return Vehicle(carModel, at); }
     // An automobile (the attitude queries are the car's).
-    CCarEntity* Automobile(const CVec3& at = CVec3(5.0f, 0.0f, 3.0f))
-    {
-        CCarEntity* c = Keep(new CCarEntity(carModel, 1, true));
-        c->EnsureMatrix();
-        c->SetPosition(at);
-        CWorldGrid::AddEntity(c);
-        return c;
-    }
+    CCarEntity* Automobile(const CVec3& at = CVec3(5.0f, 0.0f, 3.0f)) { return PedTestWorld::Automobile(carModel, at); }
     // A part that creates a searchlight (1713) at a mission thread's or not, writing and tracing its handle in the
     // global.
     static void SearchlightPart(ScriptCode& c, const std::string& label, uint16_t global)

@@ -117,14 +117,7 @@ protected:
     static int32_t Handle(const CObjectEntity* o) { return CEntityPools::ObjectHandle(o); }
     CVehicleEntity* Car(const CVec3& at = CVec3(5.0f, 0.0f, 3.0f)) { return Vehicle(carModel, at); }
     // An automobile (the attitude queries are the car's).
-    CCarEntity* Automobile(const CVec3& at = CVec3(5.0f, 0.0f, 3.0f))
-    {
-        CCarEntity* c = Keep(new CCarEntity(carModel, 1, true));
-        c->EnsureMatrix();
-        c->SetPosition(at);
-        CWorldGrid::AddEntity(c);
-        return c;
-    }
+    CCarEntity* Automobile(const CVec3& at = CVec3(5.0f, 0.0f, 3.0f)) { return PedTestWorld::Automobile(carModel, at); }
     // A rope of the entity with the load hanging on it.
     static void Rope(const CWorldEntity* owner, CPhysicalEntity* load, float extension)
     {
