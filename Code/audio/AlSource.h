@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 struct OsMutex;
@@ -68,8 +69,9 @@ public:
     CAlBuffer** queued = nullptr;
     uint32_t playedBytes = 0;
     float gain = 1.0f;
-    int32_t cachedState = 0;
-    uint8_t stopped = 0;
+    // Written by the stream thread for its channel's source and cleared by the device service each frame.
+    std::atomic<int32_t> cachedState{0};
+    std::atomic<uint8_t> stopped{0};
 
     // Counts the state queries that reached OpenAL.
     static uint32_t ms_stateQueries;

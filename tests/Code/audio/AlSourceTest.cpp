@@ -217,7 +217,7 @@ TEST_F(AlSourceTest, ChannelPausedByPitchScaleZeroRestartsItsSoundFromTheBeginni
             Render(700);
             channel.SetPitchScale(0.0f);
             EXPECT_TRUE(channel.paused);
-            EXPECT_EQ(channel.source->stopped, 1);
+            EXPECT_EQ(channel.source->stopped.load(), 1);
             EXPECT_EQ(channel.source->playedBytes, 0u);
             EXPECT_FALSE(channel.IsPlaying());
             for (float s : Render(100))
