@@ -291,6 +291,7 @@ struct FrameProbe {
     int32_t startMenuFrames = 0;
     bool startMenuOnPlay = false;
     int32_t menuTouchState = 1;
+    float menuTapX = 0.0f, menuTapY = 0.0f;   // where menu (320, 400) lies on the screen, from the game thread
     std::atomic<bool> captureMenu{false};
     std::vector<uint8_t> menuPixels;
     // When set, the game clock is put at this hour on the game thread whenever it shows another hour, and runs on
@@ -726,6 +727,8 @@ int32_t FrameRecorder(int32_t code, void* argument)
                                        std::string(menu->items[menu->selected].titleKey) == "FEP_STG";
         }
         g_probe->menuTouchState = MenuManager::touchState[MenuManager::activeTouch];
+        g_probe->menuTapX = MenuCanvas::PixelX(320.0f);
+        g_probe->menuTapY = MenuCanvas::PixelY(400.0f);
     }
     if (code == 26 && g_probe && !g_probe->probesOff.load()) {
         CameraView view;
@@ -1176,8 +1179,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
                 if (tapUp && probe.startMenuFrames > menuFramesAtTap + 15)
                     tapDown = tapUp = false;
                 if (!tapDown && !probe.menuPixels.empty()) {
-                    tap.tfinger.x = MenuCanvas::PixelX(320.0f) / static_cast<float>(kWidth);
-                    tap.tfinger.y = MenuCanvas::PixelY(400.0f) / static_cast<float>(kHeight);
+                    tap.tfinger.x = probe.menuTapX / static_cast<float>(kWidth);
+                    tap.tfinger.y = probe.menuTapY / static_cast<float>(kHeight);
                     tap.type = SDL_FINGERDOWN;
                     SDL_PushEvent(&tap);
                     tapDown = true;
