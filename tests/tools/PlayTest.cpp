@@ -201,6 +201,8 @@ std::atomic<bool> g_quitPushed{false};
 std::atomic<bool> g_startMenuShown{false};
 std::atomic<int32_t> g_menuTouchState{1};
 std::atomic<int32_t> g_startMenuFrames{0};
+// Where the start menu's centre item (menu 320, 400) lies on the screen, taken on the game thread that sizes it.
+std::atomic<float> g_menuPlayX{0.0f}, g_menuPlayY{0.0f};
 // The running frame after which the child quits.
 int32_t g_lastFrame = kDriveDone;
 
@@ -439,6 +441,8 @@ int32_t ChildRelay(int32_t code, void* argument)
         const MenuScreen* top = MenuManager::Top();
         g_startMenuShown = dynamic_cast<const MainMenuScreen*>(top) && !MenuManager::pending && top->alpha >= 1.0f;
         g_menuTouchState = MenuManager::touchState[MenuManager::activeTouch];
+        g_menuPlayX = MenuCanvas::PixelX(320.0f);
+        g_menuPlayY = MenuCanvas::PixelY(400.0f);
         if (g_startMenuShown)
             g_startMenuFrames++;
         return answer;
@@ -535,17 +539,17 @@ public:
         if (m_menuReleased && g_startMenuShown && g_startMenuFrames > m_menuFramesAtRelease + 15)
             m_menuPressed = m_menuReleased = false;
         if (m_menuPressed && !m_menuReleased && g_startMenuFrames > m_menuFramesAtPress + 30) {
-            PushMouseButton(MenuCanvas::PixelX(320.0f), MenuCanvas::PixelY(400.0f), false);
+            PushMouseButton(g_menuPlayX, g_menuPlayY, false);
             m_menuPressed = false;
         } else if (!m_menuPressed && m_signedIn && g_startMenuShown) {
             m_menuPressed = true;
             m_menuFramesAtPress = g_startMenuFrames;
-            PushMouseButton(MenuCanvas::PixelX(320.0f), MenuCanvas::PixelY(400.0f), true);
+            PushMouseButton(g_menuPlayX, g_menuPlayY, true);
             Report("start menu");
         } else if (m_menuPressed && !m_menuReleased && (g_menuTouchState == 2 || g_menuTouchState == 3)) {
             m_menuReleased = true;
             m_menuFramesAtRelease = g_startMenuFrames;
-            PushMouseButton(MenuCanvas::PixelX(320.0f), MenuCanvas::PixelY(400.0f), false);
+            PushMouseButton(g_menuPlayX, g_menuPlayY, false);
         }
         {
             std::lock_guard<std::mutex> hold(g_keyLock);
