@@ -1,8 +1,9 @@
 #pragma once
 // A game played through input in a child process, as a person plays it: the real start-up, "Play offline" clicked
-// with the mouse, then a scenario of steps on the game thread that press keys through SDL and look at the frames
-// drawn. The child reports what it saw on its standard output, one line a report; the parent reads them back.
-// Game time runs in fixed steps of a thirtieth of a second, one per running frame.
+// with the mouse, then a scenario of steps on the game thread that press keys, move the mouse and press its button
+// through SDL, steer by where he stands and where the camera looks, and look at the frames drawn; at the end the
+// window is closed. The child reports what it saw on its standard output, one line a report; the parent reads them
+// back. Game time runs in fixed steps of a thirtieth of a second, one per running frame.
 
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
@@ -21,6 +23,8 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -31,17 +35,27 @@
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/frontend/FlowScreens.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/MenuScreen.h"
 #include "Code/frontend/SelectScreen.h"
+#include "Code/hud/ScreenMessages.h"
+#include "Code/hud/TextTable.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/scene/SgCamera.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/script/ScriptEngine.h"
+#include "OS/EAGLView.h"
 #include "OS/MainHooks.h"
+#include "OS/MainViewController.h"
 #include "OS/OsDevice.h"
 #include "OS/OsGLContext.h"
 #include "OS/OsHostPaths.h"
 #include "OS/QXAppDelegate.h"
 #include "OS/ui/UiOverlay.h"
 #include "OS/ui/UiRunLoop.h"
+#include "testkit/SampleWorld.h"
 #include "tests/tools/TestChild.h"
 
 namespace input_play {
@@ -95,6 +109,8 @@ inline std::mutex g_pictureLock;
 inline bool g_pictureWanted = false;
 inline int32_t g_picturesTaken = 0;
 inline Picture g_picture;
+// Called on the drawing thread before each frame is shown, with the frame bound (none: nothing more is looked at).
+inline void (*g_drawHook)() = nullptr;
 
 inline void PictureProbe()
 {
@@ -102,6 +118,8 @@ inline void PictureProbe()
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
     UiOverlayDraw(OsScreenWidth(), OsScreenHeight());
+    if (g_drawHook)
+        g_drawHook();
     std::lock_guard<std::mutex> hold(g_pictureLock);
     if (g_pictureWanted && OsScreenWidth() > 0 && OsScreenHeight() > 0) {
         g_picture.width = OsScreenWidth();
@@ -114,12 +132,94 @@ inline void PictureProbe()
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
 }
 
-// ---- keys: scheduled on the game thread, pushed through SDL by the UI thread before the frame they are due ----
+// What a person sees in a frame, in a few measures.
+struct Look {
+    double mean = 0.0;     // luminance of the whole frame, 0..255
+    double spread = 0.0;   // its standard deviation: a flat screen has none
+    double top = 0.0;      // mean luminance of the top tenth (where the pause menu shades the world)
+    double middle = 0.0;   // mean luminance of the middle fifth
+    double dark = 0.0;     // share of near-black pixels
+    int32_t hud = 0;       // pixels of the health bar's red in the top right quarter
+    double player = 0.0;   // share of pixels not of the grass in the box where the player stands
+    int32_t white = 0;     // white pixels in the box where "WASTED" is drawn
+};
 
-struct KeyStep {
+inline Look LookAt(const Picture& p)
+{
+    Look look;
+    int64_t n = 0, dark = 0, topCount = 0, middleCount = 0;
+    double sum = 0.0, squares = 0.0;
+    // Every other pixel of every other row.
+    for (int32_t y = 0; y < p.height; y += 2)
+        for (int32_t x = 0; x < p.width; x += 2) {
+            const uint8_t* c = p.At(x, y);
+            const double l = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
+            sum += l;
+            squares += l * l;
+            dark += l < 16.0 ? 1 : 0;
+            n++;
+            if (y < p.height / 10) {
+                look.top += l;
+                topCount++;
+            } else if (y >= p.height * 2 / 5 && y < p.height * 3 / 5) {
+                look.middle += l;
+                middleCount++;
+            }
+        }
+    const double count = static_cast<double>(std::max<int64_t>(n, 1));
+    look.mean = sum / count;
+    look.spread = std::sqrt(std::max(0.0, squares / count - look.mean * look.mean));
+    look.dark = static_cast<double>(dark) / count;
+    look.top /= static_cast<double>(std::max<int64_t>(topCount, 1));
+    look.middle /= static_cast<double>(std::max<int64_t>(middleCount, 1));
+    // The health bar, the only strong red up there (the script's rectangle is magenta, the sky blue).
+    for (int32_t y = 0; y < p.height / 4; ++y)
+        for (int32_t x = p.width / 2; x < p.width; ++x) {
+            const uint8_t* c = p.At(x, y);
+            look.hud += c[0] >= 200 && c[1] <= 80 && c[2] <= 80 ? 1 : 0;
+        }
+    // The camera sits behind him: below the horizon in the middle of the frame he stands on the grass.
+    int64_t box = 0, other = 0;
+    for (int32_t y = p.height * 55 / 100; y < p.height * 88 / 100; ++y)
+        for (int32_t x = p.width * 46 / 100; x < p.width * 54 / 100; ++x) {
+            const uint8_t* c = p.At(x, y);
+            other += c[1] > c[0] && c[1] > c[2] ? 0 : 1;
+            box++;
+        }
+    look.player = static_cast<double>(other) / static_cast<double>(std::max<int64_t>(box, 1));
+    // "WASTED": the middle third of the width, just above the centre; grey-white pixels only (the flames' hearts
+    // are white too, which only adds to the count).
+    for (int32_t y = p.height / 3; y <= p.height * 9 / 20; ++y)
+        for (int32_t x = p.width / 3; x < p.width * 2 / 3; ++x) {
+            const uint8_t* c = p.At(x, y);
+            const int32_t low = std::min({c[0], c[1], c[2]}), high = std::max({c[0], c[1], c[2]});
+            look.white += low >= 225 && high - low < 20 ? 1 : 0;
+        }
+    return look;
+}
+
+inline std::string LookLine(const Look& look)
+{
+    std::ostringstream s;
+    s << look.mean << " " << look.spread << " " << look.top << " " << look.middle << " " << look.dark << " "
+      << look.hud << " " << look.player << " " << look.white;
+    return s.str();
+}
+
+// A look read back from its line; false when the line does not hold one.
+inline bool ParseLook(const std::string& line, Look* look)
+{
+    std::istringstream in(line);
+    return static_cast<bool>(in >> look->mean >> look->spread >> look->top >> look->middle >> look->dark >>
+                             look->hud >> look->player >> look->white);
+}
+
+// ---- input: keys, the mouse's motion and its left button, decided on the game thread and pushed through SDL by
+// the UI thread before the frame they are due ----
+
+struct InputStep {
     int64_t tick;
-    SDL_Scancode key;
-    bool down;
+    SDL_Event event;
 };
 
 inline std::mutex g_keyLock;
@@ -130,41 +230,109 @@ inline std::atomic<int32_t> g_handOverTimeouts{0};
 inline std::atomic<bool> g_quitWanted{false};
 inline std::atomic<bool> g_signedIn{false};
 
-inline std::vector<KeyStep> g_schedule;   // game thread only
-inline int64_t g_ticks = 0;               // relayed frames, front end and game
+// Game thread only: the events scheduled, and what the steps want held from the next frame on (the keys, the fire
+// button) and the mouse motion wanted before it.
+inline std::vector<InputStep> g_schedule;
+inline std::set<SDL_Scancode> g_heldKeys, g_wantedKeys;
+inline bool g_fireHeld = false, g_fireWanted = false;
+inline int32_t g_motionX = 0, g_motionY = 0;
+inline int64_t g_ticks = 0;   // relayed frames, front end and game
 
-inline void KeyDown(SDL_Scancode key) { g_schedule.push_back({g_ticks + 1, key, true}); }
-inline void KeyUp(SDL_Scancode key) { g_schedule.push_back({g_ticks + 1, key, false}); }
+inline SDL_Event KeyEvent(SDL_Scancode key, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = key;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+    return e;
+}
+
+// The left button, where the captured pointer rests: the middle of the window.
+inline SDL_Event FireButtonEvent(bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = static_cast<Sint32>(QXAppDelegate::kScreenWidth * 0.5f);
+    e.button.y = static_cast<Sint32>(QXAppDelegate::kScreenHeight * 0.5f);
+    return e;
+}
+
+inline SDL_Event MotionEvent(int32_t dx, int32_t dy)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = static_cast<Sint32>(QXAppDelegate::kScreenWidth * 0.5f) + dx;
+    e.motion.y = static_cast<Sint32>(QXAppDelegate::kScreenHeight * 0.5f) + dy;
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    return e;
+}
+
+inline void KeyDown(SDL_Scancode key) { g_schedule.push_back({g_ticks + 1, KeyEvent(key, true)}); }
+inline void KeyUp(SDL_Scancode key) { g_schedule.push_back({g_ticks + 1, KeyEvent(key, false)}); }
 
 inline void Tap(SDL_Scancode key)
 {
-    g_schedule.push_back({g_ticks + 1, key, true});
-    g_schedule.push_back({g_ticks + 3, key, false});
+    g_schedule.push_back({g_ticks + 1, KeyEvent(key, true)});
+    g_schedule.push_back({g_ticks + 3, KeyEvent(key, false)});
 }
 
-// After a relayed frame: the keys due at the next frame go through SDL before it starts.
+// The keys held from the next frame on, in place of those held now (keys pressed by `Tap`, `KeyDown` and `KeyUp`
+// are not among them).
+inline void HoldKeys(std::set<SDL_Scancode> keys) { g_wantedKeys = std::move(keys); }
+inline void HoldFire(bool down) { g_fireWanted = down; }
+// Everything held is let go before the next frame.
+inline void LetGo()
+{
+    g_wantedKeys.clear();
+    g_fireWanted = false;
+}
+inline void MoveMouse(int32_t dx, int32_t dy)
+{
+    g_motionX += dx;
+    g_motionY += dy;
+}
+
+inline bool InputPending()
+{
+    return !g_schedule.empty() || g_wantedKeys != g_heldKeys || g_fireWanted != g_fireHeld || g_motionX != 0 ||
+           g_motionY != 0;
+}
+
+// After a relayed frame: the input due at the next frame goes through SDL before it starts.
 inline void HandOverKeys()
 {
     std::vector<SDL_Event> due;
     for (auto it = g_schedule.begin(); it != g_schedule.end();) {
         if (it->tick <= g_ticks + 1) {
-            SDL_Event e{};
-            e.type = it->down ? SDL_KEYDOWN : SDL_KEYUP;
-            e.key.state = it->down ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.scancode = it->key;
-            e.key.keysym.sym = SDL_GetKeyFromScancode(it->key);
-            due.push_back(e);
+            due.push_back(it->event);
             it = g_schedule.erase(it);
         } else {
             ++it;
         }
     }
+    for (SDL_Scancode key : g_heldKeys)
+        if (!g_wantedKeys.count(key))
+            due.push_back(KeyEvent(key, false));
+    for (SDL_Scancode key : g_wantedKeys)
+        if (!g_heldKeys.count(key))
+            due.push_back(KeyEvent(key, true));
+    g_heldKeys = g_wantedKeys;
+    if (g_fireWanted != g_fireHeld)
+        due.push_back(FireButtonEvent(g_fireHeld = g_fireWanted));
+    if (g_motionX != 0 || g_motionY != 0)
+        due.push_back(MotionEvent(g_motionX, g_motionY));
+    g_motionX = g_motionY = 0;
     if (due.empty())
         return;
     std::unique_lock<std::mutex> hold(g_keyLock);
     g_keysToPush.insert(g_keysToPush.end(), due.begin(), due.end());
     const int64_t wanted = ++g_keysWanted;
-    // A hang guard only: the UI thread dispatches the keys within a pass or two.
+    // A hang guard only: the UI thread dispatches the input within a pass or two.
     if (!g_keyDone.wait_for(hold, std::chrono::seconds(60), [&] { return g_keysDispatched >= wanted; }))
         g_handOverTimeouts++;
 }
@@ -186,6 +354,73 @@ inline MainMenuScreen* SettledMainMenu(bool pause)
     return menu && menu->IsPause() == pause ? menu : nullptr;
 }
 
+inline CPedEntity* Player() { return CPlayerRecord::ms_players[0].ped; }
+
+// The sample world's main script and its globals.
+inline const testkit::SampleScript& Script()
+{
+    static const testkit::SampleScript script = testkit::SampleMainScript();
+    return script;
+}
+
+inline int32_t Global(uint16_t var) { return CScriptEngine::ReadGlobalInt(var); }
+
+// The key of the brief shown, "none" when none is.
+inline std::string BriefKey()
+{
+    const CScreenMessage& brief = CScreenMessages::briefs[0];
+    return brief.text ? std::string(brief.key, strnlen(brief.key, sizeof brief.key)) : "none";
+}
+
+// Which key's text a big-message slot shows: the key, "other" or "none".
+inline std::string BigMessageKey(int32_t slot, std::initializer_list<const char*> keys)
+{
+    const uint16_t* text = CScreenMessages::bigMessages[slot][0].text;
+    if (!text)
+        return "none";
+    for (const char* key : keys)
+        if (text == CTextTable::Lookup(key))
+            return key;
+    return "other";
+}
+
+// ---- steering as a person steers by the screen ----
+
+// Within this distance he walks instead of running, so that he does not run past.
+constexpr float kSlowDown = 2.5f;
+
+// The keys a person holds to go to (x, y): he looks where the camera looks and presses towards the point, in one of
+// eight directions; near it he walks; at it he lets go.
+inline std::set<SDL_Scancode> KeysToward(float x, float y, float arrived)
+{
+    const CPedEntity* p = Player();
+    SgCamera* camera = CGameCamera::sceneCamera;
+    if (!p || !camera || !SgCameraGetFrame(camera))
+        return {};
+    const CVec3 at = p->GetPosition();
+    const float dx = x - at.x, dy = y - at.y, distance = std::hypot(dx, dy);
+    if (distance < arrived)
+        return {};
+    const SgMatrix& w = *SgFrameGetWorldMatrix(SgCameraGetFrame(camera));
+    const float fl = std::hypot(w.at.x, w.at.y);
+    if (fl < 1e-3f)
+        return {};
+    const float fx = w.at.x / fl, fy = w.at.y / fl;
+    const float along = (dx * fx + dy * fy) / distance, across = (dx * fy - dy * fx) / distance;
+    std::set<SDL_Scancode> keys;
+    if (along > 0.38f)
+        keys.insert(SDL_SCANCODE_W);
+    else if (along < -0.38f)
+        keys.insert(SDL_SCANCODE_S);
+    if (across > 0.38f)
+        keys.insert(SDL_SCANCODE_D);
+    else if (across < -0.38f)
+        keys.insert(SDL_SCANCODE_A);
+    if (distance < kSlowDown)
+        keys.insert(SDL_SCANCODE_LALT);
+    return keys;
+}
+
 // ---- the scenario: steps run one after another on the game thread, each asked once per relayed frame ----
 
 // A step answers true when it is done; `frames` counts the frames it has been asked.
@@ -196,12 +431,14 @@ struct Step {
 
 inline std::vector<Step> g_steps;
 inline bool g_stepFailed = false;   // a step gave up: the run quits
+// What a report of a stuck step tells besides its name (none: the name alone).
+inline std::string (*g_stuckDetail)() = nullptr;
 inline size_t g_step = 0;
 inline int32_t g_stepFrames = 0;
 inline bool g_lastWasRunning = false;
 
 inline bool NoMenu() { return !MenuManager::IsOpen(); }
-inline bool Running() { return g_lastWasRunning && CPlayerRecord::ms_players[0].ped != nullptr; }
+inline bool Running() { return g_lastWasRunning && Player() != nullptr; }
 
 inline Step Wait(const std::string& name, std::function<bool()> condition)
 {
@@ -229,6 +466,22 @@ inline Step Do(const std::string& name, std::function<void()> action)
     return {name, [action](int32_t) {
                 action();
                 return true;
+            }};
+}
+
+// Walks him to (x, y) with the keys, steering each frame, until `done`; then lets go. A walk that is not done within
+// `guard` frames ends the run.
+inline Step WalkTo(const std::string& name, float x, float y, float arrived, std::function<bool()> done,
+                   int32_t guard = kStepGuard)
+{
+    return {name, [x, y, arrived, done, guard](int32_t frames) {
+                if (done()) {
+                    LetGo();
+                    return true;
+                }
+                HoldKeys(KeysToward(x, y, arrived));
+                g_stepFailed = g_stepFailed || frames > guard;
+                return false;
             }};
 }
 
@@ -315,7 +568,7 @@ inline void RunSteps()
         const Step& step = g_steps[g_step];
         if (!step.run(g_stepFrames)) {
             if (++g_stepFrames > kStepGuard || g_stepFailed) {
-                Report("stuck " + step.name);
+                Report("stuck " + step.name + (g_stuckDetail ? " " + g_stuckDetail() : std::string()));
                 g_steps.clear();
                 g_quitWanted = true;
             }
@@ -324,11 +577,14 @@ inline void RunSteps()
         Report("step " + step.name);
         g_step++;
         g_stepFrames = 0;
-        // A step that took no frame lets the next one start at once only when it pressed nothing.
-        if (!g_schedule.empty())
+        // A step that took no frame lets the next one start at once only when it gave no input.
+        if (InputPending())
             return;
     }
 }
+
+// Called on the game thread after each relayed frame, before the steps (none: nothing).
+inline void (*g_frameHook)() = nullptr;
 
 inline int32_t ChildRelay(int32_t code, void* argument)
 {
@@ -344,6 +600,8 @@ inline int32_t ChildRelay(int32_t code, void* argument)
         return answer;
     g_lastWasRunning = running;
     g_ticks++;
+    if (g_frameHook)
+        g_frameHook();
     RunSteps();
     HandOverKeys();
     return answer;
@@ -375,6 +633,7 @@ public:
                 e.button.y = static_cast<Sint32>(kScreenHeight * 0.55f + 24.0f);
                 SDL_PushEvent(&e);
             }
+            Report("clicked");
             OsSetOverlayHook(PictureProbe);
             g_signedIn = true;
         }
@@ -392,9 +651,17 @@ public:
                 g_keysPushed = g_keysWanted;
             }
         }
+        // The window closed, as SDL tells of it: the window's close, then the quit that the last window's close
+        // brings.
         if (g_quitWanted && !m_quitPushed) {
             m_quitPushed = true;
             SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_CLOSE;
+            if (mainViewController && mainViewController->glView())
+                e.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(mainViewController->glView()->window()));
+            SDL_PushEvent(&e);
+            e = {};
             e.type = SDL_QUIT;
             SDL_PushEvent(&e);
         }

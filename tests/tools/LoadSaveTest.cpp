@@ -1,8 +1,8 @@
 // Saving at the save point and loading the save again, played through the keyboard as a person plays it, and
 // judged by the frames a person sees: the world drawn around the player, the HUD, and the player himself. The
-// first child run starts a new game, walks into the save point, saves, loads the save from the pause menu and
-// then starts a new game from it; the second, a fresh start of the game on the same user folder, loads the save
-// from the start menu.
+// first child run starts a new game, walks into the save point, saves, loads the save from the pause menu, then
+// starts a new game from it and walks onto the pistol's pickup; the second, a fresh start of the game on the same
+// user folder, loads the save from the start menu.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -38,58 +38,17 @@ constexpr const char* kUserVariable = "VRX_LOAD_SAVE_USER";
 constexpr int32_t kSlot = 0;
 // Frames let pass after a game starts or loads before it is looked at: the fades of a start are over by then.
 constexpr int32_t kSettleFrames = 150;
-// Frames the walk to the save point may take.
+// Frames a walk to the save point or the pickup may take.
 constexpr int32_t kWalkGuard = 450;
+// He stops this near the pickup's middle (it is collected from farther off).
+constexpr float kOnPickup = 0.3f;
 
-// ---- the child: what a frame shows ----
-
-struct Look {
-    double mean = 0.0;     // luminance of the whole frame, 0..255
-    double dark = 0.0;     // share of near-black pixels
-    int32_t hud = 0;       // pixels of the health bar's red in the top right quarter
-    double player = 0.0;   // share of pixels not of the grass in the box where the player stands
-};
-
-Look LookAt(const Picture& p)
-{
-    Look look;
-    int64_t n = 0, dark = 0;
-    double sum = 0.0;
-    for (int32_t y = 0; y < p.height; y += 2)
-        for (int32_t x = 0; x < p.width; x += 2) {
-            const uint8_t* c = p.At(x, y);
-            const double l = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
-            sum += l;
-            dark += l < 16.0 ? 1 : 0;
-            n++;
-        }
-    look.mean = sum / static_cast<double>(std::max<int64_t>(n, 1));
-    look.dark = static_cast<double>(dark) / static_cast<double>(std::max<int64_t>(n, 1));
-    // The health bar, the only strong red up there (the script's rectangle is magenta, the sky blue).
-    for (int32_t y = 0; y < p.height / 4; ++y)
-        for (int32_t x = p.width / 2; x < p.width; ++x) {
-            const uint8_t* c = p.At(x, y);
-            look.hud += c[0] >= 200 && c[1] <= 80 && c[2] <= 80 ? 1 : 0;
-        }
-    // The camera sits behind him: below the horizon in the middle of the frame he stands on the grass.
-    int64_t box = 0, other = 0;
-    for (int32_t y = p.height * 55 / 100; y < p.height * 88 / 100; ++y)
-        for (int32_t x = p.width * 46 / 100; x < p.width * 54 / 100; ++x) {
-            const uint8_t* c = p.At(x, y);
-            other += c[1] > c[0] && c[1] > c[2] ? 0 : 1;
-            box++;
-        }
-    look.player = static_cast<double>(other) / static_cast<double>(std::max<int64_t>(box, 1));
-    return look;
-}
+// ---- the child ----
 
 Step Picture(const std::string& label)
 {
     return TakePicture("picture " + label, [label](const input_play::Picture& p) {
-        const Look look = LookAt(p);
-        std::ostringstream s;
-        s << "look " << label << " " << look.mean << " " << look.dark << " " << look.hud << " " << look.player;
-        Report(s.str());
+        Report("look " + label + " " + LookLine(LookAt(p)));
         std::ostringstream d;
         d << "state " << label << " fade " << CGameCamera::fadeValue;
         if (const CPedEntity* ped = CPlayerRecord::ms_players[0].ped) {
@@ -103,6 +62,13 @@ Step Picture(const std::string& label)
             parts += COutfitBuilder::partBones[slot][0] != -1 ? 1 : 0;
         Report("parts " + label + " " + std::to_string(parts));
     });
+}
+
+// The pistol in his hand.
+bool HoldsPistol()
+{
+    const CPedEntity* ped = Player();
+    return ped && ped->weapons[ped->currentSlot].weaponType == testkit::kSamplePickupType && ped->weaponClump;
 }
 
 // Worlds started (a new game, a load), counted by the game's own start-up steps.
@@ -214,6 +180,13 @@ std::vector<Step> FirstRun()
     s.push_back(BeforeWorldStart());
     s.push_back(Press("new game", SDL_SCANCODE_RETURN));
     LookAfterStart(s, "new-after-load");
+    // The new game has its pistol pickup, as the first one had: he walks onto it and holds the pistol.
+    s.push_back(WalkTo("onto the pickup", testkit::kSamplePickup[0], testkit::kSamplePickup[1], kOnPickup, HoldsPistol,
+                       kWalkGuard));
+    s.push_back(Do("armed", [] {
+        const CWeaponInstance& w = Player()->weapons[Player()->currentSlot];
+        Report("armed " + std::to_string(w.weaponType) + " " + std::to_string(w.ammoTotal));
+    }));
     s.push_back(Do("quit", [] { g_quitWanted = true; }));
     return s;
 }
@@ -252,8 +225,7 @@ const ::testing::Environment* const g_childEnvironment = ::testing::AddGlobalTes
 Look FindLook(const ChildRun& run, const std::string& label, bool* found)
 {
     Look look;
-    std::istringstream in(run.Find("look " + label));
-    *found = static_cast<bool>(in >> look.mean >> look.dark >> look.hud >> look.player);
+    *found = ParseLook(run.Find("look " + label), &look);
     return look;
 }
 
@@ -307,6 +279,8 @@ TEST_F(LoadSaveTest, ALoadedSaveShowsTheWorldTheHudAndThePlayer)
     // The load built his body from his outfit: the five parts of the default outfit.
     EXPECT_EQ(first.Find("parts loaded"), "5") << seen;
     ExpectPlayable(first, "new-after-load", start);
+    // A new game started from inside a game has the pistol's pickup: walked onto, the pistol is in his hand.
+    EXPECT_EQ(first.Find("armed"), std::to_string(testkit::kSamplePickupType) + " 30") << seen;
 
     // A fresh start of the game on the same user folder, the save loaded from the start menu.
     const ChildRun second = Play(s_folders->DataFolder(), user, 2);

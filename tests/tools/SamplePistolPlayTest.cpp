@@ -51,6 +51,7 @@
 #include "testkit/SampleWeapon.h"
 #include "testkit/SampleWorld.h"
 #include "tests/tools/SampleWorldChild.h"
+#include "tests/tools/ViewAim.h"
 
 namespace sample_pistol_play {
 
@@ -236,41 +237,26 @@ int32_t IconPixels(const std::string& label)
 
 // ---- a person's eye and hand: turn the view toward a point with the mouse, walk with the forward key ----
 
-// The view's heading and pitch error toward a point (radians; positive: the point is left of, or above, the view).
-void ViewError(const CVec3& from, const CVec3& direction, const CVec3& at, float* heading, float* pitch)
-{
-    const CVec3 d = at - from;
-    const float want = std::atan2(-d.x, d.y), have = std::atan2(-direction.x, direction.y);
-    *heading = std::remainder(want - have, 2.0f * static_cast<float>(M_PI));
-    const float flat = std::hypot(d.x, d.y), flatHave = std::hypot(direction.x, direction.y);
-    *pitch = std::atan2(d.z, flat) - std::atan2(direction.z, flatHave);
-}
-
-// Mouse motion that turns the view toward the errors: a few pixels a frame, fewer near the mark.
+// Mouse motion that turns the view toward the errors.
 void Steer(Play& p, float heading, float pitch)
 {
-    auto pixels = [](float e) { return static_cast<int32_t>(std::clamp(e * 60.0f, -12.0f, 12.0f)); };
-    p.moveX = -pixels(heading);
-    p.moveY = -pixels(pitch);
+    p.moveX = -view_aim::MousePixels(heading);
+    p.moveY = -view_aim::MousePixels(pitch);
 }
 
 // The view while walking: the camera's look.
 void LookToward(Play& p, const CVec3& at, float* heading)
 {
     float pitch = 0.0f;
-    ViewError(CGameCamera::GetPosition(), CGameCamera::GetViewDirection(), at, heading, &pitch);
+    view_aim::LookError(at, heading, &pitch);
     Steer(p, *heading, 0.0f);
 }
 
 // The crosshair's aim line toward the point, from where he shoots.
 bool AimToward(Play& p, const CVec3& at, float* heading, float* pitch)
 {
-    CPedEntity* ped = Player();
-    const CVec3 from = ped->GetPosition() + CVec3(0.0f, 0.0f, 0.7f);
-    CVec3 start, end;
-    if (!CGameCamera::GetCrosshairAimLine(start, end, 20.0f, from.x, from.y, from.z))
+    if (!view_aim::CrosshairError(*Player(), at, heading, pitch))
         return false;
-    ViewError(start, end - start, at, heading, pitch);
     Steer(p, *heading, *pitch);
     return true;
 }
