@@ -1,9 +1,12 @@
 // The set-up before the level's first placement file: special model ids, object data, vehicle colours and upgrades.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
+#include "Code/ai/PedSquad.h"
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/render/TextureDictPool.h"
@@ -121,6 +124,12 @@ void CDataFileLoader::SetUpSpecialModels()
     const int16_t crossing = CModelIdTable::ids[CModelIdTable::Traincross2];
     CPlacementFiles::ms_trainCrossingModel = CModelIdTable::IsSet(crossing) ? crossing : -1;
     CPickupManager::FindSpecialModels();
+    // The props a squad hands its members; unset (0xFFFF) when no model has the name.
+    for (auto [name, id] : {std::pair{"beerbottle", &CPedSquad::bottleModel},
+                            std::pair{"cigarette", &CPedSquad::cigaretteModel}}) {
+        uint16_t found = CPedSquad::kNoPropModel;
+        *id = CModelDefStore::FindIdByName(name, &found) ? found : CPedSquad::kNoPropModel;
+    }
 }
 
 void CDataFileLoader::LoadObjectTuning(const char* fileName)
@@ -183,8 +192,10 @@ void CDataFileLoader::LoadObjectTuning(const char* fileName)
 void CDataFileLoader::LoadCarColours()
 {
     OsFile* file = CFileAccess::Open("DATA\\CARCOLS.DAT", "r");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing("DATA\\CARCOLS.DAT");
         return;
+    }
     enum { NONE, COLOURS, CARS, CARS4 } section = NONE;
     CVehicleColourTable::ms_count = 0;
     char buffer[1024];

@@ -595,6 +595,13 @@ void CGameApp::Render2d()
         GAME_STEP(CPlayerPedEntity::DrawTargetInfo(PlayerPed(), 1, 0.0f, 0.0f));
 }
 
+void CGameApp::HoldBlackThenFadeIn(uint32_t ms)
+{
+    fadeStartRequested = 1;
+    fadeHoldActive = 1;
+    fadeHoldTimeMs = ms;
+}
+
 void CGameApp::RenderFades()
 {
     if (CFrameClock::IsPaused())

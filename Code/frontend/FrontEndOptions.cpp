@@ -93,7 +93,6 @@ CFrontEndOptions::CFrontEndOptions()
     fadePersistence = 0;
     subtitles = 1;
     screenRecording = 0;
-    menuStateChanged = 0;
     scriptOptionByte = 0;
     userPlayMode = 0;
     lastUserTrack = 0;

@@ -89,6 +89,8 @@ void ResumeGameFromMenu()
     pad0->disableFlags = MenuHandOver::savedPadDisableFlags;
     const float drawDistance = static_cast<float>(CMobileSettings::GetValue(CMobileSettings::kDrawDistance));
     CGameCamera::drawDistanceMultiplier = 0.875f + 0.875f * 0.01f * drawDistance;
+    // The key that closed the menu does not confirm a touch widget as well.
+    MenuManager::inputCooldown = MenuManager::kInputCooldownFrames;
 }
 
 void RequestGameRestart()

@@ -287,8 +287,8 @@ public:
     void DestroyDrawable() override;
     // The save game's ped record: the size word 420 and the record; the reader fails the stream on a record of
     // another size or with a value out of range.
-    virtual void WriteSaveRecord();
-    virtual void ReadSaveRecord();
+    virtual void SaveRecord();
+    virtual void LoadRecord();
 
     bool IsPlayerType() const { return pedType == 0 || pedType == 1; }
     bool IsLiving() const { return pedState != PED_DIE && pedState != PED_DEAD; }
@@ -386,11 +386,9 @@ public:
     int32_t GetSideOfDirection(const CVec3& direction) const;
 
     // ---- Weapon slots, mounting and carried objects ----
-    // INTERIM: keeps the gun-arm pose for the time (ms); no pose is held yet, the calls are counted and the last
-    // time kept.
-    inline static int32_t gunPointCalls = 0;
-    inline static uint32_t lastGunPointMs = 0;
-    void PointGunAt(uint32_t ms, int32_t) { ++gunPointCalls, lastGunPointMs = ms; }
+    // Asks to keep the gun-arm pose for the time (ms); the ped defines no such held pose, so the request changes
+    // nothing.
+    void PointGunAt(uint32_t, int32_t) {}
     CWeaponInstance& CurrentWeapon() { return weapons[currentSlot]; }
     const CWeaponInstance& CurrentWeapon() const { return weapons[currentSlot]; }
     int32_t CurrentWeaponType() const { return static_cast<int32_t>(weapons[currentSlot].weaponType); }

@@ -37,8 +37,8 @@ public:
 
     void SetInitialState(bool keepSquad);
     // The ped record, then the size word 136 and the player record.
-    void WriteSaveRecord() override;
-    void ReadSaveRecord() override;
+    void SaveRecord() override;
+    void LoadRecord() override;
     // Allocates the player's ped from the ped pool and adds it to the world; null when the pool is full.
     static CPlayerPedEntity* CreatePlayer(int32_t playerIndex);
     static void DeletePlayer(int32_t playerIndex);

@@ -672,7 +672,7 @@ int8_t CScriptThread::HandleOpcodeBlock25(int32_t op)
         return 0;
     }
     case 2575:
-        UpdateCompareFlag(CFrontEndOptions::TakeMenuStateChanged());
+        UpdateCompareFlag(CFrontEndOptions::HasLanguageChanged());
         return 0;
     case 2576:
     case 2591:

@@ -317,7 +317,7 @@ void CScriptEngine::Init()
     gosubUnwindCountdown = 0;
     savedWord = 0;
     std::memset(savedWords, 0, sizeof savedWords);
-    std::memset(savedBytes, 0, sizeof savedBytes);
+    savedByte = 0;
     std::memset(savedValues, 0, sizeof savedValues);
     missionStateWord = 0;
     missionFlagWord = 0;
@@ -638,7 +638,6 @@ void CScriptEngine::Update()
         t = next;
     }
 
-    CSaveGame::scriptRanSinceLoad = 0;
     CSaveGame::WasMissionStateRestored(true);
     CLoadingProgress::Advance();
 

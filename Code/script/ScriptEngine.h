@@ -277,24 +277,15 @@ public:
 
     // A script-state word the save game keeps and restores unchanged.
     inline static int32_t stateWord = 0;
-    // Engine values the save game's scripts block carries: the word after the on-mission offset, 20 words, two
-    // bytes a load puts back and five values it drops, the mission-state word (1 makes a save and its load
-    // mid-mission) and the mission flag word. Init clears them.
+    // Engine values the save game's scripts block carries: the word after the on-mission offset, 20 words, a byte
+    // a load puts back and four values it drops, the mission-state word (1 makes a save and its load mid-mission)
+    // and the mission flag word. Init clears them.
     inline static int32_t savedWord = 0;
     inline static int32_t savedWords[20] = {};
-    inline static uint8_t savedBytes[2] = {};
-    inline static int32_t savedValues[5] = {};
+    inline static uint8_t savedByte = 0;
+    inline static int32_t savedValues[4] = {};
     inline static int32_t missionStateWord = 0;
     inline static int32_t missionFlagWord = 0;
-    // INTERIM: the mission state's values a mid-mission save keeps (an i32, a byte, an i32, then two bytes); no
-    // command reads or sets them yet.
-    struct MissionSaveValues {
-        int32_t first;
-        uint8_t flag;
-        int32_t second;
-        uint8_t tail[2];
-    };
-    inline static MissionSaveValues missionSaveValues{};
 
     // The mission table of the script file.
     static uint32_t mainSize;

@@ -812,7 +812,7 @@ void CTrainEntity::PlaceFromTrack(bool derailedNow)
     CTrafficControl::IsPointExcluded(GetPosition().x, GetPosition().y);
 }
 
-void CTrainEntity::SaveState()
+void CTrainEntity::SaveRecord()
 {
     SaveBaseRecord();
     CSerialStream::Write(&trainFlags, 2);
@@ -820,7 +820,7 @@ void CTrainEntity::SaveState()
         CSerialStream::Write(&CTrainService::trainsDisabled, 1);
 }
 
-void CTrainEntity::LoadState()
+void CTrainEntity::LoadRecord()
 {
     // A record with another size word, or one that ends early, is refused whole.
     uint32_t size = 0;

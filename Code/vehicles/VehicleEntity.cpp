@@ -384,9 +384,9 @@ void CVehicleEntity::ProcessDriverWeapon()
 }
 
 // The base class's save record: the size word and the 128-byte vehicle record.
-void CVehicleEntity::SaveState() { SaveBaseRecord(); }
+void CVehicleEntity::SaveRecord() { SaveBaseRecord(); }
 
-void CVehicleEntity::LoadState()
+void CVehicleEntity::LoadRecord()
 {
     // A record with another size word, or one that ends early, is refused whole.
     uint32_t size = 0;

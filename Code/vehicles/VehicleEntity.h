@@ -351,8 +351,8 @@ public:
     virtual bool AttachToTower(CVehicleEntity*, bool) { return false; }
     virtual bool DetachFromTower(bool) { return false; }
     virtual float WheelWidth(bool) { return 0.25f; }
-    virtual void SaveState();
-    virtual void LoadState();
+    virtual void SaveRecord();
+    virtual void LoadRecord();
     // The vehicle's saved base record: SaveBaseRecord writes the size word (128) and the 128 bytes; ApplyBaseRecord
     // puts such a record back.
     static constexpr int32_t kBaseRecordSize = 128;

@@ -166,7 +166,7 @@ int32_t ApplyTimedModel(CWorldEntity* e, CModelDef* model, bool& requestsAllowed
 int32_t PlayerVehicleFromInside(CWorldEntity* e)
 {
     CVehicleEntity* vehicle = CPlayerRecord::GetVehicle(-1, false);
-    if (e != vehicle || !CGameCamera::insideVehicle)
+    if (e != vehicle || !CGameCamera::seatViewActive)
         return -1;
     // A motorbike in a high wheelie or stoppie is drawn from inside too.
     if (const auto* bike = dynamic_cast<const CMotorbikeEntity*>(vehicle);
@@ -1096,7 +1096,7 @@ void CWorldRenderer::CollectSectorEntities(int32_t column, int32_t row)
 void CWorldRenderer::CollectSectorEntitiesInView(int32_t column, int32_t row)
 {
     VisitCollectLists(column, row, [](CWorldEntity* e) {
-        if (InCurrentArea(e) && e->IsDrawnAndInView())
+        if (e->IsDrawnAndInView())
             Collect(e);
     });
 }

@@ -2,7 +2,8 @@
 // judged by the frames a person sees: the world drawn around the player, the HUD, and the player himself. The
 // first child run starts a new game, walks into the save point, saves, loads the save from the pause menu, then
 // starts a new game from it and walks onto the pistol's pickup; the second, a fresh start of the game on the same
-// user folder, loads the save from the start menu.
+// user folder, loads the save from the start menu. Two more runs take the automatic save: one starts a new game and
+// lets the window lose its focus, which saves the game; the next resumes that save from the start menu.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -36,6 +37,9 @@ constexpr const char* kRunVariable = "VRX_LOAD_SAVE_RUN";
 constexpr const char* kDataVariable = "VRX_LOAD_SAVE_DATA";
 constexpr const char* kUserVariable = "VRX_LOAD_SAVE_USER";
 constexpr int32_t kSlot = 0;
+// The slot of the automatic save taken when the window loses its focus, and its file.
+constexpr int32_t kAutoSlot = 9;
+constexpr const char* kAutoSlotFile = "VRXQZsf10.b";
 // Frames let pass after a game starts or loads before it is looked at: the fades of a start are over by then.
 constexpr int32_t kSettleFrames = 150;
 // Frames a walk to the save point or the pickup may take.
@@ -206,6 +210,54 @@ std::vector<Step> SecondRun()
     return s;
 }
 
+// The window loses its focus and gets it back, as when the player switches to another application and back. Both
+// go into SDL's queue at once: while the application is inactive no frame runs to push the second.
+Step SwitchAway()
+{
+    return {"switch away", [](int32_t frames) {
+                if (frames == 0)
+                    for (const Uint8 event : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+                        SDL_Event e{};
+                        e.type = SDL_WINDOWEVENT;
+                        e.window.event = event;
+                        SDL_PushEvent(&e);
+                    }
+                return frames >= 20;
+            }};
+}
+
+// The third run: a new game, then the window loses its focus, which saves the game in the automatic slot; the game
+// is played on a little.
+std::vector<Step> AutoSaveRun()
+{
+    std::vector<Step> s;
+    s.push_back(Wait("start menu", [] { return g_signedIn && SettledMainMenu(false); }));
+    s.push_back(SelectFlowItem("to play", "FEP_STG"));
+    s.push_back(BeforeWorldStart());
+    s.push_back(Press("play", SDL_SCANCODE_RETURN));
+    LookAfterStart(s, "before-switch");
+    s.push_back(SwitchAway());
+    s.push_back(Do("slot", [] {
+        Report(std::string("auto slot ") + (CSaveGame::CheckSlot(kAutoSlot, false) ? "1" : "0"));
+    }));
+    s.push_back(Frames("play on", 30));
+    s.push_back(Do("quit", [] { g_quitWanted = true; }));
+    return s;
+}
+
+// The fourth run, a fresh start on the same folders: the automatic save resumed from the start menu.
+std::vector<Step> ResumeRun()
+{
+    std::vector<Step> s;
+    s.push_back(Wait("start menu", [] { return g_signedIn && SettledMainMenu(false); }));
+    s.push_back(SelectFlowItem("to resume", "FEP_RES"));
+    s.push_back(BeforeWorldStart());
+    s.push_back(Press("resume", SDL_SCANCODE_RETURN));
+    LookAfterStart(s, "resumed");
+    s.push_back(Do("quit", [] { g_quitWanted = true; }));
+    return s;
+}
+
 class ChildEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
@@ -214,8 +266,12 @@ public:
             return;
         g_reportPrefix = "load-save ";
         gameStepObserver = CountWorldStarts;
-        const bool second = std::string(std::getenv(kRunVariable)) == "2";
-        std::exit(RunChild(std::getenv(kDataVariable), std::getenv(kUserVariable), second ? SecondRun() : FirstRun()));
+        const std::string run = std::getenv(kRunVariable);
+        std::vector<Step> steps = run == "2"   ? SecondRun()
+                                  : run == "3" ? AutoSaveRun()
+                                  : run == "4" ? ResumeRun()
+                                               : FirstRun();
+        std::exit(RunChild(std::getenv(kDataVariable), std::getenv(kUserVariable), std::move(steps)));
     }
 };
 const ::testing::Environment* const g_childEnvironment = ::testing::AddGlobalTestEnvironment(new ChildEnvironment);
@@ -295,6 +351,34 @@ TEST_F(LoadSaveTest, ALoadedSaveShowsTheWorldTheHudAndThePlayer)
     // name keeps its backslashes).
     EXPECT_TRUE(testkit::FileExists(user + "/MODELS\\MINFO.BIN"));
     EXPECT_TRUE(testkit::FileExists(user + "/CINFO.BIN"));
+}
+
+// A game saved automatically when the window lost its focus, resumed after a fresh start: the script was wherever
+// its threads were, not at a save point, and the game still shows the world, the HUD and the player.
+TEST_F(LoadSaveTest, AGameResumedFromTheAutomaticSaveIsNotLeftBlack)
+{
+    ASSERT_TRUE(s_worldWritten);
+    const std::string user = s_folders->Root() + "/resumer";
+    testkit::WriteFile(user + "/.keep", "", 0);
+
+    const ChildRun saving = Play(s_folders->DataFolder(), user, 3);
+    const std::string seen = saving.All();
+    ASSERT_TRUE(saving.ended && saving.status == 0) << "the saving run did not end cleanly:" << seen;
+    ASSERT_EQ(saving.Find("stuck"), "") << seen;
+    ASSERT_TRUE(saving.Has("step quit")) << seen;
+    EXPECT_EQ(saving.Find("auto slot"), "1") << "the automatic slot holds a whole save:" << seen;
+    ASSERT_TRUE(testkit::FileExists(user + "/" + kAutoSlotFile)) << seen;
+    bool found = false;
+    const Look start = FindLook(saving, "before-switch", &found);
+    ASSERT_TRUE(found) << seen;
+    ASSERT_LT(start.dark, 0.1) << seen;
+
+    const ChildRun resuming = Play(s_folders->DataFolder(), user, 4);
+    const std::string again = resuming.All();
+    ASSERT_TRUE(resuming.ended && resuming.status == 0) << "the resuming run did not end cleanly:" << again;
+    ASSERT_EQ(resuming.Find("stuck"), "") << again;
+    ASSERT_TRUE(resuming.Has("step quit")) << again;
+    ExpectPlayable(resuming, "resumed", start);
 }
 
 } // namespace load_save

@@ -702,27 +702,27 @@ TEST_F(TrainTest, SavedCarriagesKeepTheirFlagsAndMissionCarriagesTheServiceSwitc
     lead->trainFlags = 0x0555;
     lead->creationSource = 2;
     CTrainService::trainsDisabled = 1;
-    lead->SaveState();
+    lead->SaveRecord();
     lead->creationSource = 4;
-    lead->SaveState();
+    lead->SaveRecord();
     // The record's own creation source says whether the flag byte follows, not that of the train it is read
     // into (a loader builds every train as a random one first).
     lead->trainFlags = 0;
     CTrainService::trainsDisabled = 0;
     lead->creationSource = 1;
     testkit::savestream::ReadBack();
-    lead->LoadState();
+    lead->LoadRecord();
     EXPECT_EQ(lead->trainFlags, 0x0555);
     EXPECT_EQ(CTrainService::trainsDisabled, 1);
     EXPECT_EQ(lead->creationSource, 2);
     lead->trainFlags = 0;
     CTrainService::trainsDisabled = 0;
     lead->creationSource = 2;
-    lead->LoadState();
+    lead->LoadRecord();
     EXPECT_EQ(lead->trainFlags, 0x0555);
     EXPECT_EQ(CTrainService::trainsDisabled, 0) << "a random carriage leaves the switch alone";
     EXPECT_FALSE(CSerialStream::failed);
-    lead->LoadState();
+    lead->LoadRecord();
     EXPECT_TRUE(CSerialStream::failed) << "nothing left to read";
 }
 
