@@ -96,6 +96,7 @@
 #include "testkit/SampleAudio.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/FrameReadBack.h"
 
 namespace {
 
@@ -529,30 +530,14 @@ void ProbeOverlay()
     }
     if (p->capture.load()) {
         // What the swap shows: the screen's framebuffer, whatever the renderer left bound.
-        GLint bound = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
-        frame.resize(static_cast<size_t>(kWidth) * kHeight * 4);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+        frame = ReadShownFrame(kWidth, kHeight);
     }
     std::lock_guard<std::mutex> hold(p->lock);
     p->presents++;
-    if (p->captureMenu.exchange(false)) {
-        GLint bound = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
-        p->menuPixels.resize(static_cast<size_t>(kWidth) * kHeight * 4);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p->menuPixels.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
-    }
+    if (p->captureMenu.exchange(false))
+        p->menuPixels = ReadShownFrame(kWidth, kHeight);
     if (p->captureMap.exchange(false)) {
-        GLint bound = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
-        p->mapPixels.resize(static_cast<size_t>(kWidth) * kHeight * 4);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p->mapPixels.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+        p->mapPixels = ReadShownFrame(kWidth, kHeight);
         p->mapCaptured = true;
     }
     if (!frame.empty()) {

@@ -7,19 +7,13 @@
 
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <csignal>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -27,7 +21,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -43,12 +36,12 @@
 #include "Code/frontend/SelectScreen.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TextTable.h"
+#include "Code/peds/OutfitBuilder.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/script/ScriptEngine.h"
 #include "OS/EAGLView.h"
-#include "OS/MainHooks.h"
 #include "OS/MainViewController.h"
 #include "OS/OsDevice.h"
 #include "OS/OsGLContext.h"
@@ -57,7 +50,8 @@
 #include "OS/ui/UiOverlay.h"
 #include "OS/ui/UiRunLoop.h"
 #include "testkit/SampleWorld.h"
-#include "tests/tools/TestChild.h"
+#include "tests/tools/ChildGame.h"
+#include "tests/tools/FrameReadBack.h"
 
 namespace input_play {
 
@@ -67,17 +61,11 @@ constexpr uint64_t kFrameMicroseconds = 33334;
 // A step that waits longer than this many frames is stuck (a hang guard only).
 constexpr int32_t kStepGuard = 1500;
 
-// ---- reports ----------------------------------------------------------------------------------------------------
-
-inline const char* g_reportPrefix = "input-play ";
-inline std::mutex g_reportLock;
-
-inline void Report(const std::string& line)
-{
-    std::lock_guard<std::mutex> hold(g_reportLock);
-    std::fprintf(stdout, "%s%s\n", g_reportPrefix, line.c_str());
-    std::fflush(stdout);
-}
+using child_game::ChildRun;
+using child_game::FastClock;
+using child_game::g_reportPrefix;
+using child_game::Report;
+using child_game::RunChildGame;
 
 // ---- game time in fixed steps: each running frame's clock update sees one 1/30 s step ----
 
@@ -91,6 +79,20 @@ inline uint64_t SteppedTimer()
     if (g_frameTicks.load() == 0)
         return CFrameClock::DefaultTimer();
     return g_frameTicks.load() + (CFrameClock::DefaultTimer() - g_frameStartReal.load());
+}
+
+// Relays an event of the game thread; a running frame's clock update, with the stepped timer in use, sees one step.
+inline int32_t RelaySteppedFrame(int32_t code, void* argument)
+{
+    const bool running = code == 26 && CGameFlow::state == CGameFlow::kRunning;
+    if (running && CFrameClock::timerFunction == SteppedTimer) {
+        g_frameTicks = CFrameClock::lastTicks + kFrameMicroseconds;
+        g_frameStartReal = CFrameClock::DefaultTimer();
+        g_frozen = true;
+    }
+    const int32_t answer = RelayAppEvent(code, argument);
+    g_frozen = false;
+    return answer;
 }
 
 // ---- pictures: the frame shown, read back just before its swap on the thread that draws ----
@@ -125,8 +127,7 @@ inline void PictureProbe()
     if (g_pictureWanted && OsScreenWidth() > 0 && OsScreenHeight() > 0) {
         g_picture.width = OsScreenWidth();
         g_picture.height = OsScreenHeight();
-        g_picture.rgba.resize(static_cast<size_t>(g_picture.width) * static_cast<size_t>(g_picture.height) * 4);
-        glReadPixels(0, 0, g_picture.width, g_picture.height, GL_RGBA, GL_UNSIGNED_BYTE, g_picture.rgba.data());
+        g_picture.rgba = ReadShownFrame(g_picture.width, g_picture.height);
         g_pictureWanted = false;
         g_picturesTaken++;
     }
@@ -249,17 +250,32 @@ inline SDL_Event KeyEvent(SDL_Scancode key, bool down)
     return e;
 }
 
-// The left button, where the captured pointer rests: the middle of the window.
-inline SDL_Event FireButtonEvent(bool down)
+// The left mouse button at (x, y), in points of the window.
+inline SDL_Event MouseButtonEvent(float x, float y, bool down)
 {
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.button = SDL_BUTTON_LEFT;
     e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.button.clicks = 1;
-    e.button.x = static_cast<Sint32>(QXAppDelegate::kScreenWidth * 0.5f);
-    e.button.y = static_cast<Sint32>(QXAppDelegate::kScreenHeight * 0.5f);
+    e.button.x = static_cast<Sint32>(x);
+    e.button.y = static_cast<Sint32>(y);
     return e;
+}
+
+// A click of the left button at (x, y), pushed through SDL at once.
+inline void PushClick(float x, float y)
+{
+    for (const bool down : {true, false}) {
+        SDL_Event e = MouseButtonEvent(x, y, down);
+        SDL_PushEvent(&e);
+    }
+}
+
+// The left button, where the captured pointer rests: the middle of the window.
+inline SDL_Event FireButtonEvent(bool down)
+{
+    return MouseButtonEvent(QXAppDelegate::kScreenWidth * 0.5f, QXAppDelegate::kScreenHeight * 0.5f, down);
 }
 
 inline SDL_Event MotionEvent(int32_t dx, int32_t dy)
@@ -304,6 +320,20 @@ inline bool InputPending()
            g_motionY != 0;
 }
 
+// The game thread hands events to the UI thread and waits until it has pushed them through SDL and dispatched
+// them, so that the frame after this one sees them, however the threads are scheduled.
+inline void HandOver(const std::vector<SDL_Event>& due)
+{
+    if (due.empty())
+        return;
+    std::unique_lock<std::mutex> hold(g_keyLock);
+    g_keysToPush.insert(g_keysToPush.end(), due.begin(), due.end());
+    const int64_t wanted = ++g_keysWanted;
+    // A hang guard only: the UI thread dispatches the input within a pass or two.
+    if (!g_keyDone.wait_for(hold, std::chrono::seconds(60), [&] { return g_keysDispatched >= wanted; }))
+        g_handOverTimeouts++;
+}
+
 // After a relayed frame: the input due at the next frame goes through SDL before it starts.
 inline void HandOverKeys()
 {
@@ -328,14 +358,24 @@ inline void HandOverKeys()
     if (g_motionX != 0 || g_motionY != 0)
         due.push_back(MotionEvent(g_motionX, g_motionY));
     g_motionX = g_motionY = 0;
-    if (due.empty())
-        return;
-    std::unique_lock<std::mutex> hold(g_keyLock);
-    g_keysToPush.insert(g_keysToPush.end(), due.begin(), due.end());
-    const int64_t wanted = ++g_keysWanted;
-    // A hang guard only: the UI thread dispatches the input within a pass or two.
-    if (!g_keyDone.wait_for(hold, std::chrono::seconds(60), [&] { return g_keysDispatched >= wanted; }))
-        g_handOverTimeouts++;
+    HandOver(due);
+}
+
+// On the UI thread, once a run-loop pass: the events handed over last pass went through SDL's queue and the
+// dispatch, those handed over since are pushed.
+inline void PushHandedOver()
+{
+    std::lock_guard<std::mutex> hold(g_keyLock);
+    if (g_keysPushed > g_keysDispatched) {
+        g_keysDispatched = g_keysPushed;
+        g_keyDone.notify_all();
+    }
+    if (g_keysWanted > g_keysPushed) {
+        for (SDL_Event& e : g_keysToPush)
+            SDL_PushEvent(&e);
+        g_keysToPush.clear();
+        g_keysPushed = g_keysWanted;
+    }
 }
 
 // ---- what the game shows ----
@@ -356,6 +396,15 @@ inline MainMenuScreen* SettledMainMenu(bool pause)
 }
 
 inline CPedEntity* Player() { return CPlayerRecord::ms_players[0].ped; }
+
+// The body parts the last build of the player's model took from the player archive.
+inline int32_t BuiltBodyParts()
+{
+    int32_t parts = 0;
+    for (int32_t slot = 0; slot < COutfit::kModelSlots; ++slot)
+        parts += COutfitBuilder::partBones[slot][0] != -1 ? 1 : 0;
+    return parts;
+}
 
 // The sample world's main script and its globals.
 inline const testkit::SampleScript& Script()
@@ -590,13 +639,7 @@ inline void (*g_frameHook)() = nullptr;
 inline int32_t ChildRelay(int32_t code, void* argument)
 {
     const bool running = code == 26 && CGameFlow::state == CGameFlow::kRunning;
-    if (running && CFrameClock::timerFunction == SteppedTimer) {
-        g_frameTicks = CFrameClock::lastTicks + kFrameMicroseconds;
-        g_frameStartReal = CFrameClock::DefaultTimer();
-        g_frozen = true;
-    }
-    const int32_t answer = RelayAppEvent(code, argument);
-    g_frozen = false;
+    const int32_t answer = RelaySteppedFrame(code, argument);
     if (code != 26 && code != 27)
         return answer;
     g_lastWasRunning = running;
@@ -608,8 +651,11 @@ inline int32_t ChildRelay(int32_t code, void* argument)
     return answer;
 }
 
-// The splash screens, timed by the UI clock, pass twenty times faster.
-inline double FastClock() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count() * 20.0; }
+// Where "Play offline" is clicked: the middle of the sign-in screen's button.
+inline void ClickPlayOffline()
+{
+    PushClick(QXAppDelegate::kScreenWidth * 0.5f, QXAppDelegate::kScreenHeight * 0.55f + 24.0f);
+}
 
 class PlayerApp : public QXAppDelegate {
 public:
@@ -621,37 +667,15 @@ public:
     }
     void runLoopPass() override
     {
-        // "Play offline", in the middle of the sign-in screen, clicked with the mouse.
+        // "Play offline" clicked with the mouse.
         if (m_clickDue && Clock::now() >= m_clickAt) {
             m_clickDue = false;
-            for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-                SDL_Event e{};
-                e.type = type;
-                e.button.button = SDL_BUTTON_LEFT;
-                e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-                e.button.clicks = 1;
-                e.button.x = static_cast<Sint32>(kScreenWidth * 0.5f);
-                e.button.y = static_cast<Sint32>(kScreenHeight * 0.55f + 24.0f);
-                SDL_PushEvent(&e);
-            }
+            ClickPlayOffline();
             Report("clicked");
             OsSetOverlayHook(PictureProbe);
             g_signedIn = true;
         }
-        {
-            std::lock_guard<std::mutex> hold(g_keyLock);
-            // The events pushed last pass went through SDL's queue and the key dispatch before this pass.
-            if (g_keysPushed > g_keysDispatched) {
-                g_keysDispatched = g_keysPushed;
-                g_keyDone.notify_all();
-            }
-            if (g_keysWanted > g_keysPushed) {
-                for (SDL_Event& e : g_keysToPush)
-                    SDL_PushEvent(&e);
-                g_keysToPush.clear();
-                g_keysPushed = g_keysWanted;
-            }
-        }
+        PushHandedOver();
         // The window closed, as SDL tells of it: the window's close, then the quit that the last window's close
         // brings.
         if (g_quitWanted && !m_quitPushed) {
@@ -674,112 +698,32 @@ private:
     Clock::time_point m_clickAt;
 };
 
+// The game started as the executable starts it, on the given folders, with the relay on the game thread, game time
+// in fixed steps and the splash screens sped up, in the application App; its exit status.
+template <class App>
+int RunSteppedGame(const std::string& dataFolder, const std::string& userFolder, CGameFlow::RelayFn relay)
+{
+    OsHostFolders folders;
+    folders.dataFolder = dataFolder;
+    folders.userFolder = userFolder;
+    OsHostSetFolders(folders);
+    EngineInstallEntry();
+    CGameFlow::eventRelay = relay;
+    CFrameClock::timerFunction = SteppedTimer;
+    UiSetClock(FastClock);
+    return child_game::RunApplication<App>();
+}
+
 // The child's whole run: the game on the given folders, the steps played, then the window closed. Reports the steps
 // reached and the exit status.
 inline int RunChild(const std::string& dataFolder, const std::string& userFolder, std::vector<Step> steps)
 {
     g_steps = std::move(steps);
-    OsHostFolders folders;
-    folders.dataFolder = dataFolder;
-    folders.userFolder = userFolder;
-    OsHostSetFolders(folders);
-
-    EngineInstallEntry();
-    CGameFlow::eventRelay = ChildRelay;
-    CFrameClock::timerFunction = SteppedTimer;
-    UiSetClock(FastClock);
-
-    MainCustomCommand customCommand;
-    MainStatEvent statEvent;
-    OsSetCustomCommandHook(&customCommand);
-    OsSetStatEventHook(&statEvent);
-    int status = 0;
-    {
-        PlayerApp app;
-        status = OsApplicationMain(app);
-    }
-    OsSetStatEventHook(nullptr);
-    OsSetCustomCommandHook(nullptr);
+    const int status = RunSteppedGame<PlayerApp>(dataFolder, userFolder, ChildRelay);
     Report("steps " + std::to_string(g_step) + " of " + std::to_string(g_steps.size()));
     Report("timeouts " + std::to_string(g_handOverTimeouts.load()));
     Report("exit " + std::to_string(status));
     return status;
-}
-
-// ---- the parent ---------------------------------------------------------------------------------------------------
-
-struct ChildRun {
-    std::vector<std::string> reports;
-    int status = -1;
-    bool ended = false;
-
-    bool Has(const std::string& line) const { return std::find(reports.begin(), reports.end(), line) != reports.end(); }
-    // The rest of the first report that starts with the key and a blank; empty when there is none.
-    std::string Find(const std::string& key) const
-    {
-        for (const std::string& r : reports)
-            if (r.rfind(key + " ", 0) == 0)
-                return r.substr(key.size() + 1);
-        return {};
-    }
-    std::string All() const
-    {
-        std::string all;
-        for (const std::string& r : reports)
-            all += "\n  " + r;
-        return all;
-    }
-};
-
-// Runs the current suite again as a child with the variables set (the offscreen video driver added) and collects
-// its reports until it ends; a hang guard of `minutes` ends a stuck child.
-inline ChildRun RunChildGame(const char* name, std::vector<std::pair<std::string, std::string>> variables,
-                             int minutes = 8)
-{
-    ChildRun run;
-    variables.push_back({"SDL_VIDEODRIVER", "offscreen"});
-    const TestChild spawned = StartTestChild(name, {variables, false});
-    if (spawned.pid < 0)
-        return run;
-    const std::string prefix = g_reportPrefix;
-    std::string pending;
-    const Clock::time_point deadline = Clock::now() + std::chrono::minutes(minutes);
-    for (;;) {
-        const int left =
-            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-        if (left <= 0)
-            break;
-        pollfd p = {spawned.output, POLLIN, 0};
-        if (poll(&p, 1, left) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t n = read(spawned.output, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        pending.append(buffer, static_cast<size_t>(n));
-        for (size_t at; (at = pending.find('\n')) != std::string::npos;) {
-            const std::string line = pending.substr(0, at);
-            pending.erase(0, at + 1);
-            if (line.rfind(prefix, 0) == 0)
-                run.reports.push_back(line.substr(prefix.size()));
-        }
-    }
-    close(spawned.output);
-    int status = 0;
-    if (waitpid(spawned.pid, &status, WNOHANG) != spawned.pid) {
-        const Clock::time_point end = Clock::now() + std::chrono::seconds(60);   // a hang guard, not a time limit
-        while (waitpid(spawned.pid, &status, WNOHANG) != spawned.pid) {
-            if (Clock::now() > end) {
-                kill(spawned.pid, SIGKILL);
-                waitpid(spawned.pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    run.ended = WIFEXITED(status);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
 }
 
 } // namespace input_play

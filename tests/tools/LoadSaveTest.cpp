@@ -21,12 +21,13 @@
 #include "Code/frontend/GameScreens.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/SaveGame.h"
-#include "Code/peds/OutfitBuilder.h"
 #include "Code/peds/PedEntity.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/ChildGame.h"
 #include "tests/tools/InputPlayChild.h"
 #include "tests/tools/SampleWorldSuite.h"
+#include "tests/tools/TestChild.h"
 
 namespace load_save {
 
@@ -60,11 +61,7 @@ Step Picture(const std::string& label)
             d << " at " << at.x << " " << at.y << " " << at.z;
         }
         Report(d.str());
-        // The body parts the last build of the player's model took from the player archive.
-        int32_t parts = 0;
-        for (int32_t slot = 0; slot < COutfit::kModelSlots; ++slot)
-            parts += COutfitBuilder::partBones[slot][0] != -1 ? 1 : 0;
-        Report("parts " + label + " " + std::to_string(parts));
+        Report("parts " + label + " " + std::to_string(BuiltBodyParts()));
     });
 }
 
@@ -258,23 +255,16 @@ std::vector<Step> ResumeRun()
     return s;
 }
 
-class ChildEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!std::getenv(kChildVariable))
-            return;
-        g_reportPrefix = "load-save ";
-        gameStepObserver = CountWorldStarts;
-        const std::string run = std::getenv(kRunVariable);
-        std::vector<Step> steps = run == "2"   ? SecondRun()
-                                  : run == "3" ? AutoSaveRun()
-                                  : run == "4" ? ResumeRun()
-                                               : FirstRun();
-        std::exit(RunChild(std::getenv(kDataVariable), std::getenv(kUserVariable), std::move(steps)));
-    }
-};
-const ::testing::Environment* const g_childEnvironment = ::testing::AddGlobalTestEnvironment(new ChildEnvironment);
+const ::testing::Environment* const g_child = AddTestChildEntry(kChildVariable, [](const char*) {
+    g_reportPrefix = "load-save ";
+    gameStepObserver = CountWorldStarts;
+    const std::string run = std::getenv(kRunVariable);
+    std::vector<Step> steps = run == "2"   ? SecondRun()
+                              : run == "3" ? AutoSaveRun()
+                              : run == "4" ? ResumeRun()
+                                           : FirstRun();
+    return RunChild(std::getenv(kDataVariable), std::getenv(kUserVariable), std::move(steps));
+});
 
 // ---- the parent ----
 

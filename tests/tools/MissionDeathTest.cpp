@@ -24,8 +24,10 @@
 #include "Code/script/ScriptEngine.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/ChildGame.h"
 #include "tests/tools/InputPlayChild.h"
 #include "tests/tools/SampleWorldSuite.h"
+#include "tests/tools/TestChild.h"
 
 namespace mission_death {
 
@@ -177,19 +179,11 @@ std::vector<Step> Scenario()
     return s;
 }
 
-// In the child, the run of this binary goes no further than the game.
-class ChildEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!std::getenv(kChildVariable))
-            return;
-        g_reportPrefix = "mission-death ";
-        g_stuckDetail = StuckDetail;
-        std::exit(RunChild(std::getenv(kDataVariable), std::getenv(kUserVariable), Scenario()));
-    }
-};
-const ::testing::Environment* const g_childEnvironment = ::testing::AddGlobalTestEnvironment(new ChildEnvironment);
+const ::testing::Environment* const g_child = AddTestChildEntry(kChildVariable, [](const char*) {
+    g_reportPrefix = "mission-death ";
+    g_stuckDetail = StuckDetail;
+    return RunChild(std::getenv(kDataVariable), std::getenv(kUserVariable), Scenario());
+});
 
 // ---- the parent -------------------------------------------------------------------------------------------------
 

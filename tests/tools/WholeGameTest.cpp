@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +44,6 @@
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TextTable.h"
-#include "Code/peds/OutfitBuilder.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -51,9 +51,12 @@
 #include "Code/worldfx/WeatherSystem.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/ChildGame.h"
+#include "tests/tools/FrameReadBack.h"
 #include "tests/tools/InputPlayChild.h"
 #include "tests/tools/LoopbackSound.h"
 #include "tests/tools/SampleWorldSuite.h"
+#include "tests/tools/TestChild.h"
 #include "tests/tools/ViewAim.h"
 
 namespace whole_game {
@@ -142,8 +145,7 @@ void WatchLoadingScreen()
         input_play::Picture p;
         p.width = OsScreenWidth();
         p.height = OsScreenHeight();
-        p.rgba.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4);
-        glReadPixels(0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+        p.rgba = ReadShownFrame(p.width, p.height);
         const Look look = LookAt(p);
         if (!g_loadingSeen || look.spread > g_loadingLook.spread)
             g_loadingLook = look;
@@ -160,10 +162,7 @@ Step Picture(const std::string& label)
 {
     return TakePicture("picture " + label, [label](const input_play::Picture& p) {
         Report("picture " + label + " " + LookLine(LookAt(p)));
-        int32_t parts = 0;
-        for (int32_t slot = 0; slot < COutfit::kModelSlots; ++slot)
-            parts += COutfitBuilder::partBones[slot][0] != -1 ? 1 : 0;
-        Report("parts " + label + " " + std::to_string(parts));
+        Report("parts " + label + " " + std::to_string(BuiltBodyParts()));
     });
 }
 
@@ -566,26 +565,18 @@ std::vector<Step> SecondRunSteps()
     return s;
 }
 
-// In the child, the run of this binary goes no further than the game.
-class ChildEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!std::getenv(kChildVariable))
-            return;
-        g_reportPrefix = "whole-game ";
-        g_stuckDetail = StuckDetail;
-        g_frameHook = MixFrame;
-        g_drawHook = WatchLoadingScreen;
-        const bool second = std::string(std::getenv(kRunVariable)) == "2";
-        loopback_sound::Use();
-        const int status =
-            RunChild(std::getenv(kDataVariable), std::getenv(kUserVariable), second ? SecondRunSteps() : FirstRunSteps());
-        loopback_sound::Release();
-        std::exit(status);
-    }
-};
-const ::testing::Environment* const g_childEnvironment = ::testing::AddGlobalTestEnvironment(new ChildEnvironment);
+const ::testing::Environment* const g_child = AddTestChildEntry(kChildVariable, [](const char*) {
+    g_reportPrefix = "whole-game ";
+    g_stuckDetail = StuckDetail;
+    g_frameHook = MixFrame;
+    g_drawHook = WatchLoadingScreen;
+    const bool second = std::string(std::getenv(kRunVariable)) == "2";
+    loopback_sound::Use();
+    const int status =
+        RunChild(std::getenv(kDataVariable), std::getenv(kUserVariable), second ? SecondRunSteps() : FirstRunSteps());
+    loopback_sound::Release();
+    return status;
+});
 
 // ---- the parent -------------------------------------------------------------------------------------------------
 
@@ -656,7 +647,7 @@ GameRun RunGame(const std::string& data, const std::string& user, int which)
     game.run = RunChildGame("whole-game-child",
                             {{kChildVariable, "1"}, {kRunVariable, std::to_string(which)}, {kDataVariable, data},
                              {kUserVariable, user}},
-                            20);
+                            std::chrono::minutes(20));
     for (const std::string& report : game.run.reports) {
         std::istringstream in(report);
         std::string word, label;
