@@ -513,6 +513,7 @@ std::vector<Step> FirstRunSteps()
     }));
     s.push_back(Press("ok", SDL_SCANCODE_RETURN));
     s.push_back(Wait("back in game", [] { return NoMenu() && Running(); }));
+    s.push_back(Snapshot("after-save"));
     // Standing on in the save point: the page does not open again; the screen has faded in.
     s.push_back(Frames("played on", kSettleFrames));
     s.push_back(Do("after saving", [] { Report(std::string("menu after saving ") + (NoMenu() ? "closed" : "open")); }));
@@ -715,7 +716,7 @@ TEST_F(WholeGameTest, PlaysTheMissionSavesAndLoadsAcrossARestartByKeysAndMouseAl
     for (const char* label : {"start-menu", "loading", "world", "pause-menu", "mission", "wasted", "awake", "saved"})
         ASSERT_EQ(first.pictures.count(label), 1u) << "no picture " << label << ":" << seen;
     for (const char* label : {"started", "walked", "paused", "paused-later", "audio-page", "lowered", "resumed",
-                              "resumed-later", "before-pause", "awake", "armed", "passed", "saving"})
+                              "resumed-later", "before-pause", "awake", "armed", "passed", "saving", "after-save"})
         ASSERT_EQ(first.states.count(label), 1u) << "no state " << label << ":" << seen;
 
     // The start menu: drawn (a picture, not a flat screen), play chosen with the keys; the loading screen shown.
@@ -883,12 +884,15 @@ TEST_F(WholeGameTest, PlaysTheMissionSavesAndLoadsAcrossARestartByKeysAndMouseAl
     EXPECT_TRUE(HasWeapon(loaded, testkit::kSamplePickupType)) << loaded.weapons;
     EXPECT_EQ(loaded.hand, at.hand);
     EXPECT_EQ(loaded.money, at.money);
-    // The save page's save passes six hours of game time before writing.
+    // The save page's save passes six hours of game time before writing. The weather is as the saved game had it
+    // on its first frame after the save (the hour the clock was set to may have turned the weather on).
     const int savedMinutes = ((at.hours + 6) % 24) * 60 + at.minutes;
     EXPECT_NEAR(loaded.hours * 60 + loaded.minutes, savedMinutes, 1) << "the clock is not as saved";
-    EXPECT_EQ(loaded.weatherOld, at.weatherOld);
-    EXPECT_EQ(loaded.weatherNew, at.weatherNew);
-    EXPECT_EQ(loaded.weatherForced, at.weatherForced);
+    const State& afterSave = first.states.at("after-save");
+    SCOPED_TRACE("after the save: " + one.Find("state after-save"));
+    EXPECT_EQ(loaded.weatherOld, afterSave.weatherOld);
+    EXPECT_EQ(loaded.weatherNew, afterSave.weatherNew);
+    EXPECT_EQ(loaded.weatherForced, afterSave.weatherForced);
 
     // The mission passed as saved: its flag and statistic kept, nothing running, its marker gone; walked into, it
     // starts nothing; the save point he stands in stays shut.
