@@ -884,15 +884,18 @@ TEST_F(WholeGameTest, PlaysTheMissionSavesAndLoadsAcrossARestartByKeysAndMouseAl
     EXPECT_TRUE(HasWeapon(loaded, testkit::kSamplePickupType)) << loaded.weapons;
     EXPECT_EQ(loaded.hand, at.hand);
     EXPECT_EQ(loaded.money, at.money);
-    // The save page's save passes six hours of game time before writing. The weather is as the saved game had it
-    // on its first frame after the save (the hour the clock was set to may have turned the weather on).
+    // The save page's save passes six hours of game time before writing.
     const int savedMinutes = ((at.hours + 6) % 24) * 60 + at.minutes;
     EXPECT_NEAR(loaded.hours * 60 + loaded.minutes, savedMinutes, 1) << "the clock is not as saved";
+    // The weather is the one written, or the next one that the saved game turned to on its first frame after the
+    // save: the clock was set to the start of its minute while the weather kept its fraction of the hour, which reads
+    // as an hour gone by to the first frame whose clock is below that fraction.
     const State& afterSave = first.states.at("after-save");
     SCOPED_TRACE("after the save: " + one.Find("state after-save"));
-    EXPECT_EQ(loaded.weatherOld, afterSave.weatherOld);
-    EXPECT_EQ(loaded.weatherNew, afterSave.weatherNew);
-    EXPECT_EQ(loaded.weatherForced, afterSave.weatherForced);
+    const bool written = loaded.weatherOld == at.weatherOld && loaded.weatherNew == at.weatherNew;
+    const bool turned = loaded.weatherOld == afterSave.weatherOld && loaded.weatherNew == afterSave.weatherNew;
+    EXPECT_TRUE(written || turned) << "the weather is not as saved";
+    EXPECT_EQ(loaded.weatherForced, at.weatherForced);
 
     // The mission passed as saved: its flag and statistic kept, nothing running, its marker gone; walked into, it
     // starts nothing; the save point he stands in stays shut.
