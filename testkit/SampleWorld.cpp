@@ -70,15 +70,6 @@ std::string Fmt(const char* format, double a, double b = 0, double c = 0, double
     return buffer;
 }
 
-// The placement file's pickup section: one regenerating weapon pickup near the start.
-void AddSamplePickups(std::vector<std::string>& ipl)
-{
-    ipl.push_back("pick");
-    ipl.push_back(std::to_string(kSamplePickupType) + ", " +
-                  Fmt("%.1f, %.1f, %.1f", kSamplePickup[0], kSamplePickup[1], kSamplePickup[2]));
-    ipl.push_back("end");
-}
-
 // ---- model streams ----------------------------------------------------------------------------------------------
 
 struct MeshBuilder {
@@ -1718,6 +1709,7 @@ SampleScript SampleMainScript()
     script.startBlipVar = 36;
     script.stepBlipVar = 40;
     script.savePointVar = 44;
+    script.pickupVar = 48;
     file.main.Op(384).Global(script.onMissionVar);
     file.main.Op(192).Int(kSampleScriptHours).Int(0);
     const float* hospital = kSampleHospital;
@@ -1731,6 +1723,10 @@ SampleScript SampleMainScript()
     const int32_t car = SampleCarModel().id;
     file.main.Op(583).Int(car).Op(907);
     file.main.Op(165).Int(car).Float(kSampleCarAt[0]).Float(kSampleCarAt[1]).Float(-100.0f).Global(script.carVar);
+    // The pistol's pickup, one that comes back after it is taken: made by the script, so that every new game has it,
+    // the first and one started from inside a game alike.
+    file.main.Op(531).Int(kSampleWeaponModelId).Int(2).Float(kSamplePickup[0]).Float(kSamplePickup[1])
+        .Float(kSamplePickup[2]).Global(script.pickupVar);
     // A fire the script keeps, strength 1, that spreads to nothing.
     script.fireVar = 20;
     file.main.Op(719).Float(kSampleFireAt[0]).Float(kSampleFireAt[1]).Float(kSampleFireAt[2]).Int(0).Int(1);
@@ -1874,7 +1870,6 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                       kSampleParkedCar[3]) +
                   std::to_string(SampleCarModel().id) + ", -1, -1, 1, 0, 0, 0, 0");
     ipl.push_back("end");
-    AddSamplePickups(ipl);
     // The storage garage: eight coordinates, placement flags, type and name.
     ipl.push_back("grge");
     ipl.push_back(Fmt("%.1f %.1f %.1f %.1f ", kSampleGarage[0], kSampleGarage[1], kSampleGarage[2], kSampleGarage[3]) +

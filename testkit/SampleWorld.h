@@ -142,10 +142,11 @@ bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string*
 
 // The main script: the segments, the sample models' names, a mission table of one mission and a main thread that
 // sets the clock to 13:00, adds the hospital restart kSampleHospital, creates player 0 at the start (his number in
-// global `playerVar`, his ped in `playerPedVar`), puts the camera behind him, parks a car (global `carVar`), starts a
-// fire at kSampleFireAt (its handle in global `fireVar`), puts a blip on the mission's start marker (`startBlipVar`),
-// then adds 1 to global `frameVar`, queues a filled rectangle (kSampleScriptRect, kSampleScriptRectColour), takes away
-// the touch dive button no part of the sample world uses (widget 33) and waits 0, every frame. While no mission runs
+// global `playerVar`, his ped in `playerPedVar`), puts the camera behind him, parks a car (global `carVar`), makes the
+// pistol's pickup at kSamplePickup (`pickupVar`), starts a fire at kSampleFireAt (its handle in global `fireVar`), puts
+// a blip on the mission's start marker (`startBlipVar`), then adds 1 to global `frameVar`, queues a filled rectangle
+// (kSampleScriptRect, kSampleScriptRectColour), takes away the touch dive button no part of the sample world uses
+// (widget 33) and waits 0, every frame. While no mission runs
 // (`onMissionVar`, the game's on-mission variable, is 0) and the mission is not passed (`passedVar`), the loop draws
 // the start marker; the player standing in it on foot starts mission 0. While no mission runs the loop also draws the
 // save point (kSampleSavePoint): the player stepping into it on foot opens the save page, once a visit
@@ -172,6 +173,7 @@ struct SampleScript {
     uint16_t startBlipVar;
     uint16_t stepBlipVar;
     uint16_t savePointVar;
+    uint16_t pickupVar;
 };
 // The mission's start marker (centre x, y and the half size of the square the player stands in), behind the start,
 // and the point its first step sends the player to.
@@ -217,7 +219,8 @@ std::vector<std::string> SampleActorTextures();
 std::vector<std::string> SampleWidgetTextures();
 // Where the parked car stands: position of its centre and heading (radians, counter-clockwise, 0 facing north).
 constexpr float kSampleParkedCar[4] = {21.5f, -48.0f, 0.7f, 0.0f};
-// The pickup placed a few steps from the start: weapon type 22 (a kind-2 pickup), x, y, z.
+// The pickup the main script makes a few steps from the start: weapon type 22 (a kind-2 pickup of the pistol's model,
+// kSampleWeaponModelId), x, y, z.
 constexpr int32_t kSamplePickupType = 22;
 constexpr float kSamplePickup[3] = {2.0f, -56.0f, 1.0f};
 // The storage garage placed south-west of the start: x1 y1 z1 x2 y2 x3 y3 z2 of its placement line, type and name.

@@ -96,6 +96,7 @@
 #include "testkit/SampleAudio.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/FrameReadBack.h"
 
 namespace {
 
@@ -117,7 +118,6 @@ struct CameraView {
 // What the start-up made of the placement file and the shop data, looked at on the game thread (the lookups take
 // nodes from the pools the running game takes its own from).
 struct PlacementsSeen {
-    int32_t pickupsAtSpot = -1;   // kind-2 pickups at the placement's position, in eighths of a unit
     bool garageFound = false, garageHoldsCentre = false;
     int32_t jumpCount = -1;
     bool jumpFound = false;
@@ -138,12 +138,6 @@ struct PlacementsSeen {
 PlacementsSeen LookAtPlacements()
 {
     PlacementsSeen seen;
-    seen.pickupsAtSpot = 0;
-    for (const CPickup& p : CPickupManager::ms_pickups)
-        if (p.kind == 2 && p.position[0] == int16_t(testkit::kSamplePickup[0] * 8) &&
-            p.position[1] == int16_t(testkit::kSamplePickup[1] * 8) &&
-            p.position[2] == int16_t(testkit::kSamplePickup[2] * 8))
-            ++seen.pickupsAtSpot;
     seen.garageFound = CGarageManager::FindByName(testkit::kSampleGarageName) >= 0;
     const CVec3 centre((testkit::kSampleGarage[0] + testkit::kSampleGarage[3]) * 0.5f,
                        (testkit::kSampleGarage[1] + testkit::kSampleGarage[6]) * 0.5f,
@@ -378,6 +372,9 @@ struct FrameProbe {
     bool fireOut = true;
     CVec3 firePosition;
     int32_t scriptedFires = 0;
+    // The kind-2 pickups at the pistol pickup's spot, and whether the main script's pickup handle names one of them.
+    int32_t pickupsAtSpot = -1;
+    bool pickupNamed = false;
     // The effects: how many of the pre-created ones exist, whether the fire burns with an effect whose particles find
     // their texture, and the most flame particles seen.
     int32_t preCreated = 0;
@@ -534,30 +531,14 @@ void ProbeOverlay()
     }
     if (p->capture.load()) {
         // What the swap shows: the screen's framebuffer, whatever the renderer left bound.
-        GLint bound = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
-        frame.resize(static_cast<size_t>(kWidth) * kHeight * 4);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+        frame = ReadShownFrame(kWidth, kHeight);
     }
     std::lock_guard<std::mutex> hold(p->lock);
     p->presents++;
-    if (p->captureMenu.exchange(false)) {
-        GLint bound = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
-        p->menuPixels.resize(static_cast<size_t>(kWidth) * kHeight * 4);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p->menuPixels.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
-    }
+    if (p->captureMenu.exchange(false))
+        p->menuPixels = ReadShownFrame(kWidth, kHeight);
     if (p->captureMap.exchange(false)) {
-        GLint bound = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
-        p->mapPixels.resize(static_cast<size_t>(kWidth) * kHeight * 4);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p->mapPixels.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+        p->mapPixels = ReadShownFrame(kWidth, kHeight);
         p->mapCaptured = true;
     }
     if (!frame.empty()) {
@@ -808,6 +789,19 @@ int32_t FrameRecorder(int32_t code, void* argument)
             g_probe->scriptedFires = 0;
             for (const CFireInstance& f : CFireRegistry::fires)
                 g_probe->scriptedFires += f.IsActive() && f.IsScripted() ? 1 : 0;
+            static const uint16_t pickupVar = testkit::SampleMainScript().pickupVar;
+            const int32_t pickupSlot = CPickupManager::ResolveHandle(CScriptEngine::ReadGlobalInt(pickupVar));
+            g_probe->pickupsAtSpot = 0;
+            g_probe->pickupNamed = false;
+            for (int32_t k = 0; k < CPickupManager::kCount; k++) {
+                const CPickup& p = CPickupManager::ms_pickups[k];
+                if (p.kind == 2 && p.position[0] == int16_t(testkit::kSamplePickup[0] * 8) &&
+                    p.position[1] == int16_t(testkit::kSamplePickup[1] * 8) &&
+                    p.position[2] == int16_t(testkit::kSamplePickup[2] * 8)) {
+                    g_probe->pickupsAtSpot++;
+                    g_probe->pickupNamed = g_probe->pickupNamed || k == pickupSlot;
+                }
+            }
             g_probe->preCreated = 0;
             for (int32_t k = 0; k < CFxSystem::FX_PRECREATED_COUNT; k++)
                 g_probe->preCreated += CFxSystem::PreCreated(k) ? 1 : 0;
@@ -996,9 +990,6 @@ float DepthInside(const std::vector<Point>& hull, const Point& p)
     }
     return depth;
 }
-
-// The placement file's pickup line made a kind-2 pickup at its position.
-void ExpectSamplePickupPlaced(const PlacementsSeen& seen) { EXPECT_EQ(seen.pickupsAtSpot, 1); }
 
 // The placement file's garage line made a storage garage found by its name, holding its centre.
 void ExpectSampleGaragePlaced(const PlacementsSeen& seen)
@@ -1564,6 +1555,9 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     ASSERT_TRUE(probe.fireEffect) << "the fire burns without an effect";
     EXPECT_TRUE(probe.fireTextured) << "the flames did not find the particle texture";
     EXPECT_GT(probe.fireParticles, 5u) << "the fire shows no flames";
+    // It made the pistol's pickup, the one pickup at its spot (the placements place none).
+    EXPECT_EQ(probe.pickupsAtSpot, 1);
+    EXPECT_TRUE(probe.pickupNamed) << "the script's pickup handle names no pickup at the spot";
     {
         const SgMatrix& w = probe.view.world;
         const float dx = w.pos.x - probe.playerPosition.x, dy = w.pos.y - probe.playerPosition.y;
@@ -1650,7 +1644,6 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     // the car's definition with its colours, and both population groups.
     const ContentSeen& content = probe.content;
     ASSERT_TRUE(content.seen) << "no running frame looked at the content";
-    ExpectSamplePickupPlaced(content.placed);
     EXPECT_TRUE(content.placed.plateGlyphsLocked) << "the sample's \"platecharset\"";
     EXPECT_TRUE(content.placed.signGlyphsLocked) << "the sample's \"roadsignfont\"";
     EXPECT_TRUE(content.placed.plateGlyphsRead) << "the locked \"platecharset\" shows the sample's glyphs";

@@ -1,28 +1,26 @@
 #pragma once
 // A game played through input in a child process, as a person plays it: the real start-up, "Play offline" clicked
-// with the mouse, then a scenario of steps on the game thread that press keys through SDL and look at the frames
-// drawn. The child reports what it saw on its standard output, one line a report; the parent reads them back.
-// Game time runs in fixed steps of a thirtieth of a second, one per running frame.
+// with the mouse, then a scenario of steps on the game thread that press keys, move the mouse and press its button
+// through SDL, steer by where he stands and where the camera looks, and look at the frames drawn; at the end the
+// window is closed. The child reports what it saw on its standard output, one line a report; the parent reads them
+// back. Game time runs in fixed steps of a thirtieth of a second, one per running frame.
 
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
-#include <csignal>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,18 +29,29 @@
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
 #include "Code/Core/PlayerRecord.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/frontend/FlowScreens.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/MenuScreen.h"
 #include "Code/frontend/SelectScreen.h"
-#include "OS/MainHooks.h"
+#include "Code/hud/ScreenMessages.h"
+#include "Code/hud/TextTable.h"
+#include "Code/peds/OutfitBuilder.h"
+#include "Code/peds/PedEntity.h"
+#include "Code/scene/SgCamera.h"
+#include "Code/scene/SgFrame.h"
+#include "Code/script/ScriptEngine.h"
+#include "OS/EAGLView.h"
+#include "OS/MainViewController.h"
 #include "OS/OsDevice.h"
 #include "OS/OsGLContext.h"
 #include "OS/OsHostPaths.h"
 #include "OS/QXAppDelegate.h"
 #include "OS/ui/UiOverlay.h"
 #include "OS/ui/UiRunLoop.h"
-#include "tests/tools/TestChild.h"
+#include "testkit/SampleWorld.h"
+#include "tests/tools/ChildGame.h"
+#include "tests/tools/FrameReadBack.h"
 
 namespace input_play {
 
@@ -52,17 +61,11 @@ constexpr uint64_t kFrameMicroseconds = 33334;
 // A step that waits longer than this many frames is stuck (a hang guard only).
 constexpr int32_t kStepGuard = 1500;
 
-// ---- reports ----------------------------------------------------------------------------------------------------
-
-inline const char* g_reportPrefix = "input-play ";
-inline std::mutex g_reportLock;
-
-inline void Report(const std::string& line)
-{
-    std::lock_guard<std::mutex> hold(g_reportLock);
-    std::fprintf(stdout, "%s%s\n", g_reportPrefix, line.c_str());
-    std::fflush(stdout);
-}
+using child_game::ChildRun;
+using child_game::FastClock;
+using child_game::g_reportPrefix;
+using child_game::Report;
+using child_game::RunChildGame;
 
 // ---- game time in fixed steps: each running frame's clock update sees one 1/30 s step ----
 
@@ -76,6 +79,20 @@ inline uint64_t SteppedTimer()
     if (g_frameTicks.load() == 0)
         return CFrameClock::DefaultTimer();
     return g_frameTicks.load() + (CFrameClock::DefaultTimer() - g_frameStartReal.load());
+}
+
+// Relays an event of the game thread; a running frame's clock update, with the stepped timer in use, sees one step.
+inline int32_t RelaySteppedFrame(int32_t code, void* argument)
+{
+    const bool running = code == 26 && CGameFlow::state == CGameFlow::kRunning;
+    if (running && CFrameClock::timerFunction == SteppedTimer) {
+        g_frameTicks = CFrameClock::lastTicks + kFrameMicroseconds;
+        g_frameStartReal = CFrameClock::DefaultTimer();
+        g_frozen = true;
+    }
+    const int32_t answer = RelayAppEvent(code, argument);
+    g_frozen = false;
+    return answer;
 }
 
 // ---- pictures: the frame shown, read back just before its swap on the thread that draws ----
@@ -95,6 +112,8 @@ inline std::mutex g_pictureLock;
 inline bool g_pictureWanted = false;
 inline int32_t g_picturesTaken = 0;
 inline Picture g_picture;
+// Called on the drawing thread before each frame is shown, with the frame bound (none: nothing more is looked at).
+inline void (*g_drawHook)() = nullptr;
 
 inline void PictureProbe()
 {
@@ -102,24 +121,107 @@ inline void PictureProbe()
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
     UiOverlayDraw(OsScreenWidth(), OsScreenHeight());
+    if (g_drawHook)
+        g_drawHook();
     std::lock_guard<std::mutex> hold(g_pictureLock);
     if (g_pictureWanted && OsScreenWidth() > 0 && OsScreenHeight() > 0) {
         g_picture.width = OsScreenWidth();
         g_picture.height = OsScreenHeight();
-        g_picture.rgba.resize(static_cast<size_t>(g_picture.width) * static_cast<size_t>(g_picture.height) * 4);
-        glReadPixels(0, 0, g_picture.width, g_picture.height, GL_RGBA, GL_UNSIGNED_BYTE, g_picture.rgba.data());
+        g_picture.rgba = ReadShownFrame(g_picture.width, g_picture.height);
         g_pictureWanted = false;
         g_picturesTaken++;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
 }
 
-// ---- keys: scheduled on the game thread, pushed through SDL by the UI thread before the frame they are due ----
+// What a person sees in a frame, in a few measures.
+struct Look {
+    double mean = 0.0;     // luminance of the whole frame, 0..255
+    double spread = 0.0;   // its standard deviation: a flat screen has none
+    double top = 0.0;      // mean luminance of the top tenth (where the pause menu shades the world)
+    double middle = 0.0;   // mean luminance of the middle fifth
+    double dark = 0.0;     // share of near-black pixels
+    int32_t hud = 0;       // pixels of the health bar's red in the top right quarter
+    double player = 0.0;   // share of pixels not of the grass in the box where the player stands
+    int32_t white = 0;     // white pixels in the box where "WASTED" is drawn
+};
 
-struct KeyStep {
+inline Look LookAt(const Picture& p)
+{
+    Look look;
+    int64_t n = 0, dark = 0, topCount = 0, middleCount = 0;
+    double sum = 0.0, squares = 0.0;
+    // Every other pixel of every other row.
+    for (int32_t y = 0; y < p.height; y += 2)
+        for (int32_t x = 0; x < p.width; x += 2) {
+            const uint8_t* c = p.At(x, y);
+            const double l = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
+            sum += l;
+            squares += l * l;
+            dark += l < 16.0 ? 1 : 0;
+            n++;
+            if (y < p.height / 10) {
+                look.top += l;
+                topCount++;
+            } else if (y >= p.height * 2 / 5 && y < p.height * 3 / 5) {
+                look.middle += l;
+                middleCount++;
+            }
+        }
+    const double count = static_cast<double>(std::max<int64_t>(n, 1));
+    look.mean = sum / count;
+    look.spread = std::sqrt(std::max(0.0, squares / count - look.mean * look.mean));
+    look.dark = static_cast<double>(dark) / count;
+    look.top /= static_cast<double>(std::max<int64_t>(topCount, 1));
+    look.middle /= static_cast<double>(std::max<int64_t>(middleCount, 1));
+    // The health bar, the only strong red up there (the script's rectangle is magenta, the sky blue).
+    for (int32_t y = 0; y < p.height / 4; ++y)
+        for (int32_t x = p.width / 2; x < p.width; ++x) {
+            const uint8_t* c = p.At(x, y);
+            look.hud += c[0] >= 200 && c[1] <= 80 && c[2] <= 80 ? 1 : 0;
+        }
+    // The camera sits behind him: below the horizon in the middle of the frame he stands on the grass.
+    int64_t box = 0, other = 0;
+    for (int32_t y = p.height * 55 / 100; y < p.height * 88 / 100; ++y)
+        for (int32_t x = p.width * 46 / 100; x < p.width * 54 / 100; ++x) {
+            const uint8_t* c = p.At(x, y);
+            other += c[1] > c[0] && c[1] > c[2] ? 0 : 1;
+            box++;
+        }
+    look.player = static_cast<double>(other) / static_cast<double>(std::max<int64_t>(box, 1));
+    // "WASTED": the middle third of the width, just above the centre; grey-white pixels only (the flames' hearts
+    // are white too, which only adds to the count).
+    for (int32_t y = p.height / 3; y <= p.height * 9 / 20; ++y)
+        for (int32_t x = p.width / 3; x < p.width * 2 / 3; ++x) {
+            const uint8_t* c = p.At(x, y);
+            const int32_t low = std::min({c[0], c[1], c[2]}), high = std::max({c[0], c[1], c[2]});
+            look.white += low >= 225 && high - low < 20 ? 1 : 0;
+        }
+    return look;
+}
+
+inline std::string LookLine(const Look& look)
+{
+    std::ostringstream s;
+    s << look.mean << " " << look.spread << " " << look.top << " " << look.middle << " " << look.dark << " "
+      << look.hud << " " << look.player << " " << look.white;
+    return s.str();
+}
+
+// A look read back from its line; false when the line does not hold one.
+inline bool ParseLook(const std::string& line, Look* look)
+{
+    std::istringstream in(line);
+    return static_cast<bool>(in >> look->mean >> look->spread >> look->top >> look->middle >> look->dark >>
+                             look->hud >> look->player >> look->white);
+}
+
+// ---- input: keys, the mouse's motion and its left button, decided on the game thread and pushed through SDL by
+// the UI thread before the frame they are due ----
+
+struct InputStep {
     int64_t tick;
-    SDL_Scancode key;
-    bool down;
+    SDL_Event event;
 };
 
 inline std::mutex g_keyLock;
@@ -130,43 +232,150 @@ inline std::atomic<int32_t> g_handOverTimeouts{0};
 inline std::atomic<bool> g_quitWanted{false};
 inline std::atomic<bool> g_signedIn{false};
 
-inline std::vector<KeyStep> g_schedule;   // game thread only
-inline int64_t g_ticks = 0;               // relayed frames, front end and game
+// Game thread only: the events scheduled, and what the steps want held from the next frame on (the keys, the fire
+// button) and the mouse motion wanted before it.
+inline std::vector<InputStep> g_schedule;
+inline std::set<SDL_Scancode> g_heldKeys, g_wantedKeys;
+inline bool g_fireHeld = false, g_fireWanted = false;
+inline int32_t g_motionX = 0, g_motionY = 0;
+inline int64_t g_ticks = 0;   // relayed frames, front end and game
 
-inline void KeyDown(SDL_Scancode key) { g_schedule.push_back({g_ticks + 1, key, true}); }
-inline void KeyUp(SDL_Scancode key) { g_schedule.push_back({g_ticks + 1, key, false}); }
+inline SDL_Event KeyEvent(SDL_Scancode key, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = key;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+    return e;
+}
+
+// The left mouse button at (x, y), in points of the window.
+inline SDL_Event MouseButtonEvent(float x, float y, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = static_cast<Sint32>(x);
+    e.button.y = static_cast<Sint32>(y);
+    return e;
+}
+
+// A click of the left button at (x, y), pushed through SDL at once.
+inline void PushClick(float x, float y)
+{
+    for (const bool down : {true, false}) {
+        SDL_Event e = MouseButtonEvent(x, y, down);
+        SDL_PushEvent(&e);
+    }
+}
+
+// The left button, where the captured pointer rests: the middle of the window.
+inline SDL_Event FireButtonEvent(bool down)
+{
+    return MouseButtonEvent(QXAppDelegate::kScreenWidth * 0.5f, QXAppDelegate::kScreenHeight * 0.5f, down);
+}
+
+inline SDL_Event MotionEvent(int32_t dx, int32_t dy)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = static_cast<Sint32>(QXAppDelegate::kScreenWidth * 0.5f) + dx;
+    e.motion.y = static_cast<Sint32>(QXAppDelegate::kScreenHeight * 0.5f) + dy;
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    return e;
+}
+
+inline void KeyDown(SDL_Scancode key) { g_schedule.push_back({g_ticks + 1, KeyEvent(key, true)}); }
+inline void KeyUp(SDL_Scancode key) { g_schedule.push_back({g_ticks + 1, KeyEvent(key, false)}); }
 
 inline void Tap(SDL_Scancode key)
 {
-    g_schedule.push_back({g_ticks + 1, key, true});
-    g_schedule.push_back({g_ticks + 3, key, false});
+    g_schedule.push_back({g_ticks + 1, KeyEvent(key, true)});
+    g_schedule.push_back({g_ticks + 3, KeyEvent(key, false)});
 }
 
-// After a relayed frame: the keys due at the next frame go through SDL before it starts.
-inline void HandOverKeys()
+// The keys held from the next frame on, in place of those held now (keys pressed by `Tap`, `KeyDown` and `KeyUp`
+// are not among them).
+inline void HoldKeys(std::set<SDL_Scancode> keys) { g_wantedKeys = std::move(keys); }
+inline void HoldFire(bool down) { g_fireWanted = down; }
+// Everything held is let go before the next frame.
+inline void LetGo()
 {
-    std::vector<SDL_Event> due;
-    for (auto it = g_schedule.begin(); it != g_schedule.end();) {
-        if (it->tick <= g_ticks + 1) {
-            SDL_Event e{};
-            e.type = it->down ? SDL_KEYDOWN : SDL_KEYUP;
-            e.key.state = it->down ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.scancode = it->key;
-            e.key.keysym.sym = SDL_GetKeyFromScancode(it->key);
-            due.push_back(e);
-            it = g_schedule.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    g_wantedKeys.clear();
+    g_fireWanted = false;
+}
+inline void MoveMouse(int32_t dx, int32_t dy)
+{
+    g_motionX += dx;
+    g_motionY += dy;
+}
+
+inline bool InputPending()
+{
+    return !g_schedule.empty() || g_wantedKeys != g_heldKeys || g_fireWanted != g_fireHeld || g_motionX != 0 ||
+           g_motionY != 0;
+}
+
+// The game thread hands events to the UI thread and waits until it has pushed them through SDL and dispatched
+// them, so that the frame after this one sees them, however the threads are scheduled.
+inline void HandOver(const std::vector<SDL_Event>& due)
+{
     if (due.empty())
         return;
     std::unique_lock<std::mutex> hold(g_keyLock);
     g_keysToPush.insert(g_keysToPush.end(), due.begin(), due.end());
     const int64_t wanted = ++g_keysWanted;
-    // A hang guard only: the UI thread dispatches the keys within a pass or two.
+    // A hang guard only: the UI thread dispatches the input within a pass or two.
     if (!g_keyDone.wait_for(hold, std::chrono::seconds(60), [&] { return g_keysDispatched >= wanted; }))
         g_handOverTimeouts++;
+}
+
+// After a relayed frame: the input due at the next frame goes through SDL before it starts.
+inline void HandOverKeys()
+{
+    std::vector<SDL_Event> due;
+    for (auto it = g_schedule.begin(); it != g_schedule.end();) {
+        if (it->tick <= g_ticks + 1) {
+            due.push_back(it->event);
+            it = g_schedule.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (SDL_Scancode key : g_heldKeys)
+        if (!g_wantedKeys.count(key))
+            due.push_back(KeyEvent(key, false));
+    for (SDL_Scancode key : g_wantedKeys)
+        if (!g_heldKeys.count(key))
+            due.push_back(KeyEvent(key, true));
+    g_heldKeys = g_wantedKeys;
+    if (g_fireWanted != g_fireHeld)
+        due.push_back(FireButtonEvent(g_fireHeld = g_fireWanted));
+    if (g_motionX != 0 || g_motionY != 0)
+        due.push_back(MotionEvent(g_motionX, g_motionY));
+    g_motionX = g_motionY = 0;
+    HandOver(due);
+}
+
+// On the UI thread, once a run-loop pass: the events handed over last pass went through SDL's queue and the
+// dispatch, those handed over since are pushed.
+inline void PushHandedOver()
+{
+    std::lock_guard<std::mutex> hold(g_keyLock);
+    if (g_keysPushed > g_keysDispatched) {
+        g_keysDispatched = g_keysPushed;
+        g_keyDone.notify_all();
+    }
+    if (g_keysWanted > g_keysPushed) {
+        for (SDL_Event& e : g_keysToPush)
+            SDL_PushEvent(&e);
+        g_keysToPush.clear();
+        g_keysPushed = g_keysWanted;
+    }
 }
 
 // ---- what the game shows ----
@@ -186,6 +395,82 @@ inline MainMenuScreen* SettledMainMenu(bool pause)
     return menu && menu->IsPause() == pause ? menu : nullptr;
 }
 
+inline CPedEntity* Player() { return CPlayerRecord::ms_players[0].ped; }
+
+// The body parts the last build of the player's model took from the player archive.
+inline int32_t BuiltBodyParts()
+{
+    int32_t parts = 0;
+    for (int32_t slot = 0; slot < COutfit::kModelSlots; ++slot)
+        parts += COutfitBuilder::partBones[slot][0] != -1 ? 1 : 0;
+    return parts;
+}
+
+// The sample world's main script and its globals.
+inline const testkit::SampleScript& Script()
+{
+    static const testkit::SampleScript script = testkit::SampleMainScript();
+    return script;
+}
+
+inline int32_t Global(uint16_t var) { return CScriptEngine::ReadGlobalInt(var); }
+
+// The key of the brief shown, "none" when none is.
+inline std::string BriefKey()
+{
+    const CScreenMessage& brief = CScreenMessages::briefs[0];
+    return brief.text ? std::string(brief.key, strnlen(brief.key, sizeof brief.key)) : "none";
+}
+
+// Which key's text a big-message slot shows: the key, "other" or "none".
+inline std::string BigMessageKey(int32_t slot, std::initializer_list<const char*> keys)
+{
+    const uint16_t* text = CScreenMessages::bigMessages[slot][0].text;
+    if (!text)
+        return "none";
+    for (const char* key : keys)
+        if (text == CTextTable::Lookup(key))
+            return key;
+    return "other";
+}
+
+// ---- steering as a person steers by the screen ----
+
+// Within this distance he walks instead of running, so that he does not run past.
+constexpr float kSlowDown = 2.5f;
+
+// The keys a person holds to go to (x, y): he looks where the camera looks and presses towards the point, in one of
+// eight directions; near it he walks; at it he lets go.
+inline std::set<SDL_Scancode> KeysToward(float x, float y, float arrived)
+{
+    const CPedEntity* p = Player();
+    SgCamera* camera = CGameCamera::sceneCamera;
+    if (!p || !camera || !SgCameraGetFrame(camera))
+        return {};
+    const CVec3 at = p->GetPosition();
+    const float dx = x - at.x, dy = y - at.y, distance = std::hypot(dx, dy);
+    if (distance < arrived)
+        return {};
+    const SgMatrix& w = *SgFrameGetWorldMatrix(SgCameraGetFrame(camera));
+    const float fl = std::hypot(w.at.x, w.at.y);
+    if (fl < 1e-3f)
+        return {};
+    const float fx = w.at.x / fl, fy = w.at.y / fl;
+    const float along = (dx * fx + dy * fy) / distance, across = (dx * fy - dy * fx) / distance;
+    std::set<SDL_Scancode> keys;
+    if (along > 0.38f)
+        keys.insert(SDL_SCANCODE_W);
+    else if (along < -0.38f)
+        keys.insert(SDL_SCANCODE_S);
+    if (across > 0.38f)
+        keys.insert(SDL_SCANCODE_D);
+    else if (across < -0.38f)
+        keys.insert(SDL_SCANCODE_A);
+    if (distance < kSlowDown)
+        keys.insert(SDL_SCANCODE_LALT);
+    return keys;
+}
+
 // ---- the scenario: steps run one after another on the game thread, each asked once per relayed frame ----
 
 // A step answers true when it is done; `frames` counts the frames it has been asked.
@@ -196,12 +481,14 @@ struct Step {
 
 inline std::vector<Step> g_steps;
 inline bool g_stepFailed = false;   // a step gave up: the run quits
+// What a report of a stuck step tells besides its name (none: the name alone).
+inline std::string (*g_stuckDetail)() = nullptr;
 inline size_t g_step = 0;
 inline int32_t g_stepFrames = 0;
 inline bool g_lastWasRunning = false;
 
 inline bool NoMenu() { return !MenuManager::IsOpen(); }
-inline bool Running() { return g_lastWasRunning && CPlayerRecord::ms_players[0].ped != nullptr; }
+inline bool Running() { return g_lastWasRunning && Player() != nullptr; }
 
 inline Step Wait(const std::string& name, std::function<bool()> condition)
 {
@@ -229,6 +516,22 @@ inline Step Do(const std::string& name, std::function<void()> action)
     return {name, [action](int32_t) {
                 action();
                 return true;
+            }};
+}
+
+// Walks him to (x, y) with the keys, steering each frame, until `done`; then lets go. A walk that is not done within
+// `guard` frames ends the run.
+inline Step WalkTo(const std::string& name, float x, float y, float arrived, std::function<bool()> done,
+                   int32_t guard = kStepGuard)
+{
+    return {name, [x, y, arrived, done, guard](int32_t frames) {
+                if (done()) {
+                    LetGo();
+                    return true;
+                }
+                HoldKeys(KeysToward(x, y, arrived));
+                g_stepFailed = g_stepFailed || frames > guard;
+                return false;
             }};
 }
 
@@ -315,7 +618,7 @@ inline void RunSteps()
         const Step& step = g_steps[g_step];
         if (!step.run(g_stepFrames)) {
             if (++g_stepFrames > kStepGuard || g_stepFailed) {
-                Report("stuck " + step.name);
+                Report("stuck " + step.name + (g_stuckDetail ? " " + g_stuckDetail() : std::string()));
                 g_steps.clear();
                 g_quitWanted = true;
             }
@@ -324,33 +627,35 @@ inline void RunSteps()
         Report("step " + step.name);
         g_step++;
         g_stepFrames = 0;
-        // A step that took no frame lets the next one start at once only when it pressed nothing.
-        if (!g_schedule.empty())
+        // A step that took no frame lets the next one start at once only when it gave no input.
+        if (InputPending())
             return;
     }
 }
 
+// Called on the game thread after each relayed frame, before the steps (none: nothing).
+inline void (*g_frameHook)() = nullptr;
+
 inline int32_t ChildRelay(int32_t code, void* argument)
 {
     const bool running = code == 26 && CGameFlow::state == CGameFlow::kRunning;
-    if (running && CFrameClock::timerFunction == SteppedTimer) {
-        g_frameTicks = CFrameClock::lastTicks + kFrameMicroseconds;
-        g_frameStartReal = CFrameClock::DefaultTimer();
-        g_frozen = true;
-    }
-    const int32_t answer = RelayAppEvent(code, argument);
-    g_frozen = false;
+    const int32_t answer = RelaySteppedFrame(code, argument);
     if (code != 26 && code != 27)
         return answer;
     g_lastWasRunning = running;
     g_ticks++;
+    if (g_frameHook)
+        g_frameHook();
     RunSteps();
     HandOverKeys();
     return answer;
 }
 
-// The splash screens, timed by the UI clock, pass twenty times faster.
-inline double FastClock() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count() * 20.0; }
+// Where "Play offline" is clicked: the middle of the sign-in screen's button.
+inline void ClickPlayOffline()
+{
+    PushClick(QXAppDelegate::kScreenWidth * 0.5f, QXAppDelegate::kScreenHeight * 0.55f + 24.0f);
+}
 
 class PlayerApp : public QXAppDelegate {
 public:
@@ -362,39 +667,26 @@ public:
     }
     void runLoopPass() override
     {
-        // "Play offline", in the middle of the sign-in screen, clicked with the mouse.
+        // "Play offline" clicked with the mouse.
         if (m_clickDue && Clock::now() >= m_clickAt) {
             m_clickDue = false;
-            for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-                SDL_Event e{};
-                e.type = type;
-                e.button.button = SDL_BUTTON_LEFT;
-                e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-                e.button.clicks = 1;
-                e.button.x = static_cast<Sint32>(kScreenWidth * 0.5f);
-                e.button.y = static_cast<Sint32>(kScreenHeight * 0.55f + 24.0f);
-                SDL_PushEvent(&e);
-            }
+            ClickPlayOffline();
+            Report("clicked");
             OsSetOverlayHook(PictureProbe);
             g_signedIn = true;
         }
-        {
-            std::lock_guard<std::mutex> hold(g_keyLock);
-            // The events pushed last pass went through SDL's queue and the key dispatch before this pass.
-            if (g_keysPushed > g_keysDispatched) {
-                g_keysDispatched = g_keysPushed;
-                g_keyDone.notify_all();
-            }
-            if (g_keysWanted > g_keysPushed) {
-                for (SDL_Event& e : g_keysToPush)
-                    SDL_PushEvent(&e);
-                g_keysToPush.clear();
-                g_keysPushed = g_keysWanted;
-            }
-        }
+        PushHandedOver();
+        // The window closed, as SDL tells of it: the window's close, then the quit that the last window's close
+        // brings.
         if (g_quitWanted && !m_quitPushed) {
             m_quitPushed = true;
             SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_CLOSE;
+            if (mainViewController && mainViewController->glView())
+                e.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(mainViewController->glView()->window()));
+            SDL_PushEvent(&e);
+            e = {};
             e.type = SDL_QUIT;
             SDL_PushEvent(&e);
         }
@@ -406,112 +698,32 @@ private:
     Clock::time_point m_clickAt;
 };
 
+// The game started as the executable starts it, on the given folders, with the relay on the game thread, game time
+// in fixed steps and the splash screens sped up, in the application App; its exit status.
+template <class App>
+int RunSteppedGame(const std::string& dataFolder, const std::string& userFolder, CGameFlow::RelayFn relay)
+{
+    OsHostFolders folders;
+    folders.dataFolder = dataFolder;
+    folders.userFolder = userFolder;
+    OsHostSetFolders(folders);
+    EngineInstallEntry();
+    CGameFlow::eventRelay = relay;
+    CFrameClock::timerFunction = SteppedTimer;
+    UiSetClock(FastClock);
+    return child_game::RunApplication<App>();
+}
+
 // The child's whole run: the game on the given folders, the steps played, then the window closed. Reports the steps
 // reached and the exit status.
 inline int RunChild(const std::string& dataFolder, const std::string& userFolder, std::vector<Step> steps)
 {
     g_steps = std::move(steps);
-    OsHostFolders folders;
-    folders.dataFolder = dataFolder;
-    folders.userFolder = userFolder;
-    OsHostSetFolders(folders);
-
-    EngineInstallEntry();
-    CGameFlow::eventRelay = ChildRelay;
-    CFrameClock::timerFunction = SteppedTimer;
-    UiSetClock(FastClock);
-
-    MainCustomCommand customCommand;
-    MainStatEvent statEvent;
-    OsSetCustomCommandHook(&customCommand);
-    OsSetStatEventHook(&statEvent);
-    int status = 0;
-    {
-        PlayerApp app;
-        status = OsApplicationMain(app);
-    }
-    OsSetStatEventHook(nullptr);
-    OsSetCustomCommandHook(nullptr);
+    const int status = RunSteppedGame<PlayerApp>(dataFolder, userFolder, ChildRelay);
     Report("steps " + std::to_string(g_step) + " of " + std::to_string(g_steps.size()));
     Report("timeouts " + std::to_string(g_handOverTimeouts.load()));
     Report("exit " + std::to_string(status));
     return status;
-}
-
-// ---- the parent ---------------------------------------------------------------------------------------------------
-
-struct ChildRun {
-    std::vector<std::string> reports;
-    int status = -1;
-    bool ended = false;
-
-    bool Has(const std::string& line) const { return std::find(reports.begin(), reports.end(), line) != reports.end(); }
-    // The rest of the first report that starts with the key and a blank; empty when there is none.
-    std::string Find(const std::string& key) const
-    {
-        for (const std::string& r : reports)
-            if (r.rfind(key + " ", 0) == 0)
-                return r.substr(key.size() + 1);
-        return {};
-    }
-    std::string All() const
-    {
-        std::string all;
-        for (const std::string& r : reports)
-            all += "\n  " + r;
-        return all;
-    }
-};
-
-// Runs the current suite again as a child with the variables set (the offscreen video driver added) and collects
-// its reports until it ends; a hang guard of `minutes` ends a stuck child.
-inline ChildRun RunChildGame(const char* name, std::vector<std::pair<std::string, std::string>> variables,
-                             int minutes = 8)
-{
-    ChildRun run;
-    variables.push_back({"SDL_VIDEODRIVER", "offscreen"});
-    const TestChild spawned = StartTestChild(name, {variables, false});
-    if (spawned.pid < 0)
-        return run;
-    const std::string prefix = g_reportPrefix;
-    std::string pending;
-    const Clock::time_point deadline = Clock::now() + std::chrono::minutes(minutes);
-    for (;;) {
-        const int left =
-            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-        if (left <= 0)
-            break;
-        pollfd p = {spawned.output, POLLIN, 0};
-        if (poll(&p, 1, left) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t n = read(spawned.output, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        pending.append(buffer, static_cast<size_t>(n));
-        for (size_t at; (at = pending.find('\n')) != std::string::npos;) {
-            const std::string line = pending.substr(0, at);
-            pending.erase(0, at + 1);
-            if (line.rfind(prefix, 0) == 0)
-                run.reports.push_back(line.substr(prefix.size()));
-        }
-    }
-    close(spawned.output);
-    int status = 0;
-    if (waitpid(spawned.pid, &status, WNOHANG) != spawned.pid) {
-        const Clock::time_point end = Clock::now() + std::chrono::seconds(60);   // a hang guard, not a time limit
-        while (waitpid(spawned.pid, &status, WNOHANG) != spawned.pid) {
-            if (Clock::now() > end) {
-                kill(spawned.pid, SIGKILL);
-                waitpid(spawned.pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    run.ended = WIFEXITED(status);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
 }
 
 } // namespace input_play

@@ -1,9 +1,9 @@
 // Saving at the save point and loading the save again, played through the keyboard as a person plays it, and
 // judged by the frames a person sees: the world drawn around the player, the HUD, and the player himself. The
-// first child run starts a new game, walks into the save point, saves, loads the save from the pause menu and
-// then starts a new game from it; the second, a fresh start of the game on the same user folder, loads the save
-// from the start menu. Two more runs take the automatic save: one starts a new game and lets the window lose its
-// focus, which saves the game; the next resumes that save from the start menu.
+// first child run starts a new game, walks into the save point, saves, loads the save from the pause menu, then
+// starts a new game from it and walks onto the pistol's pickup; the second, a fresh start of the game on the same
+// user folder, loads the save from the start menu. Two more runs take the automatic save: one starts a new game and
+// lets the window lose its focus, which saves the game; the next resumes that save from the start menu.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,12 +21,13 @@
 #include "Code/frontend/GameScreens.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/SaveGame.h"
-#include "Code/peds/OutfitBuilder.h"
 #include "Code/peds/PedEntity.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/ChildGame.h"
 #include "tests/tools/InputPlayChild.h"
 #include "tests/tools/SampleWorldSuite.h"
+#include "tests/tools/TestChild.h"
 
 namespace load_save {
 
@@ -42,58 +43,17 @@ constexpr int32_t kAutoSlot = 9;
 constexpr const char* kAutoSlotFile = "VRXQZsf10.b";
 // Frames let pass after a game starts or loads before it is looked at: the fades of a start are over by then.
 constexpr int32_t kSettleFrames = 150;
-// Frames the walk to the save point may take.
+// Frames a walk to the save point or the pickup may take.
 constexpr int32_t kWalkGuard = 450;
+// He stops this near the pickup's middle (it is collected from farther off).
+constexpr float kOnPickup = 0.3f;
 
-// ---- the child: what a frame shows ----
-
-struct Look {
-    double mean = 0.0;     // luminance of the whole frame, 0..255
-    double dark = 0.0;     // share of near-black pixels
-    int32_t hud = 0;       // pixels of the health bar's red in the top right quarter
-    double player = 0.0;   // share of pixels not of the grass in the box where the player stands
-};
-
-Look LookAt(const Picture& p)
-{
-    Look look;
-    int64_t n = 0, dark = 0;
-    double sum = 0.0;
-    for (int32_t y = 0; y < p.height; y += 2)
-        for (int32_t x = 0; x < p.width; x += 2) {
-            const uint8_t* c = p.At(x, y);
-            const double l = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
-            sum += l;
-            dark += l < 16.0 ? 1 : 0;
-            n++;
-        }
-    look.mean = sum / static_cast<double>(std::max<int64_t>(n, 1));
-    look.dark = static_cast<double>(dark) / static_cast<double>(std::max<int64_t>(n, 1));
-    // The health bar, the only strong red up there (the script's rectangle is magenta, the sky blue).
-    for (int32_t y = 0; y < p.height / 4; ++y)
-        for (int32_t x = p.width / 2; x < p.width; ++x) {
-            const uint8_t* c = p.At(x, y);
-            look.hud += c[0] >= 200 && c[1] <= 80 && c[2] <= 80 ? 1 : 0;
-        }
-    // The camera sits behind him: below the horizon in the middle of the frame he stands on the grass.
-    int64_t box = 0, other = 0;
-    for (int32_t y = p.height * 55 / 100; y < p.height * 88 / 100; ++y)
-        for (int32_t x = p.width * 46 / 100; x < p.width * 54 / 100; ++x) {
-            const uint8_t* c = p.At(x, y);
-            other += c[1] > c[0] && c[1] > c[2] ? 0 : 1;
-            box++;
-        }
-    look.player = static_cast<double>(other) / static_cast<double>(std::max<int64_t>(box, 1));
-    return look;
-}
+// ---- the child ----
 
 Step Picture(const std::string& label)
 {
     return TakePicture("picture " + label, [label](const input_play::Picture& p) {
-        const Look look = LookAt(p);
-        std::ostringstream s;
-        s << "look " << label << " " << look.mean << " " << look.dark << " " << look.hud << " " << look.player;
-        Report(s.str());
+        Report("look " + label + " " + LookLine(LookAt(p)));
         std::ostringstream d;
         d << "state " << label << " fade " << CGameCamera::fadeValue;
         if (const CPedEntity* ped = CPlayerRecord::ms_players[0].ped) {
@@ -101,12 +61,15 @@ Step Picture(const std::string& label)
             d << " at " << at.x << " " << at.y << " " << at.z;
         }
         Report(d.str());
-        // The body parts the last build of the player's model took from the player archive.
-        int32_t parts = 0;
-        for (int32_t slot = 0; slot < COutfit::kModelSlots; ++slot)
-            parts += COutfitBuilder::partBones[slot][0] != -1 ? 1 : 0;
-        Report("parts " + label + " " + std::to_string(parts));
+        Report("parts " + label + " " + std::to_string(BuiltBodyParts()));
     });
+}
+
+// The pistol in his hand.
+bool HoldsPistol()
+{
+    const CPedEntity* ped = Player();
+    return ped && ped->weapons[ped->currentSlot].weaponType == testkit::kSamplePickupType && ped->weaponClump;
 }
 
 // Worlds started (a new game, a load), counted by the game's own start-up steps.
@@ -218,6 +181,13 @@ std::vector<Step> FirstRun()
     s.push_back(BeforeWorldStart());
     s.push_back(Press("new game", SDL_SCANCODE_RETURN));
     LookAfterStart(s, "new-after-load");
+    // The new game has its pistol pickup, as the first one had: he walks onto it and holds the pistol.
+    s.push_back(WalkTo("onto the pickup", testkit::kSamplePickup[0], testkit::kSamplePickup[1], kOnPickup, HoldsPistol,
+                       kWalkGuard));
+    s.push_back(Do("armed", [] {
+        const CWeaponInstance& w = Player()->weapons[Player()->currentSlot];
+        Report("armed " + std::to_string(w.weaponType) + " " + std::to_string(w.ammoTotal));
+    }));
     s.push_back(Do("quit", [] { g_quitWanted = true; }));
     return s;
 }
@@ -285,31 +255,23 @@ std::vector<Step> ResumeRun()
     return s;
 }
 
-class ChildEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!std::getenv(kChildVariable))
-            return;
-        g_reportPrefix = "load-save ";
-        gameStepObserver = CountWorldStarts;
-        const std::string run = std::getenv(kRunVariable);
-        std::vector<Step> steps = run == "2"   ? SecondRun()
-                                  : run == "3" ? AutoSaveRun()
-                                  : run == "4" ? ResumeRun()
-                                               : FirstRun();
-        std::exit(RunChild(std::getenv(kDataVariable), std::getenv(kUserVariable), std::move(steps)));
-    }
-};
-const ::testing::Environment* const g_childEnvironment = ::testing::AddGlobalTestEnvironment(new ChildEnvironment);
+const ::testing::Environment* const g_child = AddTestChildEntry(kChildVariable, [](const char*) {
+    g_reportPrefix = "load-save ";
+    gameStepObserver = CountWorldStarts;
+    const std::string run = std::getenv(kRunVariable);
+    std::vector<Step> steps = run == "2"   ? SecondRun()
+                              : run == "3" ? AutoSaveRun()
+                              : run == "4" ? ResumeRun()
+                                           : FirstRun();
+    return RunChild(std::getenv(kDataVariable), std::getenv(kUserVariable), std::move(steps));
+});
 
 // ---- the parent ----
 
 Look FindLook(const ChildRun& run, const std::string& label, bool* found)
 {
     Look look;
-    std::istringstream in(run.Find("look " + label));
-    *found = static_cast<bool>(in >> look.mean >> look.dark >> look.hud >> look.player);
+    *found = ParseLook(run.Find("look " + label), &look);
     return look;
 }
 
@@ -363,6 +325,8 @@ TEST_F(LoadSaveTest, ALoadedSaveShowsTheWorldTheHudAndThePlayer)
     // The load built his body from his outfit: the five parts of the default outfit.
     EXPECT_EQ(first.Find("parts loaded"), "5") << seen;
     ExpectPlayable(first, "new-after-load", start);
+    // A new game started from inside a game has the pistol's pickup: walked onto, the pistol is in his hand.
+    EXPECT_EQ(first.Find("armed"), std::to_string(testkit::kSamplePickupType) + " 30") << seen;
 
     // A fresh start of the game on the same user folder, the save loaded from the start menu.
     const ChildRun second = Play(s_folders->DataFolder(), user, 2);

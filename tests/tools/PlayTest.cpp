@@ -10,26 +10,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <mutex>
-#include <poll.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/EntityPools.h"
-#include "Code/Core/FrameClock.h"
 #include "Code/Core/GameFlow.h"
-#include "Code/Core/GameThread.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
@@ -47,28 +37,28 @@
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "OS/IOSViewController.h"
-#include "OS/MainHooks.h"
 #include "OS/OsDevice.h"
 #include "OS/OsGLContext.h"
-#include "OS/OsHostPaths.h"
 #include "OS/OsInput.h"
 #include "OS/QXAppDelegate.h"
 #include "OS/ui/UiOverlay.h"
-#include "OS/ui/UiRunLoop.h"
 #include "online/Kinhall.h"
 #include "testkit/SampleActors.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/ChildGame.h"
+#include "tests/tools/FrameReadBack.h"
+#include "tests/tools/InputPlayChild.h"
 #include "tests/tools/SampleWorldSuite.h"
 #include "tests/tools/TestChild.h"
 
-namespace {
+namespace play_test {
 
 using Clock = std::chrono::steady_clock;
+using child_game::Report;
 
 constexpr const char* kChildVariable = "VRX_PLAY_CHILD";
 constexpr const char* kReport = "play-child ";
-constexpr uint64_t kFrameMicroseconds = 33334;
 
 // ---- the scenario -----------------------------------------------------------------------------------------------
 
@@ -165,36 +155,9 @@ const std::vector<KeyStep>& AllSteps()
 
 // ---- the child --------------------------------------------------------------------------------------------------
 
-std::mutex g_reportLock;
-
-void Report(const std::string& line)
-{
-    std::lock_guard<std::mutex> hold(g_reportLock);
-    std::fprintf(stdout, "%s%s\n", kReport, line.c_str());
-    std::fflush(stdout);
-}
-
-// Game time in fixed steps: from the first running frame each frame's clock update sees exactly one step, while the
-// running state's pacing between frames sees real time go by.
-std::atomic<bool> g_frozen{false};
-std::atomic<uint64_t> g_frameTicks{0}, g_frameStartReal{0};
-
-uint64_t SteppedTimer()
-{
-    if (g_frozen.load())
-        return g_frameTicks.load();
-    if (g_frameTicks.load() == 0)
-        return CFrameClock::DefaultTimer();
-    return g_frameTicks.load() + (CFrameClock::DefaultTimer() - g_frameStartReal.load());
-}
-
-// The hand-over of key events: the game thread, after a frame that has keys due at the next, waits until the UI
-// thread has pushed them through SDL and dispatched them, so that every run sees them at the same frame.
-std::mutex g_keyLock;
-std::condition_variable g_keyDone;
+// Game time goes in fixed steps from the first running frame. The keys due at a frame are handed over after the
+// frame before, so that every run sees them at the same frame.
 std::atomic<int32_t> g_runningFrames{0};
-int32_t g_keysWanted = -1, g_keysPushed = -1, g_keysDispatched = -1;
-std::atomic<int32_t> g_handOverTimeouts{0};
 std::atomic<bool> g_quitPushed{false};
 // The start menu, seen on the game thread's front-end frames: on top and faded in, and the state its active touch
 // had (2 just pressed, 3 held).
@@ -206,12 +169,13 @@ std::atomic<float> g_menuPlayX{0.0f}, g_menuPlayY{0.0f};
 // The running frame after which the child quits.
 int32_t g_lastFrame = kDriveDone;
 
-bool KeysDueAt(int32_t frame)
+std::vector<SDL_Event> KeysDueAt(int32_t frame)
 {
+    std::vector<SDL_Event> due;
     for (const KeyStep& s : AllSteps())
         if (s.frame == frame)
-            return true;
-    return false;
+            due.push_back(input_play::KeyEvent(s.key, s.down));
+    return due;
 }
 
 std::string TaskChain(const CPedEntity* ped)
@@ -386,12 +350,7 @@ void PictureProbe()
     const int32_t width = OsScreenWidth(), height = OsScreenHeight();
     if (width <= 0 || height <= 0)
         return;
-    GLint bound = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    std::vector<uint8_t> rgba = ReadShownFrame(width, height);
     if (panel) {
         g_hudRead = true;
         ReadPanel(rgba, width, height, frame);
@@ -424,13 +383,7 @@ void PictureProbe()
 
 void PushMouseButton(float x, float y, bool down)
 {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = static_cast<Sint32>(x);
-    e.button.y = static_cast<Sint32>(y);
+    SDL_Event e = input_play::MouseButtonEvent(x, y, down);
     SDL_PushEvent(&e);
 }
 
@@ -448,17 +401,9 @@ int32_t ChildRelay(int32_t code, void* argument)
         return answer;
     }
     const bool frame = code == 26 && CGameFlow::state == CGameFlow::kRunning;
-    if (frame) {
-        if (CFrameClock::timerFunction == SteppedTimer) {
-            g_frameTicks = CFrameClock::lastTicks + kFrameMicroseconds;
-            g_frameStartReal = CFrameClock::DefaultTimer();
-            g_frozen = true;
-        }
-    }
-    const int32_t answer = RelayAppEvent(code, argument);
+    const int32_t answer = input_play::RelaySteppedFrame(code, argument);
     if (!frame)
         return answer;
-    g_frozen = false;
     const int32_t n = ++g_runningFrames;
     ReportFrame(n);
     ReportFoot(n);
@@ -471,44 +416,8 @@ int32_t ChildRelay(int32_t code, void* argument)
         UiOverlayInstall();
     if (n == kDriveFrom)
         PutPlayerBesideCar();
-    if (KeysDueAt(n + 1)) {
-        std::unique_lock<std::mutex> hold(g_keyLock);
-        g_keysWanted = n + 1;
-        // A hang guard only: the UI thread dispatches the keys within a frame or two.
-        if (!g_keyDone.wait_for(hold, std::chrono::seconds(60), [&] { return g_keysDispatched >= n + 1; }))
-            g_handOverTimeouts++;
-    }
+    input_play::HandOver(KeysDueAt(n + 1));
     return answer;
-}
-
-void PushKey(SDL_Scancode key, bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = key;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
-    SDL_PushEvent(&e);
-}
-
-void PushClick(float x, float y)
-{
-    for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = static_cast<Sint32>(x);
-        e.button.y = static_cast<Sint32>(y);
-        SDL_PushEvent(&e);
-    }
-}
-
-// The splash screens, timed by the UI clock, pass twenty times faster.
-double FastClock()
-{
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count() * 20.0;
 }
 
 class PlayerApp : public QXAppDelegate {
@@ -529,7 +438,7 @@ public:
             if (Kinhall* root = kinhallViewController ? kinhallViewController->getView() : nullptr)
                 if (SignInScreen* signIn = root->signInScreen())
                     Report("sign-in texts " + signIn->mOfflineBtn()->text() + " | " + signIn->mEmail()->placeholder());
-            PushClick(kScreenWidth * 0.5f, kScreenHeight * 0.55f + 24.0f);
+            input_play::ClickPlayOffline();
             Report("clicked");
             m_signedIn = true;
         }
@@ -551,20 +460,7 @@ public:
             m_menuFramesAtRelease = g_startMenuFrames;
             PushMouseButton(g_menuPlayX, g_menuPlayY, false);
         }
-        {
-            std::lock_guard<std::mutex> hold(g_keyLock);
-            // The events pushed last pass went through SDL's queue and the key dispatch before this pass.
-            if (g_keysPushed > g_keysDispatched) {
-                g_keysDispatched = g_keysPushed;
-                g_keyDone.notify_all();
-            }
-            if (g_keysWanted > g_keysPushed) {
-                for (const KeyStep& s : AllSteps())
-                    if (s.frame == g_keysWanted)
-                        PushKey(s.key, s.down);
-                g_keysPushed = g_keysWanted;
-            }
-        }
+        input_play::PushHandedOver();
         const int32_t frames = g_runningFrames.load();
         if (frames >= g_lastFrame && !g_quitPushed.exchange(true)) {
             SDL_Event e{};
@@ -582,52 +478,19 @@ private:
     Clock::time_point m_clickAt;
 };
 
-int RunChild()
-{
+// In the child, the run of this binary goes no further than the game.
+const ::testing::Environment* const g_child = AddTestChildEntry(kChildVariable, [](const char*) {
+    child_game::g_reportPrefix = kReport;
     if (const char* frames = std::getenv("VRX_PLAY_FRAMES"))
         g_lastFrame = std::clamp(std::atoi(frames), 1, kDriveDone);
-    OsHostFolders folders;
-    folders.dataFolder = std::getenv("VRX_PLAY_DATA");
-    folders.userFolder = std::getenv("VRX_PLAY_USER");
-    OsHostSetFolders(folders);
-
-    EngineInstallEntry();
-    CGameFlow::eventRelay = ChildRelay;
-    CFrameClock::timerFunction = SteppedTimer;
-    UiSetClock(FastClock);
-
-    MainCustomCommand customCommand;
-    MainStatEvent statEvent;
-    OsSetCustomCommandHook(&customCommand);
-    OsSetStatEventHook(&statEvent);
-    int status = 0;
-    {
-        PlayerApp app;
-        status = OsApplicationMain(app);
-    }
-    OsSetStatEventHook(nullptr);
-    OsSetCustomCommandHook(nullptr);
-    Report("timeouts " + std::to_string(g_handOverTimeouts.load()));
+    const int status =
+        input_play::RunSteppedGame<PlayerApp>(std::getenv("VRX_PLAY_DATA"), std::getenv("VRX_PLAY_USER"), ChildRelay);
+    Report("timeouts " + std::to_string(input_play::g_handOverTimeouts.load()));
     Report("exit " + std::to_string(status));
     return status;
-}
-
-// In the child, the run of this binary goes no further than the game.
-class ChildEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (std::getenv(kChildVariable))
-            std::exit(RunChild());
-    }
-};
-const ::testing::Environment* const g_childEnvironment = ::testing::AddGlobalTestEnvironment(new ChildEnvironment);
-
-} // namespace
+});
 
 // ---- the parent -----------------------------------------------------------------------------------------------
-
-namespace {
 
 struct Vec {
     double x = 0.0, y = 0.0, z = 0.0;
@@ -649,7 +512,7 @@ struct Frame {
 };
 
 struct ChildRun {
-    std::vector<std::string> reports;
+    std::vector<std::string> reports;   // the others
     std::map<int, Frame> frames;
     std::vector<std::string> frameLines;   // the frames' positions as they came, for the comparison of runs
     std::map<int, std::string> frameReports;   // each frame's whole report, for failure messages
@@ -686,87 +549,51 @@ Frame ParseFrame(const std::string& line, int* number)
 }
 
 // Runs the scenario in a child process on the written sample world; its reports are collected until it ends
-// (at most four minutes: the sanitizers on two loaded cores are slow).
+// (a hang guard of four minutes: the sanitizers on two loaded cores are slow).
 ChildRun RunScenario(const testkit::TempFolders& folders, const std::string& userName, int32_t frames = kDriveDone)
 {
     ChildRun run;
     const std::string user = folders.Root() + "/" + userName;
     testkit::WriteFile(user + "/.keep", "", 0);
-    const TestChild spawned = StartTestChild("play-child", {{{kChildVariable, "1"},
-                                                              {"VRX_PLAY_FRAMES", std::to_string(frames)},
-                                                              {"VRX_PLAY_DATA", folders.DataFolder()},
-                                                              {"VRX_PLAY_USER", user},
-                                                              {"SDL_VIDEODRIVER", "offscreen"}},
-                                                             false});
-    if (spawned.pid < 0)
-        return run;
-    const pid_t child = spawned.pid;
-    std::string pending;
-    const Clock::time_point deadline = Clock::now() + std::chrono::minutes(4);
-    for (;;) {
-        const int left = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-        if (left <= 0)
-            break;
-        pollfd p = {spawned.output, POLLIN, 0};
-        if (poll(&p, 1, left) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t n = read(spawned.output, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        pending.append(buffer, static_cast<size_t>(n));
-        for (size_t at; (at = pending.find('\n')) != std::string::npos;) {
-            const std::string line = pending.substr(0, at);
-            pending.erase(0, at + 1);
-            if (line.rfind(kReport, 0) != 0)
-                continue;
-            const std::string report = line.substr(std::strlen(kReport));
-            if (report.rfind("frame ", 0) == 0) {
-                int number = 0;
-                const Frame f = ParseFrame(report, &number);
-                run.frames[number] = f;
-                run.frameReports[number] = report;
-                // The positions of the player and the car (the camera's first frames follow the real time of the
-                // loading).
-                std::ostringstream p;
-                p.setf(std::ios::fixed);
-                p.precision(4);
-                p << "frame " << number << " player " << f.ped.x << " " << f.ped.y << " " << f.ped.z << " " << f.heading
-                  << " car " << f.carAt.x << " " << f.carAt.y << " " << f.carAt.z;
-                run.frameLines.push_back(p.str());
-            } else if (report.rfind("foot ", 0) == 0 || report.rfind("picture ", 0) == 0) {
-                std::istringstream in(report);
-                std::string word;
-                int number = 0;
-                in >> word >> number;
-                if (word == "foot") {
-                    in >> run.foot[number];
-                } else {
-                    std::vector<double>& values = run.pictures[number];
-                    for (double v; in >> v;)
-                        values.push_back(v);
-                }
+    child_game::g_reportPrefix = kReport;
+    const child_game::ChildRun child = child_game::RunChildGame("play-child",
+                                                                {{kChildVariable, "1"},
+                                                                 {"VRX_PLAY_FRAMES", std::to_string(frames)},
+                                                                 {"VRX_PLAY_DATA", folders.DataFolder()},
+                                                                 {"VRX_PLAY_USER", user}},
+                                                                std::chrono::minutes(4));
+    run.ended = child.ended;
+    run.status = child.status;
+    for (const std::string& report : child.reports) {
+        if (report.rfind("frame ", 0) == 0) {
+            int number = 0;
+            const Frame f = ParseFrame(report, &number);
+            run.frames[number] = f;
+            run.frameReports[number] = report;
+            // The positions of the player and the car (the camera's first frames follow the real time of the
+            // loading).
+            std::ostringstream p;
+            p.setf(std::ios::fixed);
+            p.precision(4);
+            p << "frame " << number << " player " << f.ped.x << " " << f.ped.y << " " << f.ped.z << " " << f.heading
+              << " car " << f.carAt.x << " " << f.carAt.y << " " << f.carAt.z;
+            run.frameLines.push_back(p.str());
+        } else if (report.rfind("foot ", 0) == 0 || report.rfind("picture ", 0) == 0) {
+            std::istringstream in(report);
+            std::string word;
+            int number = 0;
+            in >> word >> number;
+            if (word == "foot") {
+                in >> run.foot[number];
             } else {
-                run.reports.push_back(report);
+                std::vector<double>& values = run.pictures[number];
+                for (double v; in >> v;)
+                    values.push_back(v);
             }
+        } else {
+            run.reports.push_back(report);
         }
     }
-    close(spawned.output);
-    int status = 0;
-    if (waitpid(child, &status, WNOHANG) != child) {
-        const Clock::time_point end = Clock::now() + std::chrono::seconds(60); // a hang guard, not a time limit
-        while (waitpid(child, &status, WNOHANG) != child) {
-            if (Clock::now() > end) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    run.ended = WIFEXITED(status);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
 
@@ -1077,4 +904,4 @@ TEST_F(PlayTest, TurnsWalksRunsAndSprintsFromTheKeyboard)
     EXPECT_GE(walking, 2);
 }
 
-} // namespace
+} // namespace play_test

@@ -6,22 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <ostream>
-#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "Code/Core/AppEvents.h"
@@ -30,7 +25,6 @@
 #include "Code/Core/GameThread.h"
 #include "OS/EAGLView.h"
 #include "OS/IOSViewController.h"
-#include "OS/MainHooks.h"
 #include "OS/OsHostPaths.h"
 #include "OS/OsInput.h"
 #include "OS/OsLifecycle.h"
@@ -38,33 +32,28 @@
 #include "OS/ui/UiRunLoop.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/ChildGame.h"
+#include "tests/tools/ChildWindow.h"
 #include "tests/tools/SampleWorldSuite.h"
 #include "tests/tools/StartMenuPlay.h"
 #include "tests/tools/TestChild.h"
 #include "tests/tools/VirtualDisplay.h"
 
-namespace {
+namespace quit_test {
 
 using Clock = std::chrono::steady_clock;
+using child_game::Report;
 
 constexpr const char* kChildVariable = "VRX_QUIT_CHILD";
 constexpr const char* kReport = "quit-child ";
 
 // ---- the child ------------------------------------------------------------------------------------------------
 
-std::mutex g_reportLock;
 std::string g_wanted;
 std::atomic<bool> g_runningSeen{false}, g_loadingSeen{false}, g_focusLossSent{false};
 // Paused: the game thread is held at the start of a frame's present until the window has lost the focus, so that
 // the frame reaches the render queue after the application has gone inactive (as a loaded machine may make it).
 std::atomic<bool> g_holdArmed{false}, g_gameThreadHeld{false};
-
-void Report(const std::string& line)
-{
-    std::lock_guard<std::mutex> hold(g_reportLock);
-    std::fprintf(stdout, "%s%s\n", kReport, line.c_str());
-    std::fflush(stdout);
-}
 
 void ReportState(const char* state)
 {
@@ -112,24 +101,13 @@ void ChildStep(const char* call)
     }
 }
 
-// The splash screens, timed by the UI clock, pass twenty times faster.
-double FastClock()
-{
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count() * 20.0;
-}
-
 class ChildApp : public QXAppDelegate {
 public:
     bool didFinishLaunching() override
     {
         if (!QXAppDelegate::didFinishLaunching())
             return false;
-        IOSViewController* vc = gameViewController();
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (vc && vc->view() && SDL_GetWindowWMInfo(static_cast<SDL_Window*>(vc->view()->window()), &info) &&
-            info.subsystem == SDL_SYSWM_X11)
-            Report("window " + std::to_string(static_cast<unsigned long>(info.info.x11.window)));
+        child_game::ReportWindow(gameViewController());
         return true;
     }
     void splashViewControllerDidFinish() override
@@ -181,33 +159,17 @@ int RunChild(const char* wanted)
     CGameFlow::eventRelay = ChildRelay;
     gameStepObserver = ChildStep;
     if (g_wanted == "sign-in")
-        UiSetClock(FastClock);
-
-    MainCustomCommand customCommand;
-    MainStatEvent statEvent;
-    OsSetCustomCommandHook(&customCommand);
-    OsSetStatEventHook(&statEvent);
-    int status = 0;
-    {
-        ChildApp app;
-        status = OsApplicationMain(app);
-    }
-    OsSetStatEventHook(nullptr);
-    OsSetCustomCommandHook(nullptr);
+        UiSetClock(child_game::FastClock);
+    const int status = child_game::RunApplication<ChildApp>();
     Report("exit " + std::to_string(status));
     return status;
 }
 
 // In the child, the run of this binary goes no further than the game.
-class ChildEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (const char* wanted = std::getenv(kChildVariable))
-            std::exit(RunChild(wanted));
-    }
-};
-const ::testing::Environment* const g_childEnvironment = ::testing::AddGlobalTestEnvironment(new ChildEnvironment);
+const ::testing::Environment* const g_child = AddTestChildEntry(kChildVariable, [](const char* wanted) {
+    child_game::g_reportPrefix = kReport;
+    return RunChild(wanted);
+});
 
 // ---- the parent -----------------------------------------------------------------------------------------------
 
@@ -334,50 +296,17 @@ TEST_P(QuitMatrix, EndsThroughTheGamesOwnShutDown)
     const TestChild spawned = StartTestChild("quit-child", options);
     ASSERT_GE(spawned.pid, 0);
     const pid_t child = spawned.pid;
-
-    // Reads the child's reports; false at the end of its output or at the deadline.
-    std::vector<std::string> reports;
-    std::string pending;
-    auto readUntil = [&](Clock::time_point deadline, const std::string& wanted) {
-        for (;;) {
-            for (size_t at; (at = pending.find('\n')) != std::string::npos;) {
-                const std::string line = pending.substr(0, at);
-                pending.erase(0, at + 1);
-                if (line.rfind(kReport, 0) == 0) {
-                    reports.push_back(line.substr(std::strlen(kReport)));
-                    if (!wanted.empty() && reports.back() == wanted)
-                        return true;
-                }
-            }
-            const int left = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-            if (left <= 0)
-                return false;
-            pollfd p = {spawned.output, POLLIN, 0};
-            if (poll(&p, 1, left) <= 0)
-                continue;
-            char buffer[512];
-            const ssize_t n = read(spawned.output, buffer, sizeof buffer);
-            if (n <= 0)
-                return false;
-            pending.append(buffer, static_cast<size_t>(n));
-        }
-    };
-    auto reported = [&](const std::string& line) {
-        for (const std::string& r : reports)
-            if (r == line)
-                return true;
-        return false;
-    };
+    child_game::ChildReports reports(spawned.output, kReport);
 
     // A minute to reach the state: a hang guard, generous for a loaded machine.
-    const bool reached = readUntil(Clock::now() + std::chrono::seconds(60), std::string("state ") + c.state);
+    const std::string state = std::string("state ") + c.state;
+    const bool reached =
+        reports.ReadUntil(Clock::now() + std::chrono::seconds(60), [&](const std::string& r) { return r == state; });
     unsigned long window = 0;
-    for (const std::string& r : reports)
+    for (const std::string& r : reports.reports)
         if (r.rfind("window ", 0) == 0)
             window = std::stoul(r.substr(7));
 
-    const Clock::time_point quitAt = Clock::now();
     if (reached) {
         if (c.quit == Quit::Interrupt)
             kill(child, SIGINT);
@@ -394,31 +323,17 @@ TEST_P(QuitMatrix, EndsThroughTheGamesOwnShutDown)
 
     // The end; a child still there after a minute is killed. The limit only stops a hang: it is generous for a
     // loaded machine and the sanitizers.
-    int status = 0;
     bool ended = false;
-    const Clock::time_point deadline = quitAt + std::chrono::seconds(60);
-    while (!ended && Clock::now() < deadline) {
-        readUntil(Clock::now() + std::chrono::milliseconds(5), "");
-        ended = waitpid(child, &status, WNOHANG) == child;
-    }
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    readUntil(Clock::now() + std::chrono::milliseconds(200), "");
-    close(spawned.output);
-
-    std::string seen;
-    for (const std::string& r : reports)
-        seen += "\n  " + r;
+    const int status = child_game::EndChild(spawned, reports, std::chrono::seconds(60), &ended);
+    const std::string seen = reports.All();
     ASSERT_TRUE(reached) << "the game did not reach the state; reports:" << seen;
     ASSERT_TRUE(ended) << "still running 60 s after the quit; reports:" << seen;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << seen;
-    EXPECT_TRUE(reported("code 0")) << "no lifecycle code 0" << seen;
-    EXPECT_TRUE(reported("shutdown")) << "the game's own shut-down did not run" << seen;
-    EXPECT_TRUE(reported("exit 0")) << seen;
+    EXPECT_TRUE(reports.Has("code 0")) << "no lifecycle code 0" << seen;
+    EXPECT_TRUE(reports.Has("shutdown")) << "the game's own shut-down did not run" << seen;
+    EXPECT_TRUE(reports.Has("exit 0")) << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(DriverStateQuit, QuitMatrix, ::testing::ValuesIn(AllCases()), CaseName);
 
-} // namespace
+} // namespace quit_test

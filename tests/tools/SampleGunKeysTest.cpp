@@ -38,6 +38,7 @@
 #include "testkit/SampleWeapon.h"
 #include "testkit/SampleWorld.h"
 #include "tests/tools/SampleWorldChild.h"
+#include "tests/tools/TestChild.h"
 
 namespace sample_gun_keys {
 
@@ -69,14 +70,6 @@ struct Play {
 };
 Play* g_play = nullptr;
 
-std::atomic<uint64_t> g_ticks{1000000};
-uint64_t StepTimer() { return g_ticks.load(); }
-void StepSleep(int32_t)
-{
-    g_ticks += 11112;
-    OsSleepMicroseconds(20);
-}
-
 void Report(const std::string& line)
 {
     std::fprintf(stdout, "%s%s\n", kReport, line.c_str());
@@ -97,45 +90,6 @@ void Next(Play& p, Phase phase)
 {
     p.phase = phase;
     p.phaseFrames = 0;
-}
-
-// The left button, where the view's centre is: the keyboard mapping's fire.
-void PushFireButton(bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = 80;
-    e.button.y = 60;
-    SDL_PushEvent(&e);
-}
-
-void PushKey(SDL_Scancode key, bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = key;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
-    SDL_PushEvent(&e);
-}
-
-// The child's frame loop pumps no events: the button and keys go to the view and the key handler as the host's
-// loop hands them on.
-void DispatchEvents()
-{
-    IOSViewController* vc = IOSViewController::Instance();
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        if (!vc)
-            continue;
-        if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)
-            OsDispatchKeyEvent(*vc, e);
-        else if (vc->view())
-            vc->view()->handleTouchEvent(e);
-    }
 }
 
 void Arm(Play& p)
@@ -243,14 +197,14 @@ int RunGunChild()
     g_play = &play;
     SampleWorldHooks hooks;
     hooks.relay = GunRelay;
-    hooks.sleep = StepSleep;
-    hooks.timer = StepTimer;
+    hooks.sleep = SampleStepSleep;
+    hooks.timer = SampleStepTimer;
     hooks.done = [] {
         if (const int32_t b = g_play->button.exchange(0); b == 1 || b == 2)
-            PushFireButton(b == 1);
+            PushSampleFireButton(b == 1);
         else if (b)
-            PushKey(SDL_SCANCODE_P, b == 3);
-        DispatchEvents();
+            PushSampleKey(SDL_SCANCODE_P, b == 3);
+        DispatchSampleEvents();
         return g_play->done.load();
     };
     hooks.report = Report;
@@ -262,15 +216,8 @@ int RunGunChild()
     return finished ? 0 : 1;
 }
 
-class GunChild : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (std::getenv(kChildVariable))
-            std::exit(RunGunChild());
-    }
-};
-const ::testing::Environment* const g_gunChild = ::testing::AddGlobalTestEnvironment(new GunChild);
+const ::testing::Environment* const g_gunChild =
+    AddTestChildEntry(kChildVariable, [](const char*) { return RunGunChild(); });
 
 TEST(SampleGunKeysTest, TheFireButtonFiresThePistolThroughItsFireClipWithItsEffects)
 {

@@ -50,7 +50,10 @@
 #include "OS/OsThread.h"
 #include "testkit/SampleWeapon.h"
 #include "testkit/SampleWorld.h"
+#include "tests/tools/FrameReadBack.h"
 #include "tests/tools/SampleWorldChild.h"
+#include "tests/tools/TestChild.h"
+#include "tests/tools/ViewAim.h"
 
 namespace sample_pistol_play {
 
@@ -90,14 +93,6 @@ struct Play {
     std::atomic<bool> done{false};
 };
 Play* g_play = nullptr;
-
-std::atomic<uint64_t> g_ticks{1000000};
-uint64_t StepTimer() { return g_ticks.load(); }
-void StepSleep(int32_t)
-{
-    g_ticks += 11112;
-    OsSleepMicroseconds(20);
-}
 
 void Report(const std::string& line)
 {
@@ -200,12 +195,7 @@ void PictureHook()
     const int32_t width = OsScreenWidth(), height = OsScreenHeight();
     if (label.empty() || width <= 0 || height <= 0)
         return;
-    GLint bound = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    std::vector<uint8_t> rgba = ReadShownFrame(width, height);
     const int32_t x0 = std::max(0, static_cast<int32_t>(std::min(box.left, box.right)));
     const int32_t x1 = std::min(width - 1, static_cast<int32_t>(std::max(box.left, box.right)));
     const int32_t y0 = std::max(0, static_cast<int32_t>(std::min(box.top, box.bottom)));
@@ -236,41 +226,26 @@ int32_t IconPixels(const std::string& label)
 
 // ---- a person's eye and hand: turn the view toward a point with the mouse, walk with the forward key ----
 
-// The view's heading and pitch error toward a point (radians; positive: the point is left of, or above, the view).
-void ViewError(const CVec3& from, const CVec3& direction, const CVec3& at, float* heading, float* pitch)
-{
-    const CVec3 d = at - from;
-    const float want = std::atan2(-d.x, d.y), have = std::atan2(-direction.x, direction.y);
-    *heading = std::remainder(want - have, 2.0f * static_cast<float>(M_PI));
-    const float flat = std::hypot(d.x, d.y), flatHave = std::hypot(direction.x, direction.y);
-    *pitch = std::atan2(d.z, flat) - std::atan2(direction.z, flatHave);
-}
-
-// Mouse motion that turns the view toward the errors: a few pixels a frame, fewer near the mark.
+// Mouse motion that turns the view toward the errors.
 void Steer(Play& p, float heading, float pitch)
 {
-    auto pixels = [](float e) { return static_cast<int32_t>(std::clamp(e * 60.0f, -12.0f, 12.0f)); };
-    p.moveX = -pixels(heading);
-    p.moveY = -pixels(pitch);
+    p.moveX = -view_aim::MousePixels(heading);
+    p.moveY = -view_aim::MousePixels(pitch);
 }
 
 // The view while walking: the camera's look.
 void LookToward(Play& p, const CVec3& at, float* heading)
 {
     float pitch = 0.0f;
-    ViewError(CGameCamera::GetPosition(), CGameCamera::GetViewDirection(), at, heading, &pitch);
+    view_aim::LookError(at, heading, &pitch);
     Steer(p, *heading, 0.0f);
 }
 
 // The crosshair's aim line toward the point, from where he shoots.
 bool AimToward(Play& p, const CVec3& at, float* heading, float* pitch)
 {
-    CPedEntity* ped = Player();
-    const CVec3 from = ped->GetPosition() + CVec3(0.0f, 0.0f, 0.7f);
-    CVec3 start, end;
-    if (!CGameCamera::GetCrosshairAimLine(start, end, 20.0f, from.x, from.y, from.z))
+    if (!view_aim::CrosshairError(*Player(), at, heading, pitch))
         return false;
-    ViewError(start, end - start, at, heading, pitch);
     Steer(p, *heading, *pitch);
     return true;
 }
@@ -471,67 +446,19 @@ struct Pushed {
 };
 Pushed g_pushed;
 
-void PushKey(SDL_Scancode key, bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = key;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
-    SDL_PushEvent(&e);
-}
-
-// The left button, where the captured pointer rests: the view's centre.
-void PushFireButton(bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = 80;
-    e.button.y = 60;
-    SDL_PushEvent(&e);
-}
-
-void PushMotion(int32_t dx, int32_t dy)
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = 80 + dx;
-    e.motion.y = 60 + dy;
-    e.motion.xrel = dx;
-    e.motion.yrel = dy;
-    SDL_PushEvent(&e);
-}
-
-void DispatchEvents()
-{
-    IOSViewController* vc = IOSViewController::Instance();
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        if (!vc)
-            continue;
-        if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)
-            OsDispatchKeyEvent(*vc, e);
-        else if (vc->view())
-            vc->view()->handleTouchEvent(e);
-    }
-}
-
 bool HandOverInput()
 {
     Play& p = *g_play;
     if (p.keyboard != g_pushed.keyboard)
-        PushKey(SDL_SCANCODE_P, g_pushed.keyboard = p.keyboard);
+        PushSampleKey(SDL_SCANCODE_P, g_pushed.keyboard = p.keyboard);
     if (p.forward != g_pushed.forward)
-        PushKey(SDL_SCANCODE_W, g_pushed.forward = p.forward);
+        PushSampleKey(SDL_SCANCODE_W, g_pushed.forward = p.forward);
     if (p.fire != g_pushed.fire)
-        PushFireButton(g_pushed.fire = p.fire);
+        PushSampleFireButton(g_pushed.fire = p.fire);
     const int32_t dx = p.moveX.exchange(0), dy = p.moveY.exchange(0);
     if (dx || dy)
-        PushMotion(dx, dy);
-    DispatchEvents();
+        PushSampleMotion(dx, dy);
+    DispatchSampleEvents();
     return p.done.load();
 }
 
@@ -541,8 +468,8 @@ int RunPlayChild()
     g_play = &play;
     SampleWorldHooks hooks;
     hooks.relay = PlayRelay;
-    hooks.sleep = StepSleep;
-    hooks.timer = StepTimer;
+    hooks.sleep = SampleStepSleep;
+    hooks.timer = SampleStepTimer;
     hooks.done = HandOverInput;
     hooks.report = Report;
     OsSetOverlayHook(PictureHook);
@@ -556,15 +483,8 @@ int RunPlayChild()
     return finished ? 0 : 1;
 }
 
-class PlayChild : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (std::getenv(kChildVariable))
-            std::exit(RunPlayChild());
-    }
-};
-const ::testing::Environment* const g_playChild = ::testing::AddGlobalTestEnvironment(new PlayChild);
+const ::testing::Environment* const g_playChild =
+    AddTestChildEntry(kChildVariable, [](const char*) { return RunPlayChild(); });
 
 TEST(SamplePistolPlayTest, WalkedOntoThePistolItShowsAndShootsTheParkedCarToAWreckByKeysAndMouse)
 {

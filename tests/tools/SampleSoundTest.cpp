@@ -52,6 +52,7 @@
 #include "testkit/SampleWorld.h"
 #include "tests/tools/LoopbackSound.h"
 #include "tests/tools/SampleWorldChild.h"
+#include "tests/tools/TestChild.h"
 
 namespace sample_sound {
 namespace {
@@ -73,15 +74,6 @@ void Report(const std::string& line)
 }
 
 // ---- the child --------------------------------------------------------------------------------------------------
-
-// The game clock steps only while the loop waits for its next frame, a third of a frame at each wait.
-std::atomic<uint64_t> g_ticks{1000000};
-uint64_t SoundTimer() { return g_ticks.load(); }
-void SoundSleep(int32_t)
-{
-    g_ticks += 11112;
-    OsSleepMicroseconds(20);
-}
 
 std::atomic<bool> g_done{false};
 int32_t g_frames = 0;        // frames since the game first ran, the pause menu's included
@@ -448,8 +440,8 @@ int RunSound()
     loopback_sound::Use();
     SampleWorldHooks hooks;
     hooks.relay = SoundRelay;
-    hooks.sleep = SoundSleep;
-    hooks.timer = SoundTimer;
+    hooks.sleep = SampleStepSleep;
+    hooks.timer = SampleStepTimer;
     hooks.done = [] { return g_done.load(); };
     hooks.report = Report;
     const bool finished = RunSampleWorld(hooks);
@@ -459,15 +451,8 @@ int RunSound()
     return finished ? 0 : 1;
 }
 
-class SoundChild : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (std::getenv(kChildVariable))
-            std::exit(RunSound());
-    }
-};
-const ::testing::Environment* const g_soundChild = ::testing::AddGlobalTestEnvironment(new SoundChild);
+const ::testing::Environment* const g_soundChild =
+    AddTestChildEntry(kChildVariable, [](const char*) { return RunSound(); });
 
 // ---- the parent -------------------------------------------------------------------------------------------------
 

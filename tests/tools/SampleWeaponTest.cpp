@@ -38,6 +38,7 @@
 #include "testkit/SampleWeapon.h"
 #include "testkit/SampleWorld.h"
 #include "tests/tools/SampleWorldChild.h"
+#include "tests/tools/TestChild.h"
 
 namespace sample_weapon {
 
@@ -72,14 +73,6 @@ struct Play {
     std::atomic<bool> done{false};
 };
 Play* g_play = nullptr;
-
-std::atomic<uint64_t> g_ticks{1000000};
-uint64_t StepTimer() { return g_ticks.load(); }
-void StepSleep(int32_t)
-{
-    g_ticks += 11112;
-    OsSleepMicroseconds(20);
-}
 
 void Report(const std::string& line)
 {
@@ -294,8 +287,8 @@ int RunWeaponChild()
     g_play = &play;
     SampleWorldHooks hooks;
     hooks.relay = WeaponRelay;
-    hooks.sleep = StepSleep;
-    hooks.timer = StepTimer;
+    hooks.sleep = SampleStepSleep;
+    hooks.timer = SampleStepTimer;
     hooks.done = [] { return g_play->done.load(); };
     hooks.report = Report;
     const bool finished = RunSampleWorld(hooks);
@@ -306,15 +299,8 @@ int RunWeaponChild()
     return finished ? 0 : 1;
 }
 
-class WeaponChild : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (std::getenv(kChildVariable))
-            std::exit(RunWeaponChild());
-    }
-};
-const ::testing::Environment* const g_weaponChild = ::testing::AddGlobalTestEnvironment(new WeaponChild);
+const ::testing::Environment* const g_weaponChild =
+    AddTestChildEntry(kChildVariable, [](const char*) { return RunWeaponChild(); });
 
 TEST(SampleWeaponTest, ThePickupSpinsIsCollectedAndItsShotsBurnTheParkedCarToAWreck)
 {

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -18,9 +20,11 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
+#include "OS/EAGLView.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
 #include "OS/OsFile.h"
+#include "OS/OsApplication.h"
 #include "OS/OsInput.h"
 #include "OS/OsLifecycle.h"
 #include "OS/OsShell.h"
@@ -42,6 +46,67 @@ struct SampleWorldHooks {
     // Changes the written sample world before the game starts on it (none: the world as written).
     std::function<void(const std::string& dataFolder)> prepare;
 };
+
+// A run's game clock, for the hooks' timer and sleep: it steps only while the loop waits for its next frame, a third
+// of a frame at each wait, so every frame is as long as every other (33.336 ms) whatever the machine's load.
+inline std::atomic<uint64_t> g_sampleTicks{1000000};
+inline uint64_t SampleStepTimer() { return g_sampleTicks.load(); }
+inline void SampleStepSleep(int32_t)
+{
+    g_sampleTicks += 11112;
+    OsSleepMicroseconds(20);
+}
+
+// Input for the run's 160 x 120 view, pushed through SDL: keys, the left button where the captured pointer rests
+// (the view's centre, the keyboard mapping's fire) and the mouse's motion from there.
+inline void PushSampleKey(SDL_Scancode key, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = key;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+    SDL_PushEvent(&e);
+}
+
+inline void PushSampleFireButton(bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = 80;
+    e.button.y = 60;
+    SDL_PushEvent(&e);
+}
+
+inline void PushSampleMotion(int32_t dx, int32_t dy)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 80 + dx;
+    e.motion.y = 60 + dy;
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    SDL_PushEvent(&e);
+}
+
+// The run's frame loop pumps no events: the keys and the mouse go to the key handler and the view as the host's
+// loop hands them on.
+inline void DispatchSampleEvents()
+{
+    IOSViewController* vc = IOSViewController::Instance();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (!vc)
+            continue;
+        if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)
+            OsDispatchKeyEvent(*vc, e);
+        else if (vc->view())
+            vc->view()->handleTouchEvent(e);
+    }
+}
 
 // The test's relay, with the start menu driven on the front-end frames.
 inline CGameFlow::RelayFn g_sampleWorldRelay = nullptr;

@@ -142,10 +142,10 @@ TEST_F(SampleWorldTest, LevelListsNameTheArchiveDefinitionsAndPlacements)
     }
     EXPECT_TRUE(startCovered);
     const std::vector<uint8_t> ipl = testkit::ReadFile(folders.DataFolder() + "/data/maps/SAMPLE.IPL");
-    // The instances, and the parked car, the pickup, the garage, the entry-exit pair, the start's sound zone and the
-    // stunt jump in sections of their own.
+    // The instances, and the parked car, the garage, the entry-exit pair, the start's sound zone and the stunt jump in
+    // sections of their own (the pistol's pickup is the main script's).
     EXPECT_EQ(static_cast<size_t>(std::count(ipl.begin(), ipl.end(), '\n')),
-              instances.size() + 3 + 3 + 3 + 3 + 4 + 3 + 3);
+              instances.size() + 3 + 3 + 3 + 4 + 3 + 3);
 }
 
 TEST_F(SampleWorldTest, ArchiveHoldsAModelPerDefinitionTheDictionaryAndCollisionThatReads)

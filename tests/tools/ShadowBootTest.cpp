@@ -30,6 +30,7 @@
 #include "OS/OsGLContext.h"
 #include "OS/OsThread.h"
 #include "testkit/SampleWorld.h"
+#include "tests/tools/FrameReadBack.h"
 #include "tests/tools/SampleWorldChild.h"
 
 // The sample world's car casts its blob shadow onto the ground: the main script's car is moved into the start view,
@@ -160,12 +161,7 @@ void ShadowPicture()
     const int32_t width = OsScreenWidth(), height = OsScreenHeight();
     if (width <= 0 || height <= 0)
         return;
-    GLint bound = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    std::vector<uint8_t> rgba = ReadShownFrame(width, height);
     r->width = width;
     r->height = height;
     r->pictures[which - 1] = std::move(rgba);

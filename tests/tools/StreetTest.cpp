@@ -36,6 +36,7 @@
 #include "testkit/TempFolders.h"
 #include "tests/tools/LoopbackSound.h"
 #include "tests/tools/SampleWorldChild.h"
+#include "tests/tools/TestChild.h"
 
 // The street around the start of the sample world: the population puts walkers on the footpaths and cars with
 // drivers on the roads, and they move. Each run is a child process (the game thread starts once per process) on a
@@ -69,16 +70,6 @@ struct Street {
     std::atomic<bool> done{false};
 };
 Street* g_street = nullptr;
-
-// The game clock: steps only while the loop waits for its next frame, a third of a frame at each wait, so every
-// frame is as long as every other (33.336 ms) whatever the machine's load.
-std::atomic<uint64_t> g_ticks{1000000};
-uint64_t StreetTimer() { return g_ticks.load(); }
-void StreetSleep(int32_t)
-{
-    g_ticks += 11112;
-    OsSleepMicroseconds(20);
-}
 
 // The buildings of the sample world (every instance but the ground tiles), with a margin: their footprints, the
 // leaning block's widened by its lean.
@@ -222,8 +213,8 @@ int RunStreet()
     g_street = &street;
     SampleWorldHooks hooks;
     hooks.relay = StreetRelay;
-    hooks.sleep = StreetSleep;
-    hooks.timer = StreetTimer;
+    hooks.sleep = SampleStepSleep;
+    hooks.timer = SampleStepTimer;
     hooks.done = [] { return g_street->done.load(); };
     hooks.report = Report;
     loopback_sound::Use();
@@ -242,15 +233,8 @@ int RunStreet()
     return 0;
 }
 
-class StreetChild : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (std::getenv(kChildVariable))
-            std::exit(RunStreet());
-    }
-};
-const ::testing::Environment* const g_streetChild = ::testing::AddGlobalTestEnvironment(new StreetChild);
+const ::testing::Environment* const g_streetChild =
+    AddTestChildEntry(kChildVariable, [](const char*) { return RunStreet(); });
 
 ChildReport RunChild() { return RunChildReport("street-child", kChildVariable, kReport); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Runs this test binary again as a child process for the current test suite, with its standard output on a pipe:
-// the given variables set, sound on the null device, SIGINT and SIGTERM at their defaults (or SIGINT ignored).
+// the given variables set, sound on the null device, SIGINT and SIGTERM at their defaults (or SIGINT ignored). In
+// the child, an entry environment runs the child's part instead of the tests.
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
@@ -8,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,4 +61,28 @@ inline TestChild StartTestChild(const char* name, const TestChildOptions& option
     close(out[1]);
     child.output = out[0];
     return child;
+}
+
+// In the child, the run of the test binary goes no further than its part: once `variable` is set, the process ends
+// with what `run` answers, given the variable's value.
+class TestChildEntry : public ::testing::Environment {
+public:
+    TestChildEntry(const char* variable, std::function<int(const char* value)> run)
+        : m_variable(variable), m_run(std::move(run))
+    {
+    }
+    void SetUp() override
+    {
+        if (const char* value = std::getenv(m_variable))
+            std::exit(m_run(value));
+    }
+
+private:
+    const char* m_variable;
+    std::function<int(const char*)> m_run;
+};
+
+inline const ::testing::Environment* AddTestChildEntry(const char* variable, std::function<int(const char* value)> run)
+{
+    return ::testing::AddGlobalTestEnvironment(new TestChildEntry(variable, std::move(run)));
 }

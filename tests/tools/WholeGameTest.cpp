@@ -1,63 +1,47 @@
-// The whole game as a person plays it, across a restart: two runs of the real start-up in child processes on one
-// data folder and one user folder. The first clicks "Play offline", starts a new game from the start menu with the
-// keyboard, walks, earns money, pauses, changes a setting, resumes, plays the sample mission, walks into the save
-// point, saves to a slot and quits; the second finds the setting kept, loads the slot from the start menu and reports
-// the world it got back, the mission passed. Pictures are read back from
-// the frames drawn and the sound is mixed on an OpenAL loopback device.
+// The whole game as a person plays it, across a restart, with keys and the mouse only: two runs of the real start-up
+// in child processes on one data folder and one user folder. The first clicks "Play offline", starts a new game
+// from the start menu with the keyboard, walks, pauses, lowers the effects volume on the audio page, resumes, walks
+// into the sample mission's marker, burns to death in the fire and sees the mission fail and the screen clear, walks
+// into the marker again, to the mission's point and onto the pistol's pickup, shoots the parked car with the mouse
+// until it burns and blows up and sees the mission passed, walks into the save point, saves to a slot and closes the
+// window from the pause menu. The second finds the setting kept, loads the slot from the start menu and looks at
+// what it got back: the world, the HUD and the player drawn, where he was with his pistol and his money, and the
+// passed mission's marker starting nothing. The keys he holds are chosen from where he stands and where the camera
+// looks, the mouse turns the view onto the car; pictures are read back from the frames drawn and the sound is mixed
+// on an OpenAL loopback device.
 #include <gtest/gtest.h>
 
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
-#include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <map>
-#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "Code/Core/AppEvents.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
-#include "Code/Core/GameFlow.h"
-#include "Code/Core/GameThread.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
-#include "Code/audio/AlSource.h"
 #include "Code/audio/AudioDevice.h"
-#include "Code/audio/SoundList.h"
 #include "Code/audio/Radio.h"
+#include "Code/audio/SoundList.h"
 #include "Code/audio/TrackPlayers.h"
-#include "Code/camera/GameCamera.h"
 #include "Code/frontend/FlowScreens.h"
 #include "Code/frontend/GameScreens.h"
 #include "Code/frontend/LoadingScreen.h"
-#include "Code/frontend/MenuHandOver.h"
 #include "Code/frontend/MenuManager.h"
-#include "Code/frontend/MenuScreen.h"
 #include "Code/frontend/OptionScreens.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TextTable.h"
 #include "Code/peds/PedEntity.h"
@@ -65,81 +49,49 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/WeatherSystem.h"
-#include "OS/MainHooks.h"
-#include "OS/OsDevice.h"
-#include "OS/OsGLContext.h"
-#include "OS/OsHostPaths.h"
-#include "OS/QXAppDelegate.h"
-#include "OS/ui/UiOverlay.h"
-#include "OS/ui/UiRunLoop.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
-#include "testkit/WeaponDataWriter.h"
+#include "tests/tools/ChildGame.h"
+#include "tests/tools/FrameReadBack.h"
+#include "tests/tools/InputPlayChild.h"
+#include "tests/tools/LoopbackSound.h"
 #include "tests/tools/SampleWorldSuite.h"
 #include "tests/tools/TestChild.h"
+#include "tests/tools/ViewAim.h"
 
 namespace whole_game {
 
-using Clock = std::chrono::steady_clock;
+using namespace input_play;
 
 constexpr const char* kChildVariable = "VRX_WHOLE_GAME_CHILD";
-constexpr const char* kReport = "whole-game ";
-constexpr uint64_t kFrameMicroseconds = 33334;
-// The audio page's effects-volume row, the slot saved to, the money earned and the weather set before saving.
+constexpr const char* kRunVariable = "VRX_WHOLE_GAME_RUN";
+constexpr const char* kDataVariable = "VRX_WHOLE_GAME_DATA";
+constexpr const char* kUserVariable = "VRX_WHOLE_GAME_USER";
+// The audio page's effects-volume row and the slot saved to.
 constexpr int32_t kSfxRow = 11;
 constexpr int32_t kSavedSlot = 0;
-constexpr int32_t kMoneyEarned = 2500;
-constexpr int16_t kSavedWeather = 7;
-// Samples mixed per relayed frame: a thirtieth of a second at the device's 22050 Hz.
+// Stereo samples mixed per relayed frame: a thirtieth of a second at the device's 22050 Hz.
 constexpr int32_t kSamplesPerFrame = 735;
-// A step of the scenario that waits longer than this many frames is stuck (a hang guard only).
-constexpr int32_t kStepGuard = 1500;
-// Frames a step of the mission or the save point may take before the run gives up on it.
-constexpr int32_t kMissionStepGuard = 150;
-// Frames on the pickup before the weapon is handed over instead; frames looked at after the pass.
-constexpr int32_t kPickupFrames = 45;
+// Frames a walk or the shooting may take before the run gives up on it (hang guards).
+constexpr int32_t kWalkGuard = 600;
+constexpr int32_t kShootGuard = 1500;
+// He has arrived when this near a point: the mission's marker and the save point (3 across), the mission's point
+// (4 across), the pickup and the fire (which lights him within 0.45).
+constexpr float kAtMarker = 0.6f;
+constexpr float kAtPoint = 1.0f;
+constexpr float kOnPickup = 0.3f;
+constexpr float kAtFire = 0.2f;
+// He shoots the car from at most this far.
+constexpr float kShootDistance = 8.0f;
+// Frames after his death before the picture of "WASTED", after the respawn before the picture of the screen he wakes
+// up to, and after a load before the picture of the loaded game: the fades are over by then.
+constexpr int32_t kWastedFrames = 40;
+constexpr int32_t kAwakeFrames = 150;
+constexpr int32_t kSettleFrames = 150;
+// Frames listened to after the pass.
 constexpr int32_t kPassedFrames = 30;
-// How far from a marker's centre the player is put before he walks into it, facing south.
-constexpr float kWalkInDistance = 3.5f;
-constexpr float kSouth = 3.14159265f;
 
-// ---- the child --------------------------------------------------------------------------------------------------
-
-std::mutex g_reportLock;
-
-void Report(const std::string& line)
-{
-    std::lock_guard<std::mutex> hold(g_reportLock);
-    std::fprintf(stdout, "%s%s\n", kReport, line.c_str());
-    std::fflush(stdout);
-}
-
-// Game time in fixed steps, as the play test has it: each running frame's clock update sees one 1/30 s step.
-std::atomic<bool> g_frozen{false};
-std::atomic<uint64_t> g_frameTicks{0}, g_frameStartReal{0};
-
-uint64_t SteppedTimer()
-{
-    if (g_frozen.load())
-        return g_frameTicks.load();
-    if (g_frameTicks.load() == 0)
-        return CFrameClock::DefaultTimer();
-    return g_frameTicks.load() + (CFrameClock::DefaultTimer() - g_frameStartReal.load());
-}
-
-// ---- the sound: the game's device is a loopback device, mixed a frame's worth at a time on the game thread ----
-
-ALCdevice* g_loopback = nullptr;
-
-void* OpenLoopback()
-{
-    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    g_loopback = open ? open(nullptr) : nullptr;
-    return g_loopback;
-}
-
-const int32_t kLoopbackAttributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                       0};
+// ---- the child: the sound, mixed a frame's worth at a time on the game thread ----
 
 // The mix's sum of squares and sample count per stretch of the scenario.
 struct SoundStretch {
@@ -151,194 +103,73 @@ std::string g_soundLabel;
 
 void MixFrame()
 {
-    if (!g_loopback || CAudioDevice::alDevice != g_loopback)
-        return;
-    static auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    std::vector<float> mix(kSamplesPerFrame);
-    render(g_loopback, mix.data(), kSamplesPerFrame);
-    if (g_soundLabel.empty())
+    const std::vector<float> mix = loopback_sound::Render(kSamplesPerFrame);
+    if (g_soundLabel.empty() || mix.empty())
         return;
     SoundStretch& s = g_sound[g_soundLabel];
     for (const float v : mix)
         s.squares += static_cast<double>(v) * v;
-    s.samples += kSamplesPerFrame;
+    s.samples += static_cast<int64_t>(mix.size());
 }
 
-void ReportSound(const std::string& label)
+Step Sound(const std::string& label)
 {
-    const SoundStretch& s = g_sound[label];
-    char line[128];
-    std::snprintf(line, sizeof line, "sound %s %.6f %lld", label.c_str(),
-                  s.samples ? std::sqrt(s.squares / static_cast<double>(s.samples)) : 0.0,
-                  static_cast<long long>(s.samples));
-    Report(line);
+    return Do("sound " + label, [label] { g_soundLabel = label; });
 }
 
-// ---- the pictures: read back just before a swap, on the thread that draws ----
+Step EndSound(const std::string& label)
+{
+    return Do("end sound " + label, [label] {
+        const SoundStretch& s = g_sound[label];
+        char line[128];
+        std::snprintf(line, sizeof line, "sound %s %.6f %lld", label.c_str(),
+                      s.samples ? std::sqrt(s.squares / static_cast<double>(s.samples)) : 0.0,
+                      static_cast<long long>(s.samples));
+        Report(line);
+        g_soundLabel.clear();
+    });
+}
 
-std::mutex g_pictureLock;
-std::string g_pictureWanted;   // the label of the next picture, empty when none is wanted
-std::atomic<int32_t> g_picturesTaken{0};
-// The drawing thread's only: the loading screen's most detailed frame so far.
-std::string g_loadingPicture;
-double g_loadingSpread = -1.0;
+// ---- the pictures ----
+
+// The drawing thread's only: the loading screen's most detailed frame so far, reported once it has gone.
+Look g_loadingLook;
+bool g_loadingSeen = false;
 int32_t g_loadingFrames = 0;
 
-// Luminance statistics of the frame shown: the whole frame's mean and spread, the top band's mean (the upper tenth,
-// where the pause menu shades the world) and the middle band's mean.
-std::string PictureStats(double* spread = nullptr)
+void WatchLoadingScreen()
 {
-    const int32_t width = OsScreenWidth(), height = OsScreenHeight();
-    if (width <= 0 || height <= 0)
-        return "none";
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    double sum = 0.0, squares = 0.0, top = 0.0, middle = 0.0;
-    int64_t topCount = 0, middleCount = 0;
-    // Every other pixel of every other row.
-    for (int32_t y = 0; y < height; y += 2) {
-        const int32_t fromTop = height - 1 - y;
-        for (int32_t x = 0; x < width; x += 2) {
-            const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 4];
-            const double l = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
-            sum += l;
-            squares += l * l;
-            if (fromTop < height / 10) {
-                top += l;
-                topCount++;
-            } else if (fromTop >= height * 2 / 5 && fromTop < height * 3 / 5) {
-                middle += l;
-                middleCount++;
-            }
-        }
-    }
-    const double n = static_cast<double>((width + 1) / 2) * ((height + 1) / 2);
-    const double mean = sum / n;
-    const double sd = std::sqrt(std::max(0.0, squares / n - mean * mean));
-    if (spread)
-        *spread = sd;
-    char line[160];
-    std::snprintf(line, sizeof line, "%.2f %.2f %.2f %.2f", mean, sd,
-                  top / static_cast<double>(std::max<int64_t>(topCount, 1)),
-                  middle / static_cast<double>(std::max<int64_t>(middleCount, 1)));
-    return line;
-}
-
-void PictureProbe()
-{
-    GLint bound = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
-    UiOverlayDraw(OsScreenWidth(), OsScreenHeight());
-    std::string label;
-    {
-        std::lock_guard<std::mutex> hold(g_pictureLock);
-        label.swap(g_pictureWanted);
-    }
-    if (!label.empty()) {
-        Report("picture " + label + " " + PictureStats());
-        g_picturesTaken++;
-    } else if (CLoadingScreen::IsUp() && g_loadingFrames++ % 4 == 0) {
-        // The loading screen's frames: the one with the most detail is reported once it has gone.
-        double spread = -1.0;
-        const std::string stats = PictureStats(&spread);
-        if (spread > g_loadingSpread) {
-            g_loadingSpread = spread;
-            g_loadingPicture = stats;
-        }
-    } else if (!CLoadingScreen::IsUp() && !g_loadingPicture.empty()) {
-        Report("picture loading " + g_loadingPicture);
-        g_loadingPicture.clear();
-        g_loadingSpread = -1.0;
+    if (CLoadingScreen::IsUp()) {
+        if (g_loadingFrames++ % 4 != 0 || OsScreenWidth() <= 0 || OsScreenHeight() <= 0)
+            return;
+        input_play::Picture p;
+        p.width = OsScreenWidth();
+        p.height = OsScreenHeight();
+        p.rgba = ReadShownFrame(p.width, p.height);
+        const Look look = LookAt(p);
+        if (!g_loadingSeen || look.spread > g_loadingLook.spread)
+            g_loadingLook = look;
+        g_loadingSeen = true;
+    } else if (g_loadingSeen) {
+        Report("picture loading " + LookLine(g_loadingLook));
+        g_loadingSeen = false;
         g_loadingFrames = 0;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
 }
 
-// ---- the keys: scheduled on the game thread, pushed through SDL by the UI thread before the frame they are due ----
-
-struct KeyStep {
-    int64_t tick;
-    SDL_Scancode key;
-    bool down;
-};
-
-std::mutex g_keyLock;
-std::condition_variable g_keyDone;
-std::vector<SDL_Event> g_keysToPush;
-int64_t g_keysWanted = 0, g_keysPushed = 0, g_keysDispatched = 0;
-std::atomic<int32_t> g_handOverTimeouts{0};
-std::atomic<bool> g_quitWanted{false};
-std::atomic<bool> g_signedIn{false};
-
-std::vector<KeyStep> g_schedule;   // game thread only
-int64_t g_ticks = 0;               // relayed frames, front end and game
-
-void Tap(SDL_Scancode key)
+// The frame shown next, and the body parts the last build of the player's model took from the player archive.
+Step Picture(const std::string& label)
 {
-    g_schedule.push_back({g_ticks + 1, key, true});
-    g_schedule.push_back({g_ticks + 3, key, false});
+    return TakePicture("picture " + label, [label](const input_play::Picture& p) {
+        Report("picture " + label + " " + LookLine(LookAt(p)));
+        Report("parts " + label + " " + std::to_string(BuiltBodyParts()));
+    });
 }
 
-void Hold(SDL_Scancode key, int32_t frames)
-{
-    g_schedule.push_back({g_ticks + 1, key, true});
-    g_schedule.push_back({g_ticks + 1 + frames, key, false});
-}
+// ---- the game's state ----
 
-// After a relayed frame: the keys due at the next frame go through SDL before it starts.
-void HandOverKeys()
-{
-    std::vector<SDL_Event> due;
-    for (auto it = g_schedule.begin(); it != g_schedule.end();) {
-        if (it->tick <= g_ticks + 1) {
-            SDL_Event e{};
-            e.type = it->down ? SDL_KEYDOWN : SDL_KEYUP;
-            e.key.state = it->down ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.scancode = it->key;
-            e.key.keysym.sym = SDL_GetKeyFromScancode(it->key);
-            due.push_back(e);
-            it = g_schedule.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (due.empty())
-        return;
-    std::unique_lock<std::mutex> hold(g_keyLock);
-    g_keysToPush.insert(g_keysToPush.end(), due.begin(), due.end());
-    const int64_t wanted = ++g_keysWanted;
-    // A hang guard only: the UI thread dispatches the keys within a pass or two.
-    if (!g_keyDone.wait_for(hold, std::chrono::seconds(60), [&] { return g_keysDispatched >= wanted; }))
-        g_handOverTimeouts++;
-}
-
-// ---- what the game shows ----
-
-// The menu's top screen of type T once it has entered and faded in; null otherwise.
-template <class T>
-T* Settled()
-{
-    MenuScreen* top = MenuManager::Top();
-    T* screen = dynamic_cast<T*>(top);
-    return screen && !MenuManager::pending && top->alpha >= 1.0f ? screen : nullptr;
-}
-
-MainMenuScreen* SettledMainMenu(bool pause)
-{
-    MainMenuScreen* menu = Settled<MainMenuScreen>();
-    return menu && menu->IsPause() == pause ? menu : nullptr;
-}
-
-int32_t FlowIndex(const FlowScreen* screen, const char* titleKey)
-{
-    for (uint32_t i = 0; i < screen->itemCount; ++i)
-        if (std::strcmp(screen->items[i].titleKey, titleKey) == 0)
-            return static_cast<int32_t>(i);
-    return -1;
-}
-
-// The player, the money, the clock, the weather and the effects volume, as one report line.
+// The player, his weapons and the one in his hand, the money, the clock, the weather and the effects volume, and
+// the sound's state, as one report line.
 void ReportState(const std::string& label)
 {
     std::ostringstream s;
@@ -354,7 +185,7 @@ void ReportState(const std::string& label)
         for (const CWeaponInstance& w : player->weapons)
             if (w.weaponType != 0)
                 weapons += (weapons.empty() ? "" : ",") + std::to_string(w.weaponType) + ":" + std::to_string(w.ammoTotal);
-        s << " weapons " << (weapons.empty() ? "-" : weapons);
+        s << " weapons " << (weapons.empty() ? "-" : weapons) << " hand " << player->CurrentWeaponType();
     }
     s << " money " << record.money << " clock " << int(CTimeOfDay::hours) << " " << int(CTimeOfDay::minutes) << " "
       << CTimeOfDay::secondsInMinute << " weather " << CWeatherSystem::oldWeatherType << " "
@@ -369,137 +200,9 @@ void ReportState(const std::string& label)
     Report(s.str());
 }
 
-// ---- the scenario: steps run one after another on the game thread, each asked once per relayed frame ----
-
-// A step answers true when it is done; `frames` counts the frames it has been asked.
-struct Step {
-    std::string name;
-    std::function<bool(int32_t frames)> run;
-};
-
-std::vector<Step> g_steps;
-bool g_stepFailed = false;   // a step gave up: the run quits
-size_t g_step = 0;
-int32_t g_stepFrames = 0;
-int32_t g_runningFrames = 0;
-bool g_lastWasRunning = false;
-
-Step Wait(const std::string& name, std::function<bool()> condition)
-{
-    return {name, [condition](int32_t) { return condition(); }};
-}
-
-Step Frames(const std::string& name, int32_t count)
-{
-    return {name, [count](int32_t frames) { return frames >= count; }};
-}
-
-Step Do(const std::string& name, std::function<void()> action)
-{
-    return {name, [action](int32_t) {
-                action();
-                return true;
-            }};
-}
-
-// Taps a key, then lets a few frames pass.
-Step Press(const std::string& name, SDL_Scancode key)
-{
-    return {name, [key](int32_t frames) {
-                if (frames == 0)
-                    Tap(key);
-                return frames >= 6;
-            }};
-}
-
-// Moves the selection of the flow screen on top to the item with the key (left and right keys, one tap at a time).
-Step SelectFlowItem(const std::string& name, const char* titleKey)
-{
-    return {name, [titleKey](int32_t frames) {
-                FlowScreen* screen = Settled<FlowScreen>();
-                if (!screen)
-                    return false;
-                const int32_t target = FlowIndex(screen, titleKey);
-                if (target < 0)
-                    return false;
-                if (static_cast<int32_t>(screen->selected) == target)
-                    return frames % 6 == 5;
-                if (frames % 6 == 0)
-                    Tap(static_cast<int32_t>(screen->selected) < target ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT);
-                return false;
-            }};
-}
-
-// Moves the selection of the list page on top to the row `row` answers true for (up and down keys).
-Step SelectRow(const std::string& name, std::function<bool(SelectScreen::Selection*)> row)
-{
-    return {name, [row](int32_t frames) {
-                SelectScreen* screen = Settled<SelectScreen>();
-                if (!screen)
-                    return false;
-                int32_t target = -1;
-                for (uint32_t i = 0; i < screen->items.count && target < 0; ++i)
-                    if (row(screen->items.data[i]))
-                        target = static_cast<int32_t>(i);
-                if (target < 0)
-                    return false;
-                if (screen->selected == target)
-                    return frames % 6 == 5;
-                if (frames % 6 == 0)
-                    Tap(screen->selected < target ? SDL_SCANCODE_DOWN : SDL_SCANCODE_UP);
-                return false;
-            }};
-}
-
-Step Picture(const std::string& label)
-{
-    return {"picture " + label, [label](int32_t frames) {
-                static int32_t taken = 0;
-                if (frames == 0) {
-                    taken = g_picturesTaken.load();
-                    std::lock_guard<std::mutex> hold(g_pictureLock);
-                    g_pictureWanted = label;
-                }
-                return g_picturesTaken.load() > taken;
-            }};
-}
-
-Step Sound(const std::string& label)
-{
-    return Do("sound " + label, [label] { g_soundLabel = label; });
-}
-
-Step EndSound(const std::string& label)
-{
-    return Do("end sound " + label, [label] {
-        ReportSound(label);
-        g_soundLabel.clear();
-    });
-}
-
 Step Snapshot(const std::string& label)
 {
     return Do("state " + label, [label] { ReportState(label); });
-}
-
-bool NoMenu() { return !MenuManager::IsOpen(); }
-
-bool Running() { return g_lastWasRunning && CPlayerRecord::ms_players[0].ped != nullptr; }
-
-// ---- the sample mission and the save point ----
-
-const testkit::SampleScript& Script()
-{
-    static const testkit::SampleScript script = testkit::SampleMainScript();
-    return script;
-}
-
-int32_t Global(uint16_t var) { return CScriptEngine::ReadGlobalInt(var); }
-
-std::string BriefKey()
-{
-    const CScreenMessage& brief = CScreenMessages::briefs[0];
-    return brief.text ? std::string(brief.key, strnlen(brief.key, sizeof brief.key)) : "none";
 }
 
 // The world markers requested this frame within half a unit of the point (x, y).
@@ -511,57 +214,6 @@ int32_t MarkersAt(const float* at)
             std::fabs(m.placement.position.y - at[1]) < 0.5f)
             ++n;
     return n;
-}
-
-bool Armed(int32_t type)
-{
-    if (const CPedEntity* player = CPlayerRecord::ms_players[0].ped)
-        for (const CWeaponInstance& w : player->weapons)
-            if (static_cast<int32_t>(w.weaponType) == type)
-                return true;
-    return false;
-}
-
-// Puts the player at (x, y) facing `heading`, the camera behind him.
-void PutPlayer(float x, float y, float heading)
-{
-    CPedEntity* player = CPlayerRecord::ms_players[0].ped;
-    if (!player)
-        return;
-    player->Teleport(x, y, 1.0f);
-    player->heading = player->desiredHeading = heading;
-    player->ApplyHeading();
-    CGameCamera::RestoreToPlayer();
-    CGameCamera::AlignBehindPlayer();
-}
-
-// Waits for `condition`; a step that is not done within `guard` frames ends the run.
-Step WaitAtMost(const std::string& name, int32_t guard, std::function<bool()> condition)
-{
-    return {name, [condition, guard](int32_t frames) {
-                if (condition())
-                    return true;
-                g_stepFailed = g_stepFailed || frames > guard;
-                return false;
-            }};
-}
-
-// Puts the player a few metres north of a marker's square, facing it, and walks him in with the forward key until
-// `arrived`.
-Step WalkInto(const std::string& name, const float* marker, std::function<bool()> arrived)
-{
-    return {name, [marker, arrived](int32_t frames) {
-                if (frames == 0) {
-                    PutPlayer(marker[0], marker[1] + kWalkInDistance, kSouth);
-                    return false;
-                }
-                if (frames == 2)
-                    Hold(SDL_SCANCODE_W, 40);
-                if (arrived())
-                    return true;
-                g_stepFailed = g_stepFailed || frames > kMissionStepGuard;
-                return false;
-            }};
 }
 
 // The mission's state: the script's passed and on-mission flags, the game's on-mission test and mission thread,
@@ -576,81 +228,176 @@ void ReportMission(const std::string& label)
            std::to_string(MarkersAt(testkit::kSampleMissionMarker)) + " " + BriefKey());
 }
 
-// Sample data without a weapon data file gets one with the pickup's weapon (a pistol at each skill).
-void AddWeaponData(const std::string& dataFolder)
+// The big messages of slots 0 (the mission's outcome) and 2 ("WASTED").
+std::string MessagesLine()
 {
-    namespace fs = std::filesystem;
-    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(dataFolder) / "data")) {
-        std::string name = e.path().filename().string();
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-        if (name == "WEAPON.DAT")
-            return;
-    }
-    std::vector<std::string> lines;
-    for (int32_t skill : {0, 1, 2}) {
-        testkit::WeaponGunLine pistol;
-        pistol.skill = skill;
-        lines.push_back(testkit::GunLine(pistol));
-    }
-    std::ofstream(fs::path(dataFolder) / "data" / "WEAPON.DAT", std::ios::binary) << testkit::WeaponDataFile(lines);
+    return BigMessageKey(0, {testkit::kSampleMissionFailedText, testkit::kSampleMissionPassedText}) + " " +
+           BigMessageKey(2, {"DEAD"});
 }
 
-int32_t g_moneyBeforeMission = 0;
+std::string StuckDetail()
+{
+    std::ostringstream s;
+    if (const CPedEntity* p = Player())
+        s << p->GetPosition().x << " " << p->GetPosition().y << " health " << p->health << " ";
+    s << "brief " << BriefKey() << " on mission " << Global(Script().onMissionVar);
+    return s.str();
+}
 
-// The sample mission played before saving: into its marker with the forward key, put at its point and
-// on its pickup, the parked car wrecked, then passed with its message, reward, statistic and tune.
+bool OnMissionWithBrief(const char* key)
+{
+    return Global(Script().onMissionVar) == 1 && CScriptEngine::missionRunning == 1 && BriefKey() == key;
+}
+
+CVehicleEntity* Car() { return CEntityPools::VehicleFromHandle(Global(Script().carVar)); }
+
+float DistanceTo(float x, float y)
+{
+    const CPedEntity* p = Player();
+    return p ? std::hypot(x - p->GetPosition().x, y - p->GetPosition().y) : 1e9f;
+}
+
+// ---- the sample mission ----
+
+int32_t g_moneyBeforePass = 0;
+
+// The death: into the fire, where he stands still while he burns (and walks back in if it went out before he
+// died); "WASTED" and the failed mission while he lies there; the screen he wakes up to at the hospital.
+void AddDeathSteps(std::vector<Step>& s)
+{
+    s.push_back(Picture("mission"));
+    const float* fire = testkit::kSampleFireAt;
+    s.push_back({"into the fire", [fire](int32_t) {
+                     CPedEntity* p = Player();
+                     if (CPlayerRecord::ms_players[0].deathState == 1) {
+                         LetGo();
+                         return true;
+                     }
+                     HoldKeys(p && p->fire ? std::set<SDL_Scancode>{} : KeysToward(fire[0], fire[1], kAtFire));
+                     return false;
+                 }});
+    s.push_back(Frames("wasted shows", kWastedFrames));
+    s.push_back(Picture("wasted"));
+    s.push_back(Do("wasted", [] {
+        ReportMission("wasted");
+        Report("messages wasted " + MessagesLine());
+    }));
+    s.push_back(Wait("respawned", [] {
+        const CPedEntity* p = Player();
+        return p && CPlayerRecord::ms_players[0].deathState == 0 && CTwoPlayerGame::restartState == 0 &&
+               p->IsLiving();
+    }));
+    s.push_back(Frames("awake", kAwakeFrames));
+    s.push_back(Picture("awake"));
+    s.push_back(Snapshot("awake"));
+    s.push_back(Do("awake", [] {
+        ReportMission("awake");
+        Report("messages awake " + MessagesLine());
+    }));
+}
+
+// Shots fired at the car, and whether it burned.
+int32_t g_shots = 0, g_lastAmmo = -1;
+bool g_burning = false;
+
+// Turns the view to the car with the mouse and walks toward it with the forward key until it is near enough and
+// straight ahead.
+Step FaceTheCar()
+{
+    return {"face the car", [](int32_t frames) {
+                const CVehicleEntity* car = Car();
+                if (!car || !Player()) {
+                    g_stepFailed = true;
+                    return false;
+                }
+                const CVec3 at = car->GetPosition();
+                float heading = 0.0f, pitch = 0.0f;
+                view_aim::LookError(at, &heading, &pitch);
+                MoveMouse(-view_aim::MousePixels(heading), 0);
+                const float distance = DistanceTo(at.x, at.y);
+                HoldKeys(std::fabs(heading) < 0.35f && distance > kShootDistance ? std::set<SDL_Scancode>{SDL_SCANCODE_W}
+                                                                                  : std::set<SDL_Scancode>{});
+                if (std::fabs(heading) < 0.1f && distance <= kShootDistance) {
+                    LetGo();
+                    return true;
+                }
+                g_stepFailed = g_stepFailed || frames > kWalkGuard;
+                return false;
+            }};
+}
+
+// Keeps the crosshair on the car with the mouse and holds the fire button while it is there, until the car burns;
+// then lets go and watches it blow up.
+Step ShootTheCar()
+{
+    return {"shoot the car", [](int32_t frames) {
+                CVehicleEntity* car = Car();
+                CPedEntity* ped = Player();
+                if (!car || !ped) {
+                    g_stepFailed = true;
+                    return false;
+                }
+                const CWeaponInstance& w = ped->CurrentWeapon();
+                if (g_lastAmmo >= 0 && static_cast<int32_t>(w.ammoTotal) < g_lastAmmo)
+                    g_shots += g_lastAmmo - static_cast<int32_t>(w.ammoTotal);
+                g_lastAmmo = static_cast<int32_t>(w.ammoTotal);
+                g_burning = g_burning || car->health < 250.0f;
+                if (car->GetStatus() == VEHICLE_STATUS_WRECKED) {
+                    LetGo();
+                    Report("car " + std::to_string(g_shots) + " " + std::to_string(g_burning ? 1 : 0) + " wrecked");
+                    return true;
+                }
+                // Until the crosshair is up its line is not there: the button brings it up.
+                float heading = 0.0f, pitch = 0.0f;
+                const CVec3 mark = car->GetPosition() + CVec3(0.0f, 0.0f, 0.2f);
+                if (view_aim::CrosshairError(*ped, mark, &heading, &pitch))
+                    MoveMouse(-view_aim::MousePixels(heading), -view_aim::MousePixels(pitch));
+                HoldFire(!g_burning && std::fabs(heading) < 0.15f && std::fabs(pitch) < 0.15f);
+                g_stepFailed = g_stepFailed || frames > kShootGuard || (w.ammoTotal == 0 && !g_burning);
+                return false;
+            }};
+}
+
+// The sample mission as a person plays it: into its marker, a death in the fire that fails it, into the marker
+// again, to its point, onto the pistol's pickup, the parked car shot until it blows up, then the pass with its
+// message, reward, statistic and tune.
 void AddMissionSteps(std::vector<Step>& s)
 {
-    s.push_back(Do("before the mission", [] {
-        ReportMission("before");
-        g_moneyBeforeMission = CPlayerRecord::ms_players[0].money;
-    }));
     const testkit::SampleScript& script = Script();
-    const uint16_t onMission = script.onMissionVar, passed = script.passedVar, carVar = script.carVar;
-    s.push_back(WalkInto("into the mission marker", testkit::kSampleMissionMarker, [onMission] {
-        return Global(onMission) == 1 && BriefKey() == testkit::kSampleMissionGoText;
-    }));
+    const uint16_t passed = script.passedVar;
+    const float* marker = testkit::kSampleMissionMarker;
+    const float* point = testkit::kSampleMissionPoint;
+    const float* pickup = testkit::kSamplePickup;
+    s.push_back(Do("before the mission", [] { ReportMission("before"); }));
+    s.push_back(WalkTo("into the mission marker", marker[0], marker[1], kAtMarker,
+                       [] { return OnMissionWithBrief(testkit::kSampleMissionGoText); }, kWalkGuard));
     s.push_back(Do("mission started", [] {
         ReportMission("started");
         const CScreenMessage& title = CScreenMessages::bigMessages[1][0];
         Report(std::string("mission title ") +
                (title.text && title.text == CTextTable::Lookup(testkit::kSampleMissionTitle) ? "shown" : "none"));
-        PutPlayer(testkit::kSampleMissionPoint[0], testkit::kSampleMissionPoint[1], 0.0f);
     }));
-    s.push_back(WaitAtMost("at the point", kMissionStepGuard,
-                           [] { return BriefKey() == testkit::kSampleMissionWeaponText; }));
-    s.push_back(Do("to the pickup", [] { PutPlayer(testkit::kSamplePickup[0], testkit::kSamplePickup[1], 0.0f); }));
-    s.push_back({"the weapon", [](int32_t frames) {
-                     static bool handed = false;
-                     if (frames == 0)
-                         handed = false;
-                     if (!handed && !Armed(testkit::kSamplePickupType) && frames == kPickupFrames) {
-                         // Where the pickup cannot be collected yet: the ped's own weapon call.
-                         CPlayerRecord::ms_players[0].ped->ReceiveWeapon(testkit::kSamplePickupType, 30);
-                         handed = true;
-                     }
-                     if (BriefKey() == testkit::kSampleMissionCarText) {
-                         Report(std::string("weapon by ") + (handed ? "call" : "pickup"));
-                         return true;
-                     }
-                     g_stepFailed = g_stepFailed || frames > kPickupFrames + kMissionStepGuard;
-                     return false;
-                 }});
+    AddDeathSteps(s);
+    s.push_back(WalkTo("into the mission marker again", marker[0], marker[1], kAtMarker,
+                       [] { return OnMissionWithBrief(testkit::kSampleMissionGoText); }, kWalkGuard));
+    s.push_back(Do("mission again", [] {
+        ReportMission("again");
+        g_moneyBeforePass = CPlayerRecord::ms_players[0].money;
+    }));
+    s.push_back(WalkTo("to the point", point[0], point[1], kAtPoint,
+                       [] { return OnMissionWithBrief(testkit::kSampleMissionWeaponText); }, kWalkGuard));
+    s.push_back(WalkTo("onto the pickup", pickup[0], pickup[1], kOnPickup,
+                       [] { return OnMissionWithBrief(testkit::kSampleMissionCarText); }, kWalkGuard));
     s.push_back(Snapshot("armed"));
-    // The parked car wrecked by the game's own call.
-    s.push_back(Do("wreck the car", [carVar] {
-        if (CVehicleEntity* car = CEntityPools::VehicleFromHandle(Global(carVar)))
-            car->Wreck(CPlayerRecord::ms_players[0].ped, false);
-        Report("car by wreck");
-    }));
-    s.push_back(WaitAtMost("passed", kMissionStepGuard, [passed] { return Global(passed) == 1; }));
+    s.push_back(FaceTheCar());
+    s.push_back(ShootTheCar());
+    s.push_back(WaitAtMost("passed", kWalkGuard, [passed] { return Global(passed) == 1; }));
     s.push_back(Do("passed shown", [] {
         const CScreenMessage& big = CScreenMessages::bigMessages[0][0];
         Report(std::string("mission passed ") +
                (big.text && big.text == CTextTable::Lookup(testkit::kSampleMissionPassedText) ? "shown" : "none") +
                " " + std::to_string(big.numbers[0]) + " reward " +
-               std::to_string(CPlayerRecord::ms_players[0].money - g_moneyBeforeMission));
+               std::to_string(CPlayerRecord::ms_players[0].money - g_moneyBeforePass));
         Report("mission tune " + std::to_string(CMissionTrackPlayer::track == CMissionTrackPlayer::ScriptTrack(11) ? 1 : 0) +
                " " + std::to_string(CMissionTrackPlayer::GetStage() != 0 || CMissionTrackPlayer::playRequested ? 1 : 0));
     }));
@@ -658,14 +405,21 @@ void AddMissionSteps(std::vector<Step>& s)
     s.push_back(Sound("passed"));
     s.push_back(Frames("passed tune", kPassedFrames));
     s.push_back(EndSound("passed"));
-    s.push_back(Do("after the mission", [] {
-        ReportMission("after");
-        Report("mission tune stage " + std::to_string(CMissionTrackPlayer::GetStage()));
-    }));
+    s.push_back(Do("after the mission", [] { ReportMission("after"); }));
 }
 
-// The first run: a new game from the start menu, walk, earn, pause, change a setting, resume, the mission, the save
-// point, save, quit.
+// ---- the two runs ----
+
+Step ToSlot()
+{
+    return SelectRow("to slot", [](int32_t, SelectScreen::Selection* row) {
+        auto* slot = dynamic_cast<SaveSelectScreen::SaveSelection*>(row);
+        return slot && slot->slot == kSavedSlot;
+    });
+}
+
+// The first run: a new game from the start menu, walk, pause, change a setting, resume, the mission, the save
+// point, save, the window closed.
 std::vector<Step> FirstRunSteps()
 {
     std::vector<Step> s;
@@ -689,17 +443,13 @@ std::vector<Step> FirstRunSteps()
     s.push_back(Sound("world"));
     s.push_back({"walk", [](int32_t frames) {
                      if (frames == 0)
-                         Hold(SDL_SCANCODE_W, 45);
+                         KeyDown(SDL_SCANCODE_W);
+                     if (frames == 45)
+                         KeyUp(SDL_SCANCODE_W);
                      return frames >= 75;
                  }});
     s.push_back(EndSound("world"));
     s.push_back(Snapshot("walked"));
-    // Money earned through the game's own call; the weather set as the script's weather command sets it.
-    s.push_back(Do("earn", [] {
-        CPlayerRecord::AddMoney(CPlayerRecord::ms_players[0].money, kMoneyEarned);
-        CWeatherSystem::SetWeatherImmediately(kSavedWeather);
-    }));
-    s.push_back(Frames("earned", 10));
     s.push_back(Picture("world"));
     s.push_back(Snapshot("before-pause"));
     // The pause key opens the pause menu over the frozen world.
@@ -721,13 +471,15 @@ std::vector<Step> FirstRunSteps()
     s.push_back(Press("audio", SDL_SCANCODE_RETURN));
     s.push_back(Wait("audio page", [] { return Settled<AudioScreen>() != nullptr; }));
     s.push_back(Snapshot("audio-page"));
-    s.push_back(SelectRow("to effects volume", [](SelectScreen::Selection* row) {
+    s.push_back(SelectRow("to effects volume", [](int32_t, SelectScreen::Selection* row) {
         auto* setting = dynamic_cast<SelectScreen::SettingSelection*>(row);
         return setting && setting->setting == kSfxRow;
     }));
     s.push_back({"lower effects volume", [](int32_t frames) {
                      if (frames == 0)
-                         Hold(SDL_SCANCODE_LEFT, 8);
+                         KeyDown(SDL_SCANCODE_LEFT);
+                     if (frames == 8)
+                         KeyUp(SDL_SCANCODE_LEFT);
                      return frames >= 14;
                  }});
     s.push_back(Snapshot("lowered"));
@@ -735,7 +487,6 @@ std::vector<Step> FirstRunSteps()
     s.push_back(Wait("settings again", [] { return Settled<SettingsScreen>() != nullptr; }));
     s.push_back(Press("back from settings", SDL_SCANCODE_ESCAPE));
     s.push_back(Wait("pause menu again", [] { return SettledMainMenu(true) != nullptr; }));
-    s.push_back(Snapshot("paused-after-settings"));
     // Resume goes back to the game, whose clock moves again.
     s.push_back(SelectFlowItem("to resume", "FEP_RES"));
     s.push_back(Press("resume", SDL_SCANCODE_RETURN));
@@ -747,13 +498,12 @@ std::vector<Step> FirstRunSteps()
     s.push_back(Snapshot("resumed-later"));
     AddMissionSteps(s);
     // The save point: walked into, it opens the save page; the first slot, empty, saves at once.
-    s.push_back(WalkInto("into the save point", testkit::kSampleSavePoint, [] { return MenuManager::IsOpen(); }));
+    const float* save = testkit::kSampleSavePoint;
+    s.push_back(WalkTo("into the save point", save[0], save[1], 0.0f, [] { return MenuManager::IsOpen(); },
+                       kWalkGuard));
     s.push_back(Wait("save page", [] { return Settled<SaveScreen>() != nullptr; }));
     s.push_back(Snapshot("saving"));
-    s.push_back(SelectRow("to slot", [](SelectScreen::Selection* row) {
-        auto* slot = dynamic_cast<SaveSelectScreen::SaveSelection*>(row);
-        return slot && slot->slot == kSavedSlot;
-    }));
+    s.push_back(ToSlot());
     s.push_back(Press("save", SDL_SCANCODE_RETURN));
     s.push_back(Wait("saved box", [] { return Settled<OkScreen>() != nullptr; }));
     s.push_back(Do("saved message", [] {
@@ -763,9 +513,11 @@ std::vector<Step> FirstRunSteps()
     }));
     s.push_back(Press("ok", SDL_SCANCODE_RETURN));
     s.push_back(Wait("back in game", [] { return NoMenu() && Running(); }));
-    s.push_back(Frames("played on", 20));
-    // Still in the save point: the page does not open again.
+    s.push_back(Snapshot("after-save"));
+    // Standing on in the save point: the page does not open again; the screen has faded in.
+    s.push_back(Frames("played on", kSettleFrames));
     s.push_back(Do("after saving", [] { Report(std::string("menu after saving ") + (NoMenu() ? "closed" : "open")); }));
+    s.push_back(Picture("saved"));
     // Quit: the pause menu, then the window closed.
     s.push_back(Press("pause to quit", SDL_SCANCODE_ESCAPE));
     s.push_back(Wait("pause menu to quit", [] { return SettledMainMenu(true) != nullptr; }));
@@ -773,7 +525,8 @@ std::vector<Step> FirstRunSteps()
     return s;
 }
 
-// The second run: the setting as it was left, the slot in the load page, the game loaded from it.
+// The second run: the setting as it was left, the slot in the load page, the game loaded from it and looked at,
+// then a walk into the passed mission's marker.
 std::vector<Step> SecondRunSteps()
 {
     std::vector<Step> s;
@@ -794,180 +547,45 @@ std::vector<Step> SecondRunSteps()
                         std::to_string(CSaveGame::slotStatus[row->slot]);
         Report("load rows " + rows);
     }));
-    s.push_back(SelectRow("to slot", [](SelectScreen::Selection* row) {
-        auto* slot = dynamic_cast<SaveSelectScreen::SaveSelection*>(row);
-        return slot && slot->slot == kSavedSlot;
-    }));
+    s.push_back(ToSlot());
     s.push_back(Press("choose slot", SDL_SCANCODE_RETURN));
     s.push_back(Wait("loaded", [] { return NoMenu() && Running(); }));
     s.push_back(Snapshot("loaded"));
+    s.push_back(Frames("settle", kSettleFrames));
+    s.push_back(Picture("loaded"));
     s.push_back(Do("mission loaded", [] { ReportMission("loaded"); }));
     // Back in the save point he saved in: the page stays closed until he steps out and in again.
-    s.push_back(Frames("in the save point", 20));
     s.push_back(Do("after loading", [] { Report(std::string("menu after loading ") + (NoMenu() ? "closed" : "open")); }));
     // The passed mission's marker starts nothing.
-    s.push_back(Do("to the mission marker", [] {
-        PutPlayer(testkit::kSampleMissionMarker[0], testkit::kSampleMissionMarker[1], kSouth);
-    }));
+    const float* marker = testkit::kSampleMissionMarker;
+    s.push_back(WalkTo("into the mission marker", marker[0], marker[1], kAtMarker,
+                       [marker] { return DistanceTo(marker[0], marker[1]) < kAtMarker; }, kWalkGuard));
     s.push_back(Frames("in the mission marker", 20));
     s.push_back(Do("mission again", [] { ReportMission("again"); }));
-    s.push_back(Frames("played on", 30));
     s.push_back(Do("quit", [] { g_quitWanted = true; }));
     return s;
 }
 
-void RunSteps()
-{
-    while (g_step < g_steps.size()) {
-        const Step& step = g_steps[g_step];
-        if (!step.run(g_stepFrames)) {
-            if (++g_stepFrames > kStepGuard || g_stepFailed) {
-                Report("stuck " + step.name);
-                g_steps.clear();
-                g_quitWanted = true;
-            }
-            return;
-        }
-        Report("step " + step.name);
-        g_step++;
-        g_stepFrames = 0;
-        // A step that took no frame lets the next one start at once only when it pressed nothing.
-        if (!g_schedule.empty())
-            return;
-    }
-}
-
-int32_t ChildRelay(int32_t code, void* argument)
-{
-    const bool running = code == 26 && CGameFlow::state == CGameFlow::kRunning;
-    if (running && CFrameClock::timerFunction == SteppedTimer) {
-        g_frameTicks = CFrameClock::lastTicks + kFrameMicroseconds;
-        g_frameStartReal = CFrameClock::DefaultTimer();
-        g_frozen = true;
-    }
-    const int32_t answer = RelayAppEvent(code, argument);
-    g_frozen = false;
-    if (code != 26 && code != 27)
-        return answer;
-    g_lastWasRunning = running;
-    if (running)
-        g_runningFrames++;
-    g_ticks++;
-    MixFrame();
-    RunSteps();
-    HandOverKeys();
-    return answer;
-}
-
-// The splash screens, timed by the UI clock, pass twenty times faster.
-double FastClock() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count() * 20.0; }
-
-class PlayerApp : public QXAppDelegate {
-public:
-    void splashViewControllerDidFinish() override
-    {
-        QXAppDelegate::splashViewControllerDidFinish();
-        m_clickAt = Clock::now() + std::chrono::milliseconds(500);
-        m_clickDue = true;
-    }
-    void runLoopPass() override
-    {
-        // "Play offline", in the middle of the sign-in screen, clicked with the mouse.
-        if (m_clickDue && Clock::now() >= m_clickAt) {
-            m_clickDue = false;
-            for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-                SDL_Event e{};
-                e.type = type;
-                e.button.button = SDL_BUTTON_LEFT;
-                e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-                e.button.clicks = 1;
-                e.button.x = static_cast<Sint32>(kScreenWidth * 0.5f);
-                e.button.y = static_cast<Sint32>(kScreenHeight * 0.55f + 24.0f);
-                SDL_PushEvent(&e);
-            }
-            Report("clicked");
-            OsSetOverlayHook(PictureProbe);
-            g_signedIn = true;
-        }
-        {
-            std::lock_guard<std::mutex> hold(g_keyLock);
-            // The events pushed last pass went through SDL's queue and the key dispatch before this pass.
-            if (g_keysPushed > g_keysDispatched) {
-                g_keysDispatched = g_keysPushed;
-                g_keyDone.notify_all();
-            }
-            if (g_keysWanted > g_keysPushed) {
-                for (SDL_Event& e : g_keysToPush)
-                    SDL_PushEvent(&e);
-                g_keysToPush.clear();
-                g_keysPushed = g_keysWanted;
-            }
-        }
-        if (g_quitWanted && !m_quitPushed) {
-            m_quitPushed = true;
-            SDL_Event e{};
-            e.type = SDL_QUIT;
-            SDL_PushEvent(&e);
-        }
-        QXAppDelegate::runLoopPass();
-    }
-
-private:
-    bool m_clickDue = false, m_quitPushed = false;
-    Clock::time_point m_clickAt;
-};
-
-int RunChild()
-{
-    const bool second = std::getenv("VRX_WHOLE_GAME_RUN") && std::string(std::getenv("VRX_WHOLE_GAME_RUN")) == "2";
-    g_steps = second ? SecondRunSteps() : FirstRunSteps();
-    OsHostFolders folders;
-    folders.dataFolder = std::getenv("VRX_WHOLE_GAME_DATA");
-    folders.userFolder = std::getenv("VRX_WHOLE_GAME_USER");
-    OsHostSetFolders(folders);
-
-    CAlDeviceHooks::openDevice = OpenLoopback;
-    CAlDeviceHooks::extraContextAttributes = kLoopbackAttributes;
-    EngineInstallEntry();
-    CGameFlow::eventRelay = ChildRelay;
-    CFrameClock::timerFunction = SteppedTimer;
-    UiSetClock(FastClock);
-
-    MainCustomCommand customCommand;
-    MainStatEvent statEvent;
-    OsSetCustomCommandHook(&customCommand);
-    OsSetStatEventHook(&statEvent);
-    int status = 0;
-    {
-        PlayerApp app;
-        status = OsApplicationMain(app);
-    }
-    OsSetStatEventHook(nullptr);
-    OsSetCustomCommandHook(nullptr);
-    CAlDeviceHooks::openDevice = nullptr;
-    CAlDeviceHooks::extraContextAttributes = nullptr;
-    Report("steps " + std::to_string(g_step) + " of " + std::to_string(g_steps.size()));
-    Report("timeouts " + std::to_string(g_handOverTimeouts.load()));
-    Report("exit " + std::to_string(status));
+const ::testing::Environment* const g_child = AddTestChildEntry(kChildVariable, [](const char*) {
+    g_reportPrefix = "whole-game ";
+    g_stuckDetail = StuckDetail;
+    g_frameHook = MixFrame;
+    g_drawHook = WatchLoadingScreen;
+    const bool second = std::string(std::getenv(kRunVariable)) == "2";
+    loopback_sound::Use();
+    const int status =
+        RunChild(std::getenv(kDataVariable), std::getenv(kUserVariable), second ? SecondRunSteps() : FirstRunSteps());
+    loopback_sound::Release();
     return status;
-}
-
-// In the child, the run of this binary goes no further than the game.
-class ChildEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (std::getenv(kChildVariable))
-            std::exit(RunChild());
-    }
-};
-const ::testing::Environment* const g_childEnvironment = ::testing::AddGlobalTestEnvironment(new ChildEnvironment);
+});
 
 // ---- the parent -------------------------------------------------------------------------------------------------
 
 struct State {
     bool player = false;
     double x = 0.0, y = 0.0, z = 0.0;
+    std::string weapons;
+    int hand = -1;
     int64_t money = 0;
     int hours = -1, minutes = -1, seconds = -1;
     int weatherOld = -1, weatherNew = -1, weatherForced = -1;
@@ -975,45 +593,22 @@ struct State {
     int sfx = -1;
     double volume = -1.0;
     int sounds = -1;
-    int radio = -1;
-    std::string weapons;
     int stream = 0;
+    int radio = -1;
 };
 
-struct GameRun {
-    std::vector<std::string> reports;
-    std::map<std::string, State> states;
-    std::map<std::string, std::vector<double>> pictures;   // mean, spread, top band, middle band
-    std::map<std::string, double> sound;                   // RMS per stretch
-    int status = -1;
-    bool ended = false;
-
-    bool Has(const std::string& line) const { return std::find(reports.begin(), reports.end(), line) != reports.end(); }
-    std::string Find(const std::string& key) const
-    {
-        for (const std::string& r : reports)
-            if (r.rfind(key + " ", 0) == 0)
-                return r.substr(key.size() + 1);
-        return {};
-    }
-    std::string All() const
-    {
-        std::string all;
-        for (const std::string& r : reports)
-            all += "\n  " + r;
-        return all;
-    }
-};
-
-State ParseState(std::istringstream& in)
+State ParseState(const std::string& line)
 {
     State st;
+    std::istringstream in(line);
     for (std::string word; in >> word;) {
         if (word == "player") {
             st.player = true;
             in >> st.x >> st.y >> st.z;
         } else if (word == "weapons") {
             in >> st.weapons;
+        } else if (word == "hand") {
+            in >> st.hand;
         } else if (word == "money") {
             in >> st.money;
         } else if (word == "clock") {
@@ -1037,83 +632,55 @@ State ParseState(std::istringstream& in)
     return st;
 }
 
-void Collect(GameRun& run, const std::string& report)
-{
-    run.reports.push_back(report);
-    std::istringstream in(report);
-    std::string word, label;
-    in >> word >> label;
-    if (word == "state") {
-        run.states[label] = ParseState(in);
-    } else if (word == "picture") {
-        std::vector<double>& values = run.pictures[label];
-        for (double v; in >> v;)
-            values.push_back(v);
-    } else if (word == "sound") {
-        in >> run.sound[label];
-    }
-}
+// A child run's reports, with its states, pictures and sounds by label.
+struct GameRun {
+    ChildRun run;
+    std::map<std::string, State> states;
+    std::map<std::string, Look> pictures;
+    std::map<std::string, double> sound;   // RMS per stretch
+};
 
-// One child run on the data and user folders; its reports are collected until it ends (at most four minutes: the
-// sanitizers on two loaded cores are slow).
 GameRun RunGame(const std::string& data, const std::string& user, int which)
 {
-    GameRun run;
-    const TestChild spawned = StartTestChild("whole-game-child", {{{kChildVariable, "1"},
-                                                                   {"VRX_WHOLE_GAME_RUN", std::to_string(which)},
-                                                                   {"VRX_WHOLE_GAME_DATA", data},
-                                                                   {"VRX_WHOLE_GAME_USER", user},
-                                                                   {"SDL_VIDEODRIVER", "offscreen"}},
-                                                                  false});
-    if (spawned.pid < 0)
-        return run;
-    std::string pending;
-    const Clock::time_point deadline = Clock::now() + std::chrono::minutes(4);
-    for (;;) {
-        const int left =
-            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-        if (left <= 0)
-            break;
-        pollfd p = {spawned.output, POLLIN, 0};
-        if (poll(&p, 1, left) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t n = read(spawned.output, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        pending.append(buffer, static_cast<size_t>(n));
-        for (size_t at; (at = pending.find('\n')) != std::string::npos;) {
-            const std::string line = pending.substr(0, at);
-            pending.erase(0, at + 1);
-            if (line.rfind(kReport, 0) == 0)
-                Collect(run, line.substr(std::strlen(kReport)));
+    g_reportPrefix = "whole-game ";
+    GameRun game;
+    // A long scenario: a generous hang guard for the sanitizer builds on two loaded cores.
+    game.run = RunChildGame("whole-game-child",
+                            {{kChildVariable, "1"}, {kRunVariable, std::to_string(which)}, {kDataVariable, data},
+                             {kUserVariable, user}},
+                            std::chrono::minutes(20));
+    for (const std::string& report : game.run.reports) {
+        std::istringstream in(report);
+        std::string word, label;
+        in >> word >> label;
+        std::string rest;
+        std::getline(in, rest);
+        if (word == "state") {
+            game.states[label] = ParseState(rest);
+        } else if (word == "picture") {
+            Look look;
+            if (ParseLook(rest, &look))
+                game.pictures[label] = look;
+        } else if (word == "sound") {
+            std::istringstream(rest) >> game.sound[label];
         }
     }
-    close(spawned.output);
-    int status = 0;
-    if (waitpid(spawned.pid, &status, WNOHANG) != spawned.pid) {
-        const Clock::time_point end = Clock::now() + std::chrono::seconds(60);   // a hang guard, not a time limit
-        while (waitpid(spawned.pid, &status, WNOHANG) != spawned.pid) {
-            if (Clock::now() > end) {
-                kill(spawned.pid, SIGKILL);
-                waitpid(spawned.pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    run.ended = WIFEXITED(status);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return game;
 }
 
 double Horizontal(const State& a, const State& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+bool HasWeapon(const State& s, int32_t type)
+{
+    return ("," + s.weapons).find("," + std::to_string(type) + ":") != std::string::npos;
+}
 
 // A mission report's fields: passed flag, missions passed, on-mission flag, on-mission test, mission thread, start
 // markers drawn, brief.
 struct Mission {
     int passed = -1, passes = -1, onMission = -1, onMissionTest = -1, running = -1, markers = -1;
     std::string brief;
+    int Running() const { return onMission + onMissionTest + running; }
 };
 
 Mission ParseMission(const std::string& line)
@@ -1131,28 +698,31 @@ constexpr double kHumHeard = 1e-4;
 
 class WholeGameTest : public SampleWorldSuite<> {};
 
-TEST_F(WholeGameTest, PlaysFromTheStartMenuToALoadedSaveAcrossARestart)
+TEST_F(WholeGameTest, PlaysTheMissionSavesAndLoadsAcrossARestartByKeysAndMouseAlone)
 {
     ASSERT_TRUE(s_worldWritten);
-    AddWeaponData(s_folders->DataFolder());
     const std::string user = s_folders->Root() + "/player";
     testkit::WriteFile(user + "/.keep", "", 0);
 
     // ---- the first run ----
     const GameRun first = RunGame(s_folders->DataFolder(), user, 1);
-    const std::string seen = first.All();
-    ASSERT_TRUE(first.ended && first.status == 0) << "the first run did not end cleanly:" << seen;
-    ASSERT_TRUE(first.Has("clicked")) << seen;
-    ASSERT_EQ(first.Find("stuck"), "") << seen;
-    ASSERT_TRUE(first.Has("step quit")) << "the scenario did not reach its end:" << seen;
-    EXPECT_TRUE(first.Has("timeouts 0")) << seen;
+    const ChildRun& one = first.run;
+    const std::string seen = one.All();
+    ASSERT_TRUE(one.ended && one.status == 0) << "the first run did not end cleanly:" << seen;
+    ASSERT_TRUE(one.Has("clicked")) << seen;
+    ASSERT_EQ(one.Find("stuck"), "") << seen;
+    ASSERT_TRUE(one.Has("step quit")) << "the scenario did not reach its end:" << seen;
+    EXPECT_TRUE(one.Has("timeouts 0")) << seen;
+    for (const char* label : {"start-menu", "loading", "world", "pause-menu", "mission", "wasted", "awake", "saved"})
+        ASSERT_EQ(first.pictures.count(label), 1u) << "no picture " << label << ":" << seen;
+    for (const char* label : {"started", "walked", "paused", "paused-later", "audio-page", "lowered", "resumed",
+                              "resumed-later", "before-pause", "awake", "armed", "passed", "saving", "after-save"})
+        ASSERT_EQ(first.states.count(label), 1u) << "no state " << label << ":" << seen;
 
     // The start menu: drawn (a picture, not a flat screen), play chosen with the keys; the loading screen shown.
-    EXPECT_EQ(first.Find("start menu"), "FEP_STG,FEP_OPT") << "a fresh user folder: play and settings only";
-    ASSERT_EQ(first.pictures.count("start-menu"), 1u) << seen;
-    EXPECT_GT(first.pictures.at("start-menu")[1], 10.0) << "the start menu is not drawn";
-    ASSERT_EQ(first.pictures.count("loading"), 1u) << "the loading screen was not seen:" << seen;
-    EXPECT_GT(first.pictures.at("loading")[1], 10.0) << "the loading screen is not drawn";
+    EXPECT_EQ(one.Find("start menu"), "FEP_STG,FEP_OPT") << "a fresh user folder: play and settings only";
+    EXPECT_GT(first.pictures.at("start-menu").spread, 10.0) << "the start menu is not drawn";
+    EXPECT_GT(first.pictures.at("loading").spread, 10.0) << "the loading screen is not drawn";
 
     // New game: the player on his feet at the start; forward walks him north.
     const State& started = first.states.at("started");
@@ -1161,35 +731,6 @@ TEST_F(WholeGameTest, PlaysFromTheStartMenuToALoadedSaveAcrossARestart)
     EXPECT_NEAR(started.x, testkit::kSampleStart[0], 0.05);
     EXPECT_NEAR(started.y, testkit::kSampleStart[1], 0.05);
     EXPECT_GT(walked.y - started.y, 3.0) << "forward did not walk him north";
-    EXPECT_EQ(first.states.at("before-pause").money, started.money + kMoneyEarned);
-
-    // The mission: before it, its marker drawn and nothing running; walked into, it runs with its title and first
-    // brief; at its point, on its pickup and with the car wrecked it passes: "mission passed" with the reward shown
-    // and paid, one more mission passed, the passed tune asked for and heard, the marker gone.
-    const Mission before = ParseMission(first.Find("mission before"));
-    EXPECT_EQ(before.passed, 0) << seen;
-    EXPECT_EQ(before.onMission + before.onMissionTest + before.running, 0) << seen;
-    EXPECT_GT(before.markers, 0) << "the mission's marker is not drawn" << seen;
-    const Mission begun = ParseMission(first.Find("mission started"));
-    EXPECT_EQ(begun.onMission + begun.onMissionTest + begun.running, 3) << seen;
-    EXPECT_EQ(begun.brief, testkit::kSampleMissionGoText) << seen;
-    EXPECT_EQ(first.Find("mission title"), "shown") << seen;
-    const std::string weaponBy = first.Find("weapon by");
-    EXPECT_TRUE(weaponBy == "pickup" || weaponBy == "call") << seen;
-    RecordProperty("weapon_by", weaponBy);
-    EXPECT_NE(("," + first.states.at("armed").weapons).find("," + std::to_string(testkit::kSamplePickupType) + ":"),
-              std::string::npos) << "no weapon " << testkit::kSamplePickupType << seen;
-    EXPECT_EQ(first.Find("car by"), "wreck") << seen;
-    const std::string reward = std::to_string(testkit::kSampleMissionReward);
-    EXPECT_EQ(first.Find("mission passed"), "shown " + reward + " reward " + reward) << seen;
-    EXPECT_EQ(first.Find("mission tune"), "1 1") << "the passed tune was not asked for" << seen;
-    EXPECT_GT(first.sound.at("passed"), kHeard) << "nothing was heard after the pass" << seen;
-    const Mission after = ParseMission(first.Find("mission after"));
-    EXPECT_EQ(after.passed, 1) << seen;
-    EXPECT_EQ(after.passes, before.passes + 1) << seen;
-    EXPECT_EQ(after.onMission + after.onMissionTest + after.running, 0) << seen;
-    EXPECT_EQ(after.markers, 0) << "the passed mission's marker is still drawn" << seen;
-    EXPECT_EQ(first.states.at("saving").money, first.states.at("passed").money);
 
     // Paused: the clock and the world stand still; the menu shades the top of the world, which shows behind it.
     const State& paused = first.states.at("paused");
@@ -1198,33 +739,21 @@ TEST_F(WholeGameTest, PlaysFromTheStartMenuToALoadedSaveAcrossARestart)
     EXPECT_EQ(pausedLater.minutes, paused.minutes);
     EXPECT_EQ(pausedLater.seconds, paused.seconds) << "the clock ran on under the pause menu";
     EXPECT_EQ(Horizontal(pausedLater, paused), 0.0) << "the player moved under the pause menu";
-    ASSERT_EQ(first.pictures.count("world"), 1u);
-    ASSERT_EQ(first.pictures.count("pause-menu"), 1u);
-    const std::vector<double>& world = first.pictures.at("world");
-    const std::vector<double>& pauseMenu = first.pictures.at("pause-menu");
-    EXPECT_LT(pauseMenu[2], world[2] * 0.8) << "the pause menu's shade is not over the top of the world";
-    EXPECT_LT(pauseMenu[3], world[3] * 0.8) << "the world behind the pause menu is not shaded";
-    EXPECT_GT(pauseMenu[3], world[3] * 0.1) << "the world does not show behind the pause menu";
+    const Look& world = first.pictures.at("world");
+    const Look& pauseMenu = first.pictures.at("pause-menu");
+    EXPECT_LT(pauseMenu.top, world.top * 0.8) << "the pause menu's shade is not over the top of the world";
+    EXPECT_LT(pauseMenu.middle, world.middle * 0.8) << "the world behind the pause menu is not shaded";
+    EXPECT_GT(pauseMenu.middle, world.middle * 0.1) << "the world does not show behind the pause menu";
 
     // The audio page: the left key lowered the effects volume, and the sound took it.
-    const State& audioPage = first.states.at("audio-page");
     const State& lowered = first.states.at("lowered");
-    EXPECT_LT(lowered.sfx, audioPage.sfx) << "the left key did not lower the effects volume";
+    EXPECT_LT(lowered.sfx, first.states.at("audio-page").sfx) << "the left key did not lower the effects volume";
     EXPECT_NEAR(lowered.volume, lowered.sfx / 64.0, 1e-3);
 
     // Resumed: the clock runs again.
     const State& resumed = first.states.at("resumed");
     const State& resumedLater = first.states.at("resumed-later");
     EXPECT_GT(resumedLater.gameTime, resumed.gameTime + 1000) << "the game did not run on after resume";
-
-    // Saved: the box says so and the slot's file is there.
-    const std::string saved = first.Find("saved");
-    ASSERT_EQ(saved.rfind("FES_SSC ", 0), 0u) << "the save did not succeed:" << seen;
-    struct stat file {};
-    ASSERT_EQ(stat((user + "/" + saved.substr(8)).c_str(), &file), 0) << "no slot file " << saved;
-    EXPECT_GT(file.st_size, 0);
-    // Standing on in the save point after the save does not open the page again.
-    EXPECT_EQ(first.Find("menu after saving"), "closed") << seen;
 
     // The sound: the front end's and the world's are heard; under the pause menu the world is silent.
     EXPECT_GT(first.sound.at("menu"), kHeard) << "the front end was not heard";
@@ -1233,8 +762,7 @@ TEST_F(WholeGameTest, PlaysFromTheStartMenuToALoadedSaveAcrossARestart)
     EXPECT_GT(first.sound.at("paused"), kHumHeard) << "the pause menu's loop was not heard";
     // Paused, the world's sounds stop and the zone's track holds (-7), leaving the pause menu's own loop (the quiet
     // hum); resumed, the world's sounds come back.
-    const State& beforePause = first.states.at("before-pause");
-    EXPECT_GE(beforePause.stream, 0) << "the zone's track did not play before the pause" << seen;
+    EXPECT_GE(first.states.at("before-pause").stream, 0) << "the zone's track did not play before the pause" << seen;
     EXPECT_EQ(paused.sounds, 0) << "world sounds play on under the pause menu" << seen;
     EXPECT_EQ(pausedLater.sounds, 0) << seen;
     EXPECT_EQ(paused.stream, -7) << "the zone's track was not paused" << seen;
@@ -1244,51 +772,141 @@ TEST_F(WholeGameTest, PlaysFromTheStartMenuToALoadedSaveAcrossARestart)
     EXPECT_EQ(resumedLater.radio, 0) << "the radio plays on foot after the audio page" << seen;
     EXPECT_GE(resumedLater.stream, 0) << "the zone's track did not come back after resume" << seen;
 
+    // The mission: before it, its marker drawn and nothing running; walked into, it runs with its title and first
+    // brief.
+    const Mission before = ParseMission(one.Find("mission before"));
+    EXPECT_EQ(before.passed, 0) << seen;
+    EXPECT_EQ(before.Running(), 0) << seen;
+    EXPECT_GT(before.markers, 0) << "the mission's marker is not drawn" << seen;
+    const Mission begun = ParseMission(one.Find("mission started"));
+    EXPECT_EQ(begun.Running(), 3) << seen;
+    EXPECT_EQ(begun.brief, testkit::kSampleMissionGoText) << seen;
+    EXPECT_EQ(one.Find("mission title"), "shown") << seen;
+
+    // Burned to death on it: while he lies there "WASTED" shows, and the mission has failed with its message and
+    // stopped, its brief gone and its marker back; at the hospital he wakes up to a screen clear of both messages.
+    const std::string failed = testkit::kSampleMissionFailedText;
+    EXPECT_LT(first.pictures.at("mission").white, 50) << "white where \"WASTED\" is drawn before he died";
+    EXPECT_GT(first.pictures.at("wasted").white, 1000) << "\"WASTED\" is not on the screen" << seen;
+    EXPECT_EQ(one.Find("messages wasted"), failed + " DEAD") << seen;
+    const Mission wasted = ParseMission(one.Find("mission wasted"));
+    EXPECT_EQ(wasted.Running() + wasted.passed, 0) << seen;
+    EXPECT_EQ(wasted.brief, "none") << seen;
+    const State& awake = first.states.at("awake");
+    EXPECT_NEAR(awake.x, testkit::kSampleHospital[0], 1.0) << seen;
+    EXPECT_NEAR(awake.y, testkit::kSampleHospital[1], 1.0) << seen;
+    EXPECT_LT(first.pictures.at("awake").white, 50) << "\"WASTED\" is still on the screen" << seen;
+    EXPECT_EQ(one.Find("messages awake"), "none none") << seen;
+    const Mission awakeMission = ParseMission(one.Find("mission awake"));
+    EXPECT_EQ(awakeMission.Running(), 0) << seen;
+    EXPECT_GT(awakeMission.markers, 0) << "the failed mission's marker is not drawn again" << seen;
+
+    // Played again: the marker starts it; walked onto, the pickup puts the pistol in his hand; the car, shot with the
+    // crosshair kept on it, burns and blows up; the mission passes: "mission passed" with the reward shown and paid,
+    // one more mission passed, the passed tune asked for and heard, the marker gone.
+    EXPECT_EQ(ParseMission(one.Find("mission again")).Running(), 3) << seen;
+    const State& armed = first.states.at("armed");
+    EXPECT_TRUE(HasWeapon(armed, testkit::kSamplePickupType)) << armed.weapons << seen;
+    EXPECT_EQ(armed.hand, testkit::kSamplePickupType) << seen;
+    int shots = 0, burned = 0;
+    ASSERT_EQ(std::sscanf(one.Find("car").c_str(), "%d %d", &shots, &burned), 2) << seen;
+    EXPECT_GT(shots, 0) << seen;
+    EXPECT_EQ(burned, 1) << "the car blew up without burning first" << seen;
+    const std::string reward = std::to_string(testkit::kSampleMissionReward);
+    EXPECT_EQ(one.Find("mission passed"), "shown " + reward + " reward " + reward) << seen;
+    EXPECT_EQ(one.Find("mission tune"), "1 1") << "the passed tune was not asked for" << seen;
+    EXPECT_GT(first.sound.at("passed"), kHeard) << "nothing was heard after the pass" << seen;
+    const Mission after = ParseMission(one.Find("mission after"));
+    EXPECT_EQ(after.passed, 1) << seen;
+    EXPECT_EQ(after.passes, before.passes + 1) << seen;
+    EXPECT_EQ(after.Running(), 0) << seen;
+    EXPECT_EQ(after.markers, 0) << "the passed mission's marker is still drawn" << seen;
+
+    // Saved: the box says so and the slot's file is there; standing on in the save point does not open the page
+    // again.
+    const std::string saved = one.Find("saved");
+    ASSERT_EQ(saved.rfind("FES_SSC ", 0), 0u) << "the save did not succeed:" << seen;
+    struct stat file {};
+    ASSERT_EQ(stat((user + "/" + saved.substr(8)).c_str(), &file), 0) << "no slot file " << saved;
+    EXPECT_GT(file.st_size, 0);
+    EXPECT_EQ(one.Find("menu after saving"), "closed") << seen;
+    const State& at = first.states.at("saving");
+    EXPECT_EQ(at.money, first.states.at("passed").money) << "the money changed between the pass and the save";
+    EXPECT_GE(at.money, testkit::kSampleMissionReward);
+
+    // What a person sees standing in the save point after the save: the world lit around him, the HUD's health bar
+    // and the player himself. The loaded game is measured against it.
+    const Look& beforeQuit = first.pictures.at("saved");
+    ASSERT_LT(beforeQuit.dark, 0.1) << seen;
+    ASSERT_GT(beforeQuit.hud, 500) << seen;
+    ASSERT_GT(beforeQuit.player, 0.3) << seen;
+
     // ---- the second run: the same folders ----
     const GameRun second = RunGame(s_folders->DataFolder(), user, 2);
-    const std::string again = second.All();
-    ASSERT_TRUE(second.ended && second.status == 0) << "the second run did not end cleanly:" << again;
-    ASSERT_EQ(second.Find("stuck"), "") << again;
-    ASSERT_TRUE(second.Has("step quit")) << again;
+    const ChildRun& two = second.run;
+    const std::string again = two.All();
+    ASSERT_TRUE(two.ended && two.status == 0) << "the second run did not end cleanly:" << again;
+    ASSERT_EQ(two.Find("stuck"), "") << again;
+    ASSERT_TRUE(two.Has("step quit")) << again;
+    ASSERT_EQ(second.states.count("start-menu"), 1u) << again;
+    ASSERT_EQ(second.states.count("loaded"), 1u) << again;
+    ASSERT_EQ(second.pictures.count("loaded"), 1u) << again;
+    ASSERT_EQ(second.pictures.count("loading"), 1u) << "the loading screen was not seen:" << again;
 
     // The changed setting is kept and in effect.
     const State& menu = second.states.at("start-menu");
     EXPECT_EQ(menu.sfx, lowered.sfx) << "the effects volume was not kept";
     EXPECT_NEAR(menu.volume, lowered.sfx / 64.0, 1e-3) << "the kept effects volume is not in effect";
 
-    // The load page lists the slot as good.
-    EXPECT_NE(("," + second.Find("load rows") + ",").find("," + std::to_string(kSavedSlot) + ":0,"), std::string::npos)
-        << "the saved slot is not listed as good: " << second.Find("load rows");
-    ASSERT_EQ(second.pictures.count("loading"), 1u) << "the loading screen was not seen:" << again;
-    EXPECT_GT(second.pictures.at("loading")[1], 10.0) << "the loading screen is not drawn";
+    // The load page lists the slot as good; the loading screen is drawn.
+    EXPECT_NE(("," + two.Find("load rows") + ",").find("," + std::to_string(kSavedSlot) + ":0,"), std::string::npos)
+        << "the saved slot is not listed as good: " << two.Find("load rows");
+    EXPECT_GT(second.pictures.at("loading").spread, 10.0) << "the loading screen is not drawn";
 
-    // Loaded: where he was, with his money, the clock and the weather as saved.
-    const State& at = first.states.at("saving");
+    // Loaded, the game shows what it showed before the quit: the world lit around him, the HUD, and the player,
+    // his body built from his outfit's five parts.
+    const Look& loadedLook = second.pictures.at("loaded");
+    SCOPED_TRACE("saved look: " + LookLine(beforeQuit) + "\nloaded look: " + LookLine(loadedLook));
+    EXPECT_LT(loadedLook.dark, 0.1) << "the screen is black";
+    EXPECT_GT(loadedLook.mean, beforeQuit.mean * 0.6) << "the world is not drawn";
+    EXPECT_GT(loadedLook.spread, beforeQuit.spread * 0.5) << "the world is not drawn";
+    EXPECT_GT(loadedLook.hud, beforeQuit.hud / 2) << "the HUD is not drawn";
+    EXPECT_GT(loadedLook.player, 0.3) << "the player is not drawn";
+    EXPECT_EQ(two.Find("parts loaded"), "5") << again;
+
+    // He is where he saved, with his pistol in his hand and his money, at the clock and the weather saved.
     const State& loaded = second.states.at("loaded");
     ASSERT_TRUE(loaded.player) << again;
-    SCOPED_TRACE("saving: " + first.Find("state saving") + "\nloaded: " + second.Find("state loaded"));
+    SCOPED_TRACE("saving: " + one.Find("state saving") + "\nloaded: " + two.Find("state loaded"));
     EXPECT_LT(Horizontal(loaded, at), 0.05) << "not back where he was";
     EXPECT_NEAR(loaded.z, at.z, 0.1);
     EXPECT_EQ(loaded.weapons, at.weapons);
+    EXPECT_TRUE(HasWeapon(loaded, testkit::kSamplePickupType)) << loaded.weapons;
+    EXPECT_EQ(loaded.hand, at.hand);
     EXPECT_EQ(loaded.money, at.money);
     // The save page's save passes six hours of game time before writing.
     const int savedMinutes = ((at.hours + 6) % 24) * 60 + at.minutes;
     EXPECT_NEAR(loaded.hours * 60 + loaded.minutes, savedMinutes, 1) << "the clock is not as saved";
-    EXPECT_EQ(loaded.weatherOld, at.weatherOld);
-    EXPECT_EQ(loaded.weatherNew, at.weatherNew);
+    // The weather is the one written, or the next one that the saved game turned to on its first frame after the
+    // save: the clock was set to the start of its minute while the weather kept its fraction of the hour, which reads
+    // as an hour gone by to the first frame whose clock is below that fraction.
+    const State& afterSave = first.states.at("after-save");
+    SCOPED_TRACE("after the save: " + one.Find("state after-save"));
+    const bool written = loaded.weatherOld == at.weatherOld && loaded.weatherNew == at.weatherNew;
+    const bool turned = loaded.weatherOld == afterSave.weatherOld && loaded.weatherNew == afterSave.weatherNew;
+    EXPECT_TRUE(written || turned) << "the weather is not as saved";
     EXPECT_EQ(loaded.weatherForced, at.weatherForced);
-    EXPECT_EQ(at.weatherNew, kSavedWeather);
-    // The mission passed as saved: its flag and statistic kept, nothing running, its marker gone and standing in it
+
+    // The mission passed as saved: its flag and statistic kept, nothing running, its marker gone; walked into, it
     // starts nothing; the save point he stands in stays shut.
-    EXPECT_NE(("," + loaded.weapons).find("," + std::to_string(testkit::kSamplePickupType) + ":"), std::string::npos);
-    const Mission back = ParseMission(second.Find("mission loaded"));
+    const Mission back = ParseMission(two.Find("mission loaded"));
     EXPECT_EQ(back.passed, 1) << again;
     EXPECT_EQ(back.passes, after.passes) << again;
-    EXPECT_EQ(back.onMission + back.onMissionTest + back.running, 0) << again;
+    EXPECT_EQ(back.Running(), 0) << again;
     EXPECT_EQ(back.markers, 0) << again;
-    EXPECT_EQ(second.Find("menu after loading"), "closed") << again;
-    const Mission inMarker = ParseMission(second.Find("mission again"));
-    EXPECT_EQ(inMarker.onMission + inMarker.onMissionTest + inMarker.running, 0) << again;
+    EXPECT_EQ(two.Find("menu after loading"), "closed") << again;
+    const Mission inMarker = ParseMission(two.Find("mission again"));
+    EXPECT_EQ(inMarker.Running(), 0) << again;
     EXPECT_EQ(inMarker.markers, 0) << again;
     EXPECT_EQ(inMarker.brief, "none") << again;
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,19 +30,21 @@
 #include "Code/Core/GameThread.h"
 #include "OS/EAGLView.h"
 #include "OS/IOSViewController.h"
-#include "OS/MainHooks.h"
 #include "OS/MainViewController.h"
 #include "OS/OsHostPaths.h"
 #include "OS/QXAppDelegate.h"
 #include "OS/ui/UiRunLoop.h"
 #include "testkit/TempFolders.h"
+#include "tests/tools/ChildGame.h"
+#include "tests/tools/ChildWindow.h"
 #include "tests/tools/SampleWorldSuite.h"
 #include "tests/tools/TestChild.h"
 #include "tests/tools/VirtualDisplay.h"
 
-namespace {
+namespace window_start {
 
 using Clock = std::chrono::steady_clock;
+using child_game::Report;
 
 constexpr const char* kChildVariable = "VRX_WINDOW_START_CHILD";
 constexpr const char* kReport = "window-start-child ";
@@ -52,27 +54,13 @@ constexpr int kOfflineX = 640, kOfflineY = 420;
 
 // ---- the child ------------------------------------------------------------------------------------------------
 
-void Report(const std::string& line)
-{
-    std::fprintf(stdout, "%s%s\n", kReport, line.c_str());
-    std::fflush(stdout);
-}
-
-// The splash screens, timed by the UI clock, pass twenty times faster.
-double FastClock() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count() * 20.0; }
-
 class ChildApp : public QXAppDelegate {
 public:
     bool didFinishLaunching() override
     {
         if (!QXAppDelegate::didFinishLaunching())
             return false;
-        IOSViewController* vc = gameViewController();
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (vc && vc->view() && SDL_GetWindowWMInfo(static_cast<SDL_Window*>(vc->view()->window()), &info) &&
-            info.subsystem == SDL_SYSWM_X11)
-            Report("window " + std::to_string(static_cast<unsigned long>(info.info.x11.window)));
+        child_game::ReportWindow(gameViewController());
         Report(std::string("driver ") + SDL_GetCurrentVideoDriver());
         return true;
     }
@@ -107,31 +95,16 @@ int RunChild()
     folders.userFolder = std::getenv("VRX_WINDOW_START_USER");
     OsHostSetFolders(folders);
     EngineInstallEntry();
-    UiSetClock(FastClock);
-    MainCustomCommand customCommand;
-    MainStatEvent statEvent;
-    OsSetCustomCommandHook(&customCommand);
-    OsSetStatEventHook(&statEvent);
-    int status = 0;
-    {
-        ChildApp app;
-        status = OsApplicationMain(app);
-    }
-    OsSetStatEventHook(nullptr);
-    OsSetCustomCommandHook(nullptr);
+    UiSetClock(child_game::FastClock);
+    const int status = child_game::RunApplication<ChildApp>();
     Report("exit " + std::to_string(status));
     return status;
 }
 
-class ChildEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (std::getenv(kChildVariable))
-            std::exit(RunChild());
-    }
-};
-const ::testing::Environment* const g_childEnvironment = ::testing::AddGlobalTestEnvironment(new ChildEnvironment);
+const ::testing::Environment* const g_child = AddTestChildEntry(kChildVariable, [](const char*) {
+    child_game::g_reportPrefix = kReport;
+    return RunChild();
+});
 
 // ---- the parent -----------------------------------------------------------------------------------------------
 
@@ -299,41 +272,16 @@ TEST_P(WindowStart, TheGameComesUpInAWindowOnTheDisplayOrSaysItCannot)
                                               false});
     ASSERT_GE(spawned.pid, 0);
 
-    std::vector<std::string> reports;
-    std::string pending;
-    bool outputEnded = false;
-    // Reads the child's reports until `wanted` or the end of its output; a minute is a hang guard.
+    child_game::ChildReports reports(spawned.output, kReport);
+    // Reads the child's reports until one that starts with `wanted` or the end of its output; a minute is a hang
+    // guard.
     auto readUntil = [&](const std::string& wanted) {
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            for (size_t at; (at = pending.find('\n')) != std::string::npos;) {
-                const std::string line = pending.substr(0, at);
-                pending.erase(0, at + 1);
-                if (line.rfind(kReport, 0) == 0) {
-                    reports.push_back(line.substr(std::strlen(kReport)));
-                    if (reports.back().rfind(wanted, 0) == 0)
-                        return true;
-                }
-            }
-            const int left = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-            if (outputEnded || left <= 0)
-                return false;
-            pollfd p = {spawned.output, POLLIN, 0};
-            if (poll(&p, 1, left) <= 0)
-                continue;
-            char buffer[512];
-            const ssize_t n = read(spawned.output, buffer, sizeof buffer);
-            if (n <= 0)
-                outputEnded = true;
-            else
-                pending.append(buffer, static_cast<size_t>(n));
-        }
+        return reports.ReadUntilStart(Clock::now() + std::chrono::seconds(60), wanted);
     };
 
     const bool signIn = readUntil("sign-in");
     unsigned long window = 0;
-    for (const std::string& r : reports)
+    for (const std::string& r : reports.reports)
         if (r.rfind("window ", 0) == 0)
             window = std::stoul(r.substr(7));
     bool offline = false;
@@ -345,23 +293,9 @@ TEST_P(WindowStart, TheGameComesUpInAWindowOnTheDisplayOrSaysItCannot)
     if (signIn && !offline)
         kill(spawned.pid, SIGKILL);
     readUntil("exit ");
-    int status = -1;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
     bool ended = false;
-    while (!ended && Clock::now() < deadline) {
-        ended = waitpid(spawned.pid, &status, WNOHANG) == spawned.pid;
-        if (!ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!ended) {
-        kill(spawned.pid, SIGKILL);
-        waitpid(spawned.pid, &status, 0);
-    }
-    close(spawned.output);
-
-    std::string seen;
-    for (const std::string& r : reports)
-        seen += "\n  " + r;
+    const int status = child_game::EndChild(spawned, reports, std::chrono::seconds(60), &ended);
+    const std::string seen = reports.All();
     EXPECT_GE(display.Refused(), c.refusals < 0 ? 1 : c.refusals) << "the refusal was not met";
     if (c.windowExpected) {
         EXPECT_NE(window, 0u) << "no window on the X server" << seen;
@@ -379,4 +313,4 @@ INSTANTIATE_TEST_SUITE_P(Refusals, WindowStart,
                                            StartCase{"allRefused", -1, false}),
                          [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace window_start

@@ -37,6 +37,7 @@
 #include "OS/OsGLContext.h"
 #include "OS/OsThread.h"
 #include "testkit/SampleWorld.h"
+#include "tests/tools/FrameReadBack.h"
 #include "tests/tools/SampleWorldChild.h"
 
 // The sample world's look by the clock: with the weather held, the game's clock is set to noon, dusk and midnight
@@ -298,12 +299,7 @@ void LookPictureHook()
     const int32_t width = OsScreenWidth(), height = OsScreenHeight();
     if (width <= 0 || height <= 0)
         return;
-    GLint bound = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-    glBindFramebuffer(GL_FRAMEBUFFER, OsGetDefaultFramebuffer());
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    std::vector<uint8_t> rgba = ReadShownFrame(width, height);
     r->width = width;
     r->height = height;
     r->pictures[which] = std::move(rgba);
