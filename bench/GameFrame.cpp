@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -18,14 +19,16 @@
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
 #include "Code/render/RenderQueue.h"
-#include "Code/render/RqCaps.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
 #include "OS/OsFile.h"
 #include "OS/OsGLContext.h"
 #include "OS/OsInput.h"
 #include "OS/OsThread.h"
+#include "Code/render/RqCaps.h"
+#include "Code/render/RqTarget.h"
 #include "bench/BenchRatio.h"
+#include "bench/FrameProbe.h"
 #include "bench/GameBoot.h"
 #include "testkit/Headless.h"
 #include "testkit/SampleWorld.h"
@@ -43,9 +46,12 @@ constexpr int32_t kWidth = 1280, kHeight = 720;
 // The first running frames take the world streamed around the start and build the GPU programs.
 constexpr size_t kWarmUpFrames = 10;
 constexpr size_t kFrames = 150;
+// After the measured frames, a few are looked at command by command: as the game runs them, then each run alone.
+constexpr size_t kProbeFrames = 4;
 constexpr int kRounds = 2;
 
-enum class World { Empty, Sample, SampleWithAnisotropy };
+// ClearAndSwap: the sample world booted as the others, its measured frames only a clear of the screen and the swap.
+enum class World { Empty, Sample, SampleWithAnisotropy, ClearAndSwap };
 
 // What a child reports: medians per frame of the three shares, and the render thread's commands per frame.
 struct Figures {
@@ -70,6 +76,8 @@ size_t g_frameCount = 0;
 std::vector<FrameSample> g_samples;
 RenderQueueProfile g_totals{};
 bool g_forceAnisotropy = false;
+bool g_clearAndSwap = false;
+bool g_probe = false;
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
@@ -79,6 +87,22 @@ double CommandSeconds(const RenderQueueProfile& p)
     for (double seconds : p.seconds)
         s += seconds;
     return s;
+}
+
+// In place of a game frame: the screen cleared to the sky's colour and presented, as a frame's present does, at the
+// game's pace of thirty frames a second.
+int32_t ClearAndSwap()
+{
+    static Clock::time_point next = Clock::now();
+    std::this_thread::sleep_until(next);
+    next = std::max(next + std::chrono::microseconds(33333), Clock::now());
+    RqTargetSelect(nullptr, 0);
+    const float sky[4] = {0.4f, 0.6f, 0.9f, 1.0f};
+    RqClear(3, sky, 1.0f, 0);
+    RenderQueue::Finish(gRenderQueue);
+    RqAppendSwapBuffers();
+    gRenderQueue->Commit();
+    return 1;
 }
 
 int32_t TimedRelay(int32_t code, void* argument)
@@ -95,6 +119,13 @@ int32_t TimedRelay(int32_t code, void* argument)
         index = g_frameCount;
     }
     const bool measured = index >= kWarmUpFrames && index < kWarmUpFrames + kFrames;
+    const size_t probeFrom = kWarmUpFrames + kFrames;
+    if (index == 0 && g_probe)
+        frame_probe::Install();
+    if (g_probe && index >= probeFrom && index < probeFrom + 2 * kProbeFrames)
+        frame_probe::Begin(static_cast<int32_t>(index), index >= probeFrom + kProbeFrames);
+    else if (g_probe && index == probeFrom + 2 * kProbeFrames)
+        frame_probe::End();
     if (index == kWarmUpFrames) {
         RenderQueueProfile discard;
         RenderQueueSetProfiling(true);
@@ -103,7 +134,7 @@ int32_t TimedRelay(int32_t code, void* argument)
         RenderQueueSetProfiling(false);
     }
     const Clock::time_point t0 = Clock::now();
-    const int32_t answer = RelayAppEvent(code, argument);
+    const int32_t answer = g_clearAndSwap && measured ? ClearAndSwap() : RelayAppEvent(code, argument);
     const double ms = Ms(t0, Clock::now());
     std::lock_guard<std::mutex> hold(g_lock);
     g_frameCount++;
@@ -146,6 +177,23 @@ bool LeaveOutPlacements(const std::string& dataFolder)
     return kept.size() < text.size() && !testkit::WriteFile(path, kept.data(), kept.size()).empty();
 }
 
+const char* CommandName(uint32_t id)
+{
+    static const char* const kNames[RQ_COMMAND_COUNT] = {
+        "VertexBufferSelect", "VertexBufferCreate", "VertexBufferUpdate", "VertexBufferCPU", "VertexBufferDelete",
+        "IndexBufferSelect",  "IndexBufferCreate",  "IndexBufferUpdate",  "IndexBufferCPU",  "IndexBufferDelete",
+        "VertexStateCreate",  "VertexStateApply",   "VertexStateDelete",  "SetVertexDescription", "DrawIndexed",
+        "DrawNonIndexed",     "BuildShader",        "SelectShader",       "DeleteShader",    "InitTexture",
+        "TextureMipMode",     "TextureWrap",        "TextureMip",         "TextureAniso",    "SelectTexture",
+        "DeleteTexture",      "TargetCreate",       "TargetSelect",       "TargetDelete",    "TargetViewport",
+        "TargetClear",        "TargetScissor",      "EnableDepthRead",    "EnableDepthWrite", "EnableBlend",
+        "BlendFunc",          "DepthFunc",          "SetCull",            "DisableCull",     "SetAlphaTest",
+        "SetZBias",           "SetWindingOrder",    "Free",               "Copy",            "Init",
+        "ReadPixels",         "SwapBuffers",        "DebugMarker",        "Shutdown",        "Cleanup",
+        "DiscardFramebufferEXT"};
+    return kNames[id];
+}
+
 // In the child: boots the game on `world`, runs its frames and fills `out`.
 void RunWorld(World world, Figures& out)
 {
@@ -153,6 +201,8 @@ void RunWorld(World world, Figures& out)
     if (world == World::SampleWithAnisotropy)
         setenv("MESA_EXTENSION_OVERRIDE", "", 1);
     g_forceAnisotropy = world == World::SampleWithAnisotropy;
+    g_clearAndSwap = world == World::ClearAndSwap;
+    g_probe = world == World::Empty || world == World::Sample;
     testkit::UseHeadlessDevices();
     testkit::TempFolders folders;
     std::string error;
@@ -170,8 +220,10 @@ void RunWorld(World world, Figures& out)
             return;
         testkit::KeepGLDriverLoaded();
         vc.viewWillAppear();
-        running = RunGameFrames(vc, FramesSoFar, kWarmUpFrames + kFrames + 1, 180, 300);
+        running = RunGameFrames(vc, FramesSoFar, kWarmUpFrames + kFrames + 2 * kProbeFrames + 2, 180, 300);
     }
+    if (g_probe && running)
+        frame_probe::Print(world == World::Empty ? "empty frame" : "sample world", CommandName);
     RenderQueueSetProfiling(false);
     CGameFlow::eventRelay = RelayAppEvent;
     OsSetPlatformEventSink(nullptr);
@@ -239,23 +291,6 @@ Figures RunChild(World world)
     return figures;
 }
 
-const char* CommandName(uint32_t id)
-{
-    static const char* const kNames[RQ_COMMAND_COUNT] = {
-        "VertexBufferSelect", "VertexBufferCreate", "VertexBufferUpdate", "VertexBufferCPU", "VertexBufferDelete",
-        "IndexBufferSelect",  "IndexBufferCreate",  "IndexBufferUpdate",  "IndexBufferCPU",  "IndexBufferDelete",
-        "VertexStateCreate",  "VertexStateApply",   "VertexStateDelete",  "SetVertexDescription", "DrawIndexed",
-        "DrawNonIndexed",     "BuildShader",        "SelectShader",       "DeleteShader",    "InitTexture",
-        "TextureMipMode",     "TextureWrap",        "TextureMip",         "TextureAniso",    "SelectTexture",
-        "DeleteTexture",      "TargetCreate",       "TargetSelect",       "TargetDelete",    "TargetViewport",
-        "TargetClear",        "TargetScissor",      "EnableDepthRead",    "EnableDepthWrite", "EnableBlend",
-        "BlendFunc",          "DepthFunc",          "SetCull",            "DisableCull",     "SetAlphaTest",
-        "SetZBias",           "SetWindingOrder",    "Free",               "Copy",            "Init",
-        "ReadPixels",         "SwapBuffers",        "DebugMarker",        "Shutdown",        "Cleanup",
-        "DiscardFramebufferEXT"};
-    return kNames[id];
-}
-
 // The render thread's commands of a world per frame, the costliest first, beside the empty frame's.
 void PrintCommands(const char* title, const Figures& world, const Figures& empty)
 {
@@ -280,7 +315,8 @@ double MedianOf(const std::vector<Figures>& runs, double Figures::*field)
     return bench::Median(v);
 }
 
-void Report(benchmark::State& state, const std::vector<Figures>& world, const std::vector<Figures>& empty)
+void Report(benchmark::State& state, const std::vector<Figures>& world, const std::vector<Figures>& empty,
+            const std::vector<Figures>& clearAndSwap)
 {
     auto ratio = [](double a, double b) { return b > 0.0 ? a / b : 0.0; };
     const double game = MedianOf(world, &Figures::gameMs), emptyGame = MedianOf(empty, &Figures::gameMs);
@@ -297,6 +333,11 @@ void Report(benchmark::State& state, const std::vector<Figures>& world, const st
     state.counters["render ms"] = render;
     state.counters["empty render ms"] = emptyRender;
     state.counters["render ratio"] = ratio(render, emptyRender);
+    // Against a frame of nothing but the clear of the screen and the swap, on the same boot and screen.
+    const double bare = MedianOf(clearAndSwap, &Figures::renderMs);
+    state.counters["clear+swap alone ms"] = bare;
+    state.counters["empty/clear+swap"] = ratio(emptyRender, bare);
+    state.counters["world/clear+swap"] = ratio(render, bare);
     // The render thread's draw calls alone (indexed and not), the clears and the swap: means per frame of the first
     // round. The software rasteriser bins draws and rasterises them when it must (a target read as a texture, a clear,
     // the swap), so the time of earlier draws lands on the command that makes it flush: the split between kinds is
@@ -328,23 +369,26 @@ void Report(benchmark::State& state, const std::vector<Figures>& world, const st
 void BM_GameFrame(benchmark::State& state)
 {
     const World kind = state.range(0) ? World::SampleWithAnisotropy : World::Sample;
-    std::vector<Figures> world, empty;
+    std::vector<Figures> world, empty, bare;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; round++) {
-            // The worlds take turns so that both see the same load.
+            // The worlds take turns so that all see the same load.
             const Figures e = RunChild(World::Empty);
+            const Figures b = RunChild(World::ClearAndSwap);
             const Figures w = RunChild(kind);
-            if (!e.ok || !w.ok) {
+            if (!e.ok || !w.ok || !b.ok) {
                 state.SkipWithError("the game did not run its frames");
                 return;
             }
             empty.push_back(e);
+            bare.push_back(b);
             world.push_back(w);
         }
     }
-    Report(state, world, empty);
+    Report(state, world, empty, bare);
     PrintCommands(kind == World::Sample ? "sample world" : "sample world, anisotropic filtering", world.front(),
                   empty.front());
+    PrintCommands("clear and swap", bare.front(), empty.front());
 }
 BENCHMARK(BM_GameFrame)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
