@@ -1575,6 +1575,14 @@ std::vector<std::string> SampleWidgetTextures()
             "hud_parachute", "circle", "hud_analognub", "hud_ticks"};
 }
 
+std::vector<std::pair<std::string, std::string>> SampleEmptyTables()
+{
+    return {{"data/ShopUVs.dat", "; the sample's shop lists show no item icons\n"},
+            {"data/melee.dat", "# the sample's fights have no combos\n"},
+            {"data/furnitur.dat", "# the sample's interiors have no furniture\n"},
+            {"data/procobj.dat", "# no objects grow on the sample's surfaces\n"}};
+}
+
 std::vector<std::string> SampleWorldFiles()
 {
     std::vector<std::string> files = {"data/DEFAULT.DAT", "data/DEFAULT.IDE",  "data/VRX.DAT",
@@ -1592,6 +1600,8 @@ std::vector<std::string> SampleWorldFiles()
                                       "data/TouchDefaultPhoneWidescreen.cfg", kSampleShellTable,
                                       std::string("en.lproj/") + kSampleShellTable,
                                       "data/shopping.dat", "models/txd/loadscs.txd"};
+    for (const auto& [name, comment] : SampleEmptyTables())
+        files.push_back(name);
     files.insert(files.begin() + 5, {"data/maps/STREETS.IDE", "data/maps/STREETS.IPL", "data/paths/tracks.dat"});
     for (const auto& [name, body] : SampleDecisionFiles())
         files.push_back("data/decision/allowed/" + name);
@@ -2168,6 +2178,10 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     // The shops.
     if (!text("data/shopping.dat", ShoppingText(SampleShopping())))
         return fail("shop data");
+    // The tables the sample holds nothing of are there, empty: the game tells only tables that are missing.
+    for (const auto& [name, comment] : SampleEmptyTables())
+        if (!text(name, comment))
+            return fail(name);
 
     const SampleScript script = SampleMainScript();
     if (WriteFile(Join(dataFolder, kSampleScriptFile), script.bytes.data(), script.bytes.size()).empty())

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testkit/KtfWriter.h"
@@ -61,6 +62,8 @@ constexpr size_t kSampleTiltedBlock = 24;
 void SampleInstanceQuaternion(const SampleInstance& in, float out[4]);
 // The data-folder-relative paths of every file written, in writing order.
 std::vector<std::string> SampleWorldFiles();
+// The optional tables the sample holds no entries of, written as a comment alone (path, text).
+std::vector<std::pair<std::string, std::string>> SampleEmptyTables();
 
 // The road areas of the sample world: two crossing streets, east-west along y = 60 and north-south along x = 28,
 // each with a footpath on both sides (kSampleFootpathSide from the centre line) and crossings at the junction.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/frontend/LoadingProgress.h"
@@ -191,8 +192,10 @@ void CDataFileLoader::LoadObjectTuning(const char* fileName)
 void CDataFileLoader::LoadCarColours()
 {
     OsFile* file = CFileAccess::Open("DATA\\CARCOLS.DAT", "r");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing("DATA\\CARCOLS.DAT");
         return;
+    }
     enum { NONE, COLOURS, CARS, CARS4 } section = NONE;
     CVehicleColourTable::ms_count = 0;
     char buffer[1024];

@@ -220,7 +220,7 @@ void CGameApp::ShutDown()
     GAME_STEP(CTextRenderer::ReleaseFonts());
     GAME_STEP(CPlayerRecord::Get(0).ReleaseTexture());
     GAME_STEP(CPlayerRecord::Get(1).ReleaseTexture());
-    GAME_STEP(CPlayerSkin::ReleaseTexture());
+    GAME_STEP(CPlayerSkin::RemoveDictionary());
     GAME_STEP(CEffectTexture::Release());
     GAME_STEP(CRealTimeShadowManager::Shutdown());
     GAME_STEP(ReleaseSceneWorldLights(sceneWorld));
@@ -245,7 +245,6 @@ void CGameApp::ShutDown()
                      sizeof(textureDatabases[0]) * static_cast<size_t>(textureDatabaseCount - 1));
         textureDatabases[--textureDatabaseCount] = nullptr;
     }
-    GAME_STEP(CPlayerSkin::ReleaseRaster());
 }
 
 void CGameApp::Terminate()
@@ -287,13 +286,15 @@ int32_t CGameApp::Initialise(const char* levelFile)
     return 1;
 }
 
-void CGameApp::StartNewGame()
+int32_t CGameApp::StartNewGame()
 {
     GAME_STEP(ShaderCache::LoadKeyList());
-    GAME_STEP(Initialise("DATA\\VRX.DAT"));
+    if (!GAME_STEP(Initialise("DATA\\VRX.DAT")))
+        return 0;
     GAME_STEP(CAudioSystem::UseGameClock());
     if (MenuManager::loadRequested)
         MenuManager::restartRequested = 1;
+    return 1;
 }
 
 void CGameApp::InitialiseWorld()

@@ -71,8 +71,10 @@ public:
     static int32_t PreInitialise(int32_t flag);
     static void ShutDown();
     static void Terminate();
+    // 1, or 0 when a start-up stage stops (the stage has told why: StartupStopReason).
     static int32_t Initialise(const char* levelFile);
-    static void StartNewGame();
+    // Initialise's answer: 0 when the new game cannot start.
+    static int32_t StartNewGame();
     static void InitialiseWorld();
     static int32_t ShutDownGame();
     static void ResetForReload();

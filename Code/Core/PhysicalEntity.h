@@ -86,6 +86,9 @@ public:
     CVec3 m_damagePoint{0, 0, 0};
     uint8_t m_damagePiece = 0;
     uint8_t m_damagePieceSpare = 0;
+    // The real-time shadow record the entity holds, as the record's number + 1 (0 none); the record points back at
+    // the entity. A byte, so that the pools' slots keep their sizes.
+    uint8_t m_realTimeShadow = 0;
     CWorldEntity* attachedTo = nullptr;
     CVec3 m_attachOffset{0, 0, 0};
     CVec3 m_attachAngles{0, 0, 0};

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/audio/AudioConfigFile.h"
 #include "Code/Core/GameFlow.h"
@@ -218,8 +219,10 @@ bool CSoundBankLoader::LoadConfig()
     slots = new BankSlotState[slotCount ? slotCount : 1];
 
     g_shared.soundInfo = CFileAccess::Open("AUDIO/CONFIG/SOUNDINF.DAT", "rb");
-    if (!g_shared.soundInfo)
+    if (!g_shared.soundInfo) {
+        CDataNeeds::LogMissing("AUDIO\\CONFIG\\SOUNDINF.DAT");
         return false;
+    }
     const int64_t infoSize = CFileAccess::GetSize(g_shared.soundInfo);
     uint8_t word[4] = {};
     if (CFileAccess::ReadBytes(g_shared.soundInfo, word, 4) != 4)

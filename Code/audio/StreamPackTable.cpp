@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/audio/AudioConfigFile.h"
 #include "Code/render/GameAlloc.h"
@@ -120,8 +121,10 @@ bool CStreamPackTable::Load()
     trackCount = size / kTrackRecordBytes;
 
     beatFile = CFileAccess::Open("AUDIO/CONFIG/TRKHEAD.DAT", "rb");
-    if (!beatFile)
+    if (!beatFile) {
+        CDataNeeds::LogMissing("AUDIO\\CONFIG\\TRKHEAD.DAT");
         return false;
+    }
     loaded = true;
     return true;
 }

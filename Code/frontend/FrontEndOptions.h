@@ -66,6 +66,11 @@ public:
     // screen when `clear` is set. Unless `frameBegun`, the main camera's frame is begun first; false (nothing drawn)
     // when it cannot begin. The caller presents the frame.
     static bool ShowMessageScreen(const char* textKey, bool clear, bool frameBegun);
+    // The same with the text itself (the text renderer's 16-bit form) instead of a key.
+    static bool ShowMessageText(const uint16_t* text, bool clear, bool frameBegun);
+    // Shows that the game cannot start, and why, over a black screen until the player confirms (Return, the pad's
+    // confirm button or a tap) or the window is closed.
+    static void ShowStartFailure(const char* reason);
     // True when both files of the active mission pack open; otherwise the pack is dropped (`DropMissionPack`).
     static bool CheckMissionPack();
     // Shows "NO_PAK", with the game clock paused, until the player confirms (Return or the pad's confirm button),

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
@@ -63,8 +64,10 @@ template <class Reader>
 void ForEachDataLine(const char* fileName, Reader&& read)
 {
     OsFile* file = CFileAccess::Open(fileName, "r");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing(fileName);
         return;
+    }
     CDataFileReport report(fileName);
     int32_t lineNumber = 0;
     while (const char* line = CDataFileLoader::NextCleanLine(file)) {

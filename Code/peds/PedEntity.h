@@ -386,11 +386,9 @@ public:
     int32_t GetSideOfDirection(const CVec3& direction) const;
 
     // ---- Weapon slots, mounting and carried objects ----
-    // INTERIM: keeps the gun-arm pose for the time (ms); no pose is held yet, the calls are counted and the last
-    // time kept.
-    inline static int32_t gunPointCalls = 0;
-    inline static uint32_t lastGunPointMs = 0;
-    void PointGunAt(uint32_t ms, int32_t) { ++gunPointCalls, lastGunPointMs = ms; }
+    // Asks to keep the gun-arm pose for the time (ms); the ped defines no such held pose, so the request changes
+    // nothing.
+    void PointGunAt(uint32_t, int32_t) {}
     CWeaponInstance& CurrentWeapon() { return weapons[currentSlot]; }
     const CWeaponInstance& CurrentWeapon() const { return weapons[currentSlot]; }
     int32_t CurrentWeaponType() const { return static_cast<int32_t>(weapons[currentSlot].weaponType); }

@@ -47,6 +47,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxCore.h"
+#include "Code/worldfx/Markers.h"
 #include "Code/worldfx/PostProcessing.h"
 #include "Code/worldfx/ScriptEffectTable.h"
 
@@ -136,6 +137,7 @@ void ResetMissionSettings()
     scriptAimHeading = 0.0f;
     scriptAimTurnRate = 0.0f;
     CPostProcessing::Reset();
+    CWorldMarkers::SetShowFarMarkers(0);
     CEnvironmentCycle::ClearExtraColours(0);
     for (int32_t slot = 0; slot < 4; ++slot)
         CAudioSystem::ClearMissionAudio(slot);

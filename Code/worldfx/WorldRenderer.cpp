@@ -1096,7 +1096,7 @@ void CWorldRenderer::CollectSectorEntities(int32_t column, int32_t row)
 void CWorldRenderer::CollectSectorEntitiesInView(int32_t column, int32_t row)
 {
     VisitCollectLists(column, row, [](CWorldEntity* e) {
-        if (InCurrentArea(e) && e->IsDrawnAndInView())
+        if (e->IsDrawnAndInView())
             Collect(e);
     });
 }

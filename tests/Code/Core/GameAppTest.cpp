@@ -213,7 +213,7 @@ TEST_F(GameAppTest, ANewGameFreesTheScriptTablesOfTheLastOne)
     CScriptEngine::effectInstances[2] = effect;
     const int32_t effectHandle = CScriptEngine::MakeHandle(2, 1);
     const int32_t checkpoint = CScriptEngine::AddCheckpointSlot(1, CVec3(1.0f, 2.0f, 3.0f), CVec3(), 2.0f);
-    const int32_t entry = CScriptEffectTable::Add(-1.0f);
+    const int32_t entry = CScriptEffectTable::Allocate(-1.0f);
     ASSERT_GE(entry, 0);
     CScriptEngine::effect2dSlots[entry].inUse = 1;
     const int32_t effect2d = CScriptEngine::MakeHandle(entry, 6);

@@ -20,6 +20,7 @@
 #include "Code/hud/TouchControls.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponData.h"
+#include "Code/objects/WeaponInstance.h"
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/scene/ModelDefStore.h"
@@ -395,7 +396,7 @@ TEST_F(Sc25CommandsTest, CameraTuningEntryForAModel)
     EXPECT_EQ(CGameCamera::vehicleTuning[4].model, -1);
 }
 
-// The photo flash hides the HUD for two frames, then the flag drops.
+// The photo flash hides the HUD for two frames (the player's frame counts them down), then the flag drops.
 TEST_F(Sc25CommandsTest, PhotoFlashLastsTwoFrames)
 {
     ScriptCode code;
@@ -404,8 +405,10 @@ TEST_F(Sc25CommandsTest, PhotoFlashLastsTwoFrames)
     EXPECT_EQ(CPostProcessing::flashSetting, 1);
     EXPECT_EQ(CWeaponData::photoFlash, 1);
     CPostProcessing::Render();
+    EXPECT_EQ(CWeaponData::photoFlash, 1) << "the post-effect pass only reads it";
+    CWeaponInstance::CountDownCameraFlash();
     EXPECT_EQ(CWeaponData::photoFlash, 1);
-    CPostProcessing::Render();
+    CWeaponInstance::CountDownCameraFlash();
     EXPECT_EQ(CWeaponData::photoFlash, 0);
     CPostProcessing::flashSetting = 0;
 }

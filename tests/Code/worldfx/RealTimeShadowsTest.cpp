@@ -119,14 +119,24 @@ TEST_F(RealTimeShadowsTest, RecordsAndCamerasAreMadeOnceAndTakenDown)
     CRealTimeShadowManager::Init();
     EXPECT_EQ(CRealTimeShadowManager::records[0], first);
 
+    // An entity holds its record by a pointer back to it, and an entity that outlives the records lets go of it.
+    Option() = 2;
+    CVehicleEntity* held = Make<TestVehicle>(5.0f);
+    ASSERT_TRUE(CRealTimeShadowManager::RequestShadow(held));
+    EXPECT_EQ(held->m_realTimeShadow, 40) << "record 39, the last free one";
+    EXPECT_EQ(CRealTimeShadowManager::RecordOf(held)->entity, held);
     CRealTimeShadowManager::Shutdown();
     EXPECT_FALSE(CRealTimeShadowManager::initialised);
     EXPECT_EQ(CRealTimeShadowManager::records[0], nullptr);
-    Option() = 2;
+    EXPECT_EQ(held->m_realTimeShadow, 0);
+    EXPECT_EQ(CRealTimeShadowManager::RecordOf(held), nullptr);
     EXPECT_FALSE(CRealTimeShadowManager::RequestShadow(Make<TestVehicle>(5.0f)));
     CRealTimeShadowManager::Update();
     CRealTimeShadowManager::Init();
     EXPECT_TRUE(CRealTimeShadowManager::initialised);
+    EXPECT_TRUE(CRealTimeShadowManager::RequestShadow(held)) << "a new record after the restart";
+    ASSERT_EQ(CRealTimeShadowManager::RecordOf(held), CRealTimeShadowManager::records[39]);
+    EXPECT_EQ(CRealTimeShadowManager::records[39]->entity, held);
 }
 
 // Who may ask, by the shadow option: at 1 only the first player's ped, in record 0; at 2 everyone, from the last
