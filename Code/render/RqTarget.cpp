@@ -31,6 +31,10 @@ uint8_t g_cullSuppressed = 0;
 float g_clearColour[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
 float g_clearDepth = -1.0f;
 int32_t g_clearStencil = -1;
+// The depth state as asked; the test is enabled in GL only where it can reject or write something.
+bool g_depthRead = false;
+bool g_depthWrite = true;
+GLenum g_depthFunc = GL_LESS;
 
 GLenum DepthFunction(uint32_t code) { return code < 8 ? GL_NEVER + code : GL_ALWAYS; }
 
@@ -65,6 +69,13 @@ void SetCapability(GLenum capability, bool on)
         glEnable(capability);
     else
         glDisable(capability);
+}
+
+// A test that passes everywhere and writes nothing leaves every pixel as it would be without it; the software
+// rasteriser skips its depth work, and keeps its fast path for opaque draws, only when the test is off.
+void ApplyDepthTest()
+{
+    SetCapability(GL_DEPTH_TEST, g_depthRead && (g_depthWrite || g_depthFunc != GL_ALWAYS));
 }
 
 void ApplyCull(uint32_t mode)
@@ -179,6 +190,9 @@ void RqRenderStatesReset()
         c = -1.0f;
     g_clearDepth = -1.0f;
     g_clearStencil = -1;
+    g_depthRead = false;
+    g_depthWrite = true;
+    g_depthFunc = GL_LESS;
 }
 
 void RqExecTargetCreate(RqReader& r)
@@ -324,9 +338,18 @@ void RqExecTargetScissor(RqReader& r)
     glEnable(GL_SCISSOR_TEST);
 }
 
-void RqExecEnableDepthRead(RqReader& r) { SetCapability(GL_DEPTH_TEST, r.U32() != 0); }
+void RqExecEnableDepthRead(RqReader& r)
+{
+    g_depthRead = r.U32() != 0;
+    ApplyDepthTest();
+}
 
-void RqExecEnableDepthWrite(RqReader& r) { glDepthMask(r.U32() != 0 ? GL_TRUE : GL_FALSE); }
+void RqExecEnableDepthWrite(RqReader& r)
+{
+    g_depthWrite = r.U32() != 0;
+    glDepthMask(g_depthWrite ? GL_TRUE : GL_FALSE);
+    ApplyDepthTest();
+}
 
 void RqExecEnableBlend(RqReader& r) { SetCapability(GL_BLEND, r.U32() != 0); }
 
@@ -341,7 +364,12 @@ void RqExecBlendFunc(RqReader& r)
         glBlendFunc(source, destination);
 }
 
-void RqExecDepthFunc(RqReader& r) { glDepthFunc(DepthFunction(r.U32())); }
+void RqExecDepthFunc(RqReader& r)
+{
+    g_depthFunc = DepthFunction(r.U32());
+    glDepthFunc(g_depthFunc);
+    ApplyDepthTest();
+}
 
 void RqExecSetCull(RqReader& r) { ApplyCull(r.U32()); }
 
