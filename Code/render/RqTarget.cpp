@@ -35,6 +35,7 @@ int32_t g_clearStencil = -1;
 bool g_depthRead = false;
 bool g_depthWrite = true;
 GLenum g_depthFunc = GL_LESS;
+bool g_scissorOn = false;
 
 GLenum DepthFunction(uint32_t code) { return code < 8 ? GL_NEVER + code : GL_ALWAYS; }
 
@@ -193,6 +194,13 @@ void RqRenderStatesReset()
     g_depthRead = false;
     g_depthWrite = true;
     g_depthFunc = GL_LESS;
+    g_scissorOn = false;
+}
+
+void RqTargetNoteDraw()
+{
+    if (g_currentTarget)
+        g_currentTarget->cleared = 0;
 }
 
 void RqExecTargetCreate(RqReader& r)
@@ -219,6 +227,13 @@ void RqExecTargetCreate(RqReader& r)
     glBindRenderbuffer(GL_RENDERBUFFER, colour);
     glRenderbufferStorage(GL_RENDERBUFFER, (target->hasAlpha && gRqCaps.hasRgb8Rgba8) ? kRgba8 : GL_RGB565, w, h);
 
+    target->cleared = 0;
+    target->depthShared = 0;
+    if (target->sharedDepth) {
+        target->depthShared = 1;
+        target->sharedDepth->depthShared = 1;
+        target->sharedDepth->cleared &= ~2u;
+    }
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     target->framebuffer = framebuffer;
@@ -313,6 +328,15 @@ void RqExecTargetClear(RqReader& r)
         glClearStencil(stencil);
         g_clearStencil = stencil;
     }
+    // A buffer of a target that still holds the same full clear, nothing drawn into it since, is left as it is:
+    // the software rasteriser then has no pass to run for a target cleared and not drawn into frame after frame.
+    RqTarget* t = g_currentTarget;
+    if (t && !g_scissorOn) {
+        if ((flags & 1) && (t->cleared & 1) && std::memcmp(t->clearedColour, colour, sizeof(colour)) == 0)
+            flags &= ~1u;
+        if ((flags & 2) && (t->cleared & 2) && t->clearedDepth == depth)
+            flags &= ~2u;
+    }
     GLbitfield mask = 0;
     if (flags & 1)
         mask |= GL_COLOR_BUFFER_BIT;
@@ -320,7 +344,23 @@ void RqExecTargetClear(RqReader& r)
         mask |= GL_DEPTH_BUFFER_BIT;
     if (flags & 4)
         mask |= GL_STENCIL_BUFFER_BIT;
-    glClear(mask);
+    if (mask)
+        glClear(mask);
+    if (!t)
+        return;
+    if (g_scissorOn) {
+        // Part of a buffer cleared: it no longer holds one value.
+        t->cleared &= ~(flags & 3u);
+        return;
+    }
+    if (flags & 1) {
+        t->cleared |= 1;
+        std::memcpy(t->clearedColour, colour, sizeof(colour));
+    }
+    if ((flags & 2) && !t->depthShared) {
+        t->cleared |= 2;
+        t->clearedDepth = depth;
+    }
 }
 
 void RqExecTargetScissor(RqReader& r)
@@ -331,11 +371,13 @@ void RqExecTargetScissor(RqReader& r)
     int32_t height = r.I32();
     if (static_cast<int64_t>(x) + y + width + height == 0) {
         glDisable(GL_SCISSOR_TEST);
+        g_scissorOn = false;
         return;
     }
     int32_t h = g_currentTarget ? static_cast<int32_t>(g_currentTarget->texture->height) : OsScreenHeight();
     glScissor(x, h - y - height, width, height);
     glEnable(GL_SCISSOR_TEST);
+    g_scissorOn = true;
 }
 
 void RqExecEnableDepthRead(RqReader& r)
