@@ -1,5 +1,8 @@
 #include "Code/render/Emu3DTarget.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "Code/render/EmuDraw.h"
@@ -23,6 +26,7 @@ Emu3DTargetState gEmu3DTarget = {
     {nullptr, nullptr, nullptr, nullptr},
     {0, 0, 0, 1},
     1.0f, 0,
+    0, 0, 0, {0, 0, 0, 0},
 };
 
 const char* const kEmu3DVertexSource =
@@ -98,9 +102,130 @@ void FullScreenStrip(float z)
     EmuEnd();
 }
 
+// The mask asked for becomes the current target, cleared to white; nothing has reached it yet.
+void OpenMask()
+{
+    Emu3DTargetState& s = gEmu3DTarget;
+    s.maskPending = 0;
+    if (!s.maskTarget)
+        return;
+    s.maskOpen = 1;
+    s.maskReachesAll = 0;
+    s.maskReach[0] = s.maskReach[1] = INT32_MAX;
+    s.maskReach[2] = s.maskReach[3] = INT32_MIN;
+    RqTargetSelect(s.maskTarget, 0);
+    const float white[4] = {1, 1, 1, 1};
+    ClearCurrent(1, white);
+}
+
+// Before the target changes for another reason: a mask asked for is selected and cleared first, as it was asked.
+void OpenPendingMask()
+{
+    if (gEmu3DTarget.maskPending)
+        OpenMask();
+}
+
+// out = a x b, 4 x 4 in column order.
+void Multiply(const float* a, const float* b, float* out)
+{
+    for (int32_t c = 0; c < 4; c++)
+        for (int32_t r = 0; r < 4; r++) {
+            float v = 0.0f;
+            for (int32_t k = 0; k < 4; k++)
+                v += a[k * 4 + r] * b[c * 4 + k];
+            out[c * 4 + r] = v;
+        }
+}
+
+// The pixels of the whole target (its viewport since it was selected) that the positions can reach through the
+// programs' transform (projection x view x object), with a margin for filtering: x0, y0, x1, y1 from the bottom left.
+// A primitive crossing the near plane is cut there; the primitives are not known, so every pair of corners on either
+// side of the plane is cut (a superset of the primitives' edges). False when the reach cannot be told.
+bool Reach(const Emu3DTargetPositions& p, int32_t out[4])
+{
+    const Emu3DTargetState& s = gEmu3DTarget;
+    constexpr uint32_t kMostCut = 256;
+    if (!p.data || p.count == 0 || (p.components != 2 && p.components != 3) || p.stride < p.components * 4)
+        return false;
+    const EmuMatrixStack& projection = gEmu.stacks[EMU_STACK_PROJECTION];
+    const EmuMatrixStack& view = gEmu.stacks[EMU_STACK_VIEW];
+    const EmuMatrixStack& object = gEmu.stacks[EMU_STACK_OBJECT];
+    float viewObject[16], m[16];
+    Multiply(view.entries[view.top], object.entries[object.top], viewObject);
+    Multiply(projection.entries[projection.top], viewObject, m);
+    struct Clip {
+        double x, y, z, w;
+    };
+    auto corner = [&](uint32_t i) {
+        float v[3] = {0, 0, 0};
+        std::memcpy(v, p.data + static_cast<size_t>(i) * p.stride, p.components * 4);
+        Clip c;
+        c.x = double(m[0]) * v[0] + double(m[4]) * v[1] + double(m[8]) * v[2] + m[12];
+        c.y = double(m[1]) * v[0] + double(m[5]) * v[1] + double(m[9]) * v[2] + m[13];
+        c.z = double(m[2]) * v[0] + double(m[6]) * v[1] + double(m[10]) * v[2] + m[14];
+        c.w = double(m[3]) * v[0] + double(m[7]) * v[1] + double(m[11]) * v[2] + m[15];
+        return c;
+    };
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    bool fine = true;
+    auto widen = [&](const Clip& c) {
+        if (!(c.w > 1e-9)) {
+            fine = false;
+            return;
+        }
+        minX = std::fmin(minX, c.x / c.w), maxX = std::fmax(maxX, c.x / c.w);
+        minY = std::fmin(minY, c.y / c.w), maxY = std::fmax(maxY, c.y / c.w);
+    };
+    // In front of the near plane: z + w >= 0.
+    bool cut = false;
+    for (uint32_t i = 0; i < p.count && fine; i++) {
+        const Clip c = corner(i);
+        if (c.z + c.w >= 0.0)
+            widen(c);
+        else
+            cut = true;
+    }
+    if (cut && fine) {
+        if (p.count > kMostCut)
+            return false;
+        for (uint32_t i = 0; i < p.count && fine; i++) {
+            const Clip a = corner(i);
+            const double da = a.z + a.w;
+            if (da < 0.0)
+                continue;
+            for (uint32_t j = 0; j < p.count && fine; j++) {
+                const Clip b = corner(j);
+                const double db = b.z + b.w;
+                if (db >= 0.0)
+                    continue;
+                const double t = da / (da - db);
+                widen({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t});
+            }
+        }
+    }
+    if (!fine)
+        return false;
+    if (minX > maxX || minY > maxY) {
+        // Nothing in front of the eye.
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return true;
+    }
+    // Far off the target the values are clamped first, so that they stay in range.
+    auto pixel = [](double ndc, uint32_t size) { return (std::fmin(std::fmax(ndc, -4.0), 4.0) + 1.0) * 0.5 * size; };
+    constexpr double kMargin = 2.0;
+    const double width = s.width, height = s.height;
+    out[0] = static_cast<int32_t>(std::fmin(std::fmax(std::floor(pixel(minX, s.width) - kMargin), 0.0), width));
+    out[1] = static_cast<int32_t>(std::fmin(std::fmax(std::floor(pixel(minY, s.height) - kMargin), 0.0), height));
+    out[2] = static_cast<int32_t>(std::fmax(std::fmin(std::ceil(pixel(maxX, s.width) + kMargin), width), 0.0));
+    out[3] = static_cast<int32_t>(std::fmax(std::fmin(std::ceil(pixel(maxY, s.height) + kMargin), height), 0.0));
+    return true;
+}
+
 void DeleteTargets()
 {
     Emu3DTargetState& s = gEmu3DTarget;
+    s.maskPending = 0;
+    s.maskOpen = 0;
     if (s.maskTarget)
         RqTargetDelete(s.maskTarget);
     if (s.target)
@@ -154,6 +279,7 @@ void Emu3DTargetShow()
     Emu3DTargetState& s = gEmu3DTarget;
     if (s.shown || !s.target)
         return;
+    OpenPendingMask();
     RqAppendDiscardFramebuffer();
     RqTargetSelect(nullptr, 0);
 
@@ -198,6 +324,8 @@ void Emu3DTargetEndFrame()
 void Emu3DTargetBegin()
 {
     Emu3DTargetState& s = gEmu3DTarget;
+    OpenPendingMask();
+    s.maskOpen = 0;
     if (s.dummyTarget) {
         RqTargetSelect(s.dummyTarget, 0);
         const float black[4] = {0, 0, 0, 1};
@@ -209,6 +337,7 @@ void Emu3DTargetBegin()
 
 void Emu3DTargetMarkShown()
 {
+    OpenPendingMask();
     gEmu3DTarget.shown = 1;
     RqTargetSelect(nullptr, 0);
     ClearCurrent(2, gEmu3DTarget.clearColour);
@@ -243,9 +372,9 @@ void Emu3DTargetBeginMask()
         s.maskTarget = RqTargetCreateSharedDepth(s.width, s.height, 1, s.target);
     if (!s.maskTarget)
         return;
-    RqTargetSelect(s.maskTarget, 0);
-    const float white[4] = {1, 1, 1, 1};
-    ClearCurrent(1, white);
+    // A pass that draws nothing into the mask leaves it white: it is neither selected nor cleared for that.
+    s.maskPending = 1;
+    s.maskOpen = 0;
 }
 
 void Emu3DTargetApplyMask(float strength)
@@ -253,12 +382,23 @@ void Emu3DTargetApplyMask(float strength)
     Emu3DTargetState& s = gEmu3DTarget;
     if (!s.target || !s.maskTarget)
         return;
+    // Nothing was drawn into the mask: it is white, and darkens nothing.
+    if (s.maskPending) {
+        s.maskPending = 0;
+        return;
+    }
+    // The mask is white beyond what its draws reached, and darkens nothing there: only that part is drawn.
+    const bool bounded = s.maskOpen && !s.maskReachesAll;
+    const int32_t x0 = s.maskReach[0], y0 = s.maskReach[1], x1 = s.maskReach[2], y1 = s.maskReach[3];
+    s.maskOpen = 0;
     if (s.dummyTarget) {
         RqTargetSelect(s.dummyTarget, 0);
         const float black[4] = {0, 0, 0, 1};
         ClearCurrent(1, black);
     }
     RqTargetSelect(s.target, 0);
+    if (bounded && (x0 >= x1 || y0 >= y1))
+        return;
 
     EmuProgramEntry* program = s.programs[EMU3D_PROGRAM_MASK];
     const float grade[4] = {strength, strength, strength, strength};
@@ -273,7 +413,17 @@ void Emu3DTargetApplyMask(float strength)
 
     RqTexture* previous = gRqBindings.currentTexture[0];
     s.maskTarget->texture->Select(0);
+    if (bounded) {
+        // The scissor rectangle is given from the top left.
+        const uint32_t box[4] = {static_cast<uint32_t>(x0), s.height - static_cast<uint32_t>(y1),
+                                 static_cast<uint32_t>(x1 - x0), static_cast<uint32_t>(y1 - y0)};
+        RqAppendWords(rqTargetScissor, box, 4);
+    }
     FullScreenStrip(s.blur);
+    if (bounded) {
+        const uint32_t off[4] = {0, 0, 0, 0};
+        RqAppendWords(rqTargetScissor, off, 4);
+    }
 
     EmuUseProgram(nullptr);
     if (gEmu.stateFlags & EMU_S_DEPTH_TEST)
@@ -305,11 +455,37 @@ void Emu3DTargetShutdown()
     s.width = 0;
     s.height = 0;
     s.shown = 0;
+    s.maskPending = 0;
+    s.maskOpen = 0;
+}
+
+void Emu3DTargetBeforeDraw(const Emu3DTargetPositions* positions)
+{
+    Emu3DTargetState& s = gEmu3DTarget;
+    if (s.maskPending)
+        OpenMask();
+    if (!s.maskOpen || s.maskReachesAll)
+        return;
+    int32_t reach[4];
+    if (!positions || !Reach(*positions, reach)) {
+        s.maskReachesAll = 1;
+        return;
+    }
+    if (reach[0] >= reach[2] || reach[1] >= reach[3])
+        return;
+    s.maskReach[0] = std::min(s.maskReach[0], reach[0]);
+    s.maskReach[1] = std::min(s.maskReach[1], reach[1]);
+    s.maskReach[2] = std::max(s.maskReach[2], reach[2]);
+    s.maskReach[3] = std::max(s.maskReach[3], reach[3]);
 }
 
 void EmuViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
-    const Emu3DTargetState& s = gEmu3DTarget;
+    Emu3DTargetState& s = gEmu3DTarget;
+    // The mask's reach is measured in the viewport its selection set.
+    OpenPendingMask();
+    if (s.maskOpen)
+        s.maskReachesAll = 1;
     if (!s.target) {
         RqSetViewport(x, y, width, height);
         return;
@@ -327,6 +503,9 @@ void EmuViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 
 void EmuClear(uint32_t glMask)
 {
+    OpenPendingMask();
+    if (gEmu3DTarget.maskOpen && (glMask & 0x4000))
+        gEmu3DTarget.maskReachesAll = 1;
     uint32_t flags = 0;
     if (glMask & 0x4000)
         flags |= 1;

@@ -34,6 +34,21 @@ struct Emu3DTargetState {
     // The depth and stencil values EmuClear clears with (the GL device sets them).
     float clearDepth;
     uint32_t clearStencil;
+    // The mask pass: asked for, its target not yet selected (that waits for the first draw or clear into it); or
+    // selected and cleared, with the part of it the draws since can have reached, in target pixels from the bottom
+    // left (x0, y0 inclusive, x1, y1 exclusive), or all of it.
+    uint8_t maskPending;
+    uint8_t maskOpen;
+    uint8_t maskReachesAll;
+    int32_t maskReach[4];
+};
+
+// The positions of a draw's vertices: `count` of them, `components` (2 or 3) floats each, `stride` bytes apart.
+struct Emu3DTargetPositions {
+    const uint8_t* data;
+    uint32_t count;
+    uint32_t components;
+    uint32_t stride;
 };
 
 extern Emu3DTargetState gEmu3DTarget;
@@ -58,10 +73,15 @@ void Emu3DTargetMarkShown();
 void Emu3DTargetSetContrast(float mr, float mg, float mb, float ar, float ag, float ab);
 void Emu3DTargetSetGrade(const float* red, const float* green, const float* blue);
 void Emu3DTargetSetBlur(float z);
-// Creates the mask target when missing, selects it and clears it to white.
+// Creates the mask target when missing; it is selected and cleared to white before the first draw or clear that
+// follows.
 void Emu3DTargetBeginMask();
-// Darkens the 3-D target by the mask: alpha (1 - mask.r) x strength.
+// Darkens the 3-D target by the mask: alpha (1 - mask.r) x strength, over the part of the target the mask's draws
+// reached; nothing when nothing was drawn into the mask (a white mask changes nothing).
 void Emu3DTargetApplyMask(float strength);
+// Before each draw of the emulation through the standard transform: a mask asked for becomes the current target,
+// and a draw into it widens the part the mask pass covers (`positions` null: a draw that can reach all of it).
+void Emu3DTargetBeforeDraw(const Emu3DTargetPositions* positions);
 // Shut-down (and between tests): deletes the targets and the programs and returns to the start state.
 void Emu3DTargetShutdown();
 

@@ -85,6 +85,13 @@ void Append(EmuArray& a, const void* element, uint32_t components, uint32_t stri
 
 uint32_t Count(const EmuArray& a) { return a.stride ? a.length / a.stride : 0; }
 
+// The 3-D target is told of each draw first, with its positions when they go through the programs' standard
+// transform (not skinned, not the reflection pass's, not a custom program's).
+bool StandardTransform(bool skinned)
+{
+    return !skinned && !(gEmu.flags & EMU_REFLECTION_PASS) && !EmuUsesCustomProgram();
+}
+
 void FillImmediate(RenderQueue* q, void*)
 {
     uint8_t* out = q->AlignWrite();
@@ -101,6 +108,9 @@ void FillImmediate(RenderQueue* q, void*)
 void DrawImmediate(bool selectProgram)
 {
     EmuImmediate& im = gEmuImmediate;
+    const EmuArray& position = im.arrays[EMU_ARRAY_POSITION];
+    const Emu3DTargetPositions positions{position.data, Count(position), position.components, position.stride};
+    Emu3DTargetBeforeDraw(StandardTransform(false) && position.type == 0 ? &positions : nullptr);
     const EmuArray& tex = im.arrays[EMU_ARRAY_TEXCOORD];
     const EmuArray& colour = im.arrays[EMU_ARRAY_COLOUR];
     const EmuArray& normal = im.arrays[EMU_ARRAY_NORMAL];
@@ -436,6 +446,16 @@ void DrawMesh(EmuMesh* vm, EmuMesh* im, uint32_t mode, uint32_t first, uint32_t 
     uint32_t vertexBytes = vm->vertexBytes;
     if (static_cast<uint64_t>(vm->vertexCount) * vm->stride < vertexBytes)
         vertexBytes = vm->vertexCount * vm->stride;
+    {
+        const RqVertexAttrib& p = vm->attributes[0];
+        const bool skinned = vm->attributes[4].enabled && vm->attributes[5].enabled;
+        const bool known = vm->vertexData && p.enabled && p.type == 0 && vm->vertexCount > 0 &&
+                           p.offset + static_cast<uint64_t>(vm->vertexCount - 1) * p.stride + p.components * 4 <=
+                               vm->vertexBytes;
+        const Emu3DTargetPositions positions{static_cast<const uint8_t*>(vm->vertexData) + (known ? p.offset : 0),
+                                             vm->vertexCount, p.components, p.stride};
+        Emu3DTargetBeforeDraw(known && StandardTransform(skinned) ? &positions : nullptr);
+    }
     const bool wide = indexed && im->wideIndices;
     if (wide && !gRqCaps.hasElementIndexUint) {
         DeriveMeshBits(vm);

@@ -257,6 +257,8 @@ void EmuUseProgram(EmuProgramEntry* entry)
         g_currentProgram = entry->shader;
 }
 
+bool EmuUsesCustomProgram() { return g_customProgram != nullptr; }
+
 void EmuSetProgramUniform(EmuProgramEntry* entry, uint32_t slot, int32_t components, const float* values)
 {
     if (entry && entry->shader)

@@ -22,6 +22,8 @@ RqShader* EmuCurrentProgram();
 void EmuCreateFixedProgram(EmuProgramEntry* entry, const char* fragmentSource, const char* vertexSource);
 EmuProgramEntry* EmuCreateProgram(const char* fragmentSource, const char* vertexSource);
 void EmuUseProgram(EmuProgramEntry* entry);
+// A custom program is current instead of the key-selected ones.
+bool EmuUsesCustomProgram();
 void EmuSetProgramUniform(EmuProgramEntry* entry, uint32_t slot, int32_t components, const float* values);
 void EmuPrebuildPrograms(const uint32_t* keys, uint32_t count);
 // bones: count x 12 floats (three rows of four per bone); count above 128 is refused.

@@ -9,6 +9,7 @@
 #include "Code/render/RqCaps.h"
 #include "Code/render/RqHandlers.h"
 #include "Code/render/RqShader.h"
+#include "Code/render/RqTarget.h"
 #include "Code/render/RqTexture.h"
 
 namespace {
@@ -426,6 +427,7 @@ void RqExecDrawIndexed(RqReader& r)
     uint32_t word = r.U32();
     uint32_t count = r.U32();
     uint64_t offset = r.U64();
+    RqTargetNoteDraw();
     if (!RqShaderCurrentUsable())
         return;
     RqBindPendingTextures();
@@ -468,6 +470,7 @@ void RqExecDrawNonIndexed(RqReader& r)
     uint32_t primitive = r.U32();
     uint32_t first = r.U32();
     uint32_t count = r.U32();
+    RqTargetNoteDraw();
     if (!RqShaderCurrentUsable())
         return;
     RqBindPendingTextures();

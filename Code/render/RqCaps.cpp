@@ -8,6 +8,7 @@
 #include "Code/render/GameAlloc.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/RqHandlers.h"
+#include "Code/render/RqTarget.h"
 #include "Code/render/RqTexture.h"
 #include "OS/OsDevice.h"
 #include "OS/OsLifecycle.h"
@@ -144,6 +145,7 @@ void RqExecDiscardFramebuffer(RqReader&)
     static const GLenum kAttachments[2] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
     // The window's own framebuffer (name 0 on this host) names its buffers differently from a framebuffer object.
     static const GLenum kWindowAttachments[2] = {GL_DEPTH_EXT, GL_STENCIL_EXT};
+    RqTargetNoteDraw();
     if (!discard)
         return;
     GLint bound = 0;

@@ -31,6 +31,11 @@ uint8_t g_cullSuppressed = 0;
 float g_clearColour[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
 float g_clearDepth = -1.0f;
 int32_t g_clearStencil = -1;
+// The depth state as asked; the test is enabled in GL only where it can reject or write something.
+bool g_depthRead = false;
+bool g_depthWrite = true;
+GLenum g_depthFunc = GL_LESS;
+bool g_scissorOn = false;
 
 GLenum DepthFunction(uint32_t code) { return code < 8 ? GL_NEVER + code : GL_ALWAYS; }
 
@@ -65,6 +70,13 @@ void SetCapability(GLenum capability, bool on)
         glEnable(capability);
     else
         glDisable(capability);
+}
+
+// A test that passes everywhere and writes nothing leaves every pixel as it would be without it; the software
+// rasteriser skips its depth work, and keeps its fast path for opaque draws, only when the test is off.
+void ApplyDepthTest()
+{
+    SetCapability(GL_DEPTH_TEST, g_depthRead && (g_depthWrite || g_depthFunc != GL_ALWAYS));
 }
 
 void ApplyCull(uint32_t mode)
@@ -179,6 +191,16 @@ void RqRenderStatesReset()
         c = -1.0f;
     g_clearDepth = -1.0f;
     g_clearStencil = -1;
+    g_depthRead = false;
+    g_depthWrite = true;
+    g_depthFunc = GL_LESS;
+    g_scissorOn = false;
+}
+
+void RqTargetNoteDraw()
+{
+    if (g_currentTarget)
+        g_currentTarget->cleared = 0;
 }
 
 void RqExecTargetCreate(RqReader& r)
@@ -205,6 +227,13 @@ void RqExecTargetCreate(RqReader& r)
     glBindRenderbuffer(GL_RENDERBUFFER, colour);
     glRenderbufferStorage(GL_RENDERBUFFER, (target->hasAlpha && gRqCaps.hasRgb8Rgba8) ? kRgba8 : GL_RGB565, w, h);
 
+    target->cleared = 0;
+    target->depthShared = 0;
+    if (target->sharedDepth) {
+        target->depthShared = 1;
+        target->sharedDepth->depthShared = 1;
+        target->sharedDepth->cleared &= ~2u;
+    }
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     target->framebuffer = framebuffer;
@@ -299,6 +328,15 @@ void RqExecTargetClear(RqReader& r)
         glClearStencil(stencil);
         g_clearStencil = stencil;
     }
+    // A buffer of a target that still holds the same full clear, nothing drawn into it since, is left as it is:
+    // the software rasteriser then has no pass to run for a target cleared and not drawn into frame after frame.
+    RqTarget* t = g_currentTarget;
+    if (t && !g_scissorOn) {
+        if ((flags & 1) && (t->cleared & 1) && std::memcmp(t->clearedColour, colour, sizeof(colour)) == 0)
+            flags &= ~1u;
+        if ((flags & 2) && (t->cleared & 2) && t->clearedDepth == depth)
+            flags &= ~2u;
+    }
     GLbitfield mask = 0;
     if (flags & 1)
         mask |= GL_COLOR_BUFFER_BIT;
@@ -306,7 +344,23 @@ void RqExecTargetClear(RqReader& r)
         mask |= GL_DEPTH_BUFFER_BIT;
     if (flags & 4)
         mask |= GL_STENCIL_BUFFER_BIT;
-    glClear(mask);
+    if (mask)
+        glClear(mask);
+    if (!t)
+        return;
+    if (g_scissorOn) {
+        // Part of a buffer cleared: it no longer holds one value.
+        t->cleared &= ~(flags & 3u);
+        return;
+    }
+    if (flags & 1) {
+        t->cleared |= 1;
+        std::memcpy(t->clearedColour, colour, sizeof(colour));
+    }
+    if ((flags & 2) && !t->depthShared) {
+        t->cleared |= 2;
+        t->clearedDepth = depth;
+    }
 }
 
 void RqExecTargetScissor(RqReader& r)
@@ -317,16 +371,27 @@ void RqExecTargetScissor(RqReader& r)
     int32_t height = r.I32();
     if (static_cast<int64_t>(x) + y + width + height == 0) {
         glDisable(GL_SCISSOR_TEST);
+        g_scissorOn = false;
         return;
     }
     int32_t h = g_currentTarget ? static_cast<int32_t>(g_currentTarget->texture->height) : OsScreenHeight();
     glScissor(x, h - y - height, width, height);
     glEnable(GL_SCISSOR_TEST);
+    g_scissorOn = true;
 }
 
-void RqExecEnableDepthRead(RqReader& r) { SetCapability(GL_DEPTH_TEST, r.U32() != 0); }
+void RqExecEnableDepthRead(RqReader& r)
+{
+    g_depthRead = r.U32() != 0;
+    ApplyDepthTest();
+}
 
-void RqExecEnableDepthWrite(RqReader& r) { glDepthMask(r.U32() != 0 ? GL_TRUE : GL_FALSE); }
+void RqExecEnableDepthWrite(RqReader& r)
+{
+    g_depthWrite = r.U32() != 0;
+    glDepthMask(g_depthWrite ? GL_TRUE : GL_FALSE);
+    ApplyDepthTest();
+}
 
 void RqExecEnableBlend(RqReader& r) { SetCapability(GL_BLEND, r.U32() != 0); }
 
@@ -341,7 +406,12 @@ void RqExecBlendFunc(RqReader& r)
         glBlendFunc(source, destination);
 }
 
-void RqExecDepthFunc(RqReader& r) { glDepthFunc(DepthFunction(r.U32())); }
+void RqExecDepthFunc(RqReader& r)
+{
+    g_depthFunc = DepthFunction(r.U32());
+    glDepthFunc(g_depthFunc);
+    ApplyDepthTest();
+}
 
 void RqExecSetCull(RqReader& r) { ApplyCull(r.U32()); }
 

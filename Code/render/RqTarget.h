@@ -15,6 +15,12 @@ struct RqTarget {
     // Written by the render thread: 1 once the framebuffer is complete, 0 when it could not be made complete (the
     // target then selects the screen instead). Read after RenderQueue::Finish.
     uint32_t complete;
+    // Render thread: which of colour (1) and depth (2) still hold just their last full clear, and its values; depth
+    // is not followed for a target whose depth buffer is shared.
+    uint32_t cleared;
+    float clearedColour[4];
+    float clearedDepth;
+    uint32_t depthShared;
 };
 
 // Writer thread.
@@ -27,3 +33,5 @@ void RqClear(uint32_t flags, const float colour[4], float depth, uint32_t stenci
 
 // Render thread: back to the start state (screen selected, caches unknown).
 void RqRenderStatesReset();
+// Render thread: the selected target is drawn into.
+void RqTargetNoteDraw();

@@ -329,6 +329,41 @@ CVec3 Transform(const SgMatrix& m, const CVec3& p)
                  m.right.z * p.x + m.up.z * p.y + m.at.z * p.z + m.pos.z);
 }
 
+// A corner of a triangle laid under a real-time shadow, with its place in the shadow's texture.
+struct TexturedPoint {
+    CVec3 position;
+    float u, v;
+};
+
+// Keeps the part of a convex polygon (at most 7 corners once clipped) inside the texture's square 0 <= u, v <= 1; the
+// texture coordinates are affine over the polygon's plane, so the kept corners are interpolated exactly. The count
+// of corners kept.
+int32_t ClipToTextureSquare(TexturedPoint* polygon, int32_t n)
+{
+    auto clip = [&](auto distance) {
+        TexturedPoint kept[7];
+        int32_t m = 0;
+        for (int32_t i = 0; i < n && m < 7; ++i) {
+            const TexturedPoint& p = polygon[i];
+            const TexturedPoint& q = polygon[(i + 1) % n];
+            const float dp = distance(p), dq = distance(q);
+            if (dp >= 0.0f)
+                kept[m++] = p;
+            if ((dp >= 0.0f) != (dq >= 0.0f) && m < 7) {
+                const float t = dp / (dp - dq);
+                kept[m++] = {p.position + (q.position - p.position) * t, p.u + (q.u - p.u) * t, p.v + (q.v - p.v) * t};
+            }
+        }
+        std::copy(kept, kept + m, polygon);
+        n = m;
+    };
+    clip([](const TexturedPoint& p) { return p.u; });
+    clip([](const TexturedPoint& p) { return 1.0f - p.u; });
+    clip([](const TexturedPoint& p) { return p.v; });
+    clip([](const TexturedPoint& p) { return 1.0f - p.v; });
+    return n;
+}
+
 // Projects a real-time shadow's silhouette onto the triangles of one building near it: each triangle facing the light
 // is lifted off its surface and textured by where it lies in the shadow camera's view.
 void ProjectRealTimeOntoEntity(CWorldEntity* entity, const CFrameShadow& s, const SgMatrix& textureSpace,
@@ -385,18 +420,29 @@ void ProjectRealTimeOntoEntity(CWorldEntity* entity, const CFrameShadow& s, cons
         }
         if (behind == 3 || left == 3 || right == 3 || below == 3 || above == 3)
             continue;
-        if (g_numIndices > CShadowStore::kBatchIndices - 4 || g_numVertices > CShadowStore::kBatchVertices - 4)
-            CShadowStore::FlushBatch();
+        // Beyond the texture's square the clamped border is blank and darkens nothing: only the part of the
+        // triangle over the square is drawn.
+        TexturedPoint polygon[7];
+        for (int32_t i = 0; i < 3; ++i)
+            polygon[i] = {corners[i], u[i], v[i]};
+        const int32_t kept = ClipToTextureSquare(polygon, 3);
+        if (kept < 3)
+            continue;
+        ReserveBatch(kept);
         const uint16_t first = static_cast<uint16_t>(g_numVertices);
-        for (int32_t i = 0; i < 3; ++i) {
+        for (int32_t i = 0; i < kept; ++i) {
             SgIm3DVertex& out = g_batchVertices[g_numVertices++];
             out = {};
-            out.position = {corners[i].x, corners[i].y, corners[i].z};
+            out.position = {polygon[i].position.x, polygon[i].position.y, polygon[i].position.z};
             for (int32_t c = 0; c < 4; ++c)
                 out.colour[c] = intensity;
-            out.u = u[i];
-            out.v = v[i];
+            out.u = polygon[i].u;
+            out.v = polygon[i].v;
+        }
+        for (int32_t i = 1; i + 1 < kept; ++i) {
+            g_batchIndices[g_numIndices++] = first;
             g_batchIndices[g_numIndices++] = static_cast<uint16_t>(first + i);
+            g_batchIndices[g_numIndices++] = static_cast<uint16_t>(first + i + 1);
         }
     }
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Code/render/Emu3DTarget.h"
+#include "Code/render/RenderQueue.h"
+#include "Code/render/RqCaps.h"
 #include "Code/render/RqShader.h"
 #include "OS/OsDevice.h"
 #include "tests/Code/render/EmuGLFixture.h"
@@ -19,6 +21,8 @@ RqHandler g_realViewport = nullptr;
 RqHandler g_realSelectShader = nullptr;
 RqHandler g_realClear = nullptr;
 std::vector<uint32_t> g_clearFlags;
+RqHandler g_realScissor = nullptr;
+std::vector<std::vector<int32_t>> g_scissors;
 
 void RecordViewport(RqReader& r)
 {
@@ -42,6 +46,28 @@ void RecordClear(RqReader& r)
     g_realClear(r);
 }
 
+void RecordScissor(RqReader& r)
+{
+    RqReader copy = r;
+    std::vector<int32_t> box;
+    for (int i = 0; i < 4; i++)
+        box.push_back(copy.I32());
+    g_scissors.push_back(box);
+    g_realScissor(r);
+}
+
+// Paints black over a rectangle of clip space (all matrices identity): in the mask, darkness to come.
+void DarkRectangle(float x0, float y0, float x1, float y1)
+{
+    EmuColour4(0, 0, 0, 1);
+    EmuBegin(6);
+    EmuVertex3(x0, y0, 0);
+    EmuVertex3(x1, y0, 0);
+    EmuVertex3(x1, y1, 0);
+    EmuVertex3(x0, y1, 0);
+    EmuEnd();
+}
+
 class Emu3DTargetTest : public EmuGLTest {
 protected:
     void SetUp() override
@@ -55,8 +81,11 @@ protected:
         q->handlers[rqSelectShader] = RecordShader;
         g_realClear = q->handlers[rqTargetClear];
         q->handlers[rqTargetClear] = RecordClear;
+        g_realScissor = q->handlers[rqTargetScissor];
+        q->handlers[rqTargetScissor] = RecordScissor;
         g_viewports.clear();
         g_clearFlags.clear();
+        g_scissors.clear();
         g_lastShader = nullptr;
         Emu3DTargetSetContrast(1, 1, 1, 0, 0, 0);
         Emu3DTargetSetBlur(0);
@@ -78,6 +107,15 @@ protected:
         Emu3DTargetShow();
         std::vector<uint8_t> pixel(4, 0);
         EmuReadPixels(4, 4, 1, 1, 0, 0, pixel.data());
+        return pixel;
+    }
+    // The 3-D target's pixel (from the bottom left), read before it is shown.
+    std::vector<uint8_t> TargetPixel(uint32_t x, uint32_t y)
+    {
+        std::vector<uint8_t> pixel(4, 0);
+        RenderQueue::Flush(q);
+        RqAppendReadPixels(x, y, 1, 1, pixel.data(), 4);
+        RenderQueue::Flush(q);
         return pixel;
     }
     static void ExpectNear(const std::vector<uint8_t>& pixel, int r, int g, int b)
@@ -208,9 +246,71 @@ TEST_F(Emu3DTargetTest, WhiteMaskLeavesTheSceneAlone)
 {
     Emu3DTargetSetSize(32, 32);
     FillTarget(0.8f, 0.4f, 0.2f);
+    const uint32_t clears = Ran(rqTargetClear), draws = Ran(rqDrawNonIndexed), selects = Ran(rqTargetSelect);
     Emu3DTargetBeginMask();
     Emu3DTargetApplyMask(1.0f);
+    // Nothing was drawn into the mask: it is neither selected, nor cleared, nor drawn over the scene.
+    EXPECT_EQ(Ran(rqTargetClear), clears);
+    EXPECT_EQ(Ran(rqDrawNonIndexed), draws);
+    EXPECT_EQ(Ran(rqTargetSelect), selects);
     ExpectNear(ShownPixel(), 204, 102, 51);
+}
+
+// Darkness drawn into a part of the mask: the pass darkens that part, leaves the rest, and draws no more than the
+// part the mask's draws reached (with a small margin); darkness it cannot place (a clear) takes the whole target.
+TEST_F(Emu3DTargetTest, TheMaskPassCoversWhatItsDrawsReached)
+{
+    struct Case {
+        const char* name;
+        bool clear;                // the mask cleared black as well
+        float x0, y0, x1, y1;      // the dark rectangle in clip space
+        bool farDark;              // the far corner is darkened too
+    } cases[] = {
+        {"lower left quarter", false, -1.0f, -1.0f, 0.0f, 0.0f, false},
+        {"off the target", false, 2.0f, 2.0f, 3.0f, 3.0f, false},
+        {"cleared black", true, -1.0f, -1.0f, 0.0f, 0.0f, true},
+    };
+    for (const Case& c : cases) {
+        Emu3DTargetSetSize(32, 32);
+        Emu3DTargetBegin();
+        Ran(rqTargetScissor);
+        g_scissors.clear();
+        FillTarget(0.8f, 0.4f, 0.2f);
+        Emu3DTargetBeginMask();
+        if (c.clear) {
+            EmuClearColour(0, 0, 0, 1);
+            EmuClear(0x4000);
+        }
+        DarkRectangle(c.x0, c.y0, c.x1, c.y1);
+        Emu3DTargetApplyMask(0.5f);
+        const bool nearDark = c.clear || c.x0 < 0.0f;
+        if (nearDark)
+            ExpectNear(TargetPixel(6, 6), 102, 51, 26);
+        else
+            ExpectNear(TargetPixel(6, 6), 204, 102, 51);
+        if (c.farDark)
+            ExpectNear(TargetPixel(26, 26), 102, 51, 26);
+        else
+            ExpectNear(TargetPixel(26, 26), 204, 102, 51);
+        Ran(rqTargetScissor);
+        if (c.clear) {
+            EXPECT_TRUE(g_scissors.empty()) << c.name;
+        } else if (c.x0 > 1.0f) {
+            EXPECT_TRUE(g_scissors.empty()) << c.name;
+        } else {
+            // The lower left 16 x 16 of the 32 x 32 target, given from the top left, then the scissor off.
+            ASSERT_EQ(g_scissors.size(), 2u) << c.name;
+            const std::vector<int32_t>& box = g_scissors[0];
+            EXPECT_EQ(box[0], 0) << c.name;
+            EXPECT_GE(box[1], 13) << c.name;
+            EXPECT_LE(box[1], 16) << c.name;
+            EXPECT_GE(box[2], 16) << c.name;
+            EXPECT_LE(box[2], 19) << c.name;
+            EXPECT_EQ(box[1] + box[3], 32) << c.name;
+            EXPECT_EQ(g_scissors[1], (std::vector<int32_t>{0, 0, 0, 0})) << c.name;
+        }
+        Emu3DTargetEndFrame();
+    }
 }
 
 TEST_F(Emu3DTargetTest, MarkShownCountsAsShownUntilTheFrameEnds)

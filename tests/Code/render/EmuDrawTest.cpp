@@ -12,9 +12,11 @@
 #include "Code/render/EmuProgramGen.h"
 #include "Code/render/EmuPrograms.h"
 #include "Code/render/EmuState.h"
+#include "Code/render/RenderQueue.h"
 #include "Code/render/RqBindings.h"
 #include "Code/render/RqBuffer.h"
 #include "Code/render/RqShader.h"
+#include "Code/render/RqTarget.h"
 #include "Code/render/RqTexture.h"
 #include "testkit/ShaderKeyListWriter.h"
 #include "testkit/TempFolders.h"
@@ -63,6 +65,58 @@ bool Near(const uint8_t* texel, int r, int g, int b, int tolerance = 3)
 {
     return std::abs(texel[0] - r) <= tolerance && std::abs(texel[1] - g) <= tolerance &&
            std::abs(texel[2] - b) <= tolerance;
+}
+
+// A clear that repeats a target's last one is still a clear after anything drawn since: into its colour, into its
+// depth, or into the depth it shares with another target.
+TEST_F(EmuGLTest, RepeatedClearsClearWhatWasDrawnSince)
+{
+    // A flat quad over the whole target at clip depth z (window depth (z + 1) / 2).
+    auto quad = [](float z, float r, float g, float b) {
+        EmuColour4(r, g, b, 1);
+        EmuBegin(6);
+        EmuVertex3(-1, -1, z);
+        EmuVertex3(1, -1, z);
+        EmuVertex3(1, 1, z);
+        EmuVertex3(-1, 1, z);
+        EmuEnd();
+    };
+    auto expectAll = [&](int r, int g, int b, const char* what) {
+        const std::vector<uint8_t> pixels = ReadAll();
+        for (uint32_t i = 0; i < kSize * kSize; i++)
+            if (!Near(&pixels[i * 4], r, g, b)) {
+                ADD_FAILURE() << what << ": texel " << i << " is " << int(pixels[i * 4]) << ","
+                              << int(pixels[i * 4 + 1]) << "," << int(pixels[i * 4 + 2]);
+                return;
+            }
+    };
+    const uint32_t on = 1, less = 1;
+    EmuEnable(EMU_GL_DEPTH_TEST);
+    RqAppendWords(rqDepthFunc, &less, 1);
+    RqAppendWords(rqEnableDepthWrite, &on, 1);
+
+    Clear(1, 0, 0);
+    expectAll(255, 0, 0, "first clear");
+    Clear(1, 0, 0);
+    expectAll(255, 0, 0, "the same clear again");
+    quad(0.0f, 0, 1, 0);
+    expectAll(0, 255, 0, "drawn over the clear");
+    Clear(1, 0, 0);
+    expectAll(255, 0, 0, "cleared after the draw");
+    // In front of a depth of 1 only if the draw's depth of 0.5 was cleared.
+    quad(0.5f, 0, 0, 1);
+    expectAll(0, 0, 255, "drawn behind the first draw's depth");
+
+    RqTarget* other = RqTargetCreateSharedDepth(kSize, kSize, 1, target);
+    Clear(1, 0, 0);
+    RqTargetSelect(other, 0);
+    quad(0.0f, 0, 1, 0);
+    RqTargetSelect(target, 0);
+    Clear(1, 0, 0);
+    quad(0.5f, 0, 0, 1);
+    expectAll(0, 0, 255, "drawn behind the depth written through the other target");
+    RqTargetDelete(other);
+    EmuDisable(EMU_GL_DEPTH_TEST);
 }
 
 TEST_F(EmuGLTest, TexturedQuadShowsItsTexels)

@@ -3,6 +3,8 @@
 #include <GLES2/gl2.h>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "Code/render/RenderQueue.h"
@@ -208,7 +210,8 @@ TEST_F(RqGLTest, StateCommandsReachGL)
         glGetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
         glGetIntegerv(GL_BLEND_DST_RGB, &dstRgb);
     });
-    EXPECT_TRUE(depthTest);
+    // A test that passes everywhere and writes nothing is left off in GL.
+    EXPECT_FALSE(depthTest);
     EXPECT_TRUE(blend);
     EXPECT_TRUE(offset);
     EXPECT_FALSE(depthMask);
@@ -217,6 +220,93 @@ TEST_F(RqGLTest, StateCommandsReachGL)
     EXPECT_EQ(srcAlpha, GL_ONE);
     EXPECT_EQ(dstAlpha, GL_ONE);
     EXPECT_EQ(dstRgb, GL_ONE_MINUS_SRC_COLOR);
+}
+
+// The depth test is on in GL exactly when it is asked for and can reject a pixel or write depth, whatever order the
+// three commands come in.
+TEST_F(RqGLTest, DepthTestIsOnOnlyWhereItCanChangeAPixel)
+{
+    struct Step {
+        uint32_t id, word;
+        bool on;   // GL_DEPTH_TEST after the step
+    };
+    const Step steps[] = {
+        {rqEnableDepthRead, 1, true},  {rqDepthFunc, 7, true},        {rqEnableDepthWrite, 0, false},
+        {rqDepthFunc, 3, true},        {rqDepthFunc, 7, false},       {rqEnableDepthWrite, 1, true},
+        {rqEnableDepthWrite, 0, false}, {rqEnableDepthRead, 0, false}, {rqDepthFunc, 1, false},
+        {rqEnableDepthRead, 1, true},  {rqDepthFunc, 9, false},       {rqEnableDepthRead, 1, false},
+    };
+    for (size_t i = 0; i < std::size(steps); i++) {
+        RqAppendWords(steps[i].id, &steps[i].word, 1);
+        GLboolean on = GL_FALSE, mask = GL_TRUE;
+        GLint func = 0;
+        OnRenderThread([&] {
+            on = glIsEnabled(GL_DEPTH_TEST);
+            glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+            glGetIntegerv(GL_DEPTH_FUNC, &func);
+        });
+        EXPECT_EQ(on == GL_TRUE, steps[i].on) << "step " << i;
+        if (steps[i].id == rqDepthFunc)
+            EXPECT_EQ(func, static_cast<GLint>(steps[i].word < 8 ? GL_NEVER + steps[i].word : GL_ALWAYS)) << i;
+        if (steps[i].id == rqEnableDepthWrite)
+            EXPECT_EQ(mask == GL_TRUE, steps[i].word != 0) << "step " << i;
+    }
+
+    // What is drawn is what the test asked for gives: a pass-everywhere test without writes leaves the depth buffer
+    // as it was, so a later test against it still rejects what lies behind.
+    RqTarget* target = RqTargetCreate(4, 4, 1, 2);
+    RqTargetSelect(target, 0);
+    const float black[4] = {0, 0, 0, 1};
+    RqClear(3, black, 0.25f, 0);
+    const uint32_t always = 7, less = 1, off = 0, on = 1;
+    RqAppendWords(rqEnableDepthRead, &on, 1);
+    RqAppendWords(rqDepthFunc, &always, 1);
+    RqAppendWords(rqEnableDepthWrite, &off, 1);
+    std::vector<uint8_t> first, second;
+    auto drawAt = [&](float z, const float* colour, std::vector<uint8_t>& out) {
+        OnRenderThread([&] {
+            const char* vs = "attribute vec4 p;void main(){gl_Position=p;}";
+            const char* fs = "precision mediump float;uniform vec4 c;void main(){gl_FragColor=c;}";
+            GLuint program = glCreateProgram();
+            for (auto [type, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
+                GLuint shader = glCreateShader(type);
+                glShaderSource(shader, 1, &text, nullptr);
+                glCompileShader(shader);
+                glAttachShader(program, shader);
+                glDeleteShader(shader);
+            }
+            glBindAttribLocation(program, 0, "p");
+            glLinkProgram(program);
+            glUseProgram(program);
+            glUniform4fv(glGetUniformLocation(program, "c"), 1, colour);
+            GLint buffer = 0;
+            glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            const float quad[] = {-1, -1, z, 1, 1, -1, z, 1, -1, 1, z, 1, 1, 1, z, 1};
+            glDisable(GL_BLEND);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, quad);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            glDisableVertexAttribArray(0);
+            glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(buffer));
+            glUseProgram(0);
+            glDeleteProgram(program);
+        });
+        out = ReadAll(4, 4);
+    };
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    drawAt(0.5f, red, first);            // behind the cleared depth of 0.25: drawn, nothing written
+    RqAppendWords(rqDepthFunc, &less, 1);
+    drawAt(0.0f, green, second);         // depth 0.5 in window space: behind 0.25, rejected
+    for (size_t i = 0; i < first.size(); i += 4) {
+        EXPECT_EQ(first[i], 255) << i;
+        EXPECT_EQ(first[i + 1], 0) << i;
+        EXPECT_EQ(second[i], 255) << i;
+        EXPECT_EQ(second[i + 1], 0) << i;
+    }
+    RqTargetSelect(nullptr, 0);
+    RqTargetDelete(target);
+    RenderQueue::Finish(q);
 }
 
 TEST_F(RqGLTest, TexturesOfEveryFormatAreCreatedAndUploadedLevelByLevel)

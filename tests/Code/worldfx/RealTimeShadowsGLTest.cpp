@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Code/Core/MobileSettings.h"
 #include "Code/render/EmuDraw.h"
+#include "Code/render/RqBuffer.h"
+#include "Code/render/RqHandlers.h"
 #include "Code/Core/CurrentArea.h"
 #include "Code/render/SceneLights.h"
 #include "Code/worldfx/ShadowStore.h"
@@ -15,6 +20,37 @@
 #include "tests/Code/render/SceneGLFixture.h"
 
 namespace {
+
+// The positions of the draws the render thread runs from client-side vertices, each draw's farthest x and y from the
+// origin (render thread; read once it has run them).
+RqHandler g_realDescription = nullptr, g_realDraw = nullptr;
+RqVertexAttrib g_position{};
+std::vector<float> g_drawReach;
+
+void RecordDescription(RqReader& r)
+{
+    RqReader copy = r;
+    copy.U32();
+    RqVertexAttrib entries[kRqAttribCount];
+    copy.Bytes(entries, sizeof(entries));
+    g_position = entries[0];
+    g_realDescription(r);
+}
+
+void RecordDraw(RqReader& r)
+{
+    const uint8_t* data = RqClientVertexData();
+    if (data && g_position.enabled && g_position.type == 0 && g_position.stride >= 12) {
+        float reach = 0.0f;
+        for (uint32_t at = g_position.offset; at + 12 <= RqClientVertexSize(); at += g_position.stride) {
+            float p[3];
+            std::memcpy(p, data + at, sizeof(p));
+            reach = std::max({reach, std::fabs(p[0]), std::fabs(p[1])});
+        }
+        g_drawReach.push_back(reach);
+    }
+    g_realDraw(r);
+}
 
 // A textured, lit cube of half size 0.5 at the origin.
 testkit::GeometryRecord Cube()
@@ -272,8 +308,22 @@ TEST_F(RealTimeShadowsGLTest, TheSilhouetteIsNotRepeatedOverALargeTriangle)
     CShadowStore::QueueFrameShadow(3, record->GetTexture(), CVec3(0.0f, 0.0f, -0.5f), 255, 255, 255, 255, false, 0.0f,
                                    0.5f, 0.5f, 0.0f, 4.0f, 1.0f, record, false);
     Begin();
+    RenderQueue* q = gRenderQueue;
+    RenderQueue::Finish(q);
+    g_realDescription = q->handlers[rqSetVertexDescription];
+    g_realDraw = q->handlers[rqDrawNonIndexed];
+    q->handlers[rqSetVertexDescription] = RecordDescription;
+    q->handlers[rqDrawNonIndexed] = RecordDraw;
+    g_drawReach.clear();
     CShadowStore::RenderFrameShadows(0);
     CShadowStore::RenderFrameShadows(1);
+    RenderQueue::Finish(q);
+    q->handlers[rqSetVertexDescription] = g_realDescription;
+    q->handlers[rqDrawNonIndexed] = g_realDraw;
+    // The ground triangle reaches 20 units out; the shadow is drawn over its square only.
+    ASSERT_EQ(g_drawReach.size(), 1u);
+    EXPECT_LT(g_drawReach[0], 1.5f);
+    EXPECT_GT(g_drawReach[0], 0.9f);
     const std::vector<uint8_t> shaded = End();
     // The shadow's square is 2.1 units (about 8 pixels) wide round the middle; beyond 6 pixels from it the ground
     // keeps its colour.
