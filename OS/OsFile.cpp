@@ -441,19 +441,25 @@ int32_t OsFileReadLine(OsFile* handle, char* buffer, int32_t length)
     int64_t limit = length;
     if (handle->windowLength >= 0)
         limit = std::min<int64_t>(limit, std::max<int64_t>(handle->windowLength - (start - handle->windowBase), 0));
+    // The stream is locked once for the line, not once per byte.
+    const int32_t most = static_cast<int32_t>(limit);
     int32_t count = 0;
-    while (count < limit) {
-        const int c = getc(handle->stream);
+    bool failed = false;
+    flockfile(handle->stream);
+    while (count < most) {
+        const int c = getc_unlocked(handle->stream);
         if (c == EOF) {
-            if (ferror(handle->stream)) {
-                handle->position = -1;
-                return -1;
-            }
+            failed = ferror_unlocked(handle->stream) != 0;
             break;
         }
         buffer[count++] = static_cast<char>(c);
         if (c == '\n')
             break;
+    }
+    funlockfile(handle->stream);
+    if (failed) {
+        handle->position = -1;
+        return -1;
     }
     if (start >= 0)
         handle->position = start + count;
