@@ -446,6 +446,22 @@ void EntityPoolsCreated()
 
 namespace {
 
+// Whether any list of the world grid still holds a node. Some 15,000 list heads are read: without coverage callbacks
+// or sanitizer checks.
+FUZZ_NO_COVERAGE FUZZ_NO_ADDRESS_CHECKS bool GridHoldsNodes()
+{
+    for (const CWorldSector& sector : CWorldGrid::ms_sectors)
+        if (sector.buildings || sector.dummies)
+            return true;
+    for (const CRepeatSector& repeat : CWorldGrid::ms_repeatSectors)
+        if (repeat.vehicles || repeat.peds || repeat.objects)
+            return true;
+    for (const CEntityListNode* cell : CWorldGrid::ms_bigCells)
+        if (cell)
+            return true;
+    return CWorldGrid::movingList || CWorldGrid::animatedObjectList;
+}
+
 // Every entity the pools hold goes as the grid's shut-down takes them, but without a walk over the whole grid: each
 // leaves the world; when that leaves no node in the grid, the level-of-detail links let go and the entities are
 // deleted, vehicles before peds (a vehicle only marks its occupants, which then go with the peds). The pools are read
@@ -469,9 +485,7 @@ FUZZ_NO_COVERAGE void DeletePooledEntities()
         if (e->IsPhysical())
             static_cast<CPhysicalEntity*>(e)->LeaveMovingList();
     });
-    const bool nodesLeft = !PoolEmpty(CEntityPools::ms_listNodePool) || !PoolEmpty(CEntityPools::ms_dlistNodePool) ||
-                           !PoolEmpty(CEntityPools::ms_sectorLinkPool);
-    if (nodesLeft) {
+    if (GridHoldsNodes()) {
         CWorldGrid::Shutdown();
     } else {
         forEach([](CWorldEntity* e) { UntrackRef(e->m_lod); });
