@@ -952,6 +952,13 @@ void Le32(Bytes& out, uint32_t v)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
+// The parts as a target that splits its input into `count` parts reads them: missing parts are empty.
+Bytes JoinedAs(std::vector<Bytes> parts, size_t count)
+{
+    parts.resize(count);
+    return fuzz::JoinParts(parts);
+}
+
 void GridRefSeeds(const SampleFiles& sample)
 {
     Seed("GridRef", sample.Read("data/GRIDREF.DAT"));
@@ -1111,8 +1118,8 @@ void FileServerSeeds()
         Le32(b, static_cast<uint32_t>(v));
         return b;
     };
-    Seed("FileServer", fuzz::JoinParts({code(5), Text("hel"), Text("lo")}));
-    Seed("FileServer", fuzz::JoinParts({code(3), Text("abc"), code(5), Text("xy")}));
+    Seed("FileServer", JoinedAs({code(5), Text("hel"), Text("lo")}, 8));
+    Seed("FileServer", JoinedAs({code(3), Text("abc"), code(5), Text("xy")}, 8));
     Bytes listing = code(-2);
     Le32(listing, 2);
     Le32(listing, 7);
@@ -1121,9 +1128,9 @@ void FileServerSeeds()
     listing.push_back(0);
     Le32(listing, static_cast<uint32_t>(-3));
     listing.insert(listing.end(), {'B', 0});
-    Seed("FileServer", listing);
-    Seed("FileServer", fuzz::JoinParts({code(-1)}));
-    Seed("FileServer", fuzz::JoinParts({code(10), Text("abc")}));
+    Seed("FileServer", JoinedAs({listing}, 8));
+    Seed("FileServer", JoinedAs({code(-1)}, 8));
+    Seed("FileServer", JoinedAs({code(10), Text("abc")}, 8));
 }
 
 void HttpReplySeeds()
@@ -1135,7 +1142,7 @@ void HttpReplySeeds()
         std::vector<Bytes> parts = {Text(headers)};
         for (const std::string& piece : body)
             parts.push_back(Text(piece));
-        const Bytes joined = fuzz::JoinParts(parts);
+        const Bytes joined = JoinedAs(parts, 6);
         b.insert(b.end(), joined.begin(), joined.end());
         return b;
     };
@@ -1164,7 +1171,7 @@ void ServiceModuleSeeds()
             parts.push_back(b);
         }
         Bytes input{request};
-        const Bytes joined = fuzz::JoinParts(parts);
+        const Bytes joined = JoinedAs(parts, 3);
         input.insert(input.end(), joined.begin(), joined.end());
         Seed("ServiceModules", input);
     };
