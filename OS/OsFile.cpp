@@ -189,12 +189,6 @@ std::string JoinFolder(const std::string& folder, const std::string& name)
     return folder.empty() ? name : folder + "/" + name;
 }
 
-bool IsRegularFile(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 } // namespace
 
 // ---- paths ---------------------------------------------------------------------------------------
@@ -296,9 +290,16 @@ int32_t OsFileOpen(int32_t location, OsFile** outHandle, const char* name, int32
             switch (mode) {
             case OS_FILE_READ:
             case OS_FILE_READ_AHEAD:
-                // fopen accepts a directory for reading on this host; only regular files are data.
-                if (IsRegularFile(path))
-                    stream = fopen(path.c_str(), "rb");
+                // fopen accepts a directory for reading on this host; only regular files are data (asked of the
+                // open file: the path is not looked up twice).
+                stream = fopen(path.c_str(), "rb");
+                if (stream) {
+                    struct stat st;
+                    if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) {
+                        fclose(stream);
+                        stream = nullptr;
+                    }
+                }
                 break;
             case OS_FILE_WRITE:
                 stream = fopen(path.c_str(), "wb");

@@ -1,6 +1,7 @@
 // Reader of the level list files and of the collision files they name.
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
 #include <vector>
 
 #include "Code/Core/DataFileLoader.h"
@@ -68,7 +69,7 @@ void LoadLateObjectDefs(const char* fileName)
 {
     // Ids from the table's end on held no definition.
     const int32_t end = CModelDefStore::IdEnd();
-    std::vector<bool> defined(static_cast<size_t>(end));
+    std::vector<uint8_t> defined(static_cast<size_t>(end));
     for (int32_t id = 0; id < end; ++id)
         defined[static_cast<size_t>(id)] = CModelDefStore::Get(id) != nullptr;
     CDataFileLoader::LoadObjectDefs(fileName);
