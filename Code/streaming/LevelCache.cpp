@@ -85,8 +85,9 @@ class ByteOut {
 public:
     void U32(uint32_t v)
     {
-        for (int32_t i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                              static_cast<uint8_t>(v >> 24)};
+        bytes.insert(bytes.end(), b, b + 4);
     }
     void S32(int32_t v) { U32(static_cast<uint32_t>(v)); }
     void S16(int16_t v)
@@ -232,6 +233,10 @@ bool ParseFile(const std::vector<uint8_t>& bytes, uint32_t fingerprint, CacheTab
 std::vector<uint8_t> BuildFile(const CacheTables& t)
 {
     ByteOut out;
+    out.bytes.reserve(CLevelCache::kHeaderSize + 16 + t.shapes.size() * CLevelCache::kShapeRecordSize +
+                      t.groupEnds.size() * 4 + CLevelCache::kPlacementSlots * CLevelCache::kPlacementRecordSize +
+                      t.collisionSlots.size() * CLevelCache::kCollisionRecordSize +
+                      t.lods.size() * CLevelCache::kLodRecordSize);
     out.U32(CLevelCache::kMagic);
     out.U32(CLevelCache::kVersion);
     out.U32(t.fingerprint);
