@@ -52,6 +52,7 @@
 #include "Code/render/GameAlloc.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/RqCaps.h"
+#include "Code/render/RqTexture.h"
 #include "Code/render/TextureDatabase.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/ModelDefStore.h"
@@ -334,8 +335,15 @@ bool RenderQueueRunning()
 
 void FinishRenderQueue()
 {
-    if (gRenderQueue)
-        RenderQueue::Finish(gRenderQueue);
+    if (!gRenderQueue)
+        return;
+    // The texture names the recycler parked for reuse are deleted: the driver's storage of this input's textures is
+    // freed within it, and the next input's textures do not depend on what this one left. The units then hold
+    // nothing known.
+    gRenderQueue->Begin(rqCleanup);
+    gRenderQueue->Commit();
+    RenderQueue::Finish(gRenderQueue);
+    RqTextureUnitsReset();
 }
 
 bool SceneStarted(bool glDevice)

@@ -41,7 +41,7 @@ HttpFedReply ServiceReplyOf(int32_t status, const std::string& text, bool sealed
 // The render queue on a headless GL ES context, started once and kept for the process (the game's texture readers
 // upload through it); unthreaded, so the commands run on the calling thread. False when no context can be made.
 bool RenderQueueRunning();
-// Runs what is queued.
+// Runs what is queued, and empties the render side's texture recycler.
 void FinishRenderQueue();
 
 // A scene engine with every plug-in the game attaches, started by the first call and kept for the process. With
