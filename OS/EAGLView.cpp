@@ -10,6 +10,7 @@
 #include "OS/OsInput.h"
 #include "OS/OsMoviePlayer.h"
 #include "OS/OsThread.h"
+#include "OS/OsWindowWatch.h"
 #include "OS/ui/UiView.h"
 
 EAGLView::~EAGLView()
@@ -19,7 +20,8 @@ EAGLView::~EAGLView()
         OsGLContextRegister(nullptr, nullptr, false);
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
     }
-    if (m_window)
+    // A window on a lost display connection is left to the process's end: destroying it would wait for an answer.
+    if (m_window && !OsWindowDisplayLost())
         SDL_DestroyWindow(static_cast<SDL_Window*>(m_window));
 }
 
@@ -27,6 +29,9 @@ bool EAGLView::initWithSize(int32_t width, int32_t height)
 {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // The context comes through EGL on X11 as well (SDL would take GLX there): its window surface sizes itself
+    // through a request whose failure it checks, so a window destroyed from outside cannot size it from garbage.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);

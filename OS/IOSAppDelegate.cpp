@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 #include "OS/EAGLView.h"
 #include "OS/IOSReachability.h"
@@ -13,6 +15,7 @@
 #include "OS/OsShellBridges.h"
 #include "OS/OsThread.h"
 #include "OS/OsUserMusic.h"
+#include "OS/OsWindowWatch.h"
 #include "OS/ui/UiView.h"
 
 namespace {
@@ -298,15 +301,61 @@ void ServeHostNotices(double now, double* nextLook)
     OsUserMusicService();
 }
 
+// SDL's video drivers that show nothing to a person.
+bool IsHeadlessDriver(const char* name)
+{
+    return !name || std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
+           std::strcmp(name, "evdev") == 0;
+}
+
+const char* NamedDisplay()
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(variable); value && *value)
+            return value;
+    return nullptr;
+}
+
+// A busy X server may refuse a new client for a moment; SDL then falls back to a driver that draws nowhere, and the
+// game would run without a window, never seeing a click. So when a display is named and no driver is asked for
+// (SDL_VIDEODRIVER), the video system must come up on that display: it is started again for a while, then the
+// start fails.
+constexpr int kVideoStartAttempts = 20;
+constexpr int32_t kVideoStartPauseMicroseconds = 100000;
+
+bool StartVideo()
+{
+    if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+        SDL_Log("vrx: cannot start the video system: %s", SDL_GetError());
+        return false;
+    }
+    const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* display = driver && *driver ? nullptr : NamedDisplay();
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            if (!display || !IsHeadlessDriver(SDL_GetCurrentVideoDriver()))
+                return true;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        if (!display || attempt == kVideoStartAttempts)
+            break;
+        OsSleepMicroseconds(kVideoStartPauseMicroseconds);
+    }
+    if (display)
+        SDL_Log("vrx: cannot open a window on the display %s", display);
+    else
+        SDL_Log("vrx: cannot start the video system: %s", SDL_GetError());
+    SDL_Quit();
+    return false;
+}
+
 } // namespace
 
 int OsApplicationMain(OsApplicationDelegate& app)
 {
     QuitSignals signals;
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        SDL_Log("vrx: cannot start the video system: %s", SDL_GetError());
+    if (!StartVideo())
         return 1;
-    }
     int status = 0;
     {
         IOSViewController* launched = app.didFinishLaunching() ? app.gameViewController() : nullptr;
@@ -314,19 +363,30 @@ int OsApplicationMain(OsApplicationDelegate& app)
             status = 1;
         } else {
             IOSViewController& vc = *launched;
+            OsWindowWatchStart(vc.view() ? vc.view()->window() : nullptr);
 
             double nextRefresh = OsTimeSeconds();
             double nextNoticeLook = nextRefresh;
             bool quit = false;
             bool pointerHeld = false;
             while (!quit && !vc.processEndRequested()) {
-                if (g_quitSignal) {
+                // A quit signal, or a window that another client destroyed or whose X server went away.
+                if (g_quitSignal || OsWindowLost()) {
                     app.willTerminate();
                     break;
                 }
                 SDL_Event e;
-                while (!quit && SDL_PollEvent(&e)) {
-                    if (e.type == SDL_QUIT || e.type == SDL_APP_TERMINATING) {
+                const auto takeEvent = [](SDL_Event* event) {
+                    OsWindowIoScope io;
+                    return SDL_PollEvent(event) != 0;
+                };
+                while (!quit && takeEvent(&e)) {
+                    if (OsWindowWatchEvent(e)) {
+                        if (OsWindowLost()) {
+                            app.willTerminate();
+                            quit = true;
+                        }
+                    } else if (e.type == SDL_QUIT || e.type == SDL_APP_TERMINATING) {
                         app.willTerminate();
                         quit = true;
                     } else if (OsDispatchLifecycleEvent(app, &vc, e)) {
@@ -365,6 +425,11 @@ int OsApplicationMain(OsApplicationDelegate& app)
         }
     }
     app.releaseViews();
-    SDL_Quit();
+    OsWindowWatchFlush();
+    // Without its display connection SDL's video system cannot shut down (it waits for answers): the process's
+    // end releases what is left.
+    if (!OsWindowDisplayLost())
+        SDL_Quit();
+    OsWindowWatchStop();
     return status ? status : OsExitStatus();
 }

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include "OS/OsThread.h"
+#include "OS/OsWindowWatch.h"
 
 namespace {
 
@@ -70,7 +71,10 @@ void OsSwapBuffers()
     if (g_window && CallerOwns()) {
         if (OsOverlayHook overlay = g_overlayHook.load())
             overlay();
-        SDL_GL_SwapWindow(g_window);
+        // A lost window is not presented to: on a dead connection the GL library's present never ends.
+        OsWindowIoScope io;
+        if (!OsWindowDisplayLost() && !OsWindowLost())
+            SDL_GL_SwapWindow(g_window);
     }
     if (OsPresentHook hook = g_presentHook.load())
         hook();

@@ -12,8 +12,8 @@
 #include "OS/QXAppDelegate.h"
 
 // The process entry: host folders from the command line, the engine's entry points, the process-wide shell
-// objects, then the application with QXAppDelegate until quit (window close, SIGINT or SIGTERM) or the end of the
-// game thread.
+// objects, then the application with QXAppDelegate until quit (window close, SIGINT or SIGTERM, the window lost) or
+// the end of the game thread.
 int main(int argc, char** argv)
 {
     OsHostFolders folders;

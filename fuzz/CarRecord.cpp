@@ -1,4 +1,4 @@
-// Car save records: the input is read through a car's LoadState, in both modes of the save stream.
+// Car save records: the input is read through a car's LoadRecord, in both modes of the save stream.
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CCarEntity* car = new CCarEntity(400, 1, false);
         testkit::savestream::StartReading(data, size);
         CSerialStream::syncFlag = sync;
-        car->LoadState();
+        car->LoadRecord();
         delete car;
     }
     testkit::savestream::Finish();

@@ -339,7 +339,7 @@ void CarRecordSeeds()
     for (const bool sync : {false, true}) {
         testkit::savestream::StartWriting();
         CSerialStream::syncFlag = sync;
-        car->SaveState();
+        car->SaveRecord();
         Seed("CarRecord", testkit::savestream::Bytes());
     }
     delete car;

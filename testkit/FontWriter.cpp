@@ -73,9 +73,19 @@ constexpr Shape kShapes[] = {
 };
 
 // The character a grid glyph shows: glyphs 0 to 94 are the codes 32 to 126; the remapped set has the digits at
-// 144 and the letters (both cases) at 155.
+// 144, the letters (both cases) at 155 and its punctuation on cells of its own, some of them cells of the plain set
+// that the sample texts never show ('{', '}', '~').
 char CharacterOf(int32_t glyph)
 {
+    switch (glyph) {
+    case 91: return '?';
+    case 93: return '$';
+    case 94: return '(';
+    case 95: return ')';
+    case 154: return ':';
+    case 207: return '.';
+    default: break;
+    }
     if (glyph >= 0 && glyph < 95) {
         const char c = static_cast<char>(glyph + 32);
         return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;

@@ -1,5 +1,7 @@
 #include "testkit/OutfitWriter.h"
 
+#include <algorithm>
+
 #include "testkit/ArchiveWriter.h"
 #include "testkit/SceneWriters.h"
 
@@ -55,7 +57,15 @@ GeometryRecord ShapeGeometry(const PlayerPartRecord& part, const PlayerPartShape
     g.materials = {MaterialRecord{}};
     SkinRecord skin;
     skin.bones = static_cast<uint8_t>(part.boneIds.size());
-    skin.usedBones = {0};
+    // The bones some vertex leans on, in order.
+    for (size_t v = 0; v < shape.bones.size(); ++v)
+        for (int32_t k = 0; k < 4; ++k) {
+            const uint8_t bone = static_cast<uint8_t>(shape.bones[v] >> (8 * k));
+            if (v < shape.weights.size() && shape.weights[v][static_cast<size_t>(k)] > 0.0f &&
+                std::find(skin.usedBones.begin(), skin.usedBones.end(), bone) == skin.usedBones.end())
+                skin.usedBones.push_back(bone);
+        }
+    std::sort(skin.usedBones.begin(), skin.usedBones.end());
     skin.vertexBones = shape.bones;
     skin.weights = shape.weights;
     skin.inverseMatrices.assign(part.boneIds.size(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});

@@ -18,6 +18,9 @@ namespace testkit {
 
 namespace {
 
+// The animation group of the bare-fisted fight (its strikes, block, hits and stance), whose clips the ped file holds.
+constexpr const char* kBareFistGroup = "melee_1";
+
 // ---- quaternions -------------------------------------------------------------------------------------------------
 
 using Quat = std::array<float, 4>;   // x, y, z, w
@@ -314,9 +317,10 @@ std::vector<ClipSpec> ClipSpecs()
                              return p;
                          }});
     }
-    // Every other clip of the default group the walkers are given: standing still, so that the file lacks none.
-    if (const CAnimGroupDef* group = CAnimLibrary::GetGroupDefinition(0)) {
-        for (int32_t k = 0; k < group->animCount && group->names; ++k) {
+    // Every other clip of the default group the walkers are given, and of the bare-fisted fight whose group reads this
+    // file too: standing still, so that the file lacks none (a punch plays out instead of waiting for a clip).
+    auto addStanding = [&specs](const CAnimGroupDef* group) {
+        for (int32_t k = 0; group && k < group->animCount && group->names; ++k) {
             const std::string name(group->names[k], strnlen(group->names[k], CAnimLibrary::kAnimNameSize));
             const bool known = name.empty() || std::any_of(specs.begin(), specs.end(), [&](const ClipSpec& c) {
                                    return strcasecmp(c.name.c_str(), name.c_str()) == 0;
@@ -324,7 +328,12 @@ std::vector<ClipSpec> ClipSpecs()
             if (!known)
                 specs.push_back({name, 1.0f, 0.0f, 2, Standing});
         }
-    }
+    };
+    addStanding(CAnimLibrary::GetGroupDefinition(0));
+    for (int32_t g = 1; g < CAnimLibrary::GroupCount(); ++g)
+        if (const CAnimGroupDef* group = CAnimLibrary::GetGroupDefinition(g);
+            group && strcasecmp(group->name, kBareFistGroup) == 0)
+            addStanding(group);
     return specs;
 }
 
@@ -339,6 +348,47 @@ void PixelsBand(std::vector<uint8_t>& p, uint32_t size, uint32_t y0, uint32_t y1
                 px[c] = static_cast<uint8_t>(std::clamp(rgb[c] + noise, 0, 255));
             px[3] = alpha;
         }
+}
+
+// The ped body: boxes in the rest pose, each on one bone, each showing one band of the ped texture.
+enum PedBand { SHIRT, TROUSERS, SKIN, SHOES };
+struct PedBox {
+    int32_t bone;
+    float lo[3], hi[3];
+    PedBand band;
+};
+
+const std::vector<PedBox>& PedBoxes()
+{
+    static const std::vector<PedBox> boxes = {
+        {1, {-0.17f, -0.1f, -0.12f}, {0.17f, 0.1f, 0.1f}, TROUSERS},
+        {2, {-0.16f, -0.1f, 0.1f}, {0.16f, 0.1f, 0.3f}, SHIRT},
+        {3, {-0.19f, -0.11f, 0.3f}, {0.19f, 0.11f, 0.56f}, SHIRT},
+        {4, {-0.05f, -0.05f, 0.55f}, {0.05f, 0.05f, 0.62f}, SKIN},
+        {5, {-0.09f, -0.1f, 0.6f}, {0.09f, 0.1f, 0.86f}, SKIN},
+        {32, {-0.27f, -0.05f, 0.27f}, {-0.17f, 0.05f, 0.55f}, SHIRT},
+        {33, {-0.26f, -0.045f, 0.02f}, {-0.18f, 0.045f, 0.27f}, SKIN},
+        {34, {-0.25f, -0.04f, -0.1f}, {-0.19f, 0.04f, 0.02f}, SKIN},
+        {22, {0.17f, -0.05f, 0.27f}, {0.27f, 0.05f, 0.55f}, SHIRT},
+        {23, {0.18f, -0.045f, 0.02f}, {0.26f, 0.045f, 0.27f}, SKIN},
+        {24, {0.19f, -0.04f, -0.1f}, {0.25f, 0.04f, 0.02f}, SKIN},
+        {41, {-0.17f, -0.08f, -0.5f}, {-0.03f, 0.08f, -0.05f}, TROUSERS},
+        {42, {-0.16f, -0.07f, -0.92f}, {-0.04f, 0.07f, -0.5f}, TROUSERS},
+        {43, {-0.16f, -0.06f, -1.0f}, {-0.04f, 0.16f, -0.9f}, SHOES},
+        {51, {0.03f, -0.08f, -0.5f}, {0.17f, 0.08f, -0.05f}, TROUSERS},
+        {52, {0.04f, -0.07f, -0.92f}, {0.16f, 0.07f, -0.5f}, TROUSERS},
+        {53, {0.04f, -0.06f, -1.0f}, {0.16f, 0.16f, -0.9f}, SHOES},
+    };
+    return boxes;
+}
+
+// The texture rectangle (u0, v0, u1, v1) of a band: four bands from the top.
+void PedBoxBand(PedBand band, float (&uv)[4])
+{
+    uv[0] = 0.1f;
+    uv[2] = 0.9f;
+    uv[1] = static_cast<float>(band) * 0.25f + 0.05f;
+    uv[3] = static_cast<float>(band) * 0.25f + 0.2f;
 }
 
 } // namespace
@@ -442,48 +492,17 @@ ClumpRecord SamplePedClump(const std::string& name, const std::string& texture)
         c.frameExtensions.push_back(h.Take());
     }
 
-    // The body: boxes in the rest pose, each on one bone. Texture bands: shirt, trousers, skin, shoes.
-    auto band = [](int n, float (&uv)[4]) {
-        uv[0] = 0.1f;
-        uv[2] = 0.9f;
-        uv[1] = n * 0.25f + 0.05f;
-        uv[3] = n * 0.25f + 0.2f;
-    };
-    enum { SHIRT, TROUSERS, SKIN, SHOES };
+    // The body: boxes in the rest pose, each on one bone.
     auto indexOf = [&](int32_t id) {
         for (size_t i = 0; i < bones.size(); i++)
             if (bones[i].id == id)
                 return static_cast<uint8_t>(i);
         return static_cast<uint8_t>(0);
     };
-    struct Part {
-        int32_t bone;
-        float lo[3], hi[3];
-        int material;
-    };
-    const Part parts[] = {
-        {1, {-0.17f, -0.1f, -0.12f}, {0.17f, 0.1f, 0.1f}, TROUSERS},
-        {2, {-0.16f, -0.1f, 0.1f}, {0.16f, 0.1f, 0.3f}, SHIRT},
-        {3, {-0.19f, -0.11f, 0.3f}, {0.19f, 0.11f, 0.56f}, SHIRT},
-        {4, {-0.05f, -0.05f, 0.55f}, {0.05f, 0.05f, 0.62f}, SKIN},
-        {5, {-0.09f, -0.1f, 0.6f}, {0.09f, 0.1f, 0.86f}, SKIN},
-        {32, {-0.27f, -0.05f, 0.27f}, {-0.17f, 0.05f, 0.55f}, SHIRT},
-        {33, {-0.26f, -0.045f, 0.02f}, {-0.18f, 0.045f, 0.27f}, SKIN},
-        {34, {-0.25f, -0.04f, -0.1f}, {-0.19f, 0.04f, 0.02f}, SKIN},
-        {22, {0.17f, -0.05f, 0.27f}, {0.27f, 0.05f, 0.55f}, SHIRT},
-        {23, {0.18f, -0.045f, 0.02f}, {0.26f, 0.045f, 0.27f}, SKIN},
-        {24, {0.19f, -0.04f, -0.1f}, {0.25f, 0.04f, 0.02f}, SKIN},
-        {41, {-0.17f, -0.08f, -0.5f}, {-0.03f, 0.08f, -0.05f}, TROUSERS},
-        {42, {-0.16f, -0.07f, -0.92f}, {-0.04f, 0.07f, -0.5f}, TROUSERS},
-        {43, {-0.16f, -0.06f, -1.0f}, {-0.04f, 0.16f, -0.9f}, SHOES},
-        {51, {0.03f, -0.08f, -0.5f}, {0.17f, 0.08f, -0.05f}, TROUSERS},
-        {52, {0.04f, -0.07f, -0.92f}, {0.16f, 0.07f, -0.5f}, TROUSERS},
-        {53, {0.04f, -0.06f, -1.0f}, {0.16f, 0.16f, -0.9f}, SHOES},
-    };
     BoxMesh mesh;
-    for (const Part& p : parts) {
+    for (const PedBox& p : PedBoxes()) {
         float uv[4];
-        band(p.material, uv);
+        PedBoxBand(p.band, uv);
         mesh.Box(p.lo, p.hi, uv, 0, indexOf(p.bone));
     }
     GeometryRecord g = mesh.Build({{texture, {255, 255, 255, 255}}});
@@ -520,6 +539,45 @@ std::vector<uint8_t> SamplePedTexturePixels(const SamplePed& look, uint32_t size
     for (uint32_t b = 0; b < 4; b++)
         PixelsBand(p, size, b * size / 4, (b + 1) * size / 4, bands[b], rng);
     return p;
+}
+
+std::vector<std::pair<std::string, PlayerPartRecord>> SamplePlayerParts()
+{
+    struct Part {
+        const char* name;
+        std::vector<int32_t> bones;
+    };
+    const Part parts[] = {{"torso", {2, 3, 32, 22}},
+                          {"head", {4, 5}},
+                          {"hands", {33, 34, 23, 24}},
+                          {"legs", {1, 41, 42, 51, 52}},
+                          {"feet", {43, 53}}};
+    std::vector<std::pair<std::string, PlayerPartRecord>> out;
+    for (const Part& part : parts) {
+        BoxMesh mesh;
+        for (const PedBox& box : PedBoxes()) {
+            const auto at = std::find(part.bones.begin(), part.bones.end(), box.bone);
+            if (at == part.bones.end())
+                continue;
+            float uv[4];
+            PedBoxBand(box.band, uv);
+            mesh.Box(box.lo, box.hi, uv, 0, static_cast<uint8_t>(at - part.bones.begin()));
+        }
+        PlayerPartRecord record;
+        record.boneIds = part.bones;
+        record.triangles = mesh.triangles;
+        PlayerPartShape shape;
+        shape.positions = mesh.vertices;
+        shape.normals = mesh.normals;
+        shape.uvs = mesh.uvs;
+        for (const uint8_t bone : mesh.vertexBone) {
+            shape.bones.push_back(bone);
+            shape.weights.push_back({1.0f, 0.0f, 0.0f, 0.0f});
+        }
+        record.normal = record.fat = record.ripped = shape;
+        out.push_back({part.name, record});
+    }
+    return out;
 }
 
 std::vector<SampleClipInfo> SamplePedClipInfos()

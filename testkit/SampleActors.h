@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testkit/AnimWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/CollisionWriter.h"
+#include "testkit/OutfitWriter.h"
 
 namespace testkit {
 
@@ -48,6 +50,16 @@ const SamplePed& SamplePlayerLook();
 ClumpRecord SamplePedClump(const std::string& name, const std::string& texture);
 // The ped texture's pixels (RGBA, size x size): four bands from the top, shirt, trousers, skin and shoes.
 std::vector<uint8_t> SamplePedTexturePixels(const SamplePed& look, uint32_t size, uint64_t seed);
+// The player's body as the outfit builder puts it together: the default part models "torso" (chest and upper arms),
+// "head" (neck and head), "hands" (forearms and hands), "legs" (hips and legs) and "feet" (shoes), between them the
+// boxes of the ped clump, each part on the ped skeleton's bones it hangs from. The three shapes of a part are alike.
+// Every part shows the bands of the player's ped texture, which the player database holds as
+// kSamplePlayerPartTextures.
+std::vector<std::pair<std::string, PlayerPartRecord>> SamplePlayerParts();
+// The model ids the level defines for the outfit builder's part models (one a model slot, ten in all).
+constexpr int32_t kSamplePlayerPartModel = 384;
+constexpr const char* kSamplePlayerPartTextures[] = {"player_torso_torso", "player_face_face", "player_legs_legs",
+                                                     "player_feet_feet"};
 
 // Ped animation clips, block "ped". Movement clips move the root bone forward (+y) by their stride.
 struct SampleClipInfo {

@@ -77,7 +77,7 @@ std::string SampleWeaponDataText()
     for (int32_t skill = 0; skill < 4; skill++) {
         WeaponGunLine gun;
         gun.name = "PISTOL";
-        gun.targetRange = kSampleWeaponRange;
+        gun.targetRange = kSampleWeaponTargetRange;
         gun.weaponRange = kSampleWeaponRange;
         gun.model1 = kSampleWeaponModelId;
         gun.slot = kSampleWeaponSlot;
@@ -149,11 +149,28 @@ void AddSampleWeaponToArchive(ArchiveWriter& archive)
     archive.Add(std::string(kSampleGunBlock) + ".ifp", SampleGunAnimationFile());
 }
 
-std::vector<std::string> SampleWeaponTextures() { return {kSampleWeaponTexture}; }
+std::vector<std::string> SampleWeaponTextures() { return {kSampleWeaponTexture, kSampleWeaponIconTexture}; }
 
-std::vector<uint8_t> SampleWeaponTexturePixels(const std::string&, uint32_t size)
+std::vector<uint8_t> SampleWeaponTexturePixels(const std::string& name, uint32_t size)
 {
     std::vector<uint8_t> pixels(static_cast<size_t>(size) * size * 4);
+    if (name == kSampleWeaponIconTexture) {
+        // The barrel and slide across the upper middle, the grip down from its back end.
+        for (uint32_t y = 0; y < size; y++)
+            for (uint32_t x = 0; x < size; x++) {
+                const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
+                const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
+                const bool slide = u > 0.1f && u < 0.9f && v > 0.3f && v < 0.48f;
+                const bool grip = u > 0.14f && u < 0.36f && v >= 0.48f && v < 0.82f;
+                uint8_t* p = &pixels[(static_cast<size_t>(y) * size + x) * 4];
+                if (slide || grip) {
+                    p[0] = 250, p[1] = 196, p[2] = 40, p[3] = 255;
+                } else {
+                    p[0] = p[1] = p[2] = p[3] = 0;
+                }
+            }
+        return pixels;
+    }
     for (uint32_t y = 0; y < size; y++)
         for (uint32_t x = 0; x < size; x++) {
             uint8_t* p = &pixels[(static_cast<size_t>(y) * size + x) * 4];

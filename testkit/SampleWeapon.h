@@ -19,10 +19,17 @@ class ArchiveWriter;
 constexpr int32_t kSampleWeaponModelId = 351;
 constexpr const char* kSampleWeaponModel = "smp_pistol";
 constexpr const char* kSampleWeaponTexture = "smp_pistol";
-// The pistol's standard row: reach, rounds per clip, damage per hit, weapon slot.
+// The HUD's icon of the pistol: the model's name and "icon", a gold pistol on a clear ground.
+constexpr const char* kSampleWeaponIconTexture = "smp_pistolicon";
+// The pistol's standard row: reach, rounds per clip, damage per hit, weapon slot. The pickup's rounds set the
+// parked car (1000, burning below 250) on fire with room for a few misses.
 constexpr float kSampleWeaponRange = 35.0f;
+// How far its lock-on reaches (three times as far for a ped in a car): short of the north-south street's footpaths
+// and traffic as seen from the pickup and the parked car, so that held fire stays on the car instead of swinging to
+// passers-by.
+constexpr float kSampleWeaponTargetRange = 8.0f;
 constexpr int32_t kSampleWeaponClip = 17;
-constexpr int32_t kSampleWeaponDamage = 25;
+constexpr int32_t kSampleWeaponDamage = 50;
 constexpr int32_t kSampleWeaponSlot = 2;
 // The pistol's flags: the player aims it (his fire button takes aim and locks on) and points it with his arm.
 constexpr uint32_t kSampleWeaponFlags = 0x1 | 0x2;
@@ -41,7 +48,8 @@ ClumpRecord SampleWeaponClump();
 // The model file, its (empty) dictionary and the gun's animation block, added to the archive.
 void AddSampleWeaponToArchive(ArchiveWriter& archive);
 std::vector<std::string> SampleWeaponTextures();
-// RGBA, size x size: dark steel with a lighter top band and a brown grip band.
+// RGBA, size x size: dark steel with a lighter top band and a brown grip band; the icon a gold pistol seen from the
+// side on a clear ground.
 std::vector<uint8_t> SampleWeaponTexturePixels(const std::string& name, uint32_t size);
 // The effects of shots, burning cars and explosions: "gunflash", "gunsmoke", "fire_car", "fire_bike",
 // "explosion_tiny", "explosion_small", "explosion_medium", "explosion_large", "explosion_molotov" and

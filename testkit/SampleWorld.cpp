@@ -611,6 +611,14 @@ std::string ActorDefinitionsText()
                     car.gameName + ", null, normal, 10, 0, 0, -1, " + Fmt("%.2f, %.2f, -1", 2 * car.wheelRadius,
                                                                         2 * car.wheelRadius));
     lines.push_back("end");
+    // The ten models the outfit builder loads the player's body parts into, one a model slot.
+    lines.push_back("# the player's part models: id, name, dictionary");
+    lines.push_back("hier");
+    const char* slots[] = {"torso", "head", "hands", "legs", "feet", "necklace", "watch", "glasses", "hat", "extra1"};
+    for (int32_t slot = 0; slot < 10; ++slot)
+        lines.push_back(std::to_string(kSamplePlayerPartModel + slot) + ", outfit_" + slots[slot] + ", " +
+                        kSamplePlayerModel);
+    lines.push_back("end");
     return TextLines(lines);
 }
 
@@ -1171,6 +1179,7 @@ KtfTexts SampleLanguageTexts()
         {kSampleMissionWeaponText, u"Pick up the weapon near the start."},
         {kSampleMissionCarText, u"Destroy the parked car."},
         {kSampleMissionPassedText, u"MISSION PASSED! $~1~"},
+        {kSampleMissionFailedText, u"MISSION FAILED!"},
     };
 }
 
@@ -1566,6 +1575,14 @@ std::vector<std::string> SampleWidgetTextures()
             "hud_parachute", "circle", "hud_analognub", "hud_ticks"};
 }
 
+std::vector<std::pair<std::string, std::string>> SampleEmptyTables()
+{
+    return {{"data/ShopUVs.dat", "; the sample's shop lists show no item icons\n"},
+            {"data/melee.dat", "# the sample's fights have no combos\n"},
+            {"data/furnitur.dat", "# the sample's interiors have no furniture\n"},
+            {"data/procobj.dat", "# no objects grow on the sample's surfaces\n"}};
+}
+
 std::vector<std::string> SampleWorldFiles()
 {
     std::vector<std::string> files = {"data/DEFAULT.DAT", "data/DEFAULT.IDE",  "data/VRX.DAT",
@@ -1583,6 +1600,8 @@ std::vector<std::string> SampleWorldFiles()
                                       "data/TouchDefaultPhoneWidescreen.cfg", kSampleShellTable,
                                       std::string("en.lproj/") + kSampleShellTable,
                                       "data/shopping.dat", "models/txd/loadscs.txd"};
+    for (const auto& [name, comment] : SampleEmptyTables())
+        files.push_back(name);
     files.insert(files.begin() + 5, {"data/maps/STREETS.IDE", "data/maps/STREETS.IPL", "data/paths/tracks.dat"});
     for (const auto& [name, body] : SampleDecisionFiles())
         files.push_back("data/decision/allowed/" + name);
@@ -1624,11 +1643,30 @@ std::vector<uint8_t> SampleStreamedScript()
 
 namespace {
 
-// The sample mission: the title, then each step's brief and blip until the step is done, then the pass.
+// The touch widget of the mini-games' dive button.
+constexpr int32_t kDiveButtonWidget = 33;
+
+// The sample mission: the title, then each step's brief and blip until the step is done, then the pass, all in the
+// outermost call; the death-and-arrest watch returns from it at once when the player dies or is arrested, and the
+// mission fails. Then the clean-up, passed or failed.
 ScriptCode SampleMission(const SampleScript& script)
 {
     ScriptCode m;
     const uint16_t ped = script.playerPedVar, blip = script.stepBlipVar;
+    m.Op(273).Int(1);
+    m.Call("body");
+    m.If(0).Op(274).JumpIfFalse("cleanup");
+    // Failed: the message, and the start marker's blip back for another try.
+    m.Op(186).ShortText(kSampleMissionFailedText).Int(5000).Int(1);
+    const float* marker = kSampleMissionMarker;
+    m.Op(394).Float(marker[0]).Float(marker[1]).Float(-100.0f).Global(script.startBlipVar);
+    m.Label("cleanup");
+    m.Op(356).Global(blip);
+    m.Op(4).Global(script.onMissionVar).Int(0);
+    m.Op(216);
+    m.EndThread();
+
+    m.Label("body");
     m.Op(186).ShortText(kSampleMissionTitle).Int(4000).Int(2);
     // Go to the point.
     const float* point = kSampleMissionPoint;
@@ -1654,8 +1692,7 @@ ScriptCode SampleMission(const SampleScript& script)
     m.Op(916).Int(1);
     m.Op(792).ShortText(kSampleMissionTitle);
     m.Op(4).Global(script.passedVar).Int(1);
-    m.Op(4).Global(script.onMissionVar).Int(0);
-    m.EndThread();
+    m.Return();
     return m;
 }
 
@@ -1683,6 +1720,8 @@ SampleScript SampleMainScript()
     script.savePointVar = 44;
     file.main.Op(384).Global(script.onMissionVar);
     file.main.Op(192).Int(kSampleScriptHours).Int(0);
+    const float* hospital = kSampleHospital;
+    file.main.Op(364).Float(hospital[0]).Float(hospital[1]).Float(hospital[2]).Float(hospital[3]).Int(0);
     file.main.Op(83).Int(0).Float(kSampleStart[0]).Float(kSampleStart[1]).Float(kSampleStart[2]);
     file.main.Global(script.playerVar);
     file.main.Op(501).Global(script.playerVar).Global(script.playerPedVar);
@@ -1706,6 +1745,10 @@ SampleScript SampleMainScript()
         .Float(kSampleScriptRect[3]);
     for (uint8_t c : kSampleScriptRectColour)
         file.main.Int(c);
+    // No mini-game here has the dive button (touch widget 33). It answers to the attack binding, so while it exists
+    // on foot every release of a keyboard's, mouse's or controller's fire button is a jump: it is taken away, on
+    // every pass so that a loaded game loses it too.
+    file.main.Op(2667).Int(kDiveButtonWidget);
     // The save point while no mission runs: stepping into it on foot opens the save page; he steps out before it
     // opens again.
     const float* save = kSampleSavePoint;
@@ -1715,7 +1758,12 @@ SampleScript SampleMainScript()
     file.main.JumpIfFalse("outside");
     file.main.If(0).Op(56).Global(script.savePointVar).Int(0).JumpIfFalse("saved");
     file.main.Op(4).Global(script.savePointVar).Int(1);
+    // The save page, then, once the menu has closed, the screen faded in: a game loaded from this save carries on
+    // here from a covered screen.
     file.main.Op(984);
+    file.main.Label("saving").Wait(0);
+    file.main.If(0).Op(985).JumpIfFalse("saving");
+    file.main.Op(362).Int(kSampleSaveFadeMs).Int(1);
     file.main.Jump("saved");
     file.main.Label("outside").Op(4).Global(script.savePointVar).Int(0);
     file.main.Label("saved");
@@ -1917,11 +1965,8 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     const std::vector<uint8_t> interiors = ArchiveWriter().Build();
     if (WriteFile(Join(dataFolder, "texdb/VRX_INT.IMG"), interiors.data(), interiors.size()).empty())
         return fail("interiors archive");
-    // The player archive: the default body's five parts, each a triangle on the skeleton's root bone. No rules.
-    std::vector<std::pair<std::string, PlayerPartRecord>> parts;
-    for (const char* part : {"torso", "head", "hands", "legs", "feet"})
-        parts.push_back({part, TrianglePart({SamplePedBones()[0].id}, 0.0f, 0.1f, 0.05f)});
-    const std::vector<uint8_t> playerArchive = PlayerArchive(parts);
+    // The player archive: the default body's five parts. No rules.
+    const std::vector<uint8_t> playerArchive = PlayerArchive(SamplePlayerParts());
     if (WriteFile(Join(dataFolder, "texdb/PLAYER.IMG"), playerArchive.data(), playerArchive.size()).empty())
         return fail("player archive");
     if (!text("data/CLOTHES.DAT", "# the clothes rules of the sample world: none yet\n"))
@@ -1985,6 +2030,14 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
                 if (!WritePngRgba(w.Folder() + "/src/" + t + ".png", kTextureSize, full))
                     return fail("texture source " + t);
             }
+        }
+        if (std::string(db) == "player") {
+            // The textures of the player's body parts: each his ped texture.
+            const std::vector<uint8_t> full = SamplePedTexturePixels(SamplePlayerLook(), kTextureSize, seed);
+            const std::vector<uint8_t> thumb = Downsample(full, kTextureSize, kThumbSize);
+            for (const char* t : kSamplePlayerPartTextures)
+                w.Texture(t, "cat=0 mipmode=1 width=64 height=64", ImageOf(thumb, kThumbSize),
+                          MipChainOf(full, kTextureSize));
         }
         if (std::string(db) == "mobile") {
             // The touch widgets' pictures.
@@ -2125,6 +2178,10 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     // The shops.
     if (!text("data/shopping.dat", ShoppingText(SampleShopping())))
         return fail("shop data");
+    // The tables the sample holds nothing of are there, empty: the game tells only tables that are missing.
+    for (const auto& [name, comment] : SampleEmptyTables())
+        if (!text(name, comment))
+            return fail(name);
 
     const SampleScript script = SampleMainScript();
     if (WriteFile(Join(dataFolder, kSampleScriptFile), script.bytes.data(), script.bytes.size()).empty())

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testkit/KtfWriter.h"
@@ -61,6 +62,8 @@ constexpr size_t kSampleTiltedBlock = 24;
 void SampleInstanceQuaternion(const SampleInstance& in, float out[4]);
 // The data-folder-relative paths of every file written, in writing order.
 std::vector<std::string> SampleWorldFiles();
+// The optional tables the sample holds no entries of, written as a comment alone (path, text).
+std::vector<std::pair<std::string, std::string>> SampleEmptyTables();
 
 // The road areas of the sample world: two crossing streets, east-west along y = 60 and north-south along x = 28,
 // each with a footpath on both sides (kSampleFootpathSide from the centre line) and crossings at the junction.
@@ -138,17 +141,22 @@ std::vector<uint8_t> MenuTexturePixels(const std::string& name);
 bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error);
 
 // The main script: the segments, the sample models' names, a mission table of one mission and a main thread that
-// sets the clock to 13:00, creates player 0 at the start (his number in global `playerVar`, his ped in `playerPedVar`),
-// puts the camera behind him, parks a car (global `carVar`), starts a fire at kSampleFireAt (its handle in global
-// `fireVar`), puts a blip on the mission's start marker (`startBlipVar`), then adds 1 to global `frameVar`, queues a
-// filled rectangle (kSampleScriptRect, kSampleScriptRectColour) and waits 0, every frame. While no mission runs
+// sets the clock to 13:00, adds the hospital restart kSampleHospital, creates player 0 at the start (his number in
+// global `playerVar`, his ped in `playerPedVar`), puts the camera behind him, parks a car (global `carVar`), starts a
+// fire at kSampleFireAt (its handle in global `fireVar`), puts a blip on the mission's start marker (`startBlipVar`),
+// then adds 1 to global `frameVar`, queues a filled rectangle (kSampleScriptRect, kSampleScriptRectColour), takes away
+// the touch dive button no part of the sample world uses (widget 33) and waits 0, every frame. While no mission runs
 // (`onMissionVar`, the game's on-mission variable, is 0) and the mission is not passed (`passedVar`), the loop draws
 // the start marker; the player standing in it on foot starts mission 0. While no mission runs the loop also draws the
 // save point (kSampleSavePoint): the player stepping into it on foot opens the save page, once a visit
-// (`savePointVar` is 1 while he stays in it).
+// (`savePointVar` is 1 while he stays in it); when the menu has closed the screen fades in (a loaded game starts
+// covered and carries on from there).
 // The mission: its title, then three steps, each with a brief and a blip (`stepBlipVar`): go to kSampleMissionPoint,
 // pick up weapon kSamplePickupType, destroy the parked car; then "mission passed" with the reward added to the
-// player's money, the passed tune, the mission counted as passed and `passedVar` set.
+// player's money, the passed tune, the mission counted as passed and `passedVar` set. The steps and the pass run in
+// the mission's outermost call, watched for the player's death or arrest: either returns from the call at once, and
+// the mission fails with kSampleMissionFailedText and puts the start marker's blip back. Passed or failed, the
+// mission then removes its step's blip, clears `onMissionVar` and cleans up what it made.
 // `loopStart` and `loopEnd` bound the loop's bytes in script space.
 struct SampleScript {
     std::vector<uint8_t> bytes;
@@ -172,16 +180,24 @@ constexpr float kSampleMissionPoint[3] = {10.0f, -68.0f, 2.0f};
 constexpr int32_t kSampleMissionReward = 1000;
 // The save point (centre x, y and the half size of its square): west of the start, off the mission's way.
 constexpr float kSampleSavePoint[3] = {-14.0f, -57.0f, 1.5f};
-// The mission's texts: its title, the three steps' briefs and the passed message (with the reward for "~1~").
+// The fade-in after the save page, in milliseconds.
+constexpr int32_t kSampleSaveFadeMs = 1000;
+// The mission's texts: its title, the three steps' briefs, the passed message (with the reward for "~1~") and the
+// failed message.
 constexpr const char* kSampleMissionTitle = "SMP_TTL";
 constexpr const char* kSampleMissionGoText = "SMP_GO";
 constexpr const char* kSampleMissionWeaponText = "SMP_GUN";
 constexpr const char* kSampleMissionCarText = "SMP_CAR";
 constexpr const char* kSampleMissionPassedText = "M_PASS";
+constexpr const char* kSampleMissionFailedText = "M_FAIL";
+// The hospital restart the main script adds (x, y, z and heading in degrees): between the start and the mission's
+// marker, facing the marker.
+constexpr float kSampleHospital[4] = {0.0f, -64.0f, 1.0f, 180.0f};
 constexpr int32_t kSampleScriptHours = 13;
 // The rectangle the main script draws every frame: centre x, y and width, height on the 640 x 448 script screen, and
-// its colour (red, green, blue, alpha).
-constexpr float kSampleScriptRect[4] = {80.0f, 70.0f, 40.0f, 40.0f};
+// its colour (red, green, blue, alpha). It stands at the left of the view below the radar and above the on-foot
+// controls, clear of every HUD item, with the world around it.
+constexpr float kSampleScriptRect[4] = {80.0f, 180.0f, 40.0f, 40.0f};
 constexpr uint8_t kSampleScriptRectColour[4] = {255, 0, 255, 255};
 SampleScript SampleMainScript();
 constexpr const char* kSampleScriptFile = "data/script/mainV1.scm";

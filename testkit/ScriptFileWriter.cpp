@@ -177,6 +177,14 @@ std::vector<uint8_t> WriteScriptFile(const ScriptFile& file, ScriptFileLayout* l
     for (const StreamedScriptEntry& e : file.streamed)
         w.FixedString(e.name, 20).U32(e.offset).U32(e.size);
 
+    // The target-script names, a segment the main code jumps over.
+    const size_t names = w.Size();
+    if (!file.targetScripts.empty()) {
+        w.Zeros(8).Chars("TGTS");
+        for (size_t i = 0; i < 5; ++i)
+            w.FixedString(i < file.targetScripts.size() ? file.targetScripts[i] : std::string(), 8);
+    }
+
     // The main code, then the missions.
     const size_t code = w.Size();
     w.Bytes(file.main.Bytes(static_cast<int32_t>(code)));
@@ -195,7 +203,11 @@ std::vector<uint8_t> WriteScriptFile(const ScriptFile& file, ScriptFileLayout* l
     SegmentHeader(w, segment1, static_cast<int32_t>(segment2));
     SegmentHeader(w, segment2, static_cast<int32_t>(segment3));
     SegmentHeader(w, segment3, static_cast<int32_t>(segment4));
-    SegmentHeader(w, segment4, static_cast<int32_t>(code));
+    SegmentHeader(w, segment4, static_cast<int32_t>(names));
+    if (!file.targetScripts.empty()) {
+        SegmentHeader(w, names, static_cast<int32_t>(code));
+        where.targetScripts = static_cast<int32_t>(names);
+    }
 
     where.modelNames = static_cast<int32_t>(segment2);
     where.missionTable = static_cast<int32_t>(segment3);

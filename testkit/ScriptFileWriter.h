@@ -89,6 +89,9 @@ struct ScriptFile {
     uint32_t fifthValue = 0;
     uint32_t largestStreamedSize = 0;
     std::vector<StreamedScriptEntry> streamed;
+    // The missions under which any ped or vehicle is a camera-marker target: with any, a segment after the
+    // streamed-script directory holds the tag "TGTS" and five names of 8 characters (the rest empty).
+    std::vector<std::string> targetScripts;
     ScriptCode main;
     std::vector<ScriptCode> missions;
 };
@@ -98,6 +101,7 @@ struct ScriptFileLayout {
     int32_t modelNames = 0;          // segment 2
     int32_t missionTable = 0;        // segment 3
     int32_t streamedDirectory = 0;   // segment 4
+    int32_t targetScripts = -1;      // the target-script names' segment, -1 without one
     int32_t code = 0;                // the main code
     int32_t mainSize = 0;            // the end of the main code: the size of the main part
     std::vector<int32_t> missions;   // each mission's file offset

@@ -49,7 +49,9 @@ std::vector<TouchLayoutLine> SampleTouchLayout()
         sized("VEHICLE_FLICK", 110, 330, 110, 118),
         sized("LOOK", 420, 224, 220, 224),
         sized("RADAR", 60, 60, 50, 50),
-        sized("PLAYER_INFO", 540, 40, 100, 40),
+        // The player panel lays out its clock, money, bars and weapon box on a square, kept on screen up to an
+        // aspect ratio of about 2.3.
+        sized("PLAYER_INFO", 565, 90, 55, 55),
         sized("HELP_TEXT", 200, 50, 180, 50),
         sized("DRIVE", 560, 360, 80, 88),
         sized("SPRINT_AND_BASKETBALL_JUMP", 500, 380, 40, 40),

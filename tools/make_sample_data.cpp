@@ -2,50 +2,10 @@
 #include <cstring>
 #include <string>
 
-#include "Code/scene/AnimLibrary.h"
-#include "Code/vehicles/HandlingData.h"
 #include "testkit/AlertBoxImages.h"
+#include "testkit/DataChecklist.h"
 #include "testkit/SampleWorld.h"
 
-namespace {
-
-// The names the game looks up where the data formats leave them to the data: the clips of the built-in anim
-// groups and the handling names. Written beside the data as a note for whoever prepares a data set.
-std::string GameNamesNote()
-{
-    std::string text =
-        "Names the game looks up in the data\r\n"
-        "\r\n"
-        "Animation clips of the built-in anim groups. Each line: group number, group name, animation block (the\r\n"
-        "animation file of that name), then the clip names the group's templates look up in that block. A clip\r\n"
-        "that is missing plays nothing; the game tells which, once, when a ped is given the group.\r\n"
-        "\r\n";
-    CAnimLibrary::ResetGroupDefinitions();
-    for (int32_t g = 0; g < CAnimLibrary::kBuiltInGroupCount; ++g) {
-        const CAnimGroupDef* def = CAnimLibrary::GetGroupDefinition(g);
-        if (!def)
-            continue;
-        text += std::to_string(g) + " " + def->name + " " + def->blockName + ":";
-        for (int32_t k = 0; k < def->animCount && def->names; ++k) {
-            if (def->names[k][0])
-                text += std::string(" ") + def->names[k];
-        }
-        text += "\r\n";
-    }
-    text += "\r\n"
-            "Handling names. A HANDLING.CFG line and a vehicle definition name a handling record by one of these;\r\n"
-            "the number is the record's handling id. Cars 0-161, two-wheelers 162-174, boats 175-185, 186 the\r\n"
-            "amphibious plane, flying kinds 187-209. A line of another name is dropped, and a vehicle naming a record\r\n"
-            "no line filled drives on an all-zero record: the game tells both.\r\n"
-            "\r\n";
-    CHandlingData::RestoreNames();
-    for (int32_t i = 0; i < HANDLING_COUNT; ++i)
-        text += std::to_string(i) + " " + std::string(CHandlingData::ms_names[i], strnlen(CHandlingData::ms_names[i],
-                                                                                       HANDLING_NAME_SIZE)) + "\r\n";
-    return text;
-}
-
-} // namespace
 
 // Writes the sample world into the folder given: make_sample_data <data folder>.
 int main(int argc, char** argv)
@@ -73,7 +33,8 @@ int main(int argc, char** argv)
     }
     const std::string notePath = std::string(argv[1]) + "/GAME-NAMES.TXT";
     std::FILE* note = std::fopen(notePath.c_str(), "wb");
-    const std::string text = GameNamesNote();
+    // The checklist of what a data set must hold, written from the game's own tables.
+    const std::string text = testkit::DataChecklist();
     if (!note || std::fwrite(text.data(), 1, text.size(), note) != text.size() || std::fclose(note) != 0) {
         std::fprintf(stderr, "make_sample_data: cannot write %s\n", notePath.c_str());
         return 1;

@@ -1,6 +1,7 @@
 #include "Code/Core/AppEvents.h"
 
 #include <cstring>
+#include <string>
 
 #include "Code/Core/GameApp.h"
 #include "Code/Core/GameFlow.h"
@@ -13,6 +14,7 @@
 #include "Code/scene/SgTexture.h"
 #include "OS/OsDevice.h"
 #include "OS/OsThread.h"
+#include "OS/ServiceAddress.h"
 
 AppWindowRecord g_appWindow;
 AppEventHandlerFn appGameHandler = CGameApp::HandleEvent;
@@ -154,6 +156,8 @@ int32_t AppSetWindowDefaults()
 
     CGameFlow::state = 0;
     CFrontEndOptions::LoadSettings();
+    // The frame-rate line is the user's choice: "ShowFps=1" in the user folder's shell.cfg.
+    CFrontEndOptions::showFps = ShellSetting("ShowFps") == "1" ? 1 : 0;
     UsageTelemetry::Init(UsageTelemetry::Load());
     // The first start-up stage loads the text anew.
     CTextTable::Unload(false);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/vehicles/HandlingData.h"
 
@@ -206,6 +207,8 @@ void CDataFileLoader::LoadHandling(CHandlingData* table)
     CFileAccess::SelectDataFolder("DATA");
     OsFile* file = CFileAccess::Open("HANDLING.CFG", "rb");
     CFileAccess::SelectDataFolder(previous.c_str());
+    if (!file)
+        CDataNeeds::LogMissing("DATA\\HANDLING.CFG");
     if (!file)
         return;
     CDataFileReport report("DATA\\HANDLING.CFG");

@@ -1,9 +1,12 @@
 // The set-up before the level's first placement file: special model ids, object data, vehicle colours and upgrades.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
+#include "Code/ai/PedSquad.h"
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/gameplay/PickupManager.h"
 #include "Code/render/TextureDictPool.h"
@@ -31,7 +34,8 @@ const char* const CModelIdTable::kNames[Count] = {
     "mil_samsite",   "samsite_SFXRF", "bouy",          "Esc_step",        "Esc_step8",
     "grassplant",    "fish1single",   "fish2single",    "fish3single",     "turtle",        "dolphin",
     "lounge_wood_up", "lounge_towel_up", "lounge_wood_dn", "lotion",      "beachtowel02",  "beachtowel03",
-    "imy_bbox",      "BBALL_COL",     "punchbagnu",
+    "imy_bbox",      "BBALL_COL",     "punchbagnu",     "kmb_container_red", "kmb_container_yel",
+    "kmb_container_blue",
 };
 
 bool CObjectTuning::SameAs(const CObjectTuning& o) const
@@ -120,6 +124,12 @@ void CDataFileLoader::SetUpSpecialModels()
     const int16_t crossing = CModelIdTable::ids[CModelIdTable::Traincross2];
     CPlacementFiles::ms_trainCrossingModel = CModelIdTable::IsSet(crossing) ? crossing : -1;
     CPickupManager::FindSpecialModels();
+    // The props a squad hands its members; unset (0xFFFF) when no model has the name.
+    for (auto [name, id] : {std::pair{"beerbottle", &CPedSquad::bottleModel},
+                            std::pair{"cigarette", &CPedSquad::cigaretteModel}}) {
+        uint16_t found = CPedSquad::kNoPropModel;
+        *id = CModelDefStore::FindIdByName(name, &found) ? found : CPedSquad::kNoPropModel;
+    }
 }
 
 void CDataFileLoader::LoadObjectTuning(const char* fileName)
@@ -182,8 +192,10 @@ void CDataFileLoader::LoadObjectTuning(const char* fileName)
 void CDataFileLoader::LoadCarColours()
 {
     OsFile* file = CFileAccess::Open("DATA\\CARCOLS.DAT", "r");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing("DATA\\CARCOLS.DAT");
         return;
+    }
     enum { NONE, COLOURS, CARS, CARS4 } section = NONE;
     CVehicleColourTable::ms_count = 0;
     char buffer[1024];

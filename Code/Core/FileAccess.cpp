@@ -53,9 +53,10 @@ OsFile* CFileAccess::Open(const char* name, const char* mode)
     const std::string path = PathOf(name);
     OsFile* file = nullptr;
     const int32_t osMode = mode[0] == 'w' ? OS_FILE_WRITE : OS_FILE_READ;
-    if (OsFileOpen(location, &file, path.c_str(), osMode) != OS_FILE_OK)
-        return nullptr;
-    return file;
+    const bool opened = OsFileOpen(location, &file, path.c_str(), osMode) == OS_FILE_OK;
+    if (openObserver)
+        openObserver(location, path, opened);
+    return opened ? file : nullptr;
 }
 
 OsFile* CFileAccess::OpenForWrite(const char* name) { return Open(name, "wb"); }

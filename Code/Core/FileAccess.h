@@ -10,6 +10,11 @@ struct OsFile;
 // holds a colon is a complete path and gets no directory prefix.
 class CFileAccess {
 public:
+    // Told every name Open is asked for, with its location (0 data folder, 1 user folder) and whether it opened;
+    // tests put a recorder here.
+    using OpenObserver = void (*)(int32_t location, const std::string& path, bool opened);
+    inline static OpenObserver openObserver = nullptr;
+
     static void UseDataDirectory();
     static void UseUserDirectory();
     static void SelectDataFolder(const char* name);

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/ai/DecisionTableStore.h"
 #include "Code/objects/WeaponData.h"
@@ -245,8 +246,10 @@ void LoadModelGroups(const char* fileName, int32_t groupCount, int32_t maxModels
     CFileAccess::EnterSubFolder("\\DATA\\");
     OsFile* file = CFileAccess::Open(fileName, "r");
     CFileAccess::EnterSubFolder("\\");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing((std::string("DATA\\") + fileName).c_str());
         return;
+    }
     char line[kGroupLineSize];
     int32_t group = 0;
     while (group < groupCount && CFileAccess::GetTextLine(file, line, sizeof line)) {
@@ -267,8 +270,10 @@ void LoadModelGroups(const char* fileName, int32_t groupCount, int32_t maxModels
 void CDataFileLoader::LoadPedStats()
 {
     OsFile* file = CFileAccess::Open("DATA\\PEDSTATS.DAT", "r");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing("DATA\\PEDSTATS.DAT");
         return;
+    }
     int32_t next = 0;
     while (const char* line = NextCleanLine(file)) {
         if (!IsDataLine(line) || next >= CPedStats::kCount)
@@ -296,8 +301,10 @@ void CDataFileLoader::LoadEventIndex(int32_t* table, const char* fileName)
     CFileAccess::SelectDataFolder("data\\decision");
     OsFile* file = CFileAccess::Open(fileName, "r");
     CFileAccess::SelectDataFolder("");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing((std::string("data\\decision\\") + fileName).c_str());
         return;
+    }
     char line[256];
     int32_t position = 0;
     while (CFileAccess::GetTextLine(file, line, sizeof line)) {
@@ -356,8 +363,10 @@ void CDataFileLoader::LoadAnimGroups()
 void CDataFileLoader::LoadWeaponData()
 {
     OsFile* file = CFileAccess::Open("DATA\\WEAPON.DAT", "rb");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing("DATA\\WEAPON.DAT");
         return;
+    }
     CDataFileReport report("DATA\\WEAPON.DAT");
     g_weaponReport = &report;
     int32_t previousGunRecord = -1;

@@ -76,6 +76,7 @@
 #include "Code/paths/RoadNetwork.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedSpawner.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/render/GamePipelines.h"
 #include "Code/render/RenderServices.h"
@@ -93,6 +94,7 @@
 #include "Code/scene/SgSkin.h"
 #include "Code/scene/SgUVAnim.h"
 #include "Code/scene/SgWorld.h"
+#include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/ArchiveReader.h"
 #include "Code/streaming/CollisionFiles.h"
@@ -218,7 +220,7 @@ void CGameApp::ShutDown()
     GAME_STEP(CTextRenderer::ReleaseFonts());
     GAME_STEP(CPlayerRecord::Get(0).ReleaseTexture());
     GAME_STEP(CPlayerRecord::Get(1).ReleaseTexture());
-    GAME_STEP(CPlayerSkin::ReleaseTexture());
+    GAME_STEP(CPlayerSkin::RemoveDictionary());
     GAME_STEP(CEffectTexture::Release());
     GAME_STEP(CRealTimeShadowManager::Shutdown());
     GAME_STEP(ReleaseSceneWorldLights(sceneWorld));
@@ -243,7 +245,6 @@ void CGameApp::ShutDown()
                      sizeof(textureDatabases[0]) * static_cast<size_t>(textureDatabaseCount - 1));
         textureDatabases[--textureDatabaseCount] = nullptr;
     }
-    GAME_STEP(CPlayerSkin::ReleaseRaster());
 }
 
 void CGameApp::Terminate()
@@ -285,13 +286,15 @@ int32_t CGameApp::Initialise(const char* levelFile)
     return 1;
 }
 
-void CGameApp::StartNewGame()
+int32_t CGameApp::StartNewGame()
 {
     GAME_STEP(ShaderCache::LoadKeyList());
-    GAME_STEP(Initialise("DATA\\VRX.DAT"));
+    if (!GAME_STEP(Initialise("DATA\\VRX.DAT")))
+        return 0;
     GAME_STEP(CAudioSystem::UseGameClock());
     if (MenuManager::loadRequested)
         MenuManager::restartRequested = 1;
+    return 1;
 }
 
 void CGameApp::InitialiseWorld()
@@ -364,11 +367,12 @@ void CGameApp::InitialiseWorld()
     GAME_STEP(CInteriorManager::Init());
     GAME_STEP(CProceduralObjects::Init());
     GAME_STEP(CObjectEntity::InitTemporaryList());
+    GAME_STEP(CObjectEntity::InitMissileSites());
     GAME_STEP(CWaterCreatures::Init());
     GAME_STEP(CRealTimeShadowManager::Init());
     GAME_STEP(CDynamicLights::ClearGroundCache());
     GAME_STEP(CModelGroups::Init());
-    GAME_STEP(CAudioSystem::ResetEntities());
+    GAME_STEP(CAudioSystem::ResetRadioSession());
 
     // With a load pending these run from the loaded state instead.
     if (!MenuManager::loadRequested) {
@@ -623,6 +627,34 @@ void CGameApp::CompactModels()
     CompactPool(CEntityPools::ms_buildingPool);
     CompactPool(CEntityPools::ms_dummyPool);
     CFrameClock::EndLongOperation();
+}
+
+void CGameApp::FixUpAfterMissionLoad()
+{
+    auto listed = [](int32_t handle, uint8_t type) {
+        for (const CMissionCleanupEntry& e : CMissionCleanupList::entries)
+            if (e.type == type && e.handle == handle)
+                return true;
+        return false;
+    };
+    const int32_t peds = CEntityPools::ms_pedPool ? CEntityPools::ms_pedPool->m_count : 0;
+    for (int32_t i = 0; i < peds; ++i) {
+        const auto* ped = static_cast<const CPedEntity*>(CEntityPools::PedAt(i));
+        if (!ped || ped->creatorKind != PED_CREATOR_MISSION || ped->IsPlayerType())
+            continue;
+        const int32_t handle = CEntityPools::PedHandle(ped);
+        if (!listed(handle, CMissionCleanupList::kPed))
+            CMissionCleanupList::Add(handle, CMissionCleanupList::kPed);
+    }
+    const int32_t objects = CEntityPools::ms_objectPool ? CEntityPools::ms_objectPool->m_count : 0;
+    for (int32_t i = 0; i < objects; ++i) {
+        const auto* object = static_cast<const CObjectEntity*>(CEntityPools::ObjectAt(i));
+        if (!object || object->ownerKind != OBJECT_OWNER_MISSION)
+            continue;
+        const int32_t handle = CEntityPools::ObjectHandle(object);
+        if (!listed(handle, CMissionCleanupList::kObject))
+            CMissionCleanupList::Add(handle, CMissionCleanupList::kObject);
+    }
 }
 
 void CGameApp::CompactAndStream()

@@ -52,6 +52,11 @@ public:
     static uint8_t fadeHoldActive;
     static uint32_t fadeHoldTimeMs;
     static uint32_t fadeHoldStartMs;
+    // The hold a loaded game starts under, in ms of game time.
+    static constexpr uint32_t kLoadFadeHoldMs = 1000;
+    // Keeps the screen black for `ms` of game time from the next frame the fades are drawn in, then fades it in
+    // over 3 seconds.
+    static void HoldBlackThenFadeIn(uint32_t ms);
     // Flags the cutscene player writes: a game-state flag cleared when a cutscene's animations load and again at its
     // end, a second flag cleared at the end, and a frame flag set at the end.
     static uint8_t cutsceneStateFlag;
@@ -66,13 +71,18 @@ public:
     static int32_t PreInitialise(int32_t flag);
     static void ShutDown();
     static void Terminate();
+    // 1, or 0 when a start-up stage stops (the stage has told why: StartupStopReason).
     static int32_t Initialise(const char* levelFile);
-    static void StartNewGame();
+    // Initialise's answer: 0 when the new game cannot start.
+    static int32_t StartNewGame();
     static void InitialiseWorld();
     static int32_t ShutDownGame();
     static void ResetForReload();
     static void ReloadGame();
     static void CompactModels();
+    // After a load that restored a mid-mission state: the mission's peds and objects are entered in the mission
+    // cleanup list again (the loader enters its vehicles), so that the mission's end releases them.
+    static void FixUpAfterMissionLoad();
     static void CompactAndStream();
     static void RedrawWhileLoading();
     static int32_t AttachPlugins();

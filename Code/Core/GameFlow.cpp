@@ -86,7 +86,16 @@ void GameInitialisation()
     // A load's blocks fill the rest of the bar.
     if (MenuManager::loadRequested)
         CLoadingProgress::SetTotal(30, true);
-    CGameApp::StartNewGame();
+    if (!CGameApp::StartNewGame()) {
+        // A start-up stage stopped and has told why: the game ends as a start without its data does, with the cause
+        // on the screen until the player has read it.
+        OsLogString("vrx: the game cannot start without its data files");
+        OsSetExitStatus(1);
+        CLoadingProgress::End();
+        CFrontEndOptions::ShowStartFailure(StartupStopReason());
+        g_appWindow.quitRequested = 1;
+        return;
+    }
     CGameFlow::state = CGameFlow::kRunning;
     CFrontEndOptions::audioFrontEndActive = 0;
     CAudioSystem::Start();

@@ -218,6 +218,8 @@ void CGameApp::RunFrame(int32_t draw, int32_t first)
         GAME_STEP(SgCameraSetFogDistance(mainCamera, CEnvironmentCycle::current.fogStart));
         GAME_STEP(CMirrorPass::DrawMirrorSurfaces(0));
         GAME_STEP(RenderScene(1));
+        // The weapons of the peds drawn in the scene, in one pass after them.
+        GAME_STEP(RenderPedWeapons());
         GAME_STEP(CMirrorPass::DrawMirrorSurfaces(1));
         GAME_STEP(RenderDeferredAtomics());
         GAME_STEP(FreeDeferredAtomics());
@@ -591,6 +593,13 @@ void CGameApp::Render2d()
         GAME_STEP(CPlayerPedEntity::DrawHud(PlayerPed()));
     if (CHudDisplay::showTargetInfo)
         GAME_STEP(CPlayerPedEntity::DrawTargetInfo(PlayerPed(), 1, 0.0f, 0.0f));
+}
+
+void CGameApp::HoldBlackThenFadeIn(uint32_t ms)
+{
+    fadeStartRequested = 1;
+    fadeHoldActive = 1;
+    fadeHoldTimeMs = ms;
 }
 
 void CGameApp::RenderFades()

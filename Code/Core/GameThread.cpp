@@ -9,6 +9,7 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/UsageTelemetry.h"
+#include "Code/audio/AudioDevice.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/SaveGame.h"
@@ -58,6 +59,7 @@ void ResignActive()
         !CScriptEngine::loadingTextShown && !MenuManager::IsOpen() && !CTouchControls::AnyPauseBlockingWidget() &&
         CPlayerRecord::GetPed(-1) != nullptr)
         pauseMenuRequested.store(1, std::memory_order_relaxed);
+    CAudioDevice::OnAppBackground(1);
 }
 
 void BecomeActive()
@@ -66,6 +68,7 @@ void BecomeActive()
     CFrameClock::Update();
     if (!MenuManager::IsOpen())
         CFrameClock::Unpause();
+    CAudioDevice::OnAppBackground(0);
 }
 
 void ServeLifecycleRequests()
@@ -251,6 +254,7 @@ void EngineHandlePlatformEvent(uint32_t code)
             ResignActive();
         } else {
             CFrameClock::Pause();
+            CAudioDevice::OnAppBackground(1);
         }
         break;
     case 9:

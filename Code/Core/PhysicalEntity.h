@@ -86,6 +86,9 @@ public:
     CVec3 m_damagePoint{0, 0, 0};
     uint8_t m_damagePiece = 0;
     uint8_t m_damagePieceSpare = 0;
+    // The real-time shadow record the entity holds, as the record's number + 1 (0 none); the record points back at
+    // the entity. A byte, so that the pools' slots keep their sizes.
+    uint8_t m_realTimeShadow = 0;
     CWorldEntity* attachedTo = nullptr;
     CVec3 m_attachOffset{0, 0, 0};
     CVec3 m_attachAngles{0, 0, 0};
@@ -138,6 +141,8 @@ public:
     CVec3 CentreOfMassOffset(bool zeroForPivoted) const;
     float ComputeLightLevel(uint32_t noCycle) const;
     float ComputeLightLevelWithExtra() const;
+    // The lighting level at the entity, 0 dark: its ground light with the time of day and the frame's dynamic lights.
+    float GetLightingLevel() const { return ComputeLightLevelWithExtra(); }
     // Drawn under a fixed grey ambient, without the dynamic lights (set by the script).
     bool IsDark() const { return (m_physicalFlags & PHYS_FIXED_AMBIENT_LIGHT) != 0; }
     // The lighting of a ped, vehicle or cutscene prop around its draw: answers false for a dark entity, whose reset

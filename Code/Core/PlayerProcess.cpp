@@ -208,7 +208,7 @@ bool VisitPickupCandidate(CWorldEntity* e, void* user)
 {
     PickupSearch& s = *static_cast<PickupSearch*>(user);
     const CObjectEntity* o = static_cast<const CObjectEntity*>(e);
-    if (o->liftable && (e->GetPosition() - s.point).Length() < 1.5f)
+    if ((o->objectFlags & CObjectEntity::kRemembered) && (e->GetPosition() - s.point).Length() < 1.5f)
         s.found = e;
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
@@ -27,6 +28,17 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/PlayerSkin.h"
+
+CVehicleEntity* CPlayerData::LockOnVehicle() const
+{
+    return scopeWords[0] > 0 ? CEntityPools::VehicleFromHandle(scopeWords[0] - 1) : nullptr;
+}
+
+void CPlayerData::SetLockOnVehicle(CVehicleEntity* vehicle)
+{
+    const int32_t handle = vehicle ? CEntityPools::VehicleHandle(vehicle) : -1;
+    scopeWords[0] = handle >= 0 ? handle + 1 : 0;
+}
 
 CPlayerRecord CPlayerRecord::ms_players[2];
 uint8_t CPlayerRecord::currentPlayer = 0;

@@ -38,10 +38,6 @@ struct CPlayerData {
     uint8_t wetness = 0;          // 0..100, drips while above 0
     float waterLevel = 0.0f;
     uint8_t targetSwitch = 0;     // the lock-on target was let go; read by the player ped
-    // INTERIM: the heat-seeking launcher's lock: the locked vehicle (tracked by its setter) and when the lock
-    // started (0 none); the player ped's aim does not set them yet.
-    CVehicleEntity* heatSeekVehicle = nullptr;
-    uint32_t heatSeekStart = 0;
     int32_t lastShotBuilding = -1;   // the model id of the last building the player's bullets hit
     uint8_t lightingFlag = 0;     // the physics leaves the cycle's light mix out while set
     uint8_t quickSwap = 0;        // a weapon-icon swipe holds fire back longer
@@ -79,13 +75,17 @@ struct CPlayerData {
     // Milliseconds the squad hold (109) and follow (108) widgets have been held.
     uint16_t holdWidgetTimer = 0;
     uint16_t followWidgetTimer = 0;
-    // The on-foot weapon handling: the scope timer (game ms a homing-rocket view started) with the two words the
-    // view's lock-on keeps after it, the action-taken byte (cleared every player step) and the counter cleared when
-    // a use-gun task is created.
+    // The on-foot weapon handling: the scope timer with the two words after it, the action-taken byte (cleared every
+    // player step) and the counter cleared when a use-gun task is created. The scope timer is when the heat-seeking
+    // launcher's lock started (game ms, 0 none); the launcher's view keeps the locked vehicle's pool handle + 1 in
+    // the first word (0 none) and its line-of-sight answer in bit 0 of the second, the time of the test above it.
     int32_t scopeTimer = 0;
     int32_t scopeWords[2] = {};
     uint8_t actionTaken = 0;
     int32_t gunCounter = 0;
+    // The vehicle the heat-seeking launcher is locked on, or null (also when it has left the pool since).
+    CVehicleEntity* LockOnVehicle() const;
+    void SetLockOnVehicle(CVehicleEntity* vehicle);
     // The squad recruit limit is the top byte of topByteWord (99 after the per-life reset; a script sets it).
     int32_t RecruitLimit() const { return static_cast<int32_t>(topByteWord >> 24); }
     void SetRecruitLimit(uint8_t limit) { topByteWord = (topByteWord & 0x00FFFFFFu) | (uint32_t{limit} << 24); }
@@ -247,7 +247,7 @@ public:
     void UpdateTurretAim(CTurretAim& aim, int32_t playerIndex, int32_t padIndex);
     // Keeps model 371 requested while flying high; flying says whether a skilled pilot flies an aircraft.
     void UpdateJetpackHold(bool flying);
-    // The liftable object near the point ahead of the ped, or null.
+    // The liftable object (interior furniture, object flag 0x2000) near the point ahead of the ped, or null.
     static CWorldEntity* FindPickupObject(CPedEntity* ped);
     // Scores each vehicle of a cell list once per scan; the best so far and the choice are updated in place.
     static void ScanVehiclesToEnter(CEntityDListNode* list, CPedEntity* ped, float* bestScore,

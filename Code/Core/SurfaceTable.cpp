@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/worldfx/WeatherSystem.h"
@@ -140,23 +141,27 @@ bool CSurfaceTable::Load()
 {
     CFileAccess::SelectDataFolder("");
     bool ok = true;
+    const auto missing = [&ok](const char* name) {
+        CDataNeeds::LogMissing(name);
+        ok = false;
+    };
     if (OsFile* f = CFileAccess::Open("data\\surface.dat", "rb")) {
         LoadAdhesion(f);
         CFileAccess::Close(f);
     } else {
-        ok = false;
+        missing("data\\surface.dat");
     }
     if (OsFile* f = CFileAccess::Open("data\\surfinfo.dat", "r")) {
         LoadInfo(f);
         CFileAccess::Close(f);
     } else {
-        ok = false;
+        missing("data\\surfinfo.dat");
     }
     if (OsFile* f = CFileAccess::Open("data\\surfaud.dat", "r")) {
         LoadAudio(f);
         CFileAccess::Close(f);
     } else {
-        ok = false;
+        missing("data\\surfaud.dat");
     }
     return ok;
 }

@@ -103,10 +103,6 @@ public:
     virtual int32_t CountCollisionSubsteps(uint8_t*, uint8_t*) { return 1; }
     virtual void PrepareDraw();
     virtual void Draw();
-    // INTERIM: the lighting level at the entity (0 dark .. 1 lit); one level for the whole world until the lighting
-    // is sampled per entity.
-    inline static float ms_lightingLevel = 1.0f;
-    float GetLightingLevel() const { return ms_lightingLevel; }
     virtual bool ApplyLighting();
     virtual void ResetLighting(bool wasApplied);
     virtual void MarkForRemoval() {}

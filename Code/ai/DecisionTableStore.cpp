@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/GameRandom.h"
@@ -297,8 +298,10 @@ int32_t CDecisionTableStore::ReadFile(const char* fileName, CDecisionTable& tabl
     CFileAccess::SelectDataFolder("data\\decision\\allowed");
     OsFile* file = CFileAccess::Open(fileName, "r");
     CFileAccess::SelectDataFolder("");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing((std::string("data\\decision\\allowed\\") + fileName).c_str());
         return 0;
+    }
     const CDecisionTableStore& store = Instance();
     char line[512];
     // The header.

@@ -40,7 +40,7 @@ struct CPedSquad {
     inline static uint16_t squadHandleGeneration[kSquads] = {};
     inline static uint8_t wasOnMission = 0;
     inline static int32_t playerKillsThisMission = 0;
-    // INTERIM: the two carried props, recorded by the model loader by name at start-up; unset until it does.
+    // The two carried props, recorded by name when the level's models are read ("cigarette", "beerbottle").
     inline static uint16_t cigaretteModel = kNoPropModel;
     inline static uint16_t bottleModel = kNoPropModel;
 

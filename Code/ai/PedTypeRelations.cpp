@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedStats.h"
@@ -65,8 +66,10 @@ void CPedTypeRelations::ReadFile()
 {
     CFileAccess::SelectDataFolder("");
     OsFile* file = CFileAccess::Open("DATA\\PED.DAT", "r");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing("DATA\\PED.DAT");
         return;
+    }
     // Relation lines before the first type line, or after a type line with an unknown name, have no type to set.
     int32_t current = kUnknownType;
     while (const char* line = CDataFileLoader::NextCleanLine(file)) {

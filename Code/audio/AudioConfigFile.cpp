@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/render/GameAlloc.h"
 #include "OS/OsFile.h"
@@ -9,8 +10,10 @@
 uint8_t* AudioReadConfigFile(const char* name, uint32_t* outSize)
 {
     OsFile* file = CFileAccess::Open(name, "rb");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing(name);
         return nullptr;
+    }
     const int32_t size = CFileAccess::GetSize(file);
     auto* data = static_cast<uint8_t*>(GameMalloc(size > 0 ? static_cast<size_t>(size) : 1));
     if (size > 0 && CFileAccess::ReadBytes(file, data, size) != size) {

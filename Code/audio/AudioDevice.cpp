@@ -58,7 +58,10 @@ bool CAudioDevice::Initialise()
     (void)g_deviceStateSet;
     bankLoader = new CSoundBankLoader;
     streamTables = new CStreamPackTable;
-    if (!bankLoader->LoadConfig() || !streamTables->Load())
+    // Both sets of tables are read, so that every one missing is told at once.
+    const bool banks = bankLoader->LoadConfig();
+    const bool streams = streamTables->Load();
+    if (!banks || !streams)
         return false;
 
     ALCdevice* device = CAlDeviceHooks::openDevice ? static_cast<ALCdevice*>(CAlDeviceHooks::openDevice())

@@ -1,6 +1,7 @@
 #include "Code/audio/AudioSystem.h"
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/PlayerRecord.h"
 #include "Code/audio/EventVolumeTable.h"
 #include "Code/audio/PoliceRadio.h"
 #include "Code/audio/Radio.h"
@@ -32,17 +33,25 @@ void UpdateTrackPlayersAndRadio(int32_t streamState)
     CAmbientTrackPlayer::Update(streamState);
     CRadio::Update(streamState);
 }
-void RestartVehicleRadio() { CRadio::StartForVehicle(CRadio::radioSettings); }
+// The settings of the vehicle whose radio the player hears (driving or riding), null when none.
+const CVehicleAudioSettings* RadioVehicleSettings() { return CVehicleSoundEmitter::GetRadioVehicleSettings(); }
+void RestartVehicleRadio() { CRadio::StartForVehicle(RadioVehicleSettings()); }
 bool RadioIsBusy() { return CRadio::IsBusy(); }
-// Stops the radio; the vehicle keeps its radio, so the station can come back after a track.
 void StopRadio(bool wait) { CRadio::Stop(nullptr, wait); }
+// Stops the radio of the vehicle the player hears for a track: its station goes back to the vehicle's settings.
+void StopVehicleRadio(bool wait)
+{
+    CRadio::Stop(const_cast<CVehicleAudioSettings*>(RadioVehicleSettings()), wait);
+}
 void ResetRadio()
 {
     CRadio::group = static_cast<int16_t>(CAudioSystem::streamGroup);
     CRadio::Reset();
 }
+// A station kept over a track comes back on the radio of the vehicle the player now hears.
 void RestartStation(int32_t station)
 {
+    CRadio::radioSettings = const_cast<CVehicleAudioSettings*>(RadioVehicleSettings());
     CRadio::StartStation(station, CRadio::currentSequence.filterMode, false, CRadio::currentSequence.filterParam);
 }
 bool AmbientTrackIsBusy() { return CAmbientTrackPlayer::IsBusy(); }
@@ -65,11 +74,13 @@ constexpr int32_t kIdleWaitSteps = 2500;
 void StopBusyStreamUser(bool keepStation)
 {
     if (RadioIsBusy()) {
-        if (keepStation)
+        if (keepStation) {
             CAudioSystem::savedStation = static_cast<int8_t>(CRadio::GetStation());
-        StopRadio(true);
-        if (keepStation)
+            StopVehicleRadio(true);
             CAudioSystem::PlayFrontEndSound(35, 0.0f, 1.0f);
+        } else {
+            StopRadio(true);
+        }
         CAudioSystem::WaitUntilIdle(&RadioIsBusy);
     } else if (AmbientTrackIsBusy()) {
         StopAmbientTrack();
@@ -174,6 +185,9 @@ bool CAudioSystem::Initialise()
     for (const BankInSlot& b : shared)
         CAudioDevice::RequestBank(b.bank, b.slot);
     script.InitialiseSlots();
+    for (CCollisionRecord& r : collision.records)
+        r = CCollisionRecord{};
+    collision.recordCount = 0;
     savedStation = -1;
     resumeRadioAfterTrack = 0;
     active = 1;
@@ -222,6 +236,9 @@ void CAudioSystem::Update()
             RestartVehicleRadio();
     }
     UpdateTrackPlayersAndRadio(s);
+    if (globalWeapon && CPlayerRecord::GetPed(-1))
+        globalWeapon->UpdateAmbience();
+    collision.ExpireScrapes();
     if (paused) {
         SetMusicFade(1.0f);
         SetEffectsFade(1.0f);
@@ -229,10 +246,7 @@ void CAudioSystem::Update()
     } else {
         CAudioDevice::SetWorldFactor(CCutscenePlayer::cutsceneRunning ? 0.0f : 1.0f);
     }
-    collision.ExpireScrapes();
     script.Update();
-    if (globalWeapon)
-        globalWeapon->UpdateAmbience();
     CPedVoiceEmitter::UpdateSpeechSlots();
     CSoundList::Get().Update();
     CPoliceRadioEmitter::Service();
@@ -363,7 +377,7 @@ bool CAudioSystem::IsRadioHeld()
 }
 
 void CAudioSystem::DrawRadioStationName() { CRadio::DrawStationName(); }
-void CAudioSystem::ResetEntities() { CRadio::ClearNewsStats(); }
+void CAudioSystem::ResetRadioSession() { CRadio::ClearNewsStats(); }
 
 bool CAudioSystem::WaitUntilIdle(bool (*busy)())
 {
@@ -414,7 +428,7 @@ bool CAudioSystem::HasZoneStation() { return CAmbientTrackPlayer::HasZoneStation
 
 bool CAudioSystem::VehicleHasRadio()
 {
-    const CVehicleAudioSettings* settings = CRadio::radioSettings;
+    const CVehicleAudioSettings* settings = RadioVehicleSettings();
     return settings && (settings->radioType == 0 || settings->radioType == 2 || settings->radioType == 3);
 }
 

@@ -82,7 +82,7 @@ public:
     static void SetRadioFilterEnabled(bool on);
     static void SetRadioArtOption(int32_t v);
     static void SetRadioFilter(int32_t mode);
-    // INTERIM: the bass boost of the stereo upgrade (0 none, 1 on, 2 off); kept as set.
+    // The bass state a car's stereo upgrade last handed over when it was fitted or removed (0 none, 1 on, 2 off).
     inline static int32_t bassBoost = 0;
     static void SetBassBoost(int32_t state) { bassBoost = state; }
     // The splash of an entity entering water: forced for a ped falling in; dB -100 takes the level from the
@@ -136,7 +136,7 @@ public:
     static void StopPoliceRadio(bool immediately);
     // At every world start, after the statistics are cleared: the radio forgets the statistics its news watches (the
     // restart path already runs ResetForMenu for the rest).
-    static void ResetEntities();
+    static void ResetRadioSession();
     static void DrawRadioStationName();
     // The script's mission track by index 0..15: a busy radio (its station kept), ambient or mission track is
     // stopped first.

@@ -301,8 +301,10 @@ void CCollisionSoundEmitter::ReportCollision(const CWorldEntity* a, const CWorld
     }
     if (scrape) {
         scrape->endTime = CsNow() + kCsScrapeHoldMs;
+        // The loop follows the pair as it started, whichever order and surfaces this contact reports.
         if (scrape->sound)
-            UpdateScrape(scrape->sound, a, b, classA, classB, point, gentle);
+            UpdateScrape(scrape->sound, scrape->entityA, scrape->entityB, scrape->classA, scrape->classB, point,
+                         gentle);
     } else if (gentle || lastKind == 1) {
         StartScrape(a, b, classA, classB, point, gentle);
     } else {

@@ -51,7 +51,7 @@ int16_t CGlobalVoiceEmitter::Say(int32_t event, int16_t c, CWorldEntity* entity,
         return -1;
     if (CGameCamera::cinemaBorders && voiceType != 2 && voiceType != 4 && c != 13 && c != 15 && c != 116)
         return -1;
-    if (CTwoPlayerGame::modeState == 2)
+    if (CTwoPlayerGame::restartState == CTwoPlayerGame::kRestartBusted)
         return -1;
     const bool drawn = AudioRandomChance(probability);
     if (event != kEventContext || !drawn || (muted && !force) || speaking || c < 173 || c > 175)

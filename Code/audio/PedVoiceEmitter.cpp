@@ -194,7 +194,7 @@ int16_t CPedVoiceEmitter::Speak(int32_t event, int16_t c, int32_t delayMs, bool 
         return -1;
     if (CGameCamera::cinemaBorders && voiceType != 2 && voiceType != 4 && c != 13 && c != 15 && c != 116)
         return -1;
-    if (CTwoPlayerGame::modeState == 2)
+    if (CTwoPlayerGame::restartState == CTwoPlayerGame::kRestartBusted)
         return -1;
     if (c == 45 && ((CFrameClock::frameCounter & 63) != 0 || CPedConversation::IsAnyRunning()))
         return -1;

@@ -5,8 +5,8 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/audio/PedVoiceEmitter.h"
+#include "Code/gameplay/RestrictedAreas.h"
 #include "Code/gameplay/StatTracker.h"
-#include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/peds/Outfit.h"
 #include "Code/peds/PedEntity.h"
@@ -61,7 +61,7 @@ bool IsPlayerInGangClothes()
     if (!player)
         return false;
     const CVec3 p = player->GetPosition();
-    if (CTwoPlayerGame::CityAreaAt(p.x, p.y) != 1)
+    if (CRestrictedAreas::GetRegionOfPoint(p.x, p.y) != 1)
         return false;
     const COutfit* outfit = player->playerData ? player->playerData->outfit : nullptr;
     if (!outfit)

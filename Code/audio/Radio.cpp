@@ -455,24 +455,25 @@ int32_t CRadio::PickIdent(int32_t station)
     if (station == 0)
         return PickFromRange(0, IsPlayerInRiotArea() ? kRangeNight : kRangeIdent);
 
+    // Other stations say a line only outdoors, and then six times in ten; otherwise the slot gets none.
+    if (!AudioRandomChance(0.6f) || currentArea != 0)
+        return -1;
     int32_t pick = -1;
-    if (AudioRandomChance(0.6f) && currentArea == 0) {
-        if (CWeatherSystem::IsWeatherDueSoon(16, 3) || CWeatherSystem::IsWeatherDueSoon(8, 3)) {
-            if (AudioRandomChance(0.5f))
-                pick = PickFromRange(station, kRangeStorm);
-        } else if (CWeatherSystem::IsWeatherDueSoon(9, 3)) {
-            if (AudioRandomChance(0.5f))
-                pick = PickFromRange(station, kRangeWeather9);
-        }
-        if (pick == -1) {
-            const int32_t hour = CTimeOfDay::hours;
-            if (hour >= 6 && hour <= 8 && AudioRandomChance(0.3f))
-                pick = PickFromRange(station, kRangeMorning);
-            else if (hour >= 18 && hour <= 20 && AudioRandomChance(0.3f))
-                pick = PickFromRange(station, kRangeEvening);
-            else if ((hour >= 22 || hour <= 2) && AudioRandomChance(0.3f))
-                pick = PickFromRange(station, kRangeNight);
-        }
+    if (CWeatherSystem::IsWeatherDueSoon(16, 3) || CWeatherSystem::IsWeatherDueSoon(8, 3)) {
+        if (AudioRandomChance(0.5f))
+            pick = PickFromRange(station, kRangeStorm);
+    } else if (CWeatherSystem::IsWeatherDueSoon(9, 3)) {
+        if (AudioRandomChance(0.5f))
+            pick = PickFromRange(station, kRangeWeather9);
+    }
+    if (pick == -1) {
+        const int32_t hour = CTimeOfDay::hours;
+        if (hour >= 6 && hour <= 8 && AudioRandomChance(0.3f))
+            pick = PickFromRange(station, kRangeMorning);
+        else if (hour >= 18 && hour <= 20 && AudioRandomChance(0.3f))
+            pick = PickFromRange(station, kRangeEvening);
+        else if ((hour >= 22 || hour <= 2) && AudioRandomChance(0.3f))
+            pick = PickFromRange(station, kRangeNight);
     }
     if (pick == -1)
         pick = PickFromRange(station, kRangeIdent);

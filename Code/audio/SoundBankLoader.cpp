@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/audio/AudioConfigFile.h"
 #include "Code/Core/GameFlow.h"
@@ -218,8 +219,10 @@ bool CSoundBankLoader::LoadConfig()
     slots = new BankSlotState[slotCount ? slotCount : 1];
 
     g_shared.soundInfo = CFileAccess::Open("AUDIO/CONFIG/SOUNDINF.DAT", "rb");
-    if (!g_shared.soundInfo)
+    if (!g_shared.soundInfo) {
+        CDataNeeds::LogMissing("AUDIO\\CONFIG\\SOUNDINF.DAT");
         return false;
+    }
     const int64_t infoSize = CFileAccess::GetSize(g_shared.soundInfo);
     uint8_t word[4] = {};
     if (CFileAccess::ReadBytes(g_shared.soundInfo, word, 4) != 4)
@@ -380,6 +383,8 @@ void CSoundBankLoader::ComputeEntryTimes(const int16_t* entrySlots, const int16_
         if (found->loopStart == -1)
             continue;
         if (found->loopStart > 0) {
+            // In the ms of the channels' play positions (bytes / (rate x 0.002) of mono 16-bit PCM), the unit the
+            // lengths are in too: the sound list wraps a looping sound that has no channel to this point.
             const int64_t samples =
                 found->loopRate ? static_cast<int64_t>(found->loopStart) * found->rate / found->loopRate : 0;
             loopPoints[i] = static_cast<int16_t>(found->rate > 0 ? samples * 1000 / found->rate : 0);

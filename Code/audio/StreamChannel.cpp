@@ -87,13 +87,11 @@ void CStreamChannel::Setup()
     source->EnsureSource();
 }
 
-bool CStreamChannel::SourcePlaying(int32_t* alState)
+bool CStreamChannel::SourcePlaying()
 {
     ALint s = AL_STOPPED;
     if (source && source->sourceName)
         alGetSourcei(source->sourceName, AL_SOURCE_STATE, &s);
-    if (alState)
-        *alState = s;
     return s == AL_PLAYING;
 }
 
@@ -101,6 +99,7 @@ void CStreamChannel::StopSource()
 {
     source->Stop();
     source->cachedState = AL_STOPPED;
+    source->stopped = 1;
 }
 
 void CStreamChannel::StopUserSource()
@@ -301,8 +300,7 @@ void CStreamChannel::Service()
     if (!source)
         return;
 
-    int32_t alState = 0;
-    if (SourcePlaying(&alState)) {
+    if (SourcePlaying()) {
         if (state == -1)
             state = -3;
         if (state == -5) {
@@ -317,7 +315,7 @@ void CStreamChannel::Service()
         state = -6;
         return;
     } else if (state == -3) {
-        if (alState != AL_PAUSED) {
+        if (!source->stopped) {
             // The queue ran out.
             state = -6;
             return;

@@ -82,7 +82,7 @@ private:
     // Keeps the user source fed while the platform player plays, paused while it does not, at the channel's volume.
     void PumpUserTrack(bool musicPlays);
     void StopUserSource();
-    bool SourcePlaying(int32_t* alState = nullptr);
+    bool SourcePlaying();
     void StopSource();
     void QueuePcm(const uint8_t* pcm, int32_t bytes);
     void SetRate(uint32_t hz);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/audio/AudioConfigFile.h"
 #include "Code/render/GameAlloc.h"
@@ -120,8 +121,10 @@ bool CStreamPackTable::Load()
     trackCount = size / kTrackRecordBytes;
 
     beatFile = CFileAccess::Open("AUDIO/CONFIG/TRKHEAD.DAT", "rb");
-    if (!beatFile)
+    if (!beatFile) {
+        CDataNeeds::LogMissing("AUDIO\\CONFIG\\TRKHEAD.DAT");
         return false;
+    }
     loaded = true;
     return true;
 }
@@ -155,6 +158,8 @@ CStreamSource* CStreamPackTable::OpenTrack(int32_t track)
         return nullptr;
     const OsPackEntry& found = packReaders[pack]->entries[static_cast<size_t>(entry)];
 
+    // The source opens its pack in the data location itself, so the shared current folder of CFileAccess is left
+    // alone: this runs on the stream thread, and changing that folder here would race the game thread's opens.
     auto* source = new CStreamSource(track, path, found.offset, found.size);
     if (!source->Open()) {
         delete source;

@@ -400,16 +400,15 @@ void CCameraView::ProcessFirstPersonLook(bool lockOn)
     SetNearClip(0.15f);
 }
 
-// The heat-seeking launcher's lock-on, kept in the player data: the scope timer is the lock-on start, the first word
-// after it the locked vehicle's pool handle + 1 (0 none), the second the line-of-sight answer in bit 0 with the time
-// of its test above it.
+// The heat-seeking launcher's lock-on, kept in the player data: the scope timer is the lock-on start, the second word
+// after it the line-of-sight answer in bit 0 with the time of its test above it.
 void CCameraView::UpdateVehicleLockOn(CPedEntity* ped)
 {
     CPlayerData* data = ped->playerData;
     const uint32_t now = CFrameClock::gameTimeMs;
     if (data->scopeTimer == 0)
         data->scopeTimer = static_cast<int32_t>(now);
-    CVehicleEntity* locked = data->scopeWords[0] > 0 ? CEntityPools::VehicleFromHandle(data->scopeWords[0] - 1) : nullptr;
+    CVehicleEntity* locked = data->LockOnVehicle();
 
     CVehicleEntity* candidate = CWeaponInstance::FindHeatSeekTarget(ped, false, locked, source, front, 1.2f);
     bool visible = false;
@@ -439,8 +438,7 @@ void CCameraView::UpdateVehicleLockOn(CPedEntity* ped)
     reticle.lockLevel = age > 1500 ? 1.0f : 0.0f;
     reticle.expiry = 0;
 
-    const int32_t handle = visible ? CEntityPools::VehicleHandle(candidate) : -1;
-    data->scopeWords[0] = handle >= 0 ? handle + 1 : 0;
+    data->SetLockOnVehicle(visible ? candidate : nullptr);
 }
 
 void CCameraView::ProcessHeadView(float)

@@ -289,9 +289,11 @@ struct CGameCamera {
     inline static uint8_t scriptFlagByte = 0;
     inline static bool resetPreviousMatrix = true;
     inline static bool inCinematicSequence = false;
-    // INTERIM: the hide-markers flag that the mission script and the menus set to keep the lock-on reticles and
-    // the target marker off the screen; nothing sets it yet.
+    // The hide-markers flag: while set, the lock-on reticles draw nothing. The mission script and the menus are
+    // said to set it, but no command or menu step that does is known, so it stays 0.
     inline static uint8_t hideMarkers = 0;
+    // Set by the seat view every frame it runs (cleared before each view update): the renderer then treats the
+    // player's own vehicle as seen from inside.
     inline static bool seatViewActive = false;
     // When the overhead view of mode 29 started (ms).
     inline static uint32_t overheadStartTime = 0;
@@ -310,7 +312,8 @@ struct CGameCamera {
 
     // Level of detail, read by the streamer and the renderer.
     inline static float lodDistanceScale = 1.0f;
-    // INTERIM: the look sensitivity the options set; kept as set, the camera's own steering does not read it yet.
+    // The look sensitivity kept in the settings file (0.0025 at start-up); the views steer by the options' rows
+    // instead, so nothing here reads it.
     inline static float lookSensitivity = 0.0025f;
     // The draw-distance multiplier (1.25 at start-up, set by the menus from the draw-distance row); the level-of-detail
     // distance scale follows it.
@@ -583,9 +586,8 @@ struct CGameCamera {
     inline static bool pedCinematicRequest = false;
     inline static bool vehicleCinematicRequest = false;
     inline static bool noInVehicleView = false;
-    // INTERIM: the camera-inside-vehicle flag and the second inside flag the world renderer reads; the in-vehicle
-    // views do not set them yet.
-    inline static bool insideVehicle = false;
+    // The second inside flag: the renderer withholds the player's vehicle seen from inside while it is set. No view
+    // sets it, so it stays false.
     inline static bool insideVehicleSecond = false;
     // The pad of the player the camera serves; null for player 0's.
     inline static CControlPad* pad = nullptr;

@@ -93,7 +93,6 @@ CFrontEndOptions::CFrontEndOptions()
     fadePersistence = 0;
     subtitles = 1;
     screenRecording = 0;
-    menuStateChanged = 0;
     scriptOptionByte = 0;
     userPlayMode = 0;
     lastUserTrack = 0;
@@ -125,6 +124,8 @@ void CFrontEndOptions::SaveSettings()
     const uint8_t bytes[3] = {settingsSeenFlag, 0, 0};
     const int32_t quality = CFxSystem::GetEffectsQuality();
     std::vector<uint8_t> file;
+    // Reserved first: GCC 12 takes an insert into an empty vector for a write past its end.
+    file.reserve(256);
     WriteSettingsBytes(&file, &version, 4);
     WriteSettingsBytes(&file, &sensitivity, 4);
     WriteSettingsBytes(&file, bytes, 3);

@@ -66,6 +66,11 @@ public:
     // screen when `clear` is set. Unless `frameBegun`, the main camera's frame is begun first; false (nothing drawn)
     // when it cannot begin. The caller presents the frame.
     static bool ShowMessageScreen(const char* textKey, bool clear, bool frameBegun);
+    // The same with the text itself (the text renderer's 16-bit form) instead of a key.
+    static bool ShowMessageText(const uint16_t* text, bool clear, bool frameBegun);
+    // Shows that the game cannot start, and why, over a black screen until the player confirms (Return, the pad's
+    // confirm button or a tap) or the window is closed.
+    static void ShowStartFailure(const char* reason);
     // True when both files of the active mission pack open; otherwise the pack is dropped (`DropMissionPack`).
     static bool CheckMissionPack();
     // Shows "NO_PAK", with the game clock paused, until the player confirms (Return or the pad's confirm button),
@@ -81,14 +86,6 @@ public:
     inline static uint8_t subtitles = 1;
     // The replay widget answers taps only while it is on.
     inline static uint8_t screenRecording = 0;
-    // A one-shot latch of a changed menu state, lowered when it is taken.
-    inline static uint8_t menuStateChanged = 0;
-    static bool TakeMenuStateChanged()
-    {
-        const bool changed = menuStateChanged != 0;
-        menuStateChanged = 0;
-        return changed;
-    }
     // The byte a script command sets (mission cleanup clears it).
     inline static uint8_t scriptOptionByte = 0;
     // The user-music station's order (0, 1 random, 2 playlist order, any other value picks no user tracks) and the
@@ -97,8 +94,8 @@ public:
     inline static int16_t lastUserTrack = 0;
     // A box of the script and HUD texts, laid out on a 640 x 448 screen: the rectangle filled in the colour when
     // `fill` is set and, when a title key is given, its text above the top-left corner in grey 225 - `greyOffset`.
-    static void DrawTitledBox(const CScreenRect& rect, const char* titleKey, int32_t greyOffset, CColourRgba colour,
-                              bool fill);
+    static void DrawTitledPanel(const CScreenRect& rect, const char* titleKey, int32_t greyOffset, CColourRgba colour,
+                                bool fill);
     // The titled box without a title: the framed boxes of the text renderer.
     static void DrawTextBox(const CScreenRect& rect, CColourRgba colour, bool fill);
     // A boxed text with a title: the body's text box around (x, y), `halfWidth` either side, filled translucent

@@ -22,8 +22,6 @@
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptEngine.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr bool kCloudSlots = true;
@@ -91,11 +89,12 @@ void ResumeGameFromMenu()
     pad0->disableFlags = MenuHandOver::savedPadDisableFlags;
     const float drawDistance = static_cast<float>(CMobileSettings::GetValue(CMobileSettings::kDrawDistance));
     CGameCamera::drawDistanceMultiplier = 0.875f + 0.875f * 0.01f * drawDistance;
+    // The key that closed the menu does not confirm a touch widget as well.
+    MenuManager::inputCooldown = MenuManager::kInputCooldownFrames;
 }
 
 void RequestGameRestart()
 {
-    std::memset(CStatTracker::restartRecord, 0, sizeof CStatTracker::restartRecord);
     CAudioSystem::ResetForMenu();
     MenuManager::restartRequested = 1;
     if (MenuManager::waypointBlip) {

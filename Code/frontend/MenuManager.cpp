@@ -307,6 +307,8 @@ void MenuManager::InitBackgroundPan()
 
 void MenuManager::Update()
 {
+    if (inputCooldown > 0)
+        --inputCooldown;
     if (!IsOpen()) {
         if (CControlPad::IsPauseRequested() && !CCutscenePlayer::cutsceneRunning)
             OpenPauseMenu();

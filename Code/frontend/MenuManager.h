@@ -93,6 +93,8 @@ public:
     // Prepares 2D drawing for the menu: text state, sprite frame and render states.
     static void SetupRenderState();
 
-    // INTERIM: the frames after a menu closes during which the confirm key is ignored; no menu sets it yet.
+    // The frames after a menu closed during which the touch widgets ignore the confirm key (platform key 0, which
+    // is also the menus' back key): every close sets it, each update counts it down.
+    static constexpr int32_t kInputCooldownFrames = 2;
     inline static int32_t inputCooldown = 0;
 };

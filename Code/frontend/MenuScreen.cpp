@@ -303,7 +303,7 @@ void MenuScreen::DrawBottomBar(bool withSelectHint)
     if (withSelectHint && CInputDevices::IsActionBound(MAPPING_MENU_ACCEPT) && DeviceKind() == kDeviceGamepad) {
         float hx = 0.0f;
         if (MenuManager::mapVisible) {
-            if (!CScriptEngine::waypointBlocked[0] && !CScriptEngine::waypointBlocked[1]) {
+            if (!CScriptEngine::interiorRadar && !CScriptEngine::mapPlayerHidden) {
                 const uint16_t* hint = CTextTable::Lookup(MenuManager::waypointBlip == 0 ? "FEH_WAY" : "FEH_REM");
                 hx = PrintText(hint, 2, 0, white, true, false, nullptr, r - 90.0f, y - 25.0f, 90.0f, 27.0f).left;
                 DrawActionIcon(MAPPING_MENU_ACCEPT, hx - 25.0f, y - 20.0f, hx - 5.0f, y);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/FileAccess.h"
@@ -16,11 +18,13 @@
 #include "Code/render/SceneUtils.h"
 #include "Code/script/ScriptEngine.h"
 #include "OS/OsInput.h"
+#include "OS/OsThread.h"
 
 namespace {
 
-constexpr int32_t kPackConfirmKey = 53;       // Return
-constexpr int32_t kPackConfirmButton = 12;    // the pad's confirm button word
+constexpr int32_t kConfirmKey = 53;       // Return
+constexpr int32_t kConfirmButton = 12;    // the pad's confirm button word
+constexpr int32_t kStillFrameMicroseconds = 16000;
 constexpr CColourRgba kMessageBlack{0, 0, 0, 255};
 constexpr CColourRgba kHelpBoxFill{0, 0, 0, 190};
 
@@ -30,12 +34,12 @@ float MessageScreenH() { return static_cast<float>(renderHeight); }
 void FillMessageScreenBlack() { CScreenSprite::DrawRect(0.0f, 0.0f, MessageScreenW(), MessageScreenH(), kMessageBlack); }
 
 // The player confirmed this pass: Return went down, or player 0's confirm button went from up to down.
-bool PackDropConfirmed()
+bool PlayerConfirmed()
 {
-    if (OsKeyJustPressed(kPackConfirmKey))
+    if (OsKeyJustPressed(kConfirmKey))
         return true;
     const CControlPad* pad = CControlPad::ForPlayer(0);
-    return pad && pad->previousState.Button[kPackConfirmButton] == 0 && pad->currentState.Button[kPackConfirmButton] != 0;
+    return pad && pad->previousState.Button[kConfirmButton] == 0 && pad->currentState.Button[kConfirmButton] != 0;
 }
 
 // A title above a box: grey, outlined, left-aligned, typeface 0 at 1.4 x H / 448.
@@ -66,6 +70,11 @@ void SetHelpBodyLayout(int32_t alignment, float x, float halfWidth)
 
 bool CFrontEndOptions::ShowMessageScreen(const char* textKey, bool clear, bool frameBegun)
 {
+    return ShowMessageText(CTextTable::Lookup(textKey), clear, frameBegun);
+}
+
+bool CFrontEndOptions::ShowMessageText(const uint16_t* text, bool clear, bool frameBegun)
+{
     if (!frameBegun && !AppCameraBeginUpdate())
         return false;
     if (clear)
@@ -88,7 +97,6 @@ bool CFrontEndOptions::ShowMessageScreen(const char* textKey, bool clear, bool f
     CTextRenderer::SetTextColour({225, 225, 225, 255});
     CTextRenderer::SetAlignment(0);
     CTextRenderer::SetCentreWidth(w - 80.0f * w / 640.0f);
-    const uint16_t* text = CTextTable::Lookup(textKey);
     const int32_t lines = CTextRenderer::CountLines(text, w / 2.0f, 0.0f);
     const float y = h / 2.0f - CTextRenderer::GetLineHeight() * static_cast<float>(lines) / 2.0f;
     CTextRenderer::DrawString(text, w / 2.0f, y);
@@ -128,15 +136,42 @@ void CFrontEndOptions::DropMissionPack()
         ShowMessageScreen("NO_PAK", true, false);
         CGameApp::ClearScreen({0, 0, 0, 0}, {0, 0, 0, 0}, 0);
         CGameApp::EndFrame(0);
-        if (PackDropConfirmed())
+        if (PlayerConfirmed())
             break;
     }
     CFrameClock::Unpause();
     CScriptEngine::activeMissionPack = 0;
 }
 
-void CFrontEndOptions::DrawTitledBox(const CScreenRect& rect, const char* titleKey, int32_t greyOffset,
-                                     CColourRgba colour, bool fill)
+void CFrontEndOptions::ShowStartFailure(const char* reason)
+{
+    // In English, as the log line: the cause names files and textures of the data folder, not texts of the game.
+    // Each of its clauses takes a line of its own.
+    std::string cause = reason ? reason : "";
+    for (size_t at = cause.find("; "); at != std::string::npos; at = cause.find("; ", at))
+        cause.replace(at, 2, "~n~");
+    const std::string message = "The game cannot start.~n~~n~" + cause + "~n~~n~Press Return to quit.";
+    std::vector<uint16_t> text;
+    for (const char c : message)
+        text.push_back(static_cast<uint8_t>(c));
+    text.push_back(0);
+    for (;;) {
+        OsInputFrameAdvance(1);
+        if (g_appWindow.quitRequested.load(std::memory_order_acquire))
+            break;
+        CControlPad::UpdateAll();
+        ShowMessageText(text.data(), true, false);
+        CGameApp::ClearScreen({0, 0, 0, 0}, {0, 0, 0, 0}, 0);
+        CGameApp::EndFrame(0);
+        if (PlayerConfirmed() || OsTouchGetState(0, 0) == 2)
+            break;
+        // The message stands still: a pass a frame is enough.
+        OsSleepMicroseconds(kStillFrameMicroseconds);
+    }
+}
+
+void CFrontEndOptions::DrawTitledPanel(const CScreenRect& rect, const char* titleKey, int32_t greyOffset,
+                                       CColourRgba colour, bool fill)
 {
     if (fill)
         CScreenSprite::DrawRect(rect, colour);
@@ -151,7 +186,7 @@ void CFrontEndOptions::DrawTitledBox(const CScreenRect& rect, const char* titleK
 
 void CFrontEndOptions::DrawTextBox(const CScreenRect& rect, CColourRgba colour, bool fill)
 {
-    DrawTitledBox(rect, nullptr, 0, colour, fill);
+    DrawTitledPanel(rect, nullptr, 0, colour, fill);
 }
 
 void CFrontEndOptions::DrawHelpBox(const char* titleKey, const char* textKey, int32_t alignment, float x, float y,

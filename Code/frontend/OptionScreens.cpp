@@ -6,6 +6,7 @@
 
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/UsageTelemetry.h"
+#include "Code/audio/AudioDevice.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/MenuInput.h"
@@ -131,6 +132,8 @@ void SelectScreen::SettingSelection::Applied()
         CFrontEndOptions::ApplyAudioSettings();
     else if (setting == kSettingRadioRow)
         CAudioSystem::SetRadioStation(CMobileSettings::rows[setting].value);
+    else if (setting == kSettingArtRow)
+        CAudioDevice::ApplySettingValue(CMobileSettings::rows[setting].value);
 }
 
 void SelectScreen::SettingSelection::RestoreDefault()

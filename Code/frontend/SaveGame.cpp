@@ -108,10 +108,6 @@ void SlotFileName(int32_t slot, char* out)
 // The name a save is written under before it has been checked and put in place of the slot's file.
 void TemporaryName(const char* name, char* out) { std::snprintf(out, CSaveGame::kNameSize + 8, "%s.tmp", name); }
 
-// INTERIM: the world's fix-up after a mid-mission world state was restored: the world's event lists that the loaded
-// mission entities register with again are not built yet.
-void FixUpMissionState() {}
-
 } // namespace
 
 CSaveGame::BlockFunction CSaveGame::blockWriters[kBlockCount] = {
@@ -440,9 +436,12 @@ void CSaveGame::AfterLoad()
 
     CGameApp::CompactModels();
     worldReady[0] = worldReady[1] = 1;
+    // The loaded game starts covered; after a short hold it fades in, whatever the script's threads were doing
+    // when it was saved.
     CGameCamera::StartFade(0, 0.0f);
-    if (midMissionLoad)
-        FixUpMissionState();
+    CGameApp::HoldBlackThenFadeIn(CGameApp::kLoadFadeHoldMs);
+    if (WasMissionStateRestored(false))
+        CGameApp::FixUpAfterMissionLoad();
     CScriptEngine::Update();
     CSprayTagRegistry::RecountSprayed();
     if (CPedEntity* ped = CPlayerRecord::GetPed(-1))

@@ -48,11 +48,13 @@ public:
     // 3 the wait, 4 the retry prompt is due, 5 it is up, 6 the checkpoint is reloading, 7 the reload's last step.
     // The menus set 0 and 6.
     inline static int32_t saveFlowState = 0;
-    // INTERIM: the save flow's other script-side state: the offer-checkpoint-save flag, the mission-replay word and
-    // the script-ran-since-load byte.
+    // Set when a mission thread names itself while on a mission (no side activity) and cleared by a mission start:
+    // a mission that ends while it is set offers a checkpoint save, and its failure message starts the retry
+    // sequence. Kept in saves with the scripts block.
     inline static uint8_t offerCheckpointSave = 0;
+    // Non-zero while a mission replay is pending: the mission's clean-up then leaves the camera, the player's safe
+    // state and the help box alone. The end of a mission thread clears it.
     inline static int32_t missionReplayWord = 0;
-    inline static uint8_t scriptRanSinceLoad = 0;
     // The ped whose tasks the loader is reading, null between peds.
     inline static CPedEntity* currentLoadPed = nullptr;
     // The checkpoint-save data the save game keeps: a kind word (an integer or a float's bits) and a value.

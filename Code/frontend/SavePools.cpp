@@ -6,7 +6,6 @@
 #include <new>
 
 #include "Code/Core/EntityPools.h"
-#include "Code/Core/MissionStateRecords.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/DecisionTableStore.h"
@@ -36,6 +35,7 @@
 #include "Code/scene/ModelType.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/script/MissionCleanupList.h"
+#include "Code/script/MissionStateRecords.h"
 #include "Code/script/ScriptBrains.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptResourceList.h"
@@ -190,7 +190,7 @@ void SavePeds()
                 std::memcpy(name, def->name, kSpecialNameSize - 1);
             S::Write(name, kSpecialNameSize);
         }
-        ped->WriteSaveRecord();
+        ped->SaveRecord();
     });
 }
 
@@ -269,7 +269,7 @@ bool LoadPeds()
             CPlayerRecord::ms_players[0].ped = ped;
             ped->precision = 100;
         }
-        ped->ReadSaveRecord();
+        ped->LoadRecord();
         CWorldGrid::AddEntity(ped);
         if (S::failed)
             return false;
@@ -298,7 +298,7 @@ void SaveVehicles()
             return;
         WriteValue(CSaveGame::GetVehicleHandle(v));
         WriteValue(static_cast<int16_t>(v->m_modelIndex));
-        v->SaveState();
+        v->SaveRecord();
         WriteValue(CSaveGame::GetPedHandle(v->driver));
         for (const CPedEntity* p : v->passengers)
             WriteValue(CSaveGame::GetPedHandle(p));
@@ -412,7 +412,7 @@ bool LoadVehicles()
             player->SetPedFlag(kPlayerBusyFlag, busy);
         if (!v)
             return Fail();
-        v->LoadState();
+        v->LoadRecord();
         CTrafficControl::CountVehicle(v, true);
         CWorldGrid::AddEntity(v);
         if (S::failed)
@@ -837,6 +837,35 @@ bool LoadBrains()
     return true;
 }
 
+// --- the mission state's values ----------------------------------------------------------------------------------
+
+// Section C's three: the player vehicle the mission remembers and its flag, and the ped the random-ped command took
+// last (handles stay valid: the entities come back at their saved handles).
+void WriteMissionValues()
+{
+    WriteValue(CScriptEngine::playerVehicleHandle);
+    WriteValue(CScriptEngine::playerVehicleFlag);
+    WriteValue(CScriptEngine::lastRandomPed);
+}
+
+bool ReadMissionValues()
+{
+    return ReadValue(CScriptEngine::playerVehicleHandle) && ReadValue(CScriptEngine::playerVehicleFlag) &&
+           ReadValue(CScriptEngine::lastRandomPed);
+}
+
+// Section E's two: the mission's two-player switches, the 20-frames-per-second rate and the one-player entry rule.
+void WriteMissionSwitches()
+{
+    WriteValue(CScriptEngine::twoPlayerFrameRate);
+    WriteValue(CPlayerRecord::ms_missionOnePlayerEntry);
+}
+
+bool ReadMissionSwitches()
+{
+    return ReadValue(CScriptEngine::twoPlayerFrameRate) && ReadValue(CPlayerRecord::ms_missionOnePlayerEntry);
+}
+
 // --- the block ---------------------------------------------------------------------------------------------------
 
 bool SaveBlock()
@@ -847,18 +876,17 @@ bool SaveBlock()
         SaveTaskManagers();
         SaveSquads();
         CDecisionTableStore::WriteSave();
-        S::Write(MissionStateRecords::first, MissionStateRecords::kFirstSize);
-        S::Write(MissionStateRecords::second, MissionStateRecords::kSecondSize);
+        uint8_t first[MissionStateRecords::kFirstSize], second[MissionStateRecords::kSecondSize];
+        MissionStateRecords::Pack(first, second);
+        S::Write(first, sizeof first);
+        S::Write(second, sizeof second);
         SavePedOrders();
         SaveMissionAudio();
-        WriteValue(CScriptEngine::missionSaveValues.first);
-        WriteValue(CScriptEngine::missionSaveValues.flag);
-        WriteValue(CScriptEngine::missionSaveValues.second);
+        WriteMissionValues();
     }
     SaveObjects();
     if (CSaveGame::midMissionSave) {
-        WriteValue(CScriptEngine::missionSaveValues.tail[0]);
-        WriteValue(CScriptEngine::missionSaveValues.tail[1]);
+        WriteMissionSwitches();
         SaveBrains();
     }
     return !S::failed;
@@ -874,19 +902,19 @@ bool LoadBlock()
             return Fail();
         if (!CDecisionTableStore::ReadSave())
             return Fail();
-        if (!ReadValue(MissionStateRecords::first, MissionStateRecords::kFirstSize) ||
-            !ReadValue(MissionStateRecords::second, MissionStateRecords::kSecondSize))
+        uint8_t first[MissionStateRecords::kFirstSize], second[MissionStateRecords::kSecondSize];
+        if (!ReadValue(first, sizeof first) || !ReadValue(second, sizeof second))
             return false;
+        MissionStateRecords::Unpack(first, second);
         if (!LoadPedOrders() || !LoadMissionAudio())
             return false;
-        if (!ReadValue(CScriptEngine::missionSaveValues.first) || !ReadValue(CScriptEngine::missionSaveValues.flag) ||
-            !ReadValue(CScriptEngine::missionSaveValues.second))
+        if (!ReadMissionValues())
             return false;
     }
     if (!LoadObjects())
         return false;
     if (CSaveGame::midMissionLoad) {
-        if (!ReadValue(CScriptEngine::missionSaveValues.tail[0]) || !ReadValue(CScriptEngine::missionSaveValues.tail[1]))
+        if (!ReadMissionSwitches())
             return false;
         if (!LoadBrains())
             return false;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -616,12 +617,19 @@ bool CSaveGame::LoadUserMarkers()
 
 // --- block 28: post effects -----------------------------------------------------------------------------------
 
+// The stream.ini settings at their named offsets; the renderer's own: the night-vision and infrared modes (40, 41),
+// the script's fade toward black (42, on; 44, its strength), the spare flag (56) and the photo-flash byte (68).
+// The other bytes are written as 0 and not read.
 void CSaveGame::CopyPostEffects(uint8_t* record, bool apply)
 {
     using P = CStreamingSettings;
-    static_assert(kPostEffectSize == CPostProcessing::kSavedRecordSize);
+    using R = CPostProcessing;
     if (apply) {
-        std::memcpy(CPostProcessing::savedRecord, record, kPostEffectSize);
+        R::SetInfrared(record[41] != 0);
+        R::SetNightVision(record[40] != 0);
+        R::SetFilterFade(record[42] != 0, std::clamp(GetField<int32_t>(record, 44), 0, 255));
+        R::SetSpareEffect(record[56] != 0);
+        R::flashSetting = record[68] != 0 ? 1 : 0;
         P::peLightChangeRate = GetField<float>(record, 12);
         P::peLightingBaseCap = GetField<float>(record, 16);
         P::peLightingBaseMult = GetField<float>(record, 20);
@@ -632,7 +640,13 @@ void CSaveGame::CopyPostEffects(uint8_t* record, bool apply)
         P::peRadiosity = record[232] != 0;
         return;
     }
-    std::memcpy(record, CPostProcessing::savedRecord, kPostEffectSize);
+    std::memset(record, 0, kPostEffectSize);
+    record[40] = R::nightVision;
+    record[41] = R::infrared;
+    record[42] = R::filterFadeOn;
+    PutField(record, 44, R::filterFadeAmount);
+    record[56] = R::spareEffectFlag;
+    record[68] = R::flashSetting;
     PutField(record, 12, P::peLightChangeRate);
     PutField(record, 16, P::peLightingBaseCap);
     PutField(record, 20, P::peLightingBaseMult);

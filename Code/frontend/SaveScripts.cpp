@@ -216,13 +216,14 @@ bool CSaveGame::SaveScripts()
         WriteValue(o.model);
         S::Write(o.name, sizeof o.name);
     }
-    WriteValue(E::savedBytes[0]);
-    WriteValue(E::savedBytes[1]);
+    // 9: the offer-checkpoint-save flag and an engine byte, then the side-activity flag and four engine values.
+    WriteValue(CSaveGame::offerCheckpointSave);
+    WriteValue(E::savedByte);
+    WriteValue(static_cast<int32_t>(E::sideActivity));
     WriteValue(E::savedValues[0]);
-    WriteValue(E::savedValues[1]);
+    WriteValue(static_cast<int16_t>(E::savedValues[1]));
     WriteValue(static_cast<int16_t>(E::savedValues[2]));
-    WriteValue(static_cast<int16_t>(E::savedValues[3]));
-    WriteValue(E::savedValues[4]);
+    WriteValue(E::savedValues[3]);
 
     // 10 to 12: the threads, from the tail of the active list to its head.
     int32_t count = 0;
@@ -366,11 +367,11 @@ bool CSaveGame::LoadScripts()
         if (o.model != -1)
             CScriptEngine::SetModelAnimFile(o.model, o.name);
     }
-    // 9: the two bytes back into the engine, five values read and dropped.
+    // 9: the two bytes back into the engine (the offer-checkpoint-save flag first), five values read and dropped.
     int32_t i32 = 0;
     int16_t i16 = 0;
-    ReadValue(E::savedBytes[0]);
-    ReadValue(E::savedBytes[1]);
+    ReadValue(CSaveGame::offerCheckpointSave);
+    ReadValue(E::savedByte);
     ReadValue(i32);
     ReadValue(i32);
     ReadValue(i16);

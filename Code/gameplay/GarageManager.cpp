@@ -420,18 +420,22 @@ void CGarageManager::UpdateDoorObject(CObjectEntity* object)
     const CModelDef* def = object->GetModel();
     const CCollisionShape* shape = def ? def->colShape : nullptr;
     const float h = shape ? shape->box.max.z - shape->box.min.z - 0.1f : 0.0f;
-    const CVec3& placed = object->placedPosition;
-    CVec3& pos = object->GetPosition();
-    if (g.flags & CGarage::FLAG_SWINGING_DOOR) {
-        pos.z = placed.z + h * g.door * 0.48f;
-        SetDoorAngle(object, (g.flags & CGarage::FLAG_SWING_REVERSED) ? -g.door : g.door);
-    } else if (g.type == 45) {
-        const float rx = object->m_matrix ? object->m_matrix->right.x : 1.0f;
-        pos.x = placed.x - 14.0f * g.door * rx;
-    } else if (g.type == 44) {
-        pos.z = placed.z - h * g.door;
-    } else {
-        pos.z = placed.z + h * g.door / 1.1f;
+    // The door moves from where it was placed: the position of the dummy it was made from. A door made from no
+    // dummy has no placed position and stays where it is.
+    if (const CWorldEntity* dummy = object->sourceDummy) {
+        const CVec3 placed = dummy->GetPosition();
+        CVec3& pos = object->GetPosition();
+        if (g.flags & CGarage::FLAG_SWINGING_DOOR) {
+            pos.z = placed.z + h * g.door * 0.48f;
+            SetDoorAngle(object, (g.flags & CGarage::FLAG_SWING_REVERSED) ? -g.door : g.door);
+        } else if (g.type == 45) {
+            const float rx = object->m_matrix ? object->m_matrix->right.x : 1.0f;
+            pos.x = placed.x - 14.0f * g.door * rx;
+        } else if (g.type == 44) {
+            pos.z = placed.z - h * g.door;
+        } else {
+            pos.z = placed.z + h * g.door / 1.1f;
+        }
     }
     if (g.flags & CGarage::FLAG_DOOR_COLLIDES)
         object->m_flags |= ENTITY_FLAG_USES_COLLISION;

@@ -45,6 +45,8 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/Markers.h"
+#include "Code/worldfx/SceneToggle.h"
+#include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WorldRenderer.h"
 
 namespace {
@@ -58,6 +60,13 @@ constexpr float kDoorRadius = 10.0f;
 constexpr float kFarDistance = 10.0f;
 constexpr float kDrawDistanceSquared = 1600.0f;
 constexpr float kSpotRadius = 0.35f;
+constexpr uint8_t kFramesToRefill = 10;
+// The handling flag of vehicles that no marker lets through.
+constexpr uint32_t kHandlingNoEntryMarkers = 1u << 27;
+// Furniture of a furnished room; a mission's objects (owner kinds 2 and 6) are not the room's to remember.
+constexpr uint32_t kFurnitureObjectFlag = CObjectEntity::kRemembered;
+constexpr uint8_t kMissionOwner = OBJECT_OWNER_MISSION;
+constexpr uint8_t kScriptHeldOwner = 6;
 
 // The pool: the records and one flag byte per slot (bit 7 free, bits 0-6 a reuse counter).
 struct CMarkerPool {
@@ -520,7 +529,7 @@ bool CInteriorLinkMarkers::TryToEnter(CInteriorLinkMarker* m)
     if (vehicle) {
         const bool car = vehicle->physicsClass == 0 && (m->flags & FLAG_CARS);
         const bool bike = vehicle->physicsClass == 9 && (m->flags & FLAG_BIKES);
-        if (!car && !bike)
+        if ((!car && !bike) || (vehicle->handlingFlags & kHandlingNoEntryMarkers))
             return false;
     } else if (m->flags & FLAG_NOT_ON_FOOT) {
         return false;
@@ -534,7 +543,7 @@ bool CInteriorLinkMarkers::TryToEnter(CInteriorLinkMarker* m)
 
     m->flags |= FLAG_IN_USE;
     farTransfer = (m->Centre() - d->ExitPoint()).Length() > kFarDistance;
-    if (!(m->flags & (FLAG_NO_WALK_IN | FLAG_AREA_ONLY))) {
+    if (!(m->flags & (FLAG_NO_WALK_IN | FLAG_AREA_ONLY)) && !player->HasPedFlag(PED_FLAG2_NO_ENTRY_WALK_IN)) {
         const CVec3 centre = m->Centre();
         CWorldEntity* near[16] = {};
         int16_t count = 0;
@@ -789,6 +798,7 @@ void CInteriorLinkMarkers::Move()
         vehicle->m_area = static_cast<uint8_t>(currentArea);
     player->interiorLink = currentArea != 0 ? m : nullptr;
     PushVisited(m);
+    player->SetPedFlag(PED_FLAG2_SKIP_STEP_OUTSIDE, false);
     CControlPad::ForPlayer(0)->disableFlags &= static_cast<uint16_t>(~kPadMarkerBit);
     COutfitBuilder::RemakeIfBodyChanged(player);
     if (m->flags & FLAG_AREA_ONLY) {
@@ -801,10 +811,12 @@ void CInteriorLinkMarkers::Move()
     CGameCamera::cameraMatrix.position = exit;
     CGameCamera::RestoreToPlayer();
     CSoundZones::Update(1, exit.x, exit.y, exit.z);
+    CWaterSurface::UpdateNearestWater();
     CGarageManager::StoreAllCarsInStorageGarages();
     RestoreHiddenPeds();
 
     CInteriorManager::SetEntryMarker(m);
+    CPedSpawner::RefreshObjectsAroundPlayer();
     SetInteriorPedModels(d);
     CFrameClock::BeginLongOperation();
     if (currentArea == 0)
@@ -822,6 +834,7 @@ void CInteriorLinkMarkers::Move()
         CEnvironmentCycle::SetExtraColours(d->extraColours - 1, 0);
     else
         CEnvironmentCycle::ClearExtraColours(0);
+    NoOpSceneToggle(d->flags & FLAG_SCENE_TOGGLE);
 
     if (vehicle) {
         const float ground = CWorldGrid::GroundHeightBelow(nullptr, nullptr, exit.x, exit.y, exit.z);
@@ -851,14 +864,27 @@ void CInteriorLinkMarkers::Move()
         MoveSquadFollowers(player);
     if (player->mind)
         if (const CTaskSimpleHoldEntity* hold = player->mind->Task307To309(false);
-            hold && hold->entity && hold->entity->GetType() == ENTITY_TYPE_OBJECT)
-            hold->entity->m_area = d->area;
+            hold && hold->entity && hold->entity->GetType() == ENTITY_TYPE_OBJECT) {
+            auto* carried = static_cast<CObjectEntity*>(hold->entity);
+            carried->m_area = d->area;
+            // Furniture carried out of a house stays away on the next visit; carried back in, it counts again.
+            if ((carried->objectFlags & kFurnitureObjectFlag) && carried->ownerKind != kMissionOwner &&
+                carried->ownerKind != kScriptHeldOwner) {
+                if (d->area == 0)
+                    CInteriorManager::SetFurnitureTaken(carried, true);
+                else if (CInteriorManager::FindRememberedObjectOf(carried) >= 0)
+                    CInteriorManager::SetFurnitureTaken(carried, false);
+            }
+        }
     d->flags &= static_cast<uint16_t>(~FLAG_IN_USE);
     if (d->flags & FLAG_ONE_USE)
         RemoveByIndex(IndexOf(d));
     if (player->mind)
         if (auto* faces = player->mind->taskManager.GetSecondary(3); faces && faces->GetTypeId() == 305)
             static_cast<CTaskComplexFaceExpressions*>(faces)->StopExpression();
+    // As after every teleport, the population fills in around the arrival a few frames on, thinned out.
+    CPedSpawner::framesToFirstFill = kFramesToRefill;
+    CPedSpawner::thinOut = 1;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

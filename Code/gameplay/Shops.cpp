@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/NameKey.h"
@@ -280,8 +281,10 @@ const char* CShops::NextSectionName(OsFile* file)
 void CShops::ReadPrices()
 {
     OsFile* file = CFileAccess::Open(kFileName, "r");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing(kFileName);
         return;
+    }
     CDataFileReport report(kFileName);
     if (FindSection(file, "prices")) {
         while (const char* sectionName = NextSectionName(file)) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
@@ -63,8 +64,10 @@ template <class Reader>
 void ForEachDataLine(const char* fileName, Reader&& read)
 {
     OsFile* file = CFileAccess::Open(fileName, "r");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing(fileName);
         return;
+    }
     CDataFileReport report(fileName);
     int32_t lineNumber = 0;
     while (const char* line = CDataFileLoader::NextCleanLine(file)) {
@@ -484,7 +487,9 @@ void CStatTracker::TrackDriving(CVehicleEntity* vehicle)
     if (!vehicle)
         return;
     const float speed = SpeedOf(vehicle);
-    const float scale = speed > 0.8f ? 1.5f : (speed > 0.2f ? 0.5f : 0.0f);
+    // A car out of the water learns at the fast rate whatever its speed.
+    const bool carOnLand = vehicle->physicsClass == 0 && !vehicle->HasVehicleFlag(CVehicleEntity::kFlagUnderWater);
+    const float scale = (speed > 0.8f || carOnLand) ? 1.5f : (speed > 0.2f ? 0.5f : 0.0f);
     if (scale > 0.0f && TimerDue(trackers.driving, scale, Rate(37)))
         ApplyGain(160, Rate(4));
 }

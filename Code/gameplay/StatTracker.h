@@ -128,8 +128,6 @@ public:
         float previousStanding;
     };
     inline static Trackers trackers = {};
-    // INTERIM: the record of seven 8-byte values that a world restart from the menu clears; nothing fills it yet.
-    inline static int64_t restartRecord[7] = {};
     // The vehicle the appeal remembers (tracked).
     inline static CVehicleEntity* appealVehicle = nullptr;
 

@@ -38,6 +38,7 @@
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WorldRenderer.h"
 
 namespace {
@@ -56,6 +57,7 @@ constexpr int32_t kArrestContext = 15;
 constexpr int32_t kHeadBone = 5;
 constexpr int32_t kHatTexturePart = 17;
 constexpr int32_t kArrestOutcomes = 28;
+constexpr uint8_t kFramesToRefill = 10;
 
 uint32_t TwoPlayerGameNow() { return CFrameClock::gameTimeMs; }
 
@@ -82,12 +84,14 @@ void UnlinkFromVehicle(CPedEntity* ped)
 }
 
 // The world's transient state before a restart: the object pool's restart sweeps, as the world's clear-out runs
-// them (temporary objects, then script objects, then the objects made from dummies go back to them).
+// them (temporary objects, then script objects, then the objects made from dummies go back to them), and every
+// ped the population may remove.
 void ClearTransientState()
 {
     CObjectEntity::RemoveAllTemporary();
     CObjectEntity::RemoveAllScriptOwned();
     CPedSpawner::ReturnObjectsToDummies();
+    CPedSpawner::RemoveAllDisposablePeds();
 }
 
 // The body whose velocity the leash acts on: the vehicle the player drives, or the ped itself while it moves on its
@@ -325,7 +329,11 @@ void CTwoPlayerGame::RunRestart(uint32_t waitMs)
         pad->ResetState(false, true);
         pad->disableFlags = 0;
     }
-    CPedSpawner::framesToFirstFill = 10;
+    CResourceStreamer::SetVehicleTopUpCountdown(kFramesToRefill);
+    CPedSpawner::framesToFirstFill = kFramesToRefill;
+    // After a death the first fill around the hospital is thinned out.
+    if (state == kRestartWasted)
+        CPedSpawner::thinOut = 1;
 
     CGameCamera::StartFade(1, kRestartFadeInSeconds);
 }
@@ -404,8 +412,11 @@ void CTwoPlayerGame::SaveFirstPlayerWeapons(bool copyToSecond)
     for (const CSavedWeapon& w : savedWeapons)
         if (w.type != 0)
             second->ReceiveWeapon(w.type, w.ammo);
-    if (first->playerData && second->playerData)
+    if (first->playerData && second->playerData) {
         second->playerData->chosenWeaponSlot = first->playerData->chosenWeaponSlot;
+        // A weapon the two-player game does not allow is not the second player's pick.
+        static_cast<CPlayerPedEntity*>(second)->ValidateChosenSlot();
+    }
 }
 
 void CTwoPlayerGame::RestoreFirstPlayerWeapons(CPedEntity* ped)
@@ -520,6 +531,7 @@ void CTwoPlayerGame::RespawnPlayer(CPedEntity* ped, float x, float y, float z, f
     }
     viewFarClip = CEnvironmentCycle::EvaluateAt(x, y, z);
     CSoundZones::Update(1, point.x, point.y, point.z);
+    CWaterSurface::UpdateNearestWater();
     CGameCamera::waterInfo[0] = 99999.9f;
 }
 

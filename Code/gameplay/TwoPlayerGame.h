@@ -42,7 +42,8 @@ public:
     // Where a two-player game ends, and the heading there (radians); set by the two-player start pickup.
     inline static CVec3 restartPoint{0.0f, 0.0f, 0.0f};
     inline static float restartHeading = 0.0f;
-    // One of the kRestart values and the game time it was set. While it is non-zero the player is not free to act.
+    // One of the kRestart values and the game time it was set. While it is non-zero the player is not free to act;
+    // while a player is busted no ped speaks.
     inline static uint8_t restartState = kRestartNone;
     inline static int32_t restartTime = 0;
     // The distance between the players in the previous update.
@@ -56,15 +57,6 @@ public:
     inline static CSavedWeapon savedWeapons[kWeaponSlots] = {};
 
     static bool IsActive();
-    // INTERIM: the two-player mode state byte (while it is 2 no ped speaks); nothing sets it yet.
-    inline static uint8_t modeState = 0;
-    // INTERIM: the city area of a point (area 1 is where gang clothes count); the area map is not read yet, so
-    // every point answers 1.
-    static int32_t CityAreaAt(float x, float y)
-    {
-        (void)x, (void)y;
-        return 1;
-    }
     static void Init();
     static void Reset(int32_t flag);
     static void Update();

@@ -356,7 +356,7 @@ void CMenuBoxes::DrawTextMenu(int32_t menu, bool focused)
             widths += static_cast<int32_t>(box->columnWidths[c]);
         const CScreenRect rect{box->x, box->y + 16.0f * u * box->rowCount + band * u,
                                box->x + 20.0f * w / 640.0f + static_cast<float>(widths), box->y};
-        CFrontEndOptions::DrawTitledBox(rect, box->titleKey, d, {0, 0, 0, 190}, true);
+        CFrontEndOptions::DrawTitledPanel(rect, box->titleKey, d, {0, 0, 0, 190}, true);
     }
 
     CTextRenderer::SetTypeface(1);

@@ -314,6 +314,10 @@ void CScreenMessages::BuildTexts(int32_t pass)
             HandOver(bigMessages[style][0], buffer);
             CHudDisplay::SetBigMessage(buffer, style);
         }
+        // The HUD's style 2 refuses new text once it has shown its text and never empties itself; its slot goes
+        // once no message supplies it any more.
+        if (!bigMessages[2][0].text && CHudDisplay::bigMessages[2][0] != 0)
+            ClearBigMessageStyle(2);
     }
     if (pass == CScriptEngine::briefPass) {
         HandOver(briefs[0], buffer);

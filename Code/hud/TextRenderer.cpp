@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/hud/HudDisplay.h"
@@ -76,8 +77,10 @@ void CTextRenderer::LoadFontsDat()
 {
     CFileAccess::SelectDataFolder("");
     OsFile* file = CFileAccess::Open("DATA\\FONTS.DAT", "rb");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing("DATA\\FONTS.DAT");
         return;
+    }
     // Ids other than 0 and 1 select no record: their sections are read and dropped.
     CFontWidths* record = &fontWidths[0];
     auto readValue = [&](int32_t& value) {
@@ -180,9 +183,9 @@ void CTextRenderer::LoadLatinFonts()
         return;
     if (!CTextureDictPool::IsCreated())
         return;
-    int32_t slot = CTextureDictPool::FindSlot("fonts");
+    int32_t slot = CTextureDictPool::FindSlot(kFontDictionary);
     if (slot < 0) {
-        slot = CTextureDictPool::AddSlot("fonts", "txd", 0);
+        slot = CTextureDictPool::AddSlot(kFontDictionary, "txd", 0);
         if (slot < 0)
             return;
         CTextureDictPool::LoadSlot(slot);
@@ -190,8 +193,11 @@ void CTextRenderer::LoadLatinFonts()
     }
     CTextureDictPool::PushCurrent();
     CTextureDictPool::SetCurrent(slot, "txd");
-    fontSprites[0].SetTextureWithMask("font2", "font2m");
-    fontSprites[1].SetTextureWithMask("font1", "font1m");
+    for (int32_t i = 0; i < 2; ++i) {
+        fontSprites[i].SetTextureWithMask(kFontTextures[i], kFontMasks[i]);
+        if (!fontSprites[i].texture)
+            CDataNeeds::LogMissing(kFontTextures[i]);
+    }
     CTextureDictPool::PopCurrent();
 }
 
@@ -240,7 +246,7 @@ void CTextRenderer::ReleaseFonts()
     fontSprites[1].Release();
     // The atlas image is the sprite's own texture: it goes with the other fonts.
     fontSprites[2].Release();
-    RemoveDictionarySlot("fonts");
+    RemoveDictionarySlot(kFontDictionary);
     for (int32_t i = 1; i <= 4; ++i)
         buttonSprites[i].Release();
     RemoveDictionarySlot("ps2btns");

@@ -62,7 +62,11 @@ public:
     static constexpr int32_t kAtlasGlyphs = 1800;
     static constexpr int32_t kButtonSprites = 15;
 
-    // Slots 0 and 1 the Latin fonts ("font2", "font1"), slot 2 the atlas of the active atlas language.
+    // The Latin fonts of slots 0 and 1 with their masks, from this dictionary of the "txd" database.
+    static constexpr const char* kFontDictionary = "fonts";
+    static constexpr const char* kFontTextures[2] = {"font2", "font1"};
+    static constexpr const char* kFontMasks[2] = {"font2m", "font1m"};
+    // Slots 0 and 1 the Latin fonts, slot 2 the atlas of the active atlas language.
     inline static CScreenSprite fontSprites[3];
     inline static CFontWidths fontWidths[2] = {};
     inline static CAtlasGlyph atlasGlyphs[kAtlasGlyphs] = {};

@@ -1,4 +1,5 @@
 #include "Code/hud/ScreenMessages.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/hud/TextTable.h"
 
 #include <cstdio>
@@ -185,6 +186,8 @@ void CTextTable::LoadLanguage(bool keepMissionText)
             directoryCount = 0;
         }
         CFileAccess::Close(file);
+    } else {
+        CDataNeeds::LogMissing((std::string("TEXT\\") + LanguageFile()).c_str());
     }
     CFileAccess::SelectDataFolder("");
     if (keepMissionText)

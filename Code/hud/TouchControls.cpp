@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/frontend/MenuManager.h"
@@ -485,7 +487,15 @@ void CTouchControls::Init()
 {
     touchCount = std::min(platform.touchSlotCount(), kTouchSlots);
     ResetLayoutPositions();
-    LoadDefaultLayout();
+    // The widgets are made and the keyboard and controllers play through them all the same; a missing default file
+    // only leaves them all in one corner, which is told once.
+    if (!LoadDefaultLayout() && !layoutMissingTold) {
+        layoutMissingTold = 1;
+        const std::string path = std::string(kLayoutFolder) + "\\" +
+                                 DefaultLayoutName(platform.deviceIsPhone() != 0, platform.screenWidth(),
+                                                   platform.screenHeight());
+        CDataNeeds::LogMissing(path.c_str());
+    }
     ReadLayoutFile("Adjustable.cfg", false);
     std::memset(textureNames, 0, sizeof textureNames);
     for (const TextureName& t : kTextureNames)

@@ -41,6 +41,11 @@ public:
     static constexpr int32_t kTouchSlots = 4;
     static constexpr int32_t kLayoutPositions = 138;
     static constexpr int32_t kTextureNameSize = 128;
+    // The default layout files in the data folder's "data" folder, by device class and screen shape.
+    static constexpr const char* kLayoutFolder = "data";
+    static constexpr const char* kDefaultLayoutFiles[4] = {
+        "TouchDefaultTablet4x3.cfg", "TouchDefaultTabletWidescreen.cfg", "TouchDefaultPhone3x2.cfg",
+        "TouchDefaultPhoneWidescreen.cfg"};
 
     static CTouchPlatform platform;
     // Owning; deleted only through DeleteWidget, DeleteAllWidgets and the set rebuilds.
@@ -55,13 +60,17 @@ public:
     inline static float swipeThreshold = 0.0f;
     inline static double now = 0.0;
     inline static double frameTime = 0.0;
+    // Set once a missing default layout file has been told.
+    inline static uint8_t layoutMissingTold = 0;
 
     // Life cycle and layout.
     static void Init();
-    static void LoadDefaultLayout();
+    // False when the default file for the screen is not there.
+    static bool LoadDefaultLayout();
     // The default layout file for the device class and screen size.
     static const char* DefaultLayoutName(bool phone, int32_t width, int32_t height);
-    static void ReadLayoutFile(const char* name, bool isDefault);
+    // False when the file does not open (it reads as empty).
+    static bool ReadLayoutFile(const char* name, bool isDefault);
     // One cleaned line of a layout file; `wideScreen` selects the scale words' second sizes.
     static void ApplyLayoutLine(const char* line, bool isDefault, bool wideScreen);
     // Every entry back to {0, 0, 10, 10}.

@@ -23,9 +23,6 @@ constexpr ScaleWord kScaleWords[] = {
     {"SCALE_SMALLEST", 11.5f},      {"SCALE_SMALLER", 14.0f}, {"SCALE_MEDIUM", 24.0f}, {"SCALE_SMALL", 17.0f},
 };
 
-const char* const kDefaultFiles[] = {"TouchDefaultTablet4x3.cfg", "TouchDefaultTabletWidescreen.cfg",
-                                     "TouchDefaultPhone3x2.cfg", "TouchDefaultPhoneWidescreen.cfg"};
-
 CLayoutPosition InitialPositions()
 {
     return CLayoutPosition{0.0f, 0.0f, 10.0f, 10.0f};
@@ -73,19 +70,19 @@ void CTouchControls::ResetLayoutPositions()
 const char* CTouchControls::DefaultLayoutName(bool phone, int32_t width, int32_t height)
 {
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    return kDefaultFiles[(phone ? 2 : 0) + (aspect >= 1.5f ? 1 : 0)];
+    return kDefaultLayoutFiles[(phone ? 2 : 0) + (aspect >= 1.5f ? 1 : 0)];
 }
 
-void CTouchControls::LoadDefaultLayout()
+bool CTouchControls::LoadDefaultLayout()
 {
-    ReadLayoutFile(DefaultLayoutName(platform.deviceIsPhone() != 0, platform.screenWidth(), platform.screenHeight()),
-                   true);
+    return ReadLayoutFile(
+        DefaultLayoutName(platform.deviceIsPhone() != 0, platform.screenWidth(), platform.screenHeight()), true);
 }
 
-void CTouchControls::ReadLayoutFile(const char* name, bool isDefault)
+bool CTouchControls::ReadLayoutFile(const char* name, bool isDefault)
 {
     if (isDefault)
-        CFileAccess::SelectDataFolder("data");
+        CFileAccess::SelectDataFolder(kLayoutFolder);
     else
         CFileAccess::UseUserDirectory();
     OsFile* file = CFileAccess::Open(name, "r");
@@ -98,6 +95,7 @@ void CTouchControls::ReadLayoutFile(const char* name, bool isDefault)
         CFileAccess::Close(file);
     }
     CFileAccess::SelectDataFolder("");
+    return file != nullptr;
 }
 
 void CTouchControls::ApplyLayoutLine(const char* line, bool isDefault, bool wideScreen)

@@ -60,7 +60,8 @@ public:
     static bool ReservedQuery();
     // Once per frame, last: picks the device in use and updates the handlers.
     static void DetectDevices();
-    // INTERIM: the current handler's reset when the world restarts; the handlers keep nothing that needs it yet.
+    // Called when the world restarts from the menu. The handlers' operations include no reset, so there is nothing
+    // to do.
     static void ResetCurrentHandler() {}
     // Destroys every handler (the slots own them).
     static void Shutdown();

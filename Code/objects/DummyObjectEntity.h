@@ -17,3 +17,4 @@ public:
     // the object's damaged, visible and collision flags.
     static void TakeBackFromObject(CDummyEntity* dummy, CObjectEntity* object);
 };
+static_assert(sizeof(CDummyObjectEntity) == sizeof(CDummyEntity), "a slot of the dummy pool");

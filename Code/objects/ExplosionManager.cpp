@@ -98,7 +98,7 @@ CVec3 LocalOffset(CWorldEntity* entity, const CVec3& point)
 
 void CExplosionManager::Init()
 {
-    CWeaponData::Reset();
+    CWeaponData::Init();
     CWeaponInstance::CreatePelletShape();
     CShotParticleManager::Init();
     ResetExplosions();

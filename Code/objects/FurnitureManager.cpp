@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/scene/ModelDef.h"
@@ -188,8 +189,10 @@ int32_t CFurnitureManager::GetSubgroupId(const char* name) { return LookUp(kSubg
 void CFurnitureManager::LoadFurniture()
 {
     OsFile* file = CFileAccess::Open("data\\furnitur.dat", "rb");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing("data\\furnitur.dat");
         return;
+    }
     int32_t groupId = -1;
     int32_t subgroupId = -1;
     while (const char* line = CDataFileLoader::NextCleanLine(file)) {

@@ -31,8 +31,8 @@ public:
     // The last mode-49 target (tracked) and the game time it became the target.
     inline static CWorldEntity* markerTarget = nullptr;
     inline static uint32_t markerTargetTime = 0;
-    // The mission scripts under which any ped or vehicle is a mode-49 target; they come with the script data
-    // (empty names match nothing).
+    // The mission scripts under which any ped or vehicle is a mode-49 target, read with the mission script
+    // (`CScriptEngine::ReadTargetScriptNames`); empty names match nothing.
     static constexpr int32_t kAnyTargetScripts = 5;
     inline static char anyTargetScripts[kAnyTargetScripts][8] = {};
     // "target256", "lockon" and "lockonFire".

@@ -490,12 +490,17 @@ void CObjectEntity::ResetLighting(bool wasApplied)
     SetDirectionalOff();
 }
 
-// INTERIM: see the declaration.
 void CObjectEntity::RestorePlacement()
 {
     m_flags |= 0x0cull;
     objectFlags &= ~kMovedFromPlacement;
-    PlaceAt(placedPosition.x, placedPosition.y, placedPosition.z);
+    if (!sourceDummy)
+        return;
+    CWorldGrid::RemoveEntity(this);
+    AdoptMatrix(sourceDummy->GetFullMatrix());
+    WritePlacementToRenderObject();
+    SyncRenderFrame();
+    CWorldGrid::AddEntity(this);
 }
 
 void CObjectEntity::SetSourceDummy(CWorldEntity* dummy)

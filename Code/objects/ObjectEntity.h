@@ -31,6 +31,7 @@ public:
     static constexpr uint32_t kTargetable = 0x200;
     static constexpr uint32_t kBrokenIntoPieces = 0x400;
     static constexpr uint32_t kCrossingClosed = 0x800;
+    // Interior furniture the interior remembers; the player may lift such an object, and thrown it makes a noise.
     static constexpr uint32_t kRemembered = 0x2000;
     static constexpr uint32_t kLockingHinge = 0x4000;
     static constexpr uint32_t kSwungOpen = 0x8000;
@@ -41,6 +42,9 @@ public:
     static constexpr uint32_t kBrainRunning = 0x200000;
     static constexpr uint32_t kFadingOut = 0x400000;
     static constexpr uint32_t kHidden = 0x2000000;
+    // Set by a script command: a script-brain attractor on the object may start its brain, and the population
+    // places peds at attractors of the object that ask for it.
+    static constexpr uint32_t kAttractorsEnabled = 0x1000000;
     // The stand-in names of the script code for two flag bits.
     static constexpr uint32_t kScriptLocked = 0x4;
     static constexpr uint32_t kMovedFromPlacement = kSwungOpen;
@@ -86,25 +90,10 @@ public:
     const CObjectTuning& Tuning() const;
     float UprootLimit() const { return Tuning().value6; }
 
-    // INTERIM: whether the player may lift the object.
-    uint8_t liftable = 0;
-    // The vehicle a script linked the object to (tracked), or null.
+    // The vehicle a script linked the object to (tracked), or null; while it is near the player the object does
+    // not turn back into its dummy.
     CWorldEntity* linkedVehicle = nullptr;
     void SetLinkedVehicle(CWorldEntity* vehicle);
-    // INTERIM: what a melee push reads: the fixed mark, the 8-bit object state, the object data's weight and the
-    // uproot value, kept as set.
-    uint8_t fixed = 0;
-    uint8_t objectState = 0;
-    float dataWeight = 1.0f;
-    float uprootValue = 0.0f;
-    // INTERIM: the use state byte of the object flags; a sunbather sets 5 on its towel and 3 when it leaves.
-    uint8_t useState = 0;
-    // INTERIM: the object flags an attractor reads: broken, and whether a script-brain attractor on it may start
-    // its brain; kept as set.
-    uint8_t broken = 0;
-    uint8_t attractorEnabled = 0;
-    // INTERIM: the entity whose distance also keeps the object from turning back into its dummy (none yet).
-    CWorldEntity* relatedEntity = nullptr;
 
     void SetColourModel(int32_t model);
     void SetRemapTexture(SgTexture* texture, bool owned);
@@ -113,16 +102,9 @@ public:
     bool IsTargetable() const { return (objectFlags & kTargetable) != 0; }
     void SetSourceDummy(CWorldEntity* dummy);
 
-    // INTERIM: what a ped's letting go of a held object writes: the ped that touched it last (tracked), the noise
-    // flag byte (0x20: the object makes a noise when thrown), the state timer and the count of released objects.
+    // The ped that last let go of the object (tracked), or null.
     CWorldEntity* lastToucher = nullptr;
-    uint8_t noiseFlags = 0;
-    uint32_t stateTimer = 0;
-    inline static int32_t releasedCount = 0;
     void SetLastToucher(CWorldEntity* entity);
-
-    // INTERIM: the position of the placement record the object was made from, as set.
-    CVec3 placedPosition{0.0f, 0.0f, 0.0f};
 
     // No model, owner kind 0.
     CObjectEntity();
@@ -201,28 +183,32 @@ public:
     // Set while the missile sites at x -1000 or more hold still (a script command stores its switch as on = 0).
     inline static uint8_t eastMissileSitesHeld = 0;
     // The same switch for the sites west of x -1000; mission cleanup holds them again.
-    inline static uint8_t westMissileSitesHeld = 0;
-    // INTERIM: the answer of the object's first operation, kept as set (false until objects answer it).
-    uint8_t firstOperationAnswer = 0;
-    bool FirstOperationAnswer() const { return firstOperationAnswer != 0; }
+    inline static uint8_t westMissileSitesHeld = 1;
+    // A new game: the eastern sites on, the western ones held.
+    static void InitMissileSites()
+    {
+        eastMissileSitesHeld = 0;
+        westMissileSitesHeld = 1;
+    }
+    // What the first operation of the object's table answers: that operation is the destructor, which gives no
+    // answer, so a script's test of it never holds.
+    static constexpr bool FirstOperationAnswer() { return false; }
 
-    // The rope the object owns: what hangs on it (null without a rope or a load), letting it go, and its extension
-    // (the wound-out fraction; 0 without a rope).
-    CPhysicalEntity* GetRopeAttachment() const;
-    void ReleaseRopeAttachment();
-    float GetRopeExtension() const;
-    void SetRopeExtension(float extension);
+    // The rope the object owns: what hangs on it (null without a rope or a load), letting it go, and its length
+    // value (0 without a rope; setting it without a rope does nothing).
+    CPhysicalEntity* GetRopeLoad() const;
+    void ReleaseRopeLoad();
+    float GetRopeLength() const;
+    void SetRopeLength(float length);
 
-    // INTERIM: back to the stored placement: entity flags 0x0c set, object flag 0x8000 cleared and the object
-    // moved to its placed position (the placement record's rotation is not kept yet).
+    // Entity flags 0x0c set, object flag 0x8000 cleared and the object back at the placement it was made from: its
+    // dummy's position and rotation (an object made from no dummy, or whose dummy is gone, stays where it is).
     void RestorePlacement();
     // An integer a script command stores in the object.
     int32_t scriptInteger = 0;
 
-    // INTERIM: the object's active setting byte and the saved copy a script command parks it in; nothing else reads
-    // them yet.
-    uint8_t activeSetting = 0;
-    uint8_t savedSetting = 0;
+    // The break kind a script command parks here while it makes the object unbreakable (0 none parked).
+    uint8_t savedBreakKind = 0;
 
 protected:
     // The steps every constructor shares; the tuning and model parts only with a model.

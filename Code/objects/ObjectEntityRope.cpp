@@ -14,25 +14,25 @@ CRope* ObjectOwnRope(const CObjectEntity* object)
 
 } // namespace
 
-CPhysicalEntity* CObjectEntity::GetRopeAttachment() const
+CPhysicalEntity* CObjectEntity::GetRopeLoad() const
 {
     const CRope* rope = ObjectOwnRope(this);
     return rope ? rope->held : nullptr;
 }
 
-void CObjectEntity::ReleaseRopeAttachment()
+void CObjectEntity::ReleaseRopeLoad()
 {
     CRopeManager::ReleaseAttached(CRopeManager::FindRopeForEntity(reinterpret_cast<uintptr_t>(this)));
 }
 
-float CObjectEntity::GetRopeExtension() const
+float CObjectEntity::GetRopeLength() const
 {
     const CRope* rope = ObjectOwnRope(this);
     return rope ? rope->extension : 0.0f;
 }
 
-void CObjectEntity::SetRopeExtension(float extension)
+void CObjectEntity::SetRopeLength(float length)
 {
     if (CRope* rope = ObjectOwnRope(this))
-        rope->extension = extension;
+        rope->extension = length;
 }

@@ -6,6 +6,7 @@
 #include "Code/Core/BuildingEntity.h"
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/PlacementMatrix.h"
@@ -69,7 +70,10 @@ void CProceduralObjects::Init()
     for (CProceduralDefinition& definition : ms_definitions)
         definition = CProceduralDefinition{};
     ms_definitionCount = 0;
-    if (OsFile* file = CFileAccess::Open("data\\procobj.dat", "r")) {
+    OsFile* file = CFileAccess::Open("data\\procobj.dat", "r");
+    if (!file)
+        CDataNeeds::LogMissing("data\\procobj.dat");
+    if (file) {
         while (const char* line = CDataFileLoader::NextCleanLine(file)) {
             if (*line == '#' || *line == '\0')
                 continue;

@@ -128,13 +128,14 @@ bool CWeaponInstance::FireProjectile(CWorldEntity* owner, const CVec3& sourcePoi
             const CPlayerData* data = ped->playerData;
             const int32_t index = player == &CPlayerRecord::ms_players[1] ? 1 : 0;
             bool confirmed = false;
-            if (data && data->heatSeekStart != 0 && CLockOnReticles::GetLockLevel(index) != 0) {
-                CVehicleEntity* found = FindHeatSeekTarget(owner, false, data->heatSeekVehicle, o, f, 1.2f);
-                confirmed = found && found == data->heatSeekVehicle &&
-                            CFrameClock::gameTimeMs - data->heatSeekStart >= kLockConfirmedAfter;
+            CVehicleEntity* locked = data ? data->LockOnVehicle() : nullptr;
+            if (data && data->scopeTimer != 0 && CLockOnReticles::GetLockLevel(index) != 0) {
+                CVehicleEntity* found = FindHeatSeekTarget(owner, false, locked, o, f, 1.2f);
+                confirmed = found && found == locked &&
+                            CFrameClock::gameTimeMs - static_cast<uint32_t>(data->scopeTimer) >= kLockConfirmedAfter;
             }
             if (confirmed) {
-                target = data->heatSeekVehicle;
+                target = locked;
                 CLockOnReticles::Reticle& reticle = CLockOnReticles::reticles[0];
                 reticle.r = 255;
                 reticle.g = 0;

@@ -15,6 +15,7 @@
 #include "Code/gameplay/CrimeReporter.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/input/ControlPad.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/objects/WeaponInstance.h"
 #include "Code/peds/PedEntity.h"
@@ -74,14 +75,27 @@ void GunQueueMuzzleLight(const CVec3& at)
                                0.0f);
 }
 
-float DistanceFromSegment(const CVec3& p, const CVec3& a, const CVec3& b)
+// The point of the segment nearest p.
+CVec3 NearestOnSegment(const CVec3& p, const CVec3& a, const CVec3& b)
 {
     const CVec3 ab = b - a;
     const float lengthSq = ab.LengthSquared();
     float t = lengthSq > 0.0f ? CVec3::Dot(p - a, ab) / lengthSq : 0.0f;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    return (p - (a + ab * t)).Length();
+    return a + ab * t;
 }
+
+float DistanceFromSegment(const CVec3& p, const CVec3& a, const CVec3& b)
+{
+    return (p - NearestOnSegment(p, a, b)).Length();
+}
+
+constexpr int16_t kTankShellCandidates = 32;
+constexpr int32_t kTankShellWeapon = 51;   // an explosion's
+constexpr float kTankShellDamage = 1000.0f;
+// Beyond the line's half length, how far a candidate's position may lie from its middle: its bounding sphere may
+// still reach the line.
+constexpr float kTankShellGatherMargin = 10.0f;
 
 } // namespace
 
@@ -401,4 +415,43 @@ void CWeaponInstance::FireVehicleGunShot(const CVec3& start, const CVec3& end, i
     float water = 0.0f;
     if (CWaterSurface::SampleHeight(end.x, end.y, end.z + 10.0f, &water))
         CAudioSystem::ReportBulletHit(nullptr, kGunSurfaceWater, CVec3(end.x, end.y, water), 0.0f);
+}
+
+void FireTankShellAlongLine(CVehicleEntity* vehicle, CPedEntity* shooter, const CVec3& from, const CVec3& to)
+{
+    const float length = (to - from).Length();
+    if (length <= 0.0f)
+        return;
+    const CVec3 along = (to - from) * (1.0f / length);
+    CWorldEntity* found[kTankShellCandidates];
+    int16_t count = 0;
+    CWorldGrid::GatherInRadius((from + to) * 0.5f, length * 0.5f + kTankShellGatherMargin, false, &count,
+                               kTankShellCandidates, found, false, true, true, true, false);
+    for (int16_t i = 0; i < count; ++i) {
+        CWorldEntity* e = found[i];
+        if (e == vehicle || e == shooter)
+            continue;
+        CPedEntity* ped = e->GetType() == ENTITY_TYPE_PED ? static_cast<CPedEntity*>(e) : nullptr;
+        if (ped && (!ped->IsLiving() ||
+                    (vehicle && ((ped->IsInVehicle() && ped->vehicle == vehicle) || ped->attachedTo == vehicle))))
+            continue;
+        if (vehicle && e->GetType() != ENTITY_TYPE_PED && static_cast<CPhysicalEntity*>(e)->attachedTo == vehicle)
+            continue;
+        const CCollisionShape* shape = e->GetCollisionShape();
+        if (!shape)
+            continue;
+        const CVec3 centre = MultiplyPoint(e->GetFullMatrix(), shape->sphere.centre);
+        const CVec3 point = NearestOnSegment(centre, from, to);
+        if (!((centre - point).Length() < shape->sphere.radius))
+            continue;
+        if (ped) {
+            CWeaponInstance::RaiseDamageEvent(ped, shooter, kTankShellWeapon, kTankShellDamage, 3,
+                                              ped->GetSideOfDirection(from - ped->GetPosition()));
+        } else if (e->GetType() == ENTITY_TYPE_VEHICLE) {
+            static_cast<CVehicleEntity*>(e)->TakeWeaponDamage(shooter, kTankShellWeapon, kTankShellDamage, point);
+        } else {
+            static_cast<CObjectEntity*>(e)->TakeDamage(&point, along * -1.0f, shooter, kTankShellWeapon,
+                                                       kTankShellDamage);
+        }
+    }
 }

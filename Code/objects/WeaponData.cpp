@@ -36,7 +36,7 @@ CWeaponData DefaultRecord()
 
 } // namespace
 
-void CWeaponData::Reset()
+void CWeaponData::Init()
 {
     for (CWeaponData& record : ms_records)
         record = DefaultRecord();

@@ -70,7 +70,7 @@ struct CWeaponData {
 
     // Every record and aim record to its defaults, then "DATA\\WEAPON.DAT" is read; at game start and on a new game
     // (the explosion manager's initialisation).
-    static void Reset();
+    static void Init();
     // Skill 1 gives record type; 0, 2 and 3 the gun rows; any other skill record 47.
     static CWeaponData& Get(int32_t type, int32_t skill);
     // The statistic of a gun's skill: type + 47 for types 22..31, 75 for type 32, else -1.

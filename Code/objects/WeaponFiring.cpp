@@ -704,6 +704,20 @@ void CWeaponInstance::PedAutoAimHeight(CPedEntity* shooter, const CVec3& start, 
     end.z = start.z + HorizontalDistance(end, start) / toWinner * (height - start.z);
 }
 
+void CWeaponInstance::EmitGunSmoke(CWorldEntity* shooter, const CVec3& point, float velocityX, float velocityY,
+                                   float strength) const
+{
+    if (!shooter || !shooter->IsBoundingSphereInView())
+        return;
+    if ((shooter->GetPosition() - CGameCamera::GetPosition()).Length() > 10.0f)
+        return;
+    CFxEffectInstance* effect = CFxSystem::PreCreated(CFxSystem::FX_SMOKE_EXPAND);
+    if (!effect)
+        return;
+    const CFxParticleParams params(1.0f, 1.0f, 1.0f, strength, 1.0f, 1.0f, 1.0f);
+    effect->EmitParticle(point, CVec3(velocityX, velocityY, 0.0f), params, 0, 0.0f, -1.0f, 1.2f, 0.6f);
+}
+
 void CWeaponInstance::EjectShell(CWorldEntity* owner, const CVec3& point, const CVec3& right, float size) const
 {
     if (!owner->IsBoundingSphereInView())

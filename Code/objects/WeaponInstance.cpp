@@ -545,7 +545,7 @@ void CWeaponInstance::ApplyHit(int32_t type, CWorldEntity* shooter, CWorldEntity
                         float k = gentle ? -0.2f : -2.0f;
                         if (pelletCode != 0)
                             k *= 0.2f;
-                        object->ApplyImpulse(true, hit.normal * k, hit.point);
+                        object->ApplyImpulse(true, hit.normal * k, hit.point - object->GetPosition());
                     }
                 } else {
                     damage = SmashDamage(object->Tuning());
@@ -562,7 +562,7 @@ void CWeaponInstance::ApplyHit(int32_t type, CWorldEntity* shooter, CWorldEntity
                     const float f = (type == 24 || type == 38) ? -20.0f : (type == 25 || type == 27) ? -4.0f : -10.0f;
                     if (CFrameStats::ms_stats.loadLevel <= 1)
                         vehicle->ApplyImpulse(true, hit.normal * (f * std::min(vehicle->m_mass / 1000.0f, 1.0f)),
-                                              hit.point);
+                                              hit.point - vehicle->GetPosition());
                 } else {
                     vehicle->PunctureTyre(hit.pieceB, true);
                     CFxSystem::AddTyreBurstSmoke(hit.point, CVec3(0.0f, 0.0f, 0.0f));
@@ -663,7 +663,7 @@ void CWeaponInstance::RefineVehicleHit(CWorldEntity*& hitEntity, CCollisionConta
     CPedEntity* occupants[1 + CVehicleEntity::kSeats] = {vehicle->driver};
     std::copy(std::begin(vehicle->passengers), std::end(vehicle->passengers), occupants + 1);
     for (CPedEntity* ped : occupants) {
-        if (!ped || !ped->canBeShotInside)
+        if (!ped || !ped->HasPedFlag(PED_FLAG_SHOT_INSIDE_VEHICLE))
             continue;
         CCollisionShape* spheres = CWorldGrid::HitShape(ped);
         CCollisionContact contact{};

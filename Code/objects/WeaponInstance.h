@@ -161,32 +161,18 @@ public:
     // the impact sound, or a water impact under the end.
     static void FireVehicleGunShot(const CVec3& start, const CVec3& end, int32_t damage);
 
-    // INTERIM: a gun-smoke puff of the weapon at a point with a velocity (x, y) and a strength; no particles yet,
-    // the puffs are counted and the last point kept.
-    inline static int32_t gunSmokePuffs = 0;
-    inline static CVec3 lastGunSmokePoint{0.0f, 0.0f, 0.0f};
-    void EmitGunSmoke(CWorldEntity* shooter, const CVec3& point, float velocityX, float velocityY, float strength)
-    {
-        (void)shooter, (void)velocityX, (void)velocityY, (void)strength;
-        ++gunSmokePuffs;
-        lastGunSmokePoint = point;
-    }
+    // A gun-smoke puff at the point, drifting with the velocity (x, y) and as dense as the strength (its alpha);
+    // only while the shooter is in view within 10 units of the camera.
+    void EmitGunSmoke(CWorldEntity* shooter, const CVec3& point, float velocityX, float velocityY,
+                      float strength) const;
 
 private:
     static int32_t ClipSizeFor(int32_t type, const CPedEntity* ped);
     void UpdateReload(CPedEntity* ped, const CWeaponData& record, uint32_t previous, uint32_t now);
 };
 
-// INTERIM: the damage a turret shell does to the entities along its line; nothing is hit yet, the shells are
-// counted and the last line kept.
-inline int32_t g_tankShellLines = 0;
-inline CVec3 g_lastTankShellFrom{0.0f, 0.0f, 0.0f};
-inline CVec3 g_lastTankShellTo{0.0f, 0.0f, 0.0f};
-inline void FireTankShellAlongLine(CVehicleEntity* vehicle, CPedEntity* shooter, const CVec3& from, const CVec3& to)
-{
-    (void)vehicle, (void)shooter;
-    ++g_tankShellLines;
-    g_lastTankShellFrom = from;
-    g_lastTankShellTo = to;
-}
+// A turret shell's line from the muzzle: every vehicle, ped and object whose bounding sphere the line crosses,
+// other than the firing vehicle, whoever rides in or on it and the shooter, takes 1000 of explosion damage (weapon
+// type 51) at the point of the line nearest its centre.
+void FireTankShellAlongLine(CVehicleEntity* vehicle, CPedEntity* shooter, const CVec3& from, const CVec3& to);
 

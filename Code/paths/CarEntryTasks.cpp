@@ -308,7 +308,11 @@ CTask* CTaskComplexCarEntry::MakeNextChild(CPedEntity* ped)
     if (VehicleGoneOrWrecked())
         return Finish(ped);
     switch (finishedType) {
-    case 200: case 203: case 715: case 719: case 806: case 811: case 812: case 829:
+    case 200: case 203: case 719: case 806: case 811: case 829:
+        return Finish(ped);
+    case 715: case 812:
+        // Seated at the wheel: a non-player driver tunes the radio to its own taste.
+        ped->PickVehiclePreference();
         return Finish(ped);
     case 208: {
         if (ped == CPlayerRecord::GetPed(CPlayerRecord::currentPlayer))
@@ -444,7 +448,9 @@ CTask* CTaskComplexCarEntry::MakeDoorStep(CPedEntity* ped)
             }
         }
     } else if (CCarDoorAccess::DoorNeedsOpening(vehicle, door)) {
-        if (!CCarDoorAccess::IsVehicleOpenForPed(vehicle, ped))
+        // A driver door the lock probe reports as locked is tried like a locked vehicle.
+        if (!CCarDoorAccess::IsVehicleOpenForPed(vehicle, ped) ||
+            CCarDoorAccess::DriverDoorLockProbe(vehicle, door, ped))
             step = BuildChild(803, ped);
         else if (!OpenDoorOnly() && !DragOutTarget() && vehicle->EnterExitAnimGroup() == 19 &&
                  door == DOOR_LEFT_FRONT && !vehicle->driver)

@@ -193,7 +193,7 @@ CTask* CTaskComplexGetOutOfCar::MakeFirstChild(CPedEntity* ped)
         if (ped->IsPlayerType())
             vehicle->soundEmitter.OnPlayerExiting();
         else
-            ped->ChooseRadioStation();
+            ped->PickVehiclePreference();
     }
     return BuildChild(vehicle->physicsClass == 5 ? 716 : 719, ped);
 }

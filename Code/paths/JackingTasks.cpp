@@ -342,7 +342,7 @@ CTask* CTaskComplexCarBeJacked::MakeFirstChild(CPedEntity* ped)
         if (ped == CPlayerRecord::GetPed(CPlayerRecord::currentPlayer))
             vehicle->soundEmitter.OnPlayerExiting();
         if (vehicle->driver == ped && !ped->IsPlayerType())
-            ped->ChooseRadioStation();
+            ped->PickVehiclePreference();
     }
     const int32_t group = ped->vehicle ? ped->vehicle->EnterExitAnimGroup() : 0;
     if (CTaskSimpleCarPullOut::SkipsDragOut(group, door))
@@ -423,7 +423,7 @@ bool CTaskSimpleCarKnockedOffBike::Perform(CPedEntity* ped)
     }
 
     if (vehicle->driver == ped && !ped->IsPlayerType())
-        ped->ChooseRadioStation();
+        ped->PickVehiclePreference();
     if (ped->IsPlayerType())
         vehicle->soundEmitter.OnPlayerExiting();
 

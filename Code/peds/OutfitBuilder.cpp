@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 #include <vector>
 
@@ -415,7 +416,11 @@ SgClump* COutfitBuilder::BuildClump(SgClump* base, SgTexDictionary* dictionary, 
 
     SgGeometry* parts[COutfit::kModelSlots] = {};
     LoadPartGeometries(copy, w, parts);
-    SgGeometry* merged = MergePartGeometries(parts, materials, skeleton, baseSkin);
+    // Without a single part the body would be empty: the model keeps the clump it has.
+    const bool anyPart = std::any_of(std::begin(parts), std::end(parts), [](const SgGeometry* p) { return p; });
+    if (!anyPart)
+        OsLogString("Outfit: no body part could be loaded, the player's model stays as it was");
+    SgGeometry* merged = anyPart ? MergePartGeometries(parts, materials, skeleton, baseSkin) : nullptr;
     for (SgGeometry*& part : parts) {
         if (part)
             SgGeometryDestroy(part);

@@ -481,14 +481,3 @@ CWorldEntity* CPedEntity::TaskTarget(int32_t type) const
     default: return nullptr;
     }
 }
-
-void CPedEntity::ChooseRadioStation()
-{
-    if (IsPlayerType() || !vehicle)
-        return;
-    const CModelDef* def = GetModel();
-    if (!def || def->GetModelType() != MODEL_TYPE_PED)
-        return;
-    const CPedModelDef* own = static_cast<const CPedModelDef*>(def);
-    vehicle->radioStation = (GameRandom() & 1) ? own->radio2 : own->radio1;
-}

@@ -92,6 +92,7 @@ enum : int32_t {
     PED_FLAG_FLOATING = 51,
     PED_FLAG_PUSHED_OUT = 53,
     PED_FLAG_KEPT_BY_VEHICLE_LINK = 54,   // not removed by distance while the second vehicle link is set
+    PED_FLAG_SHOT_INSIDE_VEHICLE = 58,   // set at construction: a shot at the ped's vehicle may hit the ped inside
     PED_FLAG_NO_SLIDE_LANDING = 59,
     PED_FLAG_DEATH_CLEARED_B = 63,    // also cleared when the ped comes to rest
     PED_FLAG2_PLACED_OUTSIDE_VEHICLE = 64 + 0,
@@ -119,6 +120,7 @@ enum : int32_t {
     PED_FLAG2_RECKLESS_DRIVER = 64 + 43,   // a fast driver, a chased criminal or a car thief; police tackle it
     PED_FLAG2_TAUNT_DEAD = 64 + 44,
     PED_FLAG2_KEEP_ROLL = 64 + 46,
+    PED_FLAG2_NO_ENTRY_WALK_IN = 64 + 47,       // entry and exit markers take the player without the walk-in
     PED_FLAG2_NO_ANIM_SPEED = 64 + 48,
     PED_FLAG2_USING_JETPACK = 64 + 49,          // raised every step of a jetpack flight
     PED_FLAG2_BONES_POSED = 64 + 50,            // a task posed the bones for this draw
@@ -223,11 +225,10 @@ public:
     uint8_t ignoresBodyShots = 0;            // instant-hit shots to the body parts 3 and 4 do not hurt it
     uint8_t noFallFlag1 = 0;                 // the two no-fall flags the hit reactions read
     uint8_t noFallFlag2 = 0;
-    // INTERIM: the shot flags kept as set (no script command sets them yet): a player's point-blank shot does not
-    // deal its fixed damage; a shot at the ped's vehicle may hit the ped inside; the ped's untargeted shots rise or
-    // fall onto the ped or vehicle ahead.
+    // Shot flags the weapon code reads; nothing in the game sets them, so they keep their defaults: with
+    // noPointBlank a player's point-blank shot does not deal its fixed damage, with autoAim the ped's untargeted
+    // shots rise or fall onto the ped or vehicle ahead.
     uint8_t noPointBlank = 0;
-    uint8_t canBeShotInside = 0;
     uint8_t autoAim = 0;
     CFireInstance* fire = nullptr;
     float burnDamageFactor = 1.0f;
@@ -286,8 +287,8 @@ public:
     void DestroyDrawable() override;
     // The save game's ped record: the size word 420 and the record; the reader fails the stream on a record of
     // another size or with a value out of range.
-    virtual void WriteSaveRecord();
-    virtual void ReadSaveRecord();
+    virtual void SaveRecord();
+    virtual void LoadRecord();
 
     bool IsPlayerType() const { return pedType == 0 || pedType == 1; }
     bool IsLiving() const { return pedState != PED_DIE && pedState != PED_DEAD; }
@@ -385,11 +386,9 @@ public:
     int32_t GetSideOfDirection(const CVec3& direction) const;
 
     // ---- Weapon slots, mounting and carried objects ----
-    // INTERIM: keeps the gun-arm pose for the time (ms); no pose is held yet, the calls are counted and the last
-    // time kept.
-    inline static int32_t gunPointCalls = 0;
-    inline static uint32_t lastGunPointMs = 0;
-    void PointGunAt(uint32_t ms, int32_t) { ++gunPointCalls, lastGunPointMs = ms; }
+    // Asks to keep the gun-arm pose for the time (ms); the ped defines no such held pose, so the request changes
+    // nothing.
+    void PointGunAt(uint32_t, int32_t) {}
     CWeaponInstance& CurrentWeapon() { return weapons[currentSlot]; }
     const CWeaponInstance& CurrentWeapon() const { return weapons[currentSlot]; }
     int32_t CurrentWeaponType() const { return static_cast<int32_t>(weapons[currentSlot].weaponType); }
@@ -426,6 +425,9 @@ public:
     int32_t StartGunFlash(int32_t durationMs, bool leftHand);
     void UpdateGunFlash(bool leftHand);
     void HideGunFlash();
+    // The held weapon's draw of the deferred pass after the peds: in the right hand (and the other hand for a twin
+    // weapon), with the ped's lighting and the gun flash as it stands.
+    void DrawHeldWeapon();
     void SetTargetEntity(CWorldEntity* entity);
     CWorldEntity* MountOnEntity(CWorldEntity* entity, int16_t direction, int32_t weaponType, float x, float y,
                                 float z, float arc);
@@ -452,8 +454,6 @@ public:
     void MuteAmbientSpeech(bool stopNow);
     void UnmuteAmbientSpeech();
     bool HasVoiceLineFor169() const;
-    // A non-player in a vehicle tunes it to one of the two radio stations of its own model, at random.
-    void ChooseRadioStation();
     // A script line by audio id (force, loud, listener-relative).
     void SayScripted(int32_t audioId, int32_t force, int32_t loud, int32_t play2D);
     void RemoveBodyPart(int32_t bodyPart);
@@ -477,6 +477,7 @@ public:
     void Teleport(float x, float y, float z);
     void UpdateSeatPosition();
     void MarkForRemoval() override;
+    // A non-player driver tunes its vehicle's radio to one of the two stations of its own model, at random.
     void PickVehiclePreference();
     void ReloadModel();
     // The other entity is handed on to the validity check of the ped's vehicle.

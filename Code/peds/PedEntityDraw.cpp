@@ -16,6 +16,8 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedStats.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/objects/WeaponData.h"
+#include "Code/render/RenderLists.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/scene/ClumpModelDef.h"
@@ -380,6 +382,35 @@ void CPedEntity::PreDraw()
         m_lightLevel = vehicle->m_lightLevel;
 }
 
+namespace {
+
+// A weapon held in both hands.
+constexpr uint32_t kWeaponFlagTwin = 0x800;
+
+void DrawQueuedWeapon(void* ped, float) { static_cast<CPedEntity*>(ped)->DrawHeldWeapon(); }
+
+} // namespace
+
+void CPedEntity::DrawHeldWeapon()
+{
+    if (!weaponClump)
+        return;
+    const int32_t type = CurrentWeaponType();
+    const SgMatrix* hand = BoneMatrix(type == 46 ? 3 : 24);
+    if (!hand)
+        return;
+    const bool lit = ApplyLighting();
+    UpdateGunFlash(false);
+    ::DrawHeldWeapon(weaponClump, type, *hand);
+    if (CWeaponData::Get(type, CurrentWeaponSkill()).flags & kWeaponFlagTwin) {
+        if (const SgMatrix* other = BoneMatrix(34)) {
+            UpdateGunFlash(true);
+            DrawHeldWeaponInOtherHand(weaponClump, *other);
+        }
+    }
+    ResetLighting(lit);
+}
+
 void CPedEntity::Draw()
 {
     if (CWorldRenderer::renderMode == 3)
@@ -419,7 +450,8 @@ void CPedEntity::Draw()
 
     if (weaponClump && (!playerData || (playerData->flags & kPlayerFlagDrawWeapon)) && !(mind && mind->SwimTask()) &&
         !GetCarryTask()) {
-        CWorldRenderer::QueuePedWeapon(this);
+        if (!AddPedWeapon(this, DrawQueuedWeapon))
+            DrawHeldWeapon();
         HideGunFlash();
     }
 
@@ -538,7 +570,7 @@ void CPedEntity::PickVehiclePreference()
     const CPedModelDef* pedDef = def && def->GetModelType() == MODEL_TYPE_PED ? static_cast<CPedModelDef*>(def) : nullptr;
     if (!pedDef)
         return;
-    vehicle->driverPreference = (GameRandom() & 1) ? pedDef->radio1 : pedDef->radio2;
+    vehicle->radioStation = (GameRandom() & 1) ? pedDef->radio1 : pedDef->radio2;
 }
 
 void CPedEntity::ReloadModel()

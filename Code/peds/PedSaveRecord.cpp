@@ -30,31 +30,31 @@ bool ReadSized(uint8_t* record, int32_t size)
 
 } // namespace
 
-void CPedEntity::WriteSaveRecord()
+void CPedEntity::SaveRecord()
 {
     uint8_t record[kPedRecordSize];
     CSaveGame::PackPedRecord(this, record);
     WriteSized(record, kPedRecordSize);
 }
 
-void CPedEntity::ReadSaveRecord()
+void CPedEntity::LoadRecord()
 {
     uint8_t record[kPedRecordSize];
     if (ReadSized(record, kPedRecordSize) && !CSaveGame::UnpackPedRecord(this, record))
         CSerialStream::failed = true;
 }
 
-void CPlayerPedEntity::WriteSaveRecord()
+void CPlayerPedEntity::SaveRecord()
 {
-    CPedEntity::WriteSaveRecord();
+    CPedEntity::SaveRecord();
     uint8_t record[kPlayerRecordSize];
     CSaveGame::PackPlayerRecord(this, record);
     WriteSized(record, kPlayerRecordSize);
 }
 
-void CPlayerPedEntity::ReadSaveRecord()
+void CPlayerPedEntity::LoadRecord()
 {
-    CPedEntity::ReadSaveRecord();
+    CPedEntity::LoadRecord();
     if (CSerialStream::failed)
         return;
     uint8_t record[kPlayerRecordSize];

@@ -289,7 +289,7 @@ int32_t CPedSpawner::AddAttractorPeds(int32_t table, int32_t count, const CVec3&
                 (CTimeOfDay::hours < 9 || CTimeOfDay::hours >= 20))
                 continue;
             if ((flags & 1) && (e->GetType() != ENTITY_TYPE_OBJECT ||
-                                !(static_cast<const CObjectEntity*>(e)->attractorEnabled & 1)))
+                                !(static_cast<const CObjectEntity*>(e)->objectFlags & CObjectEntity::kAttractorsEnabled)))
                 continue;
             const CVec3 at = MultiplyPoint(e->GetFullMatrix(), effect->position);
             const float dist = (at - centre).Length();

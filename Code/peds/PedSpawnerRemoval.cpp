@@ -261,8 +261,9 @@ void CPedSpawner::ProcessObject(CObjectEntity* object, const CVec3& focus)
     const float e = (object->GetPosition() - focus).Length();
 
     if (object->ownerKind != 3) {
+        // The vehicle a script linked the object to keeps it too while that vehicle is near.
         const float r =
-            object->relatedEntity ? (object->relatedEntity->GetPosition() - focus).Length() : kNoRelatedEntity;
+            object->linkedVehicle ? (object->linkedVehicle->GetPosition() - focus).Length() : kNoRelatedEntity;
         const float exchange = ExchangeDistance(object->m_modelIndex);
         if (e > exchange && r > exchange)
             ConvertObjectToDummy(object);

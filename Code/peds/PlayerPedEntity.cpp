@@ -1243,3 +1243,11 @@ void CPlayerPedEntity::ScatterNearbyTraffic()
         CTrafficControl::UpdateDrivingMission(car);
     }
 }
+
+bool CPlayerPedEntity::IsStandingInRain(const CPedEntity* ped)
+{
+    const CVec3 at = ped->GetPosition();
+    uint8_t roof = 0;
+    CWorldGrid::CeilingHeightAbove(&roof, at.x, at.y, at.z);
+    return roof == 0;
+}

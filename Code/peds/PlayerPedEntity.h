@@ -37,8 +37,8 @@ public:
 
     void SetInitialState(bool keepSquad);
     // The ped record, then the size word 136 and the player record.
-    void WriteSaveRecord() override;
-    void ReadSaveRecord() override;
+    void SaveRecord() override;
+    void LoadRecord() override;
     // Allocates the player's ped from the ped pool and adds it to the world; null when the pool is full.
     static CPlayerPedEntity* CreatePlayer(int32_t playerIndex);
     static void DeletePlayer(int32_t playerIndex);
@@ -73,8 +73,8 @@ public:
     // static form serves any ped of a player type.
     void DropLockOn() { DropLockOn(this); }
     static void DropLockOn(CPedEntity* ped);
-    // INTERIM: whether the ped stands where the rain falls on it; no rain test yet, so it does not.
-    static bool IsStandingInRain(const CPedEntity*) { return false; }
+    // Whether the rain falls on the ped: no building or placed dummy lies over it.
+    static bool IsStandingInRain(const CPedEntity* ped);
     // The wanted-level forwards to the wanted state of the player data.
     void RaiseWantedLevel(int32_t level);
     void ForceWantedLevel(int32_t level);

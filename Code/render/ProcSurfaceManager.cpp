@@ -363,5 +363,6 @@ void MarkProceduralSurfaceModel(CModelDef* model)
     }
 }
 
-// INTERIM: the procedural grass drawing; the objects on the scanned triangles are placed by the procedural objects.
+// Nothing of its own to draw: the objects on the scanned triangles are entities of the procedural objects, drawn
+// with the world.
 void CProceduralGrass::Render() {}

@@ -311,25 +311,30 @@ void RenderPedWeapons()
     RenderListClear(list);
 }
 
-void DrawHeldWeapon(SgClump* weapon, int32_t weaponType, const SgMatrix& handBone, const SgMatrix* otherHand)
+void DrawHeldWeapon(SgClump* weapon, int32_t weaponType, const SgMatrix& handBone)
 {
     SgFrame* frame = weapon ? SgClumpGetFrame(weapon) : nullptr;
     if (!frame)
         return;
-    const SgV3d yAxis = {0.0f, 1.0f, 0.0f};
-    const SgV3d xAxis = {1.0f, 0.0f, 0.0f};
     *SgFrameGetMatrix(frame) = handBone;
     if (weaponType == 46) {
         const SgV3d offset = {0.1f, -0.15f, 0.0f};
+        const SgV3d yAxis = {0.0f, 1.0f, 0.0f};
         SgFrameTranslate(frame, &offset, SG_COMBINE_PRE);
         SgFrameRotate(frame, &yAxis, 90.0f, SG_COMBINE_PRE);
     }
     SgFrameMarkDirty(frame);
     SgClumpRender(weapon);
-    if (!otherHand)
+}
+
+void DrawHeldWeaponInOtherHand(SgClump* weapon, const SgMatrix& otherHandBone)
+{
+    SgFrame* frame = weapon ? SgClumpGetFrame(weapon) : nullptr;
+    if (!frame)
         return;
-    *SgFrameGetMatrix(frame) = *otherHand;
+    const SgV3d xAxis = {1.0f, 0.0f, 0.0f};
     const SgV3d offset = {0.04f, -0.05f, 0.0f};
+    *SgFrameGetMatrix(frame) = otherHandBone;
     SgFrameRotate(frame, &xAxis, 180.0f, SG_COMBINE_PRE);
     SgFrameTranslate(frame, &offset, SG_COMBINE_PRE);
     SgFrameMarkDirty(frame);

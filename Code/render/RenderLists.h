@@ -89,6 +89,7 @@ void RenderSpecialModelList();
 // Peds holding a weapon object (list F); `drawWeapon` places and draws the ped's weapon (DrawHeldWeapon).
 bool AddPedWeapon(void* ped, RenderListDrawFn drawWeapon);
 void RenderPedWeapons();
-// Places the weapon clump at the right-hand bone (or the bone of weapon type 46 with its offsets) and draws it;
-// with `otherHand`, places it again at that bone, turned over, and draws it again.
-void DrawHeldWeapon(SgClump* weapon, int32_t weaponType, const SgMatrix& handBone, const SgMatrix* otherHand);
+// Places the weapon clump at the right-hand bone (or the bone of weapon type 46 with its offsets) and draws it.
+void DrawHeldWeapon(SgClump* weapon, int32_t weaponType, const SgMatrix& handBone);
+// The second weapon of a twin pair: placed at the other hand's bone, turned over, and drawn.
+void DrawHeldWeaponInOtherHand(SgClump* weapon, const SgMatrix& otherHandBone);

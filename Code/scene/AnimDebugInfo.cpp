@@ -1,4 +1,4 @@
 #include "Code/scene/AnimDebugInfo.h"
 
-// INTERIM: no animation debug text.
+// No debugging counters are kept: see the declaration.
 void DrawAnimDebugInfo() {}

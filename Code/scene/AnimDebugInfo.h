@@ -1,4 +1,5 @@
 #pragma once
 
-// INTERIM: the animation debug text of the front-end frame.
+// The front-end frame's animation debug text ("Trigger: %d", "Trap: %d"). The counters it shows belong to a debugging
+// build; this one keeps none, so nothing is drawn.
 void DrawAnimDebugInfo();

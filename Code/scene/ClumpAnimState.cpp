@@ -391,6 +391,38 @@ void BlendBone(const CClumpAnimState* state, const CollectedChannels& c, int32_t
         BlendPlanarRoot(c, slot, index, v.skinned, state->rootMotion);
 }
 
+// The per-bone steps of the update, one per clump kind and clip storage.
+void AnimClumpBlendBoneSkinned(const CClumpAnimState* s, const CollectedChannels& c, int32_t i)
+{
+    BlendBone(s, c, i, {true, false});
+}
+void AnimClumpBlendBoneFrame(const CClumpAnimState* s, const CollectedChannels& c, int32_t i)
+{
+    BlendBone(s, c, i, {false, false});
+}
+void AnimClumpBlendBoneSkinnedCompressed(const CClumpAnimState* s, const CollectedChannels& c, int32_t i)
+{
+    BlendBone(s, c, i, {true, true});
+}
+void AnimClumpBlendBoneFrameCompressed(const CClumpAnimState* s, const CollectedChannels& c, int32_t i)
+{
+    BlendBone(s, c, i, {false, true});
+}
+
+// The planar root of the skinned blend. A frame clump keeps its own layout: the skinned one written into a frame
+// would overwrite it.
+void AnimClumpBlendRootPlanar(const CClumpAnimState* s, const CollectedChannels& c)
+{
+    BlendPlanarRoot(c, s->slots[0], 0, s->skinned, s->rootMotion);
+}
+
+// Off-screen: only the root slot moves, when the owner takes root movement; the other bones' channels stand still.
+void AnimClumpBlendRootOnly(const CClumpAnimState* s, const CollectedChannels& c)
+{
+    if (s->rootMotion && (s->slots[0].flags & ANIM_SLOT_ROOT))
+        AnimClumpBlendRootPlanar(s, c);
+}
+
 } // namespace
 
 int32_t AnimClumpPluginAttach()
@@ -593,12 +625,15 @@ void AnimClumpUpdate(SgClump* clump, bool visible, float dt)
         CAnimBoneSlot& first = state->slots[0];
         first.flags |= ANIM_SLOT_UPDATED;
         if (first.flags & ANIM_SLOT_DIRECT_COMPRESSED) {
-            for (int32_t i = 0; i < state->numBones; i++)
-                BlendBone(state, c, i, {state->skinned, true});
+            for (int32_t i = 0; i < state->numBones; i++) {
+                if (state->skinned)
+                    AnimClumpBlendBoneSkinnedCompressed(state, c, i);
+                else
+                    AnimClumpBlendBoneFrameCompressed(state, c, i);
+            }
         } else if (!visible) {
-            // Off-screen: only the root moves; the other bones are re-seeked once the clump is seen again.
-            if (state->rootMotion && (first.flags & ANIM_SLOT_ROOT))
-                BlendPlanarRoot(c, first, 0, state->skinned, state->rootMotion);
+            // The other bones are re-seeked once the clump is seen again.
+            AnimClumpBlendRootOnly(state, c);
             first.flags |= ANIM_SLOT_SKIPPED_BONES;
         } else {
             if (first.flags & ANIM_SLOT_SKIPPED_BONES) {
@@ -610,8 +645,12 @@ void AnimClumpUpdate(SgClump* clump, bool visible, float dt)
                     }
                 }
             }
-            for (int32_t i = 0; i < state->numBones; i++)
-                BlendBone(state, c, i, {state->skinned, false});
+            for (int32_t i = 0; i < state->numBones; i++) {
+                if (state->skinned)
+                    AnimClumpBlendBoneSkinned(state, c, i);
+                else
+                    AnimClumpBlendBoneFrame(state, c, i);
+            }
             first.flags &= static_cast<uint8_t>(~ANIM_SLOT_SKIPPED_BONES);
         }
     }

@@ -546,11 +546,7 @@ SgMatFXEnvData* EnvData(SgMaterial* material)
     return nullptr;
 }
 
-bool IsRaining()
-{
-    auto rain = [](int32_t type) { return type == 8 || type == 16; };
-    return rain(CWeatherSystem::oldWeatherType) || rain(CWeatherSystem::newWeatherType);
-}
+bool IsRaining() { return CWeatherSystem::Category() == 2; }
 
 // r in [0, 1) from the engine's generator.
 float RandomUnit() { return GameRandomUnit(); }

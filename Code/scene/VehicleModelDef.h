@@ -139,7 +139,8 @@ public:
     void PrepareAtomicMaterials(SgAtomic* atomic);
     // Writes back everything PrepareMaterials changed.
     static void RestoreMaterials();
-    // INTERIM: the light level the model's materials are drawn with: they keep theirs.
+    // The light level the vehicle's draw hands its model's materials; the materials are drawn with their own
+    // lighting, so the level changes nothing.
     void SetMaterialLighting(float) {}
 
     void SetCurrentColours(uint8_t c1, uint8_t c2, uint8_t c3, uint8_t c4);

@@ -14,6 +14,7 @@
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
+#include "Code/frontend/SaveGame.h"
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/GarageManager.h"
@@ -46,6 +47,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxCore.h"
+#include "Code/worldfx/Markers.h"
 #include "Code/worldfx/PostProcessing.h"
 #include "Code/worldfx/ScriptEffectTable.h"
 
@@ -135,6 +137,7 @@ void ResetMissionSettings()
     scriptAimHeading = 0.0f;
     scriptAimTurnRate = 0.0f;
     CPostProcessing::Reset();
+    CWorldMarkers::SetShowFarMarkers(0);
     CEnvironmentCycle::ClearExtraColours(0);
     for (int32_t slot = 0; slot < 4; ++slot)
         CAudioSystem::ClearMissionAudio(slot);
@@ -184,7 +187,7 @@ void ResetMissionSettings()
     CScriptEngine::ClearVehicleWatches();
     CStatTracker::messagesOn = 1;
     CTwoPlayerGame::scriptSwitch = 0;
-    if (!CMissionCleanupList::replayPending) {
+    if (CSaveGame::missionReplayWord == 0) {
         if (!player.IsRemoteControlActive())
             CGameCamera::RestoreToPlayer();
         CPlayerRecord::SetSafeState(CPlayerRecord::currentPlayer, false, 10000.0f);

@@ -31,8 +31,6 @@ public:
     inline static uint8_t count = 0;
     // Set by the fade commands: the mission's end fades the screen back in.
     inline static uint8_t missionFade = 0;
-    // A mission replay is pending: the end leaves the camera, the player's safe state and the help box alone.
-    inline static uint8_t replayPending = 0;
 
     // Empties the list (script engine start-up).
     static void Init();

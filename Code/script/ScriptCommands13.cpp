@@ -208,7 +208,7 @@ int8_t CScriptThread::HandleOpcodeBlock13(int32_t op)
     case 1384: {
         ReadParameters(2);
         if (CPedEntity* ped = CEntityPools::PedFromHandle(ScriptParams[0].i))
-            ped->SetPedFlag(op == 1318 ? 55 : (op == 1354 ? 58 : 60), ScriptParams[1].i != 0);
+            ped->SetPedFlag(op == 1318 ? 55 : (op == 1354 ? PED_FLAG_SHOT_INSIDE_VEHICLE : 60), ScriptParams[1].i != 0);
         return 0;
     }
     case 1324: {

@@ -41,6 +41,7 @@
 #include "Code/tasks/ReachPointAimingTasks.h"
 #include "Code/tasks/SeatTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/TrainService.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -403,12 +404,12 @@ int8_t CScriptThread::HandleOpcodeBlock17(int32_t op)
         return 0;
     case 1726: {
         ReadParameters(1);
-        CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
-        if (!vehicle) {
+        auto* car = dynamic_cast<CCarEntity*>(CEntityPools::VehicleFromHandle(ScriptParams[0].i));
+        if (!car) {
             SkipResultVariables(1);
             return 0;
         }
-        ScriptParams[0].f = vehicle->GetRollDegrees();
+        ScriptParams[0].f = car->RollDegrees();
         WriteParameters(1);
         return 0;
     }

@@ -126,7 +126,7 @@ void Block18BreakObject(CObjectEntity* object, bool flag)
     const CVec3 position = object->GetPosition();
     if (Block18IsGlassPane(object)) {
         CGlass::ShatterPane(object, false, 100000.0f, CVec3(0.0f, 0.0f, 0.0f), position);
-        object->broken = 1;
+        object->objectFlags |= CObjectEntity::kBrokenIntoPieces;
         return;
     }
     const CObjectTuning& tuning = object->Tuning();
@@ -140,7 +140,7 @@ void Block18BreakObject(CObjectEntity* object, bool flag)
     object->m_physicalFlags |= PHYS_IMMUNE_TO_EXPLOSIONS;
     object->moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
     object->turnSpeed = CVec3(0.0f, 0.0f, 0.0f);
-    object->broken = 1;
+    object->objectFlags |= CObjectEntity::kBrokenIntoPieces;
     object->DestroyDrawable();
 }
 

@@ -48,6 +48,7 @@
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/TaskLists.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/TrainService.h"
@@ -108,10 +109,10 @@ void Block1900SetRopeLoadResults(const CWorldEntity* load)
     }
 }
 
-// The vehicle's pitch in whole turns of 0 up to 360 degrees.
-float Block1900PitchDegrees(CVehicleEntity* vehicle)
+// The car's pitch in whole turns of 0 up to 360 degrees.
+float Block1900PitchDegrees(CCarEntity* car)
 {
-    float degrees = vehicle->GetPitchRadians() * 180.0f / std::numbers::pi_v<float>;
+    float degrees = car->PitchRadians() * 180.0f / std::numbers::pi_v<float>;
     if (degrees < 0.0f)
         degrees += 360.0f;
     return degrees >= 360.0f ? degrees - 360.0f : degrees;
@@ -343,12 +344,12 @@ int8_t CScriptThread::HandleOpcodeBlock19(int32_t op)
     }
     case 1917: {
         ReadParameters(1);
-        CVehicleEntity* vehicle = CEntityPools::VehicleFromHandle(ScriptParams[0].i);
-        if (!vehicle) {
+        auto* car = dynamic_cast<CCarEntity*>(CEntityPools::VehicleFromHandle(ScriptParams[0].i));
+        if (!car) {
             SkipResultVariables(1);
             return 0;
         }
-        ScriptParams[0].f = Block1900PitchDegrees(vehicle);
+        ScriptParams[0].f = Block1900PitchDegrees(car);
         WriteParameters(1);
         return 0;
     }
@@ -476,27 +477,27 @@ int8_t CScriptThread::HandleOpcodeBlock19(int32_t op)
             SkipResultVariables(1);
             return 0;
         }
-        ScriptParams[0].f = object->GetRopeExtension();
+        ScriptParams[0].f = object->GetRopeLength();
         WriteParameters(1);
         return 0;
     }
     case 1943: {
         ReadParameters(2);
         if (CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[0].i))
-            object->SetRopeExtension(ScriptParams[1].f);
+            object->SetRopeLength(ScriptParams[1].f);
         return 0;
     }
     case 1944: {
         ReadParameters(1);
         const CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[0].i);
-        Block1900SetRopeLoadResults(object ? object->GetRopeAttachment() : nullptr);
+        Block1900SetRopeLoadResults(object ? object->GetRopeLoad() : nullptr);
         WriteParameters(3);
         return 0;
     }
     case 1945: {
         ReadParameters(1);
         if (CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[0].i))
-            object->ReleaseRopeAttachment();
+            object->ReleaseRopeLoad();
         return 0;
     }
     case 1949: {

@@ -433,12 +433,13 @@ int8_t CScriptThread::HandleOpcodeBlock20(int32_t op)
         CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[0].i);
         if (!object)
             return 0;
-        if (ScriptParams[1].i != 0 && object->savedSetting != 0) {
-            object->activeSetting = object->savedSetting;
-            object->savedSetting = 0;
-        } else if (ScriptParams[1].i == 0 && object->activeSetting != 0) {
-            object->savedSetting = object->activeSetting;
-            object->activeSetting = 0;
+        // Off parks the break kind (the object no longer breaks); on gives it back.
+        if (ScriptParams[1].i != 0 && object->savedBreakKind != 0) {
+            object->breakKind = object->savedBreakKind;
+            object->savedBreakKind = 0;
+        } else if (ScriptParams[1].i == 0 && object->breakKind != 0) {
+            object->savedBreakKind = object->breakKind;
+            object->breakKind = 0;
         }
         return 0;
     }

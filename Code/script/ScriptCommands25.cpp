@@ -70,7 +70,6 @@ constexpr uint16_t kBlock25DoorWordBit6 = 1u << 6;
 constexpr uint16_t kBlock25DoorWordBit9 = 1u << 9;
 // Bits of an object's second entity flag word (the high word of the entity flags).
 constexpr int32_t kBlock25ObjectFlagBits[5] = {18, 19, 23, 20, 21};
-constexpr int32_t kBlock25ObjectFlagBit24 = 24;
 // Bits of a ped's second flag word.
 constexpr int32_t kBlock25PedFlag47 = 64 + 47;
 constexpr int32_t kBlock25PedFlag49 = 64 + 49;
@@ -647,8 +646,11 @@ int8_t CScriptThread::HandleOpcodeBlock25(int32_t op)
     }
     case 2570: {
         ReadParameters(2);
+        // Bit 24 of the object's flags: its attractors are enabled.
         if (CObjectEntity* object = CEntityPools::ObjectFromHandle(ScriptParams[0].i))
-            Block25SetObjectFlag2(object, kBlock25ObjectFlagBit24, ScriptParams[1].i);
+            object->objectFlags = (ScriptParams[1].i & 1) != 0
+                                      ? (object->objectFlags | CObjectEntity::kAttractorsEnabled)
+                                      : (object->objectFlags & ~CObjectEntity::kAttractorsEnabled);
         return 0;
     }
     case 2571:
@@ -670,7 +672,7 @@ int8_t CScriptThread::HandleOpcodeBlock25(int32_t op)
         return 0;
     }
     case 2575:
-        UpdateCompareFlag(CFrontEndOptions::TakeMenuStateChanged());
+        UpdateCompareFlag(CFrontEndOptions::HasLanguageChanged());
         return 0;
     case 2576:
     case 2591:

@@ -639,9 +639,8 @@ int8_t CScriptThread::HandleOpcodeBlock26(int32_t op)
         return 0;
     case 2676:
         ReadParameters(1);
-        // The front end's one-shot latch, lowered only when the script asks.
-        UpdateCompareFlag(ScriptParams[0].i != 0 ? CFrontEndOptions::TakeMenuStateChanged()
-                                                 : CFrontEndOptions::menuStateChanged != 0);
+        // A load restored a mid-mission state; the flag is lowered only when the script asks.
+        UpdateCompareFlag(CSaveGame::WasMissionStateRestored(ScriptParams[0].i != 0));
         return 0;
     case 2677: {
         ReadParameters(2);

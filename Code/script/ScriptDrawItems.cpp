@@ -73,8 +73,8 @@ void CScriptEngine::DrawScriptItems(int32_t layer)
         case 2: {
             char title[9] = {};
             std::memcpy(title, item.label1, 8);
-            CFrontEndOptions::DrawTitledBox(CScreenRect{item.x1, item.y1, item.x2, item.y2}, title, item.style2,
-                                            CColourRgba(0, 0, 0, 190), true);
+            CFrontEndOptions::DrawTitledPanel(CScreenRect{item.x1, item.y1, item.x2, item.y2}, title, item.style2,
+                                              CColourRgba(0, 0, 0, 190), true);
             break;
         }
         case 3:

@@ -23,6 +23,7 @@
 #include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/input/ControlPad.h"
+#include "Code/objects/LockOnReticles.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/render/TextureDictPool.h"
@@ -302,6 +303,7 @@ void CScriptEngine::Init()
     mainSize = largestMissionSize = fifthValue = 0;
     missionCount = secondCount = 0;
     ReadMissionTable();
+    ReadTargetScriptNames();
 
     streamedDirectoryAt = streamedDirectoryEnd = -1;
     const char* layoutProblem = nullptr;
@@ -315,7 +317,7 @@ void CScriptEngine::Init()
     gosubUnwindCountdown = 0;
     savedWord = 0;
     std::memset(savedWords, 0, sizeof savedWords);
-    std::memset(savedBytes, 0, sizeof savedBytes);
+    savedByte = 0;
     std::memset(savedValues, 0, sizeof savedValues);
     missionStateWord = 0;
     missionFlagWord = 0;
@@ -421,6 +423,29 @@ bool CScriptEngine::ReadMissionTable()
     fifthValue = OsReadLE32(segment + 12);
     for (int32_t i = 0; i < missionCount; ++i)
         missionOffsets[i] = OsReadLE32(segment + 16 + 4 * i);
+    return true;
+}
+
+bool CScriptEngine::ReadTargetScriptNames()
+{
+    constexpr int32_t kNames = CLockOnReticles::kAnyTargetScripts;
+    constexpr int32_t kNameSize = static_cast<int32_t>(sizeof CLockOnReticles::anyTargetScripts[0]);
+    constexpr int32_t kTagSize = static_cast<int32_t>(sizeof kTargetScriptsTag);
+    constexpr int32_t kSize = kSegmentHeader + kTagSize + kNames * kNameSize;
+    std::memset(CLockOnReticles::anyTargetScripts, 0, sizeof CLockOnReticles::anyTargetScripts);
+    ScriptLayout layout;
+    const char* problem;
+    if (loadedBytes <= 0 || !ReadLayout(loadedBytes, &layout, &problem) || layout.code > loadedBytes - kSize)
+        return false;
+    // A segment of its own: a jump that passes the names, then the tag.
+    const uint8_t* segment = ScriptSpace + layout.code;
+    const int32_t next = SegmentTarget(layout.code, loadedBytes);
+    if (OsReadLE16(segment) != 2 || segment[2] != 1 || next < layout.code + kSize ||
+        std::memcmp(segment + kSegmentHeader, kTargetScriptsTag, kTagSize) != 0)
+        return false;
+    for (int32_t i = 0; i < kNames; ++i)
+        std::memcpy(CLockOnReticles::anyTargetScripts[i],
+                    segment + kSegmentHeader + kTagSize + kNameSize * i, kNameSize);
     return true;
 }
 
@@ -613,7 +638,6 @@ void CScriptEngine::Update()
         t = next;
     }
 
-    CSaveGame::scriptRanSinceLoad = 0;
     CSaveGame::WasMissionStateRestored(true);
     CLoadingProgress::Advance();
 

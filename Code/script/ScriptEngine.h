@@ -277,24 +277,15 @@ public:
 
     // A script-state word the save game keeps and restores unchanged.
     inline static int32_t stateWord = 0;
-    // Engine values the save game's scripts block carries: the word after the on-mission offset, 20 words, two
-    // bytes a load puts back and five values it drops, the mission-state word (1 makes a save and its load
-    // mid-mission) and the mission flag word. Init clears them.
+    // Engine values the save game's scripts block carries: the word after the on-mission offset, 20 words, a byte
+    // a load puts back and four values it drops, the mission-state word (1 makes a save and its load mid-mission)
+    // and the mission flag word. Init clears them.
     inline static int32_t savedWord = 0;
     inline static int32_t savedWords[20] = {};
-    inline static uint8_t savedBytes[2] = {};
-    inline static int32_t savedValues[5] = {};
+    inline static uint8_t savedByte = 0;
+    inline static int32_t savedValues[4] = {};
     inline static int32_t missionStateWord = 0;
     inline static int32_t missionFlagWord = 0;
-    // INTERIM: the mission state's values a mid-mission save keeps (an i32, a byte, an i32, then two bytes); no
-    // command reads or sets them yet.
-    struct MissionSaveValues {
-        int32_t first;
-        uint8_t flag;
-        int32_t second;
-        uint8_t tail[2];
-    };
-    inline static MissionSaveValues missionSaveValues{};
 
     // The mission table of the script file.
     static uint32_t mainSize;
@@ -346,6 +337,11 @@ public:
     static bool ReadModelNames();
     static void ResolveModelNames();
     static bool ReadMissionTable();
+    // The missions under which any ped or vehicle is a target of the camera marker: the segment after the
+    // streamed-script directory that starts with kTargetScriptsTag holds five names of 8 characters; without it
+    // the names are empty.
+    static constexpr char kTargetScriptsTag[4] = {'T', 'G', 'T', 'S'};
+    static bool ReadTargetScriptNames();
     static void ClearMissionLocals();
     // The mission start of opcode 1047 with its mission number operand already read; answers the command's result.
     static int8_t StartMission(CScriptThread* caller, int32_t number);
@@ -383,6 +379,8 @@ public:
     // draw its contents.
     inline static uint8_t showNames = 1;
     inline static uint8_t displayHud = 1;
+    // The radar's grey switch (interiorRadar) and the map position switch (mapPlayerHidden): while either is on the
+    // map page offers no waypoint and shows no waypoint hint.
     inline static uint8_t interiorRadar = 0;
     inline static uint8_t crosshairMode = 0;
     inline static uint8_t briefPass = 1;
@@ -390,8 +388,6 @@ public:
     inline static uint8_t radarZoom = 0;
     inline static uint8_t radarHeightMarks = 0;
     inline static uint8_t mapPlayerHidden = 0;
-    // INTERIM: the two flags that block the map page's waypoint (and its hint); no command sets them yet.
-    inline static uint8_t waypointBlocked[2] = {};
     // The centre and radius of the sphere of a script handle; false for a stale handle.
     static bool GetSphere(int32_t handle, CVec3* centre, float* radius);
     // The message position override (on, x and width in design units) that a script command sets, and the

@@ -131,7 +131,7 @@ void AddAttractor(CScriptThread& t)
     const float heading1 = ScriptParams[3].f, heading2 = ScriptParams[4].f;
     // A stale sequence takes no entry.
     const int32_t sequence = CScriptEngine::HandleToIndex(ScriptParams[5].i, kSequenceKind);
-    const int32_t index = sequence < 0 ? -1 : CScriptEffectTable::Add(-1.0f);
+    const int32_t index = sequence < 0 ? -1 : CScriptEffectTable::Allocate(-1.0f);
     if (index < 0) {
         WriteResult(t, -1);
         return;

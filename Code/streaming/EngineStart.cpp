@@ -4,6 +4,7 @@
 
 #include "Code/Core/AppEvents.h"
 #include "Code/Core/ColourRgba.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/GameApp.h"
 #include "Code/Core/GameSteps.h"
 #include "Code/camera/GameCamera.h"
@@ -37,7 +38,10 @@ void LoadTextureDatabase(const char* name, int32_t format)
 {
     TextureDatabase* db = TextureDatabase::Load(name, format);
     if (!db) {
-        OsLogFormat("texture database \"%s\" could not be loaded", name);
+        if (CDataNeeds::Find(name))
+            CDataNeeds::LogMissing(name);
+        else
+            OsLogFormat("texture database \"%s\" could not be loaded", name);
         return;
     }
     if (CGameApp::textureDatabaseCount < CGameApp::kMaxTextureDatabases)
@@ -210,7 +214,7 @@ int32_t StartGameEngine()
     LoadButtonTextures();
     LoadHudTextures();
 
-    GAME_STEP(CPlayerSkin::Init());
+    GAME_STEP(CPlayerSkin::CreateDictionary());
     GAME_STEP(CEffectTexture::Init());
     for (SgMatrix*& matrix : CGameApp::renderMatrices) {
         if (!matrix)

@@ -35,6 +35,7 @@
 #include "Code/script/StreamedScriptStore.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/WeatherSystem.h"
 #include "Code/worldfx/WorldRenderer.h"
 
 namespace {
@@ -357,7 +358,7 @@ public:
         view.drawDistanceMultiplier = CGameCamera::lodDistanceScale;
         view.farBuildingFactor = CWorldRenderer::lodDistanceScale;
         view.fadeFactor = CWorldRenderer::fadeRangeScale;
-        // INTERIM: the weather category keeps its neutral value until the weather publishes it.
+        view.weatherCategory = CWeatherSystem::Category();
         if (const CZoneInfo* zone = CPedSpawner::zoneRecord; zone && CPedSpawner::zoneType >= 0) {
             view.populationZoneKnown = true;
             view.zoneRecordFlags = static_cast<uint8_t>(zone->GetFlags() & 3);

@@ -13,13 +13,14 @@ struct CModelIdTable {
         DeadArm, DeadLeg, DeadHead, DeadTorso, GrassHouse, SwGas01, Hydralics, Stereo,
         DynRoadbarrier6, LaFuckcar1, LaFuckcar2, Beachtowel01, Beachtowel04, MilSamsite, SamsiteSfxrf, Bouy,
         EscStep, EscStep8, GrassPlant, Fish1single, Fish2single, Fish3single, Turtle, Dolphin, LoungeWoodUp,
-        LoungeTowelUp, LoungeWoodDn, Lotion, Beachtowel02, Beachtowel03, ImyBbox, BballCol, Punchbagnu, Count
+        LoungeTowelUp, LoungeWoodDn, Lotion, Beachtowel02, Beachtowel03, ImyBbox, BballCol, Punchbagnu,
+        KmbContainerRed, KmbContainerYel, KmbContainerBlue, Count
     };
     static const char* const kNames[Count];
     inline static int16_t ids[Count] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                        -1, -1, -1, -1, -1, -1, -1, -1};
+                                        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
     static bool IsSet(int32_t id) { return id > 0; }
     static void Reset()

@@ -8,6 +8,7 @@
 #include "Code/Core/Quaternion.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/objects/DummyObjectEntity.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/CollisionShape.h"
@@ -237,7 +238,7 @@ CWorldEntity* CPlacementFiles::CreateInstance(const CPlacementInstance& in)
         if (def->drawDistance < 2.0f)
             e->m_flags &= ~uint64_t(ENTITY_FLAG_VISIBLE);
     } else {
-        e = new CDummyEntity;
+        e = new CDummyObjectEntity;
         if (!e)
             return nullptr;
         e->SetModelIndexOnly(r.modelId);

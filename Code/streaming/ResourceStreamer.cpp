@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/GameSteps.h"
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/render/LoadingScreen.h"
@@ -583,8 +584,10 @@ int32_t CResourceStreamer::AddArchive(const char* fileName, uint8_t streamed)
         const int64_t base = CArchiveReader::OpenArchive(fileName);
         e.opened = base != kArchiveOpenFailed;
         e.position = e.opened ? static_cast<uint32_t>(base) : 0;
-        if (!e.opened)
-            OsLogFormat("Streaming: archive %s does not open", fileName);
+        if (!e.opened) {
+            const CDataNeeds::Need* need = CDataNeeds::Find(fileName);
+            OsLogFormat("Streaming: archive %s does not open%s%s", fileName, need ? "; " : "", need ? need->without : "");
+        }
         return i;
     }
     return -1;

@@ -283,6 +283,9 @@ public:
     static int32_t StreamedPedCount();
     static void SetStreamedPedModel(int32_t slot, int32_t modelId);
     static int32_t RememberedPopulationGroup();
+    // The frames until the traffic's next car-group top-up (set anew after a player restart).
+    static void SetVehicleTopUpCountdown(int32_t frames);
+    static int32_t VehicleTopUpCountdown();
     // Clears the frame-update state (counters, slots, police alternation); part of re-initialisation.
     static void ResetFrameUpdateState();
 };

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/streaming/ResourceStreamer.h"
@@ -151,8 +152,10 @@ void CDataFileLoader::LoadMeleeData()
 {
     CMeleeCombo::ResetAll();
     OsFile* file = CFileAccess::Open("DATA\\melee.dat", "rb");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing("DATA\\melee.dat");
         return;
+    }
     enum { OUTSIDE, IN_COMBO, IN_LEVELS } section = OUTSIDE;
     int32_t combo = 0;
     int32_t level = 0;

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/CurrentArea.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
@@ -104,6 +106,43 @@
 namespace {
 
 char g_levelFile[128];
+std::string g_stopReason;
+
+// A step that stops its stage: the line naming the step and what it lacked is logged and kept as the reason.
+int32_t Stops(const std::string& line)
+{
+    g_stopReason = line;
+    OsLogString(line.c_str());
+    return 0;
+}
+
+// A step whose reader has logged the cause itself: the reason is kept.
+int32_t StopsAsReported(const std::string& reason)
+{
+    g_stopReason = reason;
+    return 0;
+}
+
+constexpr const char* kPedAnimationFile = "ANIM\\PED.IFP";
+
+const char* Without(const char* name)
+{
+    const CDataNeeds::Need* need = CDataNeeds::Find(name);
+    return need ? need->without : "";
+}
+
+std::string MissingLine(const char* name)
+{
+    const CDataNeeds::Need* need = CDataNeeds::Find(name);
+    return need ? CDataNeeds::MissingLine(*need) : std::string(name) + " is missing";
+}
+
+// A glyph atlas that was read but is not 32-bit or is smaller than its glyph table.
+std::string AtlasTooSmall(const char* step, const char* name, int32_t width, int32_t height, const char* stage)
+{
+    return std::string(step) + ": texture \"" + name + "\" is not a 32-bit atlas of at least " + std::to_string(width) +
+           " x " + std::to_string(height) + " pixels; " + stage + " stops";
+}
 
 void Caption(const char* text) { GAME_STEP(SetLoadingMessage("Loading the Game", text)); }
 void Redraw() { GAME_STEP(SetLoadingMessage("", "")); }
@@ -230,11 +269,16 @@ void BuildStaticCollisionShapes()
               CVec3(0.25f, 0.25f, 0.25f));
 }
 
+const char* StartupStopReason() { return g_stopReason.c_str(); }
+
 int32_t InitialiseBootData()
 {
+    g_stopReason.clear();
     GAME_STEP(CTextTable::LoadLanguage(false));
-    if (!GAME_STEP(CreateReflectivePipeline()) || !GAME_STEP(CreateBuildingPipelines()))
-        return 0;
+    if (!GAME_STEP(CreateReflectivePipeline()))
+        return Stops("boot data stops: the reflective render pipeline could not be made");
+    if (!GAME_STEP(CreateBuildingPipelines()))
+        return Stops("boot data stops: the building render pipelines could not be made");
     GAME_STEP(CFrameClock::Init());
     GAME_STEP(CTouchControls::Init());
     GAME_STEP(LoadShopIcons());
@@ -250,19 +294,23 @@ int32_t LoadGameDataOnce()
     const float globals[5] = {0.1f, 0.9f, 1.0f, 0.8f, 0.98f};
     for (int32_t i = 0; i < 5; ++i)
         CHandlingData::Store().globals[i] = globals[i];
-    if (!GAME_STEP(CSurfaceTable::ms_table.Load()))
-        OsLogString("surface tables: a surface file is missing or short");
+    GAME_STEP(CSurfaceTable::ms_table.Load());
     GAME_STEP(SetDefaultPedStats());
     GAME_STEP(CDataFileLoader::LoadPedStats());
     GAME_STEP(CDataFileLoader::LoadDecisionDefaults());
     if (!GAME_STEP(CDataFileLoader::LoadTimeCycle()))
-        return 0;
+        return StopsAsReported(
+            "game data stops: the colour cycle (DATA\\TIMECYC.DAT, data\\colorcycle.dat) did not load");
     if (!GAME_STEP(CDataFileLoader::LoadPopulationCycle()))
-        return 0;
+        return StopsAsReported("game data stops: the population cycle (DATA\\POPCYCLE.DAT) did not load");
     GAME_STEP(CCarRecordings::Init());
     // A device or bank tables that do not load leave the game silent; only a missing event volume table stops it.
-    if (!GAME_STEP(CAudioSystem::Initialise()) && CAudioSystem::eventTableMissing)
-        return 0;
+    if (!GAME_STEP(CAudioSystem::Initialise())) {
+        if (CAudioSystem::eventTableMissing)
+            return StopsAsReported(
+                "game data stops: the audio event volumes (AUDIO\\CONFIG\\EVENTVOL.DAT) did not load");
+        OsLogString("audio: the sound device or the sound tables did not start; the game runs silent");
+    }
     GAME_STEP(CPedIkBones::Reset());
     GAME_STEP(CPedIkRequests::Init());
     return 1;
@@ -275,6 +323,7 @@ void ResetSpecialModelIds()
 
 int32_t InitialiseGameStage1(const char* levelFile)
 {
+    g_stopReason.clear();
     std::strncpy(g_levelFile, levelFile ? levelFile : "", sizeof(g_levelFile) - 1);
     g_levelFile[sizeof(g_levelFile) - 1] = '\0';
     GAME_STEP(InitSineTable());
@@ -303,8 +352,17 @@ int32_t InitialiseGameStage1(const char* levelFile)
     GAME_STEP(CConversations::Init());
     GAME_STEP(CPedToPlayerConversation::Reset());
     GAME_STEP(CRectTreeNode::InitPool());
-    if (!GAME_STEP(CProcSurfaceManager::Init()) || !GAME_STEP(CNumberPlates::Init()))
-        return 0;
+    if (!GAME_STEP(CProcSurfaceManager::Init()))
+        return Stops("game stage 1 stops: the procedural surfaces could not be set up");
+    if (!GAME_STEP(CNumberPlates::Init())) {
+        if (!CNumberPlates::charSet)
+            return Stops(MissingLine(CNumberPlates::kCharSetName));
+        return Stops(AtlasTooSmall("number plates", CNumberPlates::kCharSetName, CNumberPlates::kAtlasWidth,
+                                   CNumberPlates::kCharSetRows * CNumberPlates::kGlyphRows, "game stage 1"));
+    }
+    for (int32_t i = 0; i < 3; ++i)
+        if (!CNumberPlates::backgrounds[i])
+            CDataNeeds::LogMissing(CNumberPlates::kBackgroundNames[i]);
     GAME_STEP(CTrackedRefStore::Init());
     GAME_STEP(CTrackedRefStore::StartupHook());
     GAME_STEP(CCrimeReporter::Reset());
@@ -358,15 +416,19 @@ int32_t InitialiseGameStage2()
     GAME_STEP(CPlayerClothes::Init());
     GAME_STEP(CWaterSurface::Load());
     GAME_STEP(SetCameraFieldOfView(false, 120.0f));
-    if (!GAME_STEP(CRoadSigns::Init()))
-        return 0;
+    if (!GAME_STEP(CRoadSigns::Init())) {
+        if (!CRoadSigns::font)
+            return Stops(MissingLine(CRoadSigns::kFontName));
+        return Stops(AtlasTooSmall("road signs", CRoadSigns::kFontName, 32, CRoadSigns::kFontRows * 16,
+                                   "game stage 2"));
+    }
     Caption("Setup streaming");
     GAME_STEP(CModelGroups::Init());
     GAME_STEP(CResourceStreamer::RequestDefaultPedAndCops());
     GAME_STEP(CResourceStreamer::LoadRequestedNow(false));
     Caption("Load animations");
     if (!GAME_STEP(CAnimLibrary::Load()))
-        OsLogString("animations: the ped animation file could not be read");
+        OsLogFormat("animations: %s could not be read; %s", kPedAnimationFile, Without(kPedAnimationFile));
     // The player's moves are told now, before the first frame, when the data lacks them.
     CAnimLibrary::CheckGroupClips(COutfitBuilder::kGroupPlayer);
     Caption("Setup streaming");

@@ -4,7 +4,8 @@
 class CCollisionShape;
 
 // The game's start-up steps: boot data when the front end starts, game data once per process, and three stages
-// around the level files of every new game. Each stage that fails returns 0 at once.
+// around the level files of every new game. Each stage that fails returns 0 at once, the step that stopped it having
+// logged one line naming itself and what it lacked (StartupStopReason keeps it).
 
 // Boot data: text, the reflective and building pipelines, the frame clock, the touch layouts and shop textures.
 // 1, or 0 when a pipeline cannot be made.
@@ -19,10 +20,13 @@ void BuildStaticCollisionShapes();
 // the model store, the standard archives, the settings and fight files. 1, or 0 when a set-up step fails.
 int32_t InitialiseGameStage1(const char* levelFile);
 // After the level files: streaming, animations, game variables, with their loading-screen captions. 1, or 0 when
-// the number plates cannot be set up.
+// the road signs cannot be set up.
 int32_t InitialiseGameStage2();
 // After the main script has started. 1.
 int32_t InitialiseGameStage3();
+// The line of the step that stopped the last stage to stop (naming the step and what it lacked); empty when the
+// last stages ran through. Boot data and game stage 1 clear it.
+const char* StartupStopReason();
 // Every entry of the special-model-id table becomes -1.
 void ResetSpecialModelIds();
 // The world distance factor that scales the parked-car spawn radius; no start-up step changes it from 1.

@@ -113,7 +113,8 @@ void CResourceStreamer::StartBatch(int32_t channel)
     if (id < 0)
         return;
 
-    uint32_t capacity = s.bufferHalfSectors;
+    // A batch fills at most a buffer half; only its first file may be larger (and then it is read alone).
+    const uint32_t capacity = s.bufferHalfSectors;
     bool bigFile = false;
     if (Rec(id).sectors > s.bufferHalfSectors) {
         if (channel == 1 || s.channels[1].state != 0)
@@ -123,7 +124,6 @@ void CResourceStreamer::StartBatch(int32_t channel)
             return;
         }
         bigFile = true;
-        capacity = 2 * s.bufferHalfSectors;
     }
 
     uint32_t firstPos = 0;

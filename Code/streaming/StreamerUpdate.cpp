@@ -690,3 +690,7 @@ void CResourceStreamer::SetStreamedPedModel(int32_t slot, int32_t modelId)
 }
 
 int32_t CResourceStreamer::RememberedPopulationGroup() { return Streamer().rememberedGroup; }
+
+void CResourceStreamer::SetVehicleTopUpCountdown(int32_t frames) { Streamer().vehicleTopUpCounter = frames; }
+
+int32_t CResourceStreamer::VehicleTopUpCountdown() { return Streamer().vehicleTopUpCounter; }

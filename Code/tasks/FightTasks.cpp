@@ -958,9 +958,10 @@ void CTaskSimpleFight::HitObject(CPedEntity* attacker, CObjectEntity* object, co
 {
     const int32_t weapon = attacker->CurrentWeaponType();
     const float damage = static_cast<float>(StrikeDamage(attacker));
-    if (!object->fixed && object->objectState < 200 && object->dataWeight < 99.9f) {
+    // Pushed unless immovable, breaking into pieces, or of a damage multiplier of 99.9 or more.
+    if (!object->HasPhys(PHYS_FIXED) && object->breakKind < 200 && object->Tuning().value7 < 99.9f) {
         // A static object is first made dynamic; then, as any dynamic one, it takes the push.
-        if ((object->m_flags & ENTITY_FLAG_AT_REST_MASK) == ENTITY_FLAG_AT_REST_MASK && object->uprootValue <= 0.0f) {
+        if ((object->m_flags & ENTITY_FLAG_AT_REST_MASK) == ENTITY_FLAG_AT_REST_MASK && object->UprootLimit() <= 0.0f) {
             object->m_flags &= ~ENTITY_FLAG_AT_REST_MASK;
             object->JoinMovingList();
         }

@@ -270,7 +270,8 @@ bool CTaskSimpleHoldEntity::Perform(CPedEntity* ped)
                 object->JoinMovingList();
             }
             object->m_physicalFlags |= PHYS_ATTACHED_OBJECT;
-            object->objectState = 0;
+            // Its rest count starts again.
+            object->m_counterByte = 0;
         }
         headingOffset = WrapAngleRadians(HeadingOf(entity) - ped->heading);
     }
@@ -422,18 +423,20 @@ void CTaskSimpleHoldEntity::ReleaseEntity(CPedEntity* ped, bool thrown)
             object->moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
             object->turnSpeed = CVec3(0.0f, 0.0f, 0.0f);
         }
-    } else if (object->noiseFlags & 0x20) {
+    } else if (object->objectFlags & CObjectEntity::kRemembered) {
         settle = true;
-    } else if (object->objectState == 2 || object->objectState == 6) {
+    } else if (object->ownerKind == OBJECT_OWNER_MISSION || object->ownerKind == OBJECT_OWNER_OTHER_SCRIPT) {
         settle = true;
     } else {
-        if (object->objectState != 3)
-            ++CObjectEntity::releasedCount;
-        object->objectState = 3;
-        object->stateTimer = 0;
+        // Anything else becomes a temporary object, counted as one, whose time is up.
+        if (object->ownerKind != OBJECT_OWNER_TEMPORARY)
+            ++CObjectEntity::temporaryCount;
+        object->ownerKind = OBJECT_OWNER_TEMPORARY;
+        object->savedWord = 0;
         object->objectFlags &= ~0x81u;
     }
-    if (thrown && (object->noiseFlags & 0x20) && ped->IsPlayerType()) {
+    // Thrown furniture makes a noise.
+    if (thrown && (object->objectFlags & CObjectEntity::kRemembered) && ped->IsPlayerType()) {
         const CEventNoise noise(ped, 60.0f);
         CGlobalEventQueue::Instance()->Post(noise, 0);
     }

@@ -72,13 +72,13 @@ CTaskComplexSunbathe::CTaskComplexSunbathe(CObjectEntity* onTowel, int32_t lieDo
 {
     TrackRef(towel, onTowel);
     if (towel)
-        towel->useState = kTowelInUse;
+        towel->ownerKind = kTowelInUse;
 }
 
 CTaskComplexSunbathe::~CTaskComplexSunbathe()
 {
     if (towel)
-        towel->useState = kTowelFree;
+        towel->ownerKind = kTowelFree;
     UntrackRef(towel);
     if (beachBlockHeld)
         CAnimLibrary::RemoveBlockRef(beachBlockIndex);

@@ -24,6 +24,7 @@ public:
     int32_t sunbatheBlockIndex;
     CObjectEntity* towel = nullptr;   // tracked
 
+    // The towel's owner kind while the ped lies on it (held: the population keeps it) and after (temporary).
     static constexpr uint8_t kTowelInUse = 5;
     static constexpr uint8_t kTowelFree = 3;
 

@@ -188,7 +188,7 @@ CTask* CTaskComplexAttractorActivity::BuildActivity(CPedEntity* ped)
             !owner)
             break;
         const CObjectEntity* object = OwnerObject(attractor);
-        if (!object || object->attractorEnabled)
+        if (!object || (object->objectFlags & CObjectEntity::kAttractorsEnabled))
             CScriptBrains::StartNamedBrainNow(attractor->name, ped,
                                               ped->HasPedFlag(PED_FLAG2_PLACED_AT_ATTRACTOR) ? 1 : 0);
         CScriptBrainTaskTable::ForgetTask(CScriptBrainTaskTable::TaskForPed(ped));
@@ -236,7 +236,7 @@ CTask* CTaskComplexAttractorActivity::MakeNextChild(CPedEntity* ped)
 CTask* CTaskComplexAttractorActivity::SuperviseChild(CPedEntity* ped)
 {
     const CObjectEntity* object = OwnerObject(attractor);
-    if (object && object->broken && child)
+    if (object && (object->objectFlags & CObjectEntity::kBrokenIntoPieces) && child)
         child->RequestAbort(ped, ABORT_URGENCY_ASK, nullptr);
     return child;
 }

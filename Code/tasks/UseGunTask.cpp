@@ -370,6 +370,16 @@ bool CTaskSimpleUseGun::Perform(CPedEntity* ped)
     return false;
 }
 
+void CTaskSimpleUseGun::TakeFireRequest()
+{
+    if (requestedCommand != USEGUN_FIRE && requestedCommand != USEGUN_BURST)
+        return;
+    state = requestedCommand;
+    if (state == USEGUN_BURST)
+        shotsLeft = static_cast<int16_t>(burstLength);
+    requestedCommand = USEGUN_NONE;
+}
+
 void CTaskSimpleUseGun::FireCycle(CPedEntity* ped)
 {
     const CWeaponData& w = *weaponData;
@@ -449,15 +459,13 @@ void CTaskSimpleUseGun::FireCycle(CPedEntity* ped)
         } else if (anim->blendAmount > 0.0f && !BlendingOut(anim) && !reloading) {
             Play(anim);
         }
-        if (requestedCommand == USEGUN_FIRE || requestedCommand == USEGUN_BURST) {
-            state = requestedCommand;
-            if (state == USEGUN_BURST)
-                shotsLeft = static_cast<int16_t>(burstLength);
-            requestedCommand = USEGUN_NONE;
-        }
+        TakeFireRequest();
     }
-    if (state == USEGUN_AIM && requestedCommand != USEGUN_AIM && requestedCommand != USEGUN_FIRE &&
-        requestedCommand != USEGUN_BURST)
+    // Aiming, a fire request takes over at once, while the gun is still coming up too: the shot then comes at the
+    // fire point however short the press was.
+    if (state == USEGUN_AIM)
+        TakeFireRequest();
+    if (state == USEGUN_AIM && requestedCommand != USEGUN_AIM)
         state = USEGUN_NONE;
 
     // Loop end.

@@ -50,7 +50,8 @@ public:
     bool armsPointing = false;
     bool looking = false;
     bool snapArms;
-    // INTERIM: shots go straight along the weapon hand's bone instead of at the target; kept as set, no owner sets it.
+    // Shots go straight along the weapon hand's bone instead of at the target. The shot reads it; no behaviour of
+    // the task sets it, so it stays clear.
     bool aimAlongWeapon = false;
 
     CTaskSimpleUseGun(CWorldEntity* entity, int32_t command, uint16_t burst, bool snap, float x, float y, float z);
@@ -96,6 +97,8 @@ public:
 
 private:
     void FireCycle(CPedEntity* ped);
+    // A requested fire or burst becomes the state (a burst loads its shots) and the request is cleared.
+    void TakeFireRequest();
     void GunStrike(CPedEntity* ped);
     void Finish(CPedEntity* ped);
 };

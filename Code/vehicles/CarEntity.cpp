@@ -351,7 +351,7 @@ void CCarEntity::UnpackDamageState(const uint8_t* in, CVehicleDamageState& state
     state.panelStates = GetU32(in + 20);
 }
 
-void CCarEntity::SaveState()
+void CCarEntity::SaveRecord()
 {
     SaveBaseRecord();
     uint8_t record[kDamageRecordSize];
@@ -359,7 +359,7 @@ void CCarEntity::SaveState()
     CSerialStream::Write(record, kDamageRecordSize);
 }
 
-void CCarEntity::LoadState()
+void CCarEntity::LoadRecord()
 {
     // A record with another size word, or one that ends early, is refused whole: nothing of it is applied.
     uint32_t size = 0;

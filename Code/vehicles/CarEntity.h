@@ -145,8 +145,8 @@ public:
     bool IsDoorMissing(int32_t door) override;
     bool HasBothExtras() override;
     bool HasWheels() override { return true; }
-    void SaveState() override;
-    void LoadState() override;
+    void SaveRecord() override;
+    void LoadRecord() override;
 
     void SetFlightTarget(float x, float y, float z, float a, float b);
     void SetFlightTargetMode22(float x, float y, float z, float a, float b);

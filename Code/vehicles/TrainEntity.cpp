@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
@@ -32,6 +33,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/ModelIdTable.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/TaskLists.h"
@@ -600,8 +602,11 @@ void CTrainEntity::SweepAhead(const CVec3& point, float radius, const CWorldEnti
             p->m_physicalFlags |= PHYS_KEEP_CHECKING;
             if (e->GetType() != ENTITY_TYPE_OBJECT || !(e->m_flags & ENTITY_FLAG_AT_REST_MASK))
                 continue;
-            for (int32_t model : containerModels) {
-                if (model >= 0 && e->m_modelIndex == model) {
+            // The containers a passing train wakes.
+            for (CModelIdTable::Name name : {CModelIdTable::KmbContainerRed, CModelIdTable::KmbContainerYel,
+                                             CModelIdTable::KmbContainerBlue}) {
+                const int32_t model = CModelIdTable::ids[name];
+                if (CModelIdTable::IsSet(model) && e->m_modelIndex == model) {
                     p->SetAtRest(false);
                     p->JoinMovingList();
                     p->m_counterByte = 0;
@@ -807,7 +812,7 @@ void CTrainEntity::PlaceFromTrack(bool derailedNow)
     CTrafficControl::IsPointExcluded(GetPosition().x, GetPosition().y);
 }
 
-void CTrainEntity::SaveState()
+void CTrainEntity::SaveRecord()
 {
     SaveBaseRecord();
     CSerialStream::Write(&trainFlags, 2);
@@ -815,7 +820,7 @@ void CTrainEntity::SaveState()
         CSerialStream::Write(&CTrainService::trainsDisabled, 1);
 }
 
-void CTrainEntity::LoadState()
+void CTrainEntity::LoadRecord()
 {
     // A record with another size word, or one that ends early, is refused whole.
     uint32_t size = 0;

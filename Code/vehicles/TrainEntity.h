@@ -53,9 +53,6 @@ public:
     SgFrame* partFrames[kPartCount] = {};
     float buoyancyConstant = 0.0f;
 
-    // INTERIM: the three container object models a passing train wakes, until the objects' model table names them.
-    inline static int32_t containerModels[3] = {-1, -1, -1};
-
     CTrainEntity(int32_t model, uint8_t creationSource);
     ~CTrainEntity() override;
 
@@ -75,8 +72,8 @@ public:
     bool HasWheels() override { return true; }
     // The saved record: the vehicle's base record, then trainFlags (u16), and for a mission-made carriage (creation
     // source 2) the service's trainsDisabled switch (u8).
-    void SaveState() override;
-    void LoadState() override;
+    void SaveRecord() override;
+    void LoadRecord() override;
 
     void PlaceOnTrack();
     // Wakes the physical entities within `radius` of `point` for `self` passing there (a carriage ahead of itself, a

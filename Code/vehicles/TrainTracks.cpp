@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/FixedPoint.h"
 #include "Code/Core/WorldGrid.h"
@@ -59,6 +60,9 @@ void CTrainTracks::ReadTrackFile(const char* path, int32_t track)
         // One byte more than a file may hold tells an oversize file apart.
         auto text = std::make_unique<char[]>(kFileSize + 2);
         const int32_t size = CFileAccess::ReadWholeFile(path, text.get(), kFileSize + 1);
+        if (size < 0)
+            if (const CDataNeeds::Need* need = CDataNeeds::Find(path); need && need->use == CDataNeeds::kLogged)
+                CDataNeeds::LogMissing(path);
         const char* at = size >= 0 && size <= kFileSize ? CopyTrackLine(text.get()) : nullptr;
         if (at && std::strcmp(g_trackLine, "processed") == 0)
             at = CopyTrackLine(at);

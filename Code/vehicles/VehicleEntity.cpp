@@ -384,9 +384,9 @@ void CVehicleEntity::ProcessDriverWeapon()
 }
 
 // The base class's save record: the size word and the 128-byte vehicle record.
-void CVehicleEntity::SaveState() { SaveBaseRecord(); }
+void CVehicleEntity::SaveRecord() { SaveBaseRecord(); }
 
-void CVehicleEntity::LoadState()
+void CVehicleEntity::LoadRecord()
 {
     // A record with another size word, or one that ends early, is refused whole.
     uint32_t size = 0;
@@ -498,15 +498,6 @@ bool CVehicleEntity::IsLiveAndKind8OrColliding(const CVehicleEntity* vehicle)
     if (!vehicle || !pool || !pool->IsInUse(pool->IndexOf(vehicle)))
         return false;
     return vehicle->physicsClass == 8 || vehicle->m_sectorLinks != nullptr;
-}
-
-float CVehicleEntity::GetRollDegrees()
-{
-    const CPlacementMatrix& m = GetFullMatrix();
-    float flat = std::sqrt(m.right.x * m.right.x + m.right.y * m.right.y);
-    if (m.up.z < 0.0f)
-        flat = -flat;
-    return std::atan2(m.right.z, flat) * 180.0f / 3.1415927f;
 }
 
 void CVehicleEntity::GetSeatBase(CPlacementMatrix& out)

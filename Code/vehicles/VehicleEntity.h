@@ -178,9 +178,9 @@ public:
     CPedEntity* bombOwner = nullptr;            // tracked
     uint32_t lastDrawTime = 0;
     uint32_t lastShotTime = 0;
-    // INTERIM: the weapon flags of hits on the vehicle (counts for skill, gives no credit, its windscreen is tested
-    // whatever the shot's slope) and of shots from it (its occupants' aimed shots do not pass through it); kept as
-    // set, no vehicle kind sets them yet.
+    // The weapon flags of hits on the vehicle (counts for skill, gives no credit, its windscreen is tested whatever
+    // the shot's slope) and of shots from it (its occupants' aimed shots do not pass through it). The weapon code
+    // reads them; no vehicle kind sets them, so they keep their defaults.
     uint8_t countsForSkill = 0;
     uint8_t noSkillCredit = 0;
     uint8_t alwaysCheckWindscreen = 0;
@@ -351,8 +351,8 @@ public:
     virtual bool AttachToTower(CVehicleEntity*, bool) { return false; }
     virtual bool DetachFromTower(bool) { return false; }
     virtual float WheelWidth(bool) { return 0.25f; }
-    virtual void SaveState();
-    virtual void LoadState();
+    virtual void SaveRecord();
+    virtual void LoadRecord();
     // The vehicle's saved base record: SaveBaseRecord writes the size word (128) and the 128 bytes; ApplyBaseRecord
     // puts such a record back.
     static constexpr int32_t kBaseRecordSize = 128;
@@ -582,12 +582,11 @@ public:
         return GetStatus() != VEHICLE_STATUS_WRECKED && IsOpenForPed(ped);
     }
     // The vehicle facts the ped's placement and seating read: the drawn lean of a two-wheeler (radians, 0 for
-    // other vehicles), the handling record's id (13: sideways rear seats), whether it is open to the air (no roof),
-    // and the radio preference byte copied from its driver.
+    // other vehicles), the handling record's id (13: sideways rear seats) and whether it is open to the air (no
+    // roof).
     float BikeLean() const;
     int32_t HandlingId() const;
     bool IsOpenToAir() const { return !HasRoof(); }
-    uint8_t driverPreference = 0;
     // Set while the seat view shows a two-wheeler from its side instead of its seat.
     uint8_t exteriorView = 0;
     // The point outside the door where a ped gets in and out; false for a vehicle without a seat point.
@@ -606,10 +605,9 @@ public:
     uint8_t stateByte = 0;
     // A byte of the flag block that a script command stores; its meaning belongs to the vehicle code.
     uint8_t scriptFlagByte = 0;
-    // INTERIM: the wide-range flag (kept in the renderer's nearby list from further away) and the motorbike flag byte
-    // (bit 7) the world renderer reads; nothing sets them yet.
+    // The wide-range flag: the renderer keeps the vehicle in its nearby list from further away. No vehicle kind
+    // sets it.
     uint8_t wideRange = 0;
-    uint8_t bikeFlagByte = 0;
 
     // A byte of the vehicle classes that the game's reload clears; no script command names it.
     inline static uint8_t scriptCommandByte = 0;
@@ -620,12 +618,6 @@ public:
 
     // The drawing services in use.
     static CVehicleDrawHooks ms_drawHooks;
-    // The roll in degrees: the right axis' rise against its length in the ground plane, that length negated while
-    // the vehicle lies upside down.
-    float GetRollDegrees();
-
-    // The nose's angle above the horizontal, in radians (negated when the vehicle lies upside down).
-    float GetPitchRadians();
     // What hangs on the vehicle's own rope (null without a rope or a load), and letting it go.
     CPhysicalEntity* GetRopeAttachment() const;
     void ReleaseRopeAttachment();

@@ -1,16 +1,7 @@
-#include <cmath>
 #include <cstdint>
 
 #include "Code/gameplay/RopeManager.h"
 #include "Code/vehicles/VehicleEntity.h"
-
-float CVehicleEntity::GetPitchRadians()
-{
-    const CPlacementMatrix& m = GetFullMatrix();
-    const float flat = std::sqrt(m.forward.x * m.forward.x + m.forward.y * m.forward.y);
-    const float pitch = std::atan2(m.forward.z, flat);
-    return m.up.z < 0.0f ? -pitch : pitch;
-}
 
 CPhysicalEntity* CVehicleEntity::GetRopeAttachment() const
 {

@@ -29,6 +29,11 @@ constexpr int32_t kPopUpLampModel = 477;
 constexpr float kPopUpLampUp = 0.69813174f;
 constexpr int32_t kWideShadowModel = 532;
 constexpr int32_t kShortShadowModel = 471;
+// The headlight pools' keys in the shadow store, after the vehicle's own blob shadow (1); the pool is kept while
+// its centre lies less than its length behind the camera.
+constexpr uint32_t kWideLampSpotKey = 2;
+constexpr uint32_t kRightLampSpotKey = 3;
+constexpr uint32_t kLeftLampSpotKey = 4;
 constexpr int32_t kBeamUpModel = 530;
 constexpr int32_t kSmallLampTrain = 449;
 constexpr int32_t kCameraModeFirstPerson = 16;
@@ -295,9 +300,10 @@ void CVehicleEntity::AddHeadlightShadow(const CPlacementMatrix& matrix, bool rig
     CVec3 centre = GetPosition() + matrix.forward * (lamp.y + 2.0f * l + 1.0f) + matrix.right * x;
     centre.z += 2.0f;
     // The length runs along the forward axis; the width of one lamp's pool is its own length.
-    CShadowStore::QueueFrameShadow(2, CShadowStore::textures[CShadowStore::TEX_HEADLIGHT], centre, 255, 45, 45, 45,
-                                   false, matrix.forward.x * l, matrix.forward.y * l, matrix.right.x * l * 0.5f,
-                                   matrix.right.y * l * 0.5f, 4.0f, 1.0f, nullptr, false);
+    CShadowStore::UpdateVehicleLightSpot(this, right ? kRightLampSpotKey : kLeftLampSpotKey,
+                                         CShadowStore::textures[CShadowStore::TEX_HEADLIGHT], centre, 45, 45, 45,
+                                         matrix.forward.x * l, matrix.forward.y * l, matrix.right.x * l * 0.5f,
+                                         matrix.right.y * l * 0.5f, 2.0f * l);
 }
 
 void CVehicleEntity::AddWideHeadlightShadow(const CPlacementMatrix& matrix)
@@ -309,9 +315,9 @@ void CVehicleEntity::AddWideHeadlightShadow(const CPlacementMatrix& matrix)
     CVec3 centre = GetPosition() + matrix.forward * (lamp.y + 2.0f * l + 1.0f);
     centre.z += 2.0f;
     const float halfWidth = std::fabs(lamp.x) * 8.0f * 0.5f;
-    CShadowStore::QueueFrameShadow(2, CShadowStore::textures[CShadowStore::TEX_HEADLIGHT], centre, 255, 45, 45, 45,
-                                   false, matrix.forward.x * l, matrix.forward.y * l, matrix.right.x * halfWidth,
-                                   matrix.right.y * halfWidth, 4.0f, 1.0f, nullptr, false);
+    CShadowStore::UpdateVehicleLightSpot(this, kWideLampSpotKey, CShadowStore::textures[CShadowStore::TEX_HEADLIGHT],
+                                         centre, 45, 45, 45, matrix.forward.x * l, matrix.forward.y * l,
+                                         matrix.right.x * halfWidth, matrix.right.y * halfWidth, 2.0f * l);
 }
 
 void CVehicleEntity::DrawHeadlightBeam(int32_t pair, const CPlacementMatrix& matrix, bool right)

@@ -145,11 +145,11 @@ void CBirds::CreateFlock(int32_t number, int32_t kind, bool checkPath, const CVe
         }
         if (!bird)
             continue;
-        // Each member's own way from its place in the formation.
-        const CVec3 from = start + CVec3(kBirdFormation[m][0], kBirdFormation[m][1], kBirdFormation[m][2]);
+        // The flock's way from the start point; each member is then placed in its formation.
         if (checkPath &&
-            !CWorldGrid::IsLineClear(from, from + d * (kRadius[kind] * 2.4f), true, false, false, false, false))
+            !CWorldGrid::IsLineClear(start, start + d * (kRadius[kind] * 2.4f), true, false, false, false, false))
             continue;
+        const CVec3 from = start + CVec3(kBirdFormation[m][0], kBirdFormation[m][1], kBirdFormation[m][2]);
 
         const int32_t c = GameRandom() % 31;
         const float u = BirdFraction();

@@ -86,16 +86,8 @@ void ScanConvexGridCells(CVec2* points, int32_t count, ConvexGridVisitor visit, 
     count = RemoveDuplicates(points, count);
     int32_t hull[kConvexGridScanMaxPoints];
     const int32_t hullCount = WrapHull(points, count, hull);
+    // Collinear points may wrap into three or more hull points: the cells along them are visited.
     if (hullCount < 3)
-        return;
-    // Collinear points wrap into a hull without area, which covers nothing.
-    double twiceArea = 0.0;
-    for (int32_t i = 0; i < hullCount; ++i) {
-        const CVec2& p = points[hull[i]];
-        const CVec2& q = points[hull[(i + 1) % hullCount]];
-        twiceArea += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
-    }
-    if (twiceArea == 0.0)
         return;
     float lowest = points[hull[0]].y;
     float highest = lowest;

@@ -320,7 +320,7 @@ void CCoronaRegistry::RequestSunCoronas()
     if (dir[2] > 0.0f)
         RequestCoronaWithTexture(kSunGlareId, nullptr, static_cast<uint8_t>(cycle.sunCorona[0]),
                                  static_cast<uint8_t>(cycle.sunCorona[1]), static_cast<uint8_t>(cycle.sunCorona[2]),
-                                 255, sun, nullptr, cycle.sunSize / 10.0f * 60.0f, 999999.9f, 0.0f, 1.5f, 15.0f, 1,
+                                 255, sun, textures[0], cycle.sunSize / 10.0f * 60.0f, 999999.9f, 0.0f, 1.5f, 15.0f, 1,
                                  0, 1);
 }
 

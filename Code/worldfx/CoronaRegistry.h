@@ -61,7 +61,7 @@ public:
     inline static uint32_t lastViewSignature = 0;
     // The scale of the colour cycle's ambient and light queries: 1, lowered toward 0.6 while the sun glare shows.
     inline static float ambientScale = 1.0f;
-    // INTERIM: the corona distance setting that scales the far distances of vehicle lamps; 1 until it is kept.
+    // The corona distance setting that scales the far distances of vehicle lamps; no setting changes it from 1.
     inline static float distanceSetting = 1.0f;
 
     static void Init();

@@ -191,8 +191,8 @@ void CFxEmitterBlueprint::Render(const SgCamera* camera, float brightness)
         }
 
         // Size and the fade of particles that fill too much of the view.
-        float width = info.width + info.widthVariation * (static_cast<float>(p.random[1]) / 255.0f - 0.5f);
-        float height = info.height + info.heightVariation * (static_cast<float>(p.random[2]) / 255.0f - 0.5f);
+        float width = info.width + info.widthVariation * (static_cast<float>(p.random[0]) / 255.0f - 0.5f);
+        float height = info.height + info.heightVariation * (static_cast<float>(p.random[1]) / 255.0f - 0.5f);
         // Measured from the camera for every orientation; a particle at the camera is not drawn.
         const float d2 = (position - cameraPosition).LengthSquared();
         if (d2 <= 0.0f)

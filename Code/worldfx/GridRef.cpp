@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/scene/SgEngine.h"
 
@@ -21,8 +22,10 @@ void CGridRef::Load()
     CFileAccess::SelectDataFolder("DATA");
     OsFile* file = CFileAccess::Open("GRIDREF.DAT", "rb");
     CFileAccess::SelectDataFolder(previous.c_str());
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing("DATA\\GRIDREF.DAT");
         return;
+    }
     while (const char* line = CDataFileLoader::NextCleanLine(file)) {
         if (line[0] == '\0' || line[0] == '#')
             continue;

@@ -17,7 +17,6 @@
 
 namespace number_plates_detail {
 
-constexpr const char* kBackgroundNames[3] = {"plateback1", "plateback2", "plateback3"};
 constexpr int32_t kBlankGlyph = 36;   // row 9, column 0
 constexpr int32_t kPlateWidth = 64;
 constexpr int32_t kPlateHeight = 16;
@@ -94,8 +93,8 @@ bool CNumberPlates::Init()
 {
     ReleaseTextures();
     CTextureDictPool::PushCurrent();
-    CTextureDictPool::SetCurrent(CTextureDictPool::FindSlot("vehicle"), nullptr);
-    charSet = SgTextureRead("platecharset", nullptr);
+    CTextureDictPool::SetCurrent(CTextureDictPool::FindSlot(kDictionary), nullptr);
+    charSet = SgTextureRead(kCharSetName, nullptr);
     for (int32_t i = 0; i < 3; ++i)
         backgrounds[i] = SgTextureRead(kBackgroundNames[i], nullptr);
     CTextureDictPool::PopCurrent();
@@ -119,7 +118,7 @@ bool CNumberPlates::Init()
 void CNumberPlates::Shutdown()
 {
     ReleaseTextures();
-    CTextureDictPool::ClearSlot(CTextureDictPool::FindSlot("vehicle"));
+    CTextureDictPool::ClearSlot(CTextureDictPool::FindSlot(kDictionary));
 }
 
 int32_t CNumberPlates::GenerateText(char* buffer, int32_t count)

@@ -19,6 +19,10 @@ public:
     static constexpr uint32_t kBackgroundFilterAddressing = 0x3302;
     static constexpr int32_t kPlateRasterFlags = 0x1504;
     static constexpr uint8_t kTypeByRegion = 255;
+    // The textures read at start-up, from this dictionary.
+    static constexpr const char* kDictionary = "vehicle";
+    static constexpr const char* kCharSetName = "platecharset";
+    static constexpr const char* kBackgroundNames[3] = {"plateback1", "plateback2", "plateback3"};
 
     // The character set stays locked for reading while the game runs.
     inline static SgTexture* charSet = nullptr;

@@ -3,7 +3,7 @@
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/SgTexture.h"
 
-void CPlayerSkin::Init()
+void CPlayerSkin::CreateDictionary()
 {
     const int32_t slot = CTextureDictPool::AddSlot("skin", "player", 0);
     skinSlot = slot;
@@ -13,14 +13,12 @@ void CPlayerSkin::Init()
     CTextureDictPool::AddRef(slot);
 }
 
-void CPlayerSkin::ReleaseTexture()
+void CPlayerSkin::RemoveDictionary()
 {
     if (!CTextureDictPool::IsFree(skinSlot))
         CTextureDictPool::RemoveSlot(skinSlot);
     skinSlot = -1;
 }
-
-void CPlayerSkin::ReleaseRaster() {}
 
 SgTexture* CPlayerSkin::FindTexture(const char* name)
 {

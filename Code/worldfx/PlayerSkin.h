@@ -7,11 +7,9 @@ struct SgTexture;
 class CPlayerSkin {
 public:
     // Takes the dictionary slot "skin" in database "player" with a new empty dictionary and a reference.
-    static void Init();
-    // Frees the slot taken by Init.
-    static void ReleaseTexture();
-    // No raster is kept here; nothing to destroy.
-    static void ReleaseRaster();
+    static void CreateDictionary();
+    // Frees the slot taken by CreateDictionary.
+    static void RemoveDictionary();
     // The texture of that name in the "skin" dictionary, or null (also for an empty name).
     static SgTexture* FindTexture(const char* name);
 

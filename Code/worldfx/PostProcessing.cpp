@@ -18,8 +18,9 @@
 
 namespace {
 
-// INTERIM: the time a ped died; the peds keep no death time yet, so its last damage stands in.
-uint32_t TimeOfDeath(const CPedEntity* ped) { return static_cast<uint32_t>(ped->lastDamageTime); }
+// The game time a ped died: a dead ped's time of death shares its field with the bloody-footprint count of the
+// living; the dying task records it as the death anim starts.
+uint32_t TimeOfDeath(const CPedEntity* ped) { return static_cast<uint32_t>(ped->bloodyFootprintCountdown); }
 
 // A colour-cycle filter as bytes.
 void FilterBytes(const float* in, float* out)
@@ -163,7 +164,7 @@ void CPostProcessing::Render()
             row[3] += static_cast<float>(brightness - 60) / 320.0f;
     }
 
-    // Camera flash: the request lasts its frames.
+    // Camera flash: full while the request lasts (the player's frame counts its frames down), then decaying.
     if (CWeaponData::photoFlash)
         flashLevel = 3.0f;
     if (flashLevel > 0.0f) {
@@ -171,8 +172,6 @@ void CPostProcessing::Render()
         for (auto& row : M)
             row[3] += std::min(flashLevel, 1.0f);
     }
-    if (CWeaponData::photoFlashFrames > 0 && --CWeaponData::photoFlashFrames == 0)
-        CWeaponData::photoFlash = 0;
 
     // Pause.
     if ((CFrameClock::userPause.load() || CFrameClock::codePause.load()) &&

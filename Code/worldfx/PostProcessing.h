@@ -51,24 +51,16 @@ public:
     static void ForceNightLook();
     static void RestoreNightLook();
 
-    // INTERIM: the post-effect settings' in-vehicle flag, kept as set.
+    // The post-effect settings' in-vehicle flag: the camera clears it outside its vehicle modes and while a vehicle
+    // cinematic runs; nothing sets it and no pass reads it.
     inline static uint8_t inVehicle = 0;
-    // INTERIM: the colour filter pass draws nothing; the last request is kept.
-    inline static int32_t filterRequest[6] = {};
-    static void DrawColourFilter(const void*, int32_t r, int32_t g, int32_t b, int32_t alpha, int32_t zero,
-                                 int32_t blur)
-    {
-        const int32_t values[6] = {r, g, b, alpha, zero, blur};
-        for (int32_t i = 0; i < 6; ++i)
-            filterRequest[i] = values[i];
-    }
+    // The camera's colour filter and blur request (scene camera, red, green, blue, alpha, 0, blur alpha), handed
+    // over each frame; the frame's colour comes from Render alone, so nothing is drawn from it.
+    static void DrawColourFilter(const void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
     // The post-effect switch that the player activity modes clear (special activities) and set again (normal).
     inline static uint8_t activityEffectSwitch = 1;
     // A byte of the saved post-effect state that the photo-flash command stores.
     inline static uint8_t flashSetting = 0;
-    // The saved post-effect record's bytes other than the stream.ini settings, kept as a saved game held them.
-    static constexpr int32_t kSavedRecordSize = 348;
-    inline static uint8_t savedRecord[kSavedRecordSize] = {};
 
 private:
     inline static bool lightsHeated = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Code/Core/MobileSettings.h"
+#include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/peds/PedEntity.h"
@@ -151,7 +152,9 @@ SgTexture* CRealTimeShadow::GetTexture() const { return shadowCamera ? shadowCam
 
 bool CRealTimeShadow::SetEntity(CWorldEntity* e)
 {
-    SgObject* object = e->m_renderObject;
+    // Only a physical entity keeps the pointer back to its record.
+    CPhysicalEntity* physical = AsPhysical(e);
+    SgObject* object = physical ? e->m_renderObject : nullptr;
     objectKind = !object ? -1 : object->type == SG_OBJECT_ATOMIC ? 1 : object->type == SG_OBJECT_CLUMP ? 2 : -1;
     if (objectKind < 0) {
         ClearEntity();
@@ -164,10 +167,13 @@ bool CRealTimeShadow::SetEntity(CWorldEntity* e)
             SgAtomicUpdateMorphBounds(atomic);
         s = atomic->boundingSphere;
     } else {
-        CalcClumpBoundingSphere(reinterpret_cast<SgClump*>(object), &s, false);
+        // Through the frames' world matrices, so that atomics on frames below the clump's own (the player's built
+        // body hangs one frame down) are measured in the clump's space too.
+        CalcClumpBoundingSphere(reinterpret_cast<SgClump*>(object), &s, true);
     }
     sphere[0] = s.center.x, sphere[1] = s.center.y, sphere[2] = s.center.z, sphere[3] = s.radius;
     entity = e;
+    physical->m_realTimeShadow = static_cast<uint8_t>(number + 1);
     SetupCamera();
     usedThisFrame = 1;
     return true;
@@ -175,6 +181,9 @@ bool CRealTimeShadow::SetEntity(CWorldEntity* e)
 
 void CRealTimeShadow::ClearEntity()
 {
+    if (CPhysicalEntity* physical = AsPhysical(entity))
+        if (physical->m_realTimeShadow == number + 1)
+            physical->m_realTimeShadow = 0;
     entity = nullptr;
     fade = 0;
     usedThisFrame = 0;
@@ -301,7 +310,7 @@ void CShadowCamera::RenderClump(SgClump* clump, const CWorldEntity* entity, CPed
         const int32_t weaponType = ped->CurrentWeaponType();
         if (ped->weaponClump) {
             if (const SgMatrix* hand = ped->BoneMatrix(weaponType == 46 ? 3 : 24))
-                DrawHeldWeapon(ped->weaponClump, weaponType, *hand, nullptr);
+                DrawHeldWeapon(ped->weaponClump, weaponType, *hand);
         }
         if (CTask* jet = ped->mind ? ped->mind->JetpackTask() : nullptr)
             static_cast<CTaskSimpleJetpackFlight*>(jet)->Render(ped);
@@ -359,6 +368,8 @@ void CRealTimeShadowManager::Init()
     const SgColourF grey{0.8f, 0.8f, 0.8f, 1.0f};
     for (int32_t i = 0; i < kRecords; ++i) {
         CRealTimeShadow* r = new CRealTimeShadow;
+        r->number = static_cast<uint8_t>(i);
+        byNumber[i] = r;
         r->ownCamera.Create(SizeLog2Of(i));
         r->light = SgLightCreate(SG_LIGHT_DIRECTIONAL);
         if (r->light) {
@@ -387,6 +398,8 @@ void CRealTimeShadowManager::Shutdown()
     for (CRealTimeShadow*& r : records) {
         if (!r)
             continue;
+        // An entity that outlives the records must not keep pointing at one.
+        r->ClearEntity();
         r->ownCamera.Destroy();
         if (r->light) {
             SgFrame* frame = static_cast<SgFrame*>(r->light->base.object.parent);
@@ -398,6 +411,8 @@ void CRealTimeShadowManager::Shutdown()
         delete r;
         r = nullptr;
     }
+    for (CRealTimeShadow*& r : byNumber)
+        r = nullptr;
     spareCameras[0].Destroy();
     spareCameras[1].Destroy();
     initialised = false;
@@ -405,10 +420,11 @@ void CRealTimeShadowManager::Shutdown()
 
 CRealTimeShadow* CRealTimeShadowManager::RecordOf(const CWorldEntity* entity)
 {
-    for (CRealTimeShadow* r : records)
-        if (r && r->entity == entity)
-            return r;
-    return nullptr;
+    if (!entity || !entity->IsPhysical())
+        return nullptr;
+    const int32_t held = static_cast<const CPhysicalEntity*>(entity)->m_realTimeShadow;
+    CRealTimeShadow* record = held > 0 && held <= kRecords ? byNumber[held - 1] : nullptr;
+    return record && record->entity == entity ? record : nullptr;
 }
 
 bool CRealTimeShadowManager::RequestShadow(CWorldEntity* entity)

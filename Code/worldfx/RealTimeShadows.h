@@ -51,6 +51,8 @@ public:
     CVec3 worldCentre;
     // The camera made for this record at start-up; cameras are handed out among the records every frame.
     CShadowCamera ownCamera;
+    // The record's number from start-up (0 to 39), by which the entity holding it refers back to it.
+    uint8_t number = 0;
 
     bool SetEntity(CWorldEntity* e);
     void ClearEntity();
@@ -70,7 +72,10 @@ public:
     static constexpr int32_t kVehicleCameras = 4;
 
     inline static bool initialised = false;
+    // In the order of the frame's distance sort; record 0 stays the first player's.
     inline static CRealTimeShadow* records[kRecords] = {};
+    // The same records by number.
+    inline static CRealTimeShadow* byNumber[kRecords] = {};
     inline static CShadowCamera spareCameras[2];
 
     static void Init();
@@ -79,6 +84,7 @@ public:
     static void Update();
     // Lets go of the record an entity holds; called as the entity is destroyed.
     static void ReleaseEntity(CWorldEntity* entity);
+    // The record an entity holds, by the number it keeps; null when none.
     static CRealTimeShadow* RecordOf(const CWorldEntity* entity);
     // Texture size of a record slot: 512 for 0 to 3, 256 for 4 to 11, 16 for the rest.
     static int32_t SizeLog2Of(int32_t index) { return index < 4 ? 9 : index < 12 ? 8 : 4; }

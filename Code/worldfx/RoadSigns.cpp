@@ -83,8 +83,8 @@ bool CRoadSigns::Init()
 {
     Shutdown();
     CTextureDictPool::PushCurrent();
-    CTextureDictPool::SetCurrent(CTextureDictPool::FindSlot("particle"), nullptr);
-    font = SgTextureRead("roadsignfont", nullptr);
+    CTextureDictPool::SetCurrent(CTextureDictPool::FindSlot(kDictionary), nullptr);
+    font = SgTextureRead(kFontName, nullptr);
     CTextureDictPool::PopCurrent();
     if (font)
         font->filterAddressing = kFontFilterAddressing;

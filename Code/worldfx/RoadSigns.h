@@ -18,6 +18,9 @@ public:
     static constexpr uint32_t kGeometryFlags = 78;
     static constexpr float kFadeStart = 1600.0f;     // 40 units, squared
     static constexpr float kDrawLimit = 250000.0f;   // 500 units, squared
+    // The font read at start-up, from this dictionary.
+    static constexpr const char* kDictionary = "particle";
+    static constexpr const char* kFontName = "roadsignfont";
 
     // The font stays locked for reading while the game runs.
     inline static SgTexture* font = nullptr;

@@ -80,7 +80,7 @@ struct CScriptEffectTable {
     }
 
     // The first free entry, reset, marked in use and given the distance limit; -1 when all 64 are in use.
-    static int32_t Add(float limit)
+    static int32_t Allocate(float limit)
     {
         for (int32_t i = 0; i < kCount; ++i)
             if (!entries[i].inUse) {

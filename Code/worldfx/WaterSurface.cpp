@@ -6,6 +6,7 @@
 
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/SineTable.h"
@@ -154,7 +155,10 @@ void CWaterSurface::Clear()
 void CWaterSurface::Load()
 {
     Clear();
-    OsFile* file = CFileAccess::Open(waterFileIndex == 1 ? "DATA\\water1.dat" : "DATA\\water.dat", "rb");
+    const char* name = waterFileIndex == 1 ? "DATA\\water1.dat" : "DATA\\water.dat";
+    OsFile* file = CFileAccess::Open(name, "rb");
+    if (!file)
+        CDataNeeds::LogMissing(name);
     if (file) {
         while (const char* line = CDataFileLoader::NextCleanLine(file)) {
             if (line[0] == '\0' || line[0] == '*' || line[0] == ';' || line[0] == 'p')

@@ -1,6 +1,5 @@
 #include "Code/worldfx/WeatherFlashes.h"
 
-// INTERIM: no flash effect exists yet.
 void CWeatherFlashes::Start(int32_t count, int32_t kind, bool check, const CVec3& from, const CVec3& to)
 {
     (void)check;

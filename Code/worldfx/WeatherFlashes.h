@@ -8,7 +8,8 @@ class CWeatherFlashes {
 public:
     static constexpr int32_t kSlots = 6;
 
-    // INTERIM: starts up to `count` flashes of the kind; no flash effect exists yet, so the last request is kept.
+    // A request for up to `count` flashes of the kind from one point toward the other. No flash effect is defined
+    // for any kind, so the request is kept and nothing is shown.
     static void Start(int32_t count, int32_t kind, bool check, const CVec3& from, const CVec3& to);
 
     struct Request {

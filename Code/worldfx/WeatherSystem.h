@@ -88,6 +88,13 @@ public:
     static bool GetDownwashPush(float* x, float* y, const CVec3& point);
 
     static uint16_t RegionAt(float x, float y);
+    // The weather's category: 2 (rain) while the weather being left or the one being entered is a storm type (8,
+    // 16), else 0.
+    static int32_t Category()
+    {
+        auto storm = [](uint16_t type) { return type == 8 || type == 16; };
+        return storm(oldWeatherType) || storm(newWeatherType) ? 2 : 0;
+    }
     // Restored weather fields outside their ranges fall back to the start values.
     static void ValidateRestored();
 

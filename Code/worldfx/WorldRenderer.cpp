@@ -31,6 +31,7 @@
 #include "Code/scene/SgRenderState.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/MotorbikeEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/ConvexGridScan.h"
 #include "Code/worldfx/EnvironmentCycle.h"
@@ -51,7 +52,6 @@ constexpr float kAheadBigCellAngle = 0.7f;
 constexpr uint32_t kZoneBitA = 0x80;
 constexpr uint32_t kZoneBitB = 0x800;
 constexpr uint32_t kHandlingHideInside = 0x40;
-constexpr uint8_t kBikeFlag = 0x80;
 constexpr int32_t kVehicleKindBoat = 5;
 constexpr int32_t kVehicleKindMotorbike = 9;
 constexpr int32_t kFlyingPhysicsClass = 4;
@@ -166,9 +166,11 @@ int32_t ApplyTimedModel(CWorldEntity* e, CModelDef* model, bool& requestsAllowed
 int32_t PlayerVehicleFromInside(CWorldEntity* e)
 {
     CVehicleEntity* vehicle = CPlayerRecord::GetVehicle(-1, false);
-    if (e != vehicle || !CGameCamera::insideVehicle)
+    if (e != vehicle || !CGameCamera::seatViewActive)
         return -1;
-    if (vehicle->vehicleKind == kVehicleKindMotorbike && (vehicle->bikeFlagByte & kBikeFlag))
+    // A motorbike in a high wheelie or stoppie is drawn from inside too.
+    if (const auto* bike = dynamic_cast<const CMotorbikeEntity*>(vehicle);
+        bike && vehicle->vehicleKind == kVehicleKindMotorbike && (bike->bikeFlags & CMotorbikeEntity::kHighWheelie))
         return -1;
     const int32_t side = CGameCamera::GetCurrentLookSide();
     if (side == 3 || vehicle->m_modelIndex == 432 || vehicle->m_modelIndex == 437 || CGameCamera::insideVehicleSecond)
@@ -1094,7 +1096,7 @@ void CWorldRenderer::CollectSectorEntities(int32_t column, int32_t row)
 void CWorldRenderer::CollectSectorEntitiesInView(int32_t column, int32_t row)
 {
     VisitCollectLists(column, row, [](CWorldEntity* e) {
-        if (InCurrentArea(e) && e->IsDrawnAndInView())
+        if (e->IsDrawnAndInView())
             Collect(e);
     });
 }

@@ -102,15 +102,8 @@ public:
     static constexpr float kQueryDepth = 300.0f;
     inline static int32_t queryRequestFlags = 0;
 
-    // INTERIM: the render mode (3 skips peds, 2 ignores the override), the draw-everything override and the deferred
-    // pass of held weapons; the queued peds are counted and the last kept.
+    // What the ped draw reads: the render mode (3 draws no peds, 2 ignores the override) and the override that
+    // draws peds without their visible flag. Both stay 0 unless something sets them.
     inline static int32_t renderMode = 0;
     inline static uint8_t drawOverride = 0;
-    inline static int32_t weaponsQueued = 0;
-    inline static const void* lastWeaponOwner = nullptr;
-    static void QueuePedWeapon(const void* ped)
-    {
-        ++weaponsQueued;
-        lastWeaponOwner = ped;
-    }
 };

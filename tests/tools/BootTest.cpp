@@ -1764,6 +1764,13 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
         // Just outside it the world shows.
         const Rgb left = PixelAt(last, (r[0] - 2.0f) / kWidth, (r[1] + r[3]) * 0.5f / kHeight);
         EXPECT_GT(Distance(left, want), 12) << "the script's rectangle reaches past its left edge";
+        // It leaves the radar uncovered, with its blips and its north marker.
+        ASSERT_TRUE(probe.radarExists) << "no radar";
+        const CWidgetRect& radar = probe.radarRect;
+        EXPECT_TRUE(r[2] <= std::min(radar.left, radar.right) || r[0] >= std::max(radar.left, radar.right) ||
+                    r[3] <= std::min(radar.top, radar.bottom) || r[1] >= std::max(radar.top, radar.bottom))
+            << "the script's rectangle " << r[0] << " " << r[1] << " " << r[2] << " " << r[3] << " covers the radar "
+            << radar.left << " " << radar.top << " " << radar.right << " " << radar.bottom;
     }
 
     // The attack button shows "punch" at its place on foot: the picture's white rim runs round the button, with its

@@ -1,17 +1,21 @@
 // The game started on a sample world damaged one way per case: each damage is told in one line naming the file and
 // what was wrong. A start that cannot go on makes the game binary exit with a non-zero status. A start that can go
 // on reaches the start menu; the game is played from there (in a child process of this binary, whose start menu the
-// child drives), runs its frames and quits cleanly.
+// child drives), runs its frames and quits cleanly, or, when a stage of the new game stops, ends with a non-zero
+// status. Besides the hand-made cases, the table of what the game reads gives one case per item a stage stops
+// without and one case without every item the game runs on without.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
@@ -19,6 +23,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Code/Core/DataNeeds.h"
+#include "Code/hud/TouchControls.h"
+#include "OS/OsShellBridges.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
 #include "tests/tools/SampleWorldChild.h"
@@ -30,14 +37,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
 
-enum class Start { GoesOn, Stops };
+// How the start ends: it goes on into a game, it stops before the start menu, or the new game's stage stops.
+enum class Start { GoesOn, Stops, StopsTheNewGame };
 
 struct DamageCase {
-    const char* name;
+    std::string name;
     std::function<void(const std::string& data)> damage;
     std::string expected;   // a line of the output holds this
     Start start;
     bool once = false;      // the expected line comes exactly once
+    // Lines the output holds besides: each of them holds all the parts of one entry.
+    std::vector<std::vector<std::string>> lines = {};
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
@@ -107,7 +117,183 @@ size_t EntryIndex(const Bytes& img, const char* name)
     return 0;
 }
 
-std::vector<DamageCase> Cases()
+// ---- The items of the game's table of what it reads ----
+
+using Need = CDataNeeds::Need;
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The data folder's path of a file the game names with backslashes and in any case: the name as written on disk.
+std::string OnDisk(const std::string& data, const std::string& gamePath)
+{
+    std::filesystem::path at(data);
+    std::string rest = gamePath;
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    for (size_t start = 0; start <= rest.size();) {
+        const size_t end = std::min(rest.find('/', start), rest.size());
+        const std::string part = rest.substr(start, end - start);
+        std::filesystem::path next = at / part;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(at, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() == part.size() &&
+                std::equal(name.begin(), name.end(), part.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                }))
+                next = entry.path();
+        }
+        at = next;
+        start = end + 1;
+    }
+    return at.string();
+}
+
+// Every texture database's description lines naming the texture lose their first letter: the texture is gone.
+void RemoveTexture(const std::string& data, const std::string& name)
+{
+    std::error_code error;
+    for (const auto& db : std::filesystem::directory_iterator(data + "/texdb", error)) {
+        const std::string description = (db.path() / (db.path().filename().string() + ".txt")).string();
+        if (!testkit::FileExists(description))
+            continue;
+        const Bytes bytes = testkit::ReadFile(description);
+        std::string text(bytes.begin(), bytes.end());
+        for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+            if (text.compare(at, name.size() + 1, name + " ") == 0)
+                text[at] = '_';
+            if (text.find('\n', at) == std::string::npos)
+                break;
+        }
+        Write(description, text);
+    }
+}
+
+// Whether a texture database holds a texture a stage stops without.
+bool HoldsAStoppingTexture(const std::string& data, const std::string& database)
+{
+    const std::string description = data + "/texdb/" + database + "/" + database + ".txt";
+    if (!testkit::FileExists(description))
+        return false;
+    const Bytes bytes = testkit::ReadFile(description);
+    const std::string text = "\n" + std::string(bytes.begin(), bytes.end());
+    for (const Need& need : CDataNeeds::All())
+        if (need.kind == CDataNeeds::kTexture && need.use == CDataNeeds::kStops &&
+            text.find("\n" + std::string(need.name) + " ") != std::string::npos)
+            return true;
+    return false;
+}
+
+void RemoveNeed(const std::string& data, const Need& need)
+{
+    switch (need.kind) {
+    case CDataNeeds::kTexture:
+        RemoveTexture(data, need.name);
+        break;
+    case CDataNeeds::kTextureDatabase:
+        testkit::RemoveTree(data + "/texdb/" + need.name);
+        break;
+    case CDataNeeds::kFile:
+    case CDataNeeds::kLayoutFile:
+        testkit::RemoveTree(OnDisk(data, CDataNeeds::Path(need)));
+        break;
+    }
+}
+
+// The parts of the line that tells an item missing: its name and what the game lacks without it.
+std::vector<std::string> MissingParts(const Need& need)
+{
+    return {need.kind == CDataNeeds::kTexture || need.kind == CDataNeeds::kTextureDatabase
+                ? "\"" + std::string(need.name) + "\""
+                : BaseName(CDataNeeds::Path(need)),
+            need.without};
+}
+
+// "Without" and the item's file or texture name, its words capitalised: "WithoutTimecycDat".
+std::string CaseName(const Need& need)
+{
+    std::string name = "Without";
+    bool first = true;
+    for (const char c : BaseName(CDataNeeds::Path(need))) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            first = true;
+            continue;
+        }
+        const auto u = static_cast<unsigned char>(c);
+        name += static_cast<char>(first ? std::toupper(u) : std::tolower(u));
+        first = false;
+    }
+    return name;
+}
+
+// A case per item a stage stops without: a file the game data stops without stops the start before the menu; a
+// texture the new game's stages stop without stops the new game.
+std::vector<DamageCase> StoppingItemCases()
+{
+    std::vector<DamageCase> cases;
+    for (const Need& need : CDataNeeds::All()) {
+        if (need.use != CDataNeeds::kStops)
+            continue;
+        DamageCase c;
+        c.name = CaseName(need);
+        c.damage = [&need](const std::string& d) { RemoveNeed(d, need); };
+        const bool beforeTheMenu = std::string(need.stage) == "game data" || std::string(need.stage) == "boot data";
+        c.start = beforeTheMenu ? Start::Stops : Start::StopsTheNewGame;
+        if (need.kind == CDataNeeds::kTexture) {
+            c.expected = CDataNeeds::MissingLine(need);
+            c.once = true;
+        } else {
+            c.expected = BaseName(CDataNeeds::Path(need)) + ": cannot be opened";
+        }
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// How many items an item is read after: 0 for one read whatever came before.
+int32_t ReadDepth(const Need& need)
+{
+    int32_t depth = 0;
+    for (const Need* at = &need; at && at->after; at = CDataNeeds::Find(at->after))
+        ++depth;
+    return depth;
+}
+
+// Cases without every item the game runs on without, but for the default touch layouts (the game reads only the one
+// for its screen; they have a case of their own) and a texture database that holds a stopping texture (the sample's
+// "txd"). An item read only after another is missing in a case of its own depth, with the items before it there.
+std::vector<DamageCase> EveryLoggedItemMissing()
+{
+    const auto wanted = [](const Need& need, int32_t depth) {
+        return need.use == CDataNeeds::kLogged && need.kind != CDataNeeds::kLayoutFile && ReadDepth(need) == depth;
+    };
+    int32_t deepest = 0;
+    for (const Need& need : CDataNeeds::All())
+        deepest = std::max(deepest, ReadDepth(need));
+    std::vector<DamageCase> cases;
+    for (int32_t depth = 0; depth <= deepest; ++depth) {
+        DamageCase c;
+        c.name = "EveryItemTheGameRunsOnWithoutMissing" + (depth ? "AfterOthers" + std::to_string(depth) : "");
+        c.start = Start::GoesOn;
+        c.expected = "cannot be opened";
+        c.damage = [wanted, depth](const std::string& d) {
+            for (const Need& need : CDataNeeds::All())
+                if (wanted(need, depth) &&
+                    !(need.kind == CDataNeeds::kTextureDatabase && HoldsAStoppingTexture(d, need.name)))
+                    RemoveNeed(d, need);
+        };
+        for (const Need& need : CDataNeeds::All())
+            if (wanted(need, depth) && !(need.kind == CDataNeeds::kTextureDatabase && std::string(need.name) == "txd"))
+                c.lines.push_back(MissingParts(need));
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+std::vector<DamageCase> HandMadeCases()
 {
     const auto gone = [](const char* rel) { return [rel](const std::string& d) { testkit::RemoveTree(At(d, rel)); }; };
     const auto emptied = [](const char* rel) { return [rel](const std::string& d) { Write(At(d, rel), ""); }; };
@@ -197,8 +383,8 @@ std::vector<DamageCase> Cases()
          "holds more records than the 1 entries of its description", Start::GoesOn},
         {"MissingTextureDatabase", gone("texdb/vrx3"), "texture database \"vrx3\" could not be loaded",
          Start::GoesOn},
-        {"MissingSurfaceFile", gone("data/surface.dat"), "surface tables: a surface file is missing or short",
-         Start::GoesOn},
+        {"MissingSurfaceFile", gone("data/surface.dat"), "data\\surface.dat: cannot be opened; every pair of surfaces grips alike",
+         Start::GoesOn, true},
         // Names the data uses or lacks.
         {"PlayerWalkClipMissing",
          [](const std::string& d) {
@@ -238,7 +424,25 @@ std::vector<DamageCase> Cases()
                          "NO_VOICE, NO_VOICE");
          },
          "line 8: anim group \"nogroup\" is not known; its peds have no animations of their own", Start::GoesOn, true},
+        // The default touch layouts: the keyboard still plays, and the missing one is told once.
+        {"MissingTouchLayouts",
+         [](const std::string& d) {
+             for (const char* name : CTouchControls::kDefaultLayoutFiles)
+                 testkit::RemoveTree(At(d, (std::string("data/") + name).c_str()));
+         },
+         ".cfg: cannot be opened; the touch controls and the HUD's panels have no places of their own", Start::GoesOn,
+         true, {{"data\\TouchDefault"}}},
     };
+}
+
+std::vector<DamageCase> Cases()
+{
+    std::vector<DamageCase> cases = HandMadeCases();
+    for (DamageCase& c : StoppingItemCases())
+        cases.push_back(std::move(c));
+    for (DamageCase& c : EveryLoggedItemMissing())
+        cases.push_back(std::move(c));
+    return cases;
 }
 
 size_t Count(const std::string& text, const std::string& what)
@@ -261,7 +465,8 @@ int32_t CountingRelay(int32_t code, void* argument)
     return answer;
 }
 
-// The child: the damaged world from start-up, a new game chosen on the start menu, some running frames, the quit.
+// The child: the damaged world from start-up, a new game chosen on the start menu, some running frames, the quit;
+// or the quit as soon as the new game has stopped and asked for a failure status, which the child then exits with.
 // Its log goes to the standard output the parent reads.
 int RunDamagedStart(const DamageCase& c)
 {
@@ -269,12 +474,33 @@ int RunDamagedStart(const DamageCase& c)
     SampleWorldHooks hooks;
     hooks.relay = CountingRelay;
     hooks.sleep = OsSleepMicroseconds;
-    hooks.done = [] { return g_childFrames.load() >= kChildFrames; };
+    hooks.done = [] { return g_childFrames.load() >= kChildFrames || OsExitStatus() != 0; };
     hooks.report = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
     hooks.prepare = c.damage;
     const bool finished = RunSampleWorld(hooks);
     std::fflush(stdout);
-    return finished ? 0 : 1;
+    return finished ? OsExitStatus() : 1;
+}
+
+// Every entry of the case's lines has a line of the output holding all its parts.
+void ExpectLines(const DamageCase& c, const std::string& text)
+{
+    std::vector<std::string> output;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        output.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    for (const std::vector<std::string>& parts : c.lines) {
+        const bool found = std::any_of(output.begin(), output.end(), [&](const std::string& line) {
+            return std::all_of(parts.begin(), parts.end(),
+                                [&](const std::string& part) { return line.find(part) != std::string::npos; });
+        });
+        std::string wanted;
+        for (const std::string& part : parts)
+            wanted += "\"" + part + "\" ";
+        EXPECT_TRUE(found) << "no line holds " << wanted << "in:\n" << text;
+    }
 }
 
 class DamagedStartChild : public ::testing::Environment {
@@ -285,7 +511,7 @@ public:
         if (!name)
             return;
         for (const DamageCase& c : Cases())
-            if (std::strcmp(c.name, name) == 0)
+            if (c.name == name)
                 std::exit(RunDamagedStart(c));
         std::exit(2);
     }
@@ -297,7 +523,7 @@ class DamagedDataStart : public ::testing::TestWithParam<DamageCase> {};
 TEST_P(DamagedDataStart, TellsWhatWasWrongAndExitsAsTheStartCan)
 {
     const DamageCase& c = GetParam();
-    if (c.start == Start::GoesOn) {
+    if (c.start == Start::GoesOn || c.start == Start::StopsTheNewGame) {
         TestChildOptions options;
         options.variables = {{kChildVariable, c.name}};
         // The drivers' own leaks are not the game's.
@@ -315,7 +541,13 @@ TEST_P(DamagedDataStart, TellsWhatWasWrongAndExitsAsTheStartCan)
         if (c.once) {
             EXPECT_EQ(Count(text, c.expected), 1u) << text;
         }
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << text;
+        ExpectLines(c, text);
+        if (c.start == Start::GoesOn) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << text;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "status " << status << "\n" << text;
+            EXPECT_NE(text.find("vrx: the game cannot start without its data files"), std::string::npos) << text;
+        }
         return;
     }
     testkit::TempFolders folders;
@@ -376,6 +608,7 @@ TEST_P(DamagedDataStart, TellsWhatWasWrongAndExitsAsTheStartCan)
     if (c.once) {
         EXPECT_EQ(Count(text, c.expected), 1u) << text;
     }
+    ExpectLines(c, text);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << text;
     EXPECT_NE(WEXITSTATUS(status), 0) << text;
 }

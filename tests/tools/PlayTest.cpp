@@ -36,6 +36,8 @@
 #include "Code/frontend/FlowScreens.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/MenuScreen.h"
+#include "Code/hud/TouchControls.h"
+#include "Code/hud/TouchWidget.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/scene/ClumpAnimState.h"
@@ -290,6 +292,82 @@ bool PictureWindow(int32_t frame)
     return (frame >= kWalkAt + 20 && frame <= kWalkEnd) || (frame >= kFootAt + 15 && frame < kFootRunAt);
 }
 
+// The player panel is read back once while he stands after the first walk.
+constexpr int32_t kHudAt = kWallAt - 15;
+// The panel's place on the screen, as the game thread's widget set last laid it out.
+std::mutex g_panelLock;
+CWidgetRect g_panel{};
+bool g_panelKnown = false;
+std::atomic<bool> g_hudRead{false};
+
+void NotePanel()
+{
+    const CTouchWidget* panel = CTouchControls::widgets[160];
+    std::lock_guard<std::mutex> hold(g_panelLock);
+    if (panel) {
+        g_panel = panel->screenRect;
+        g_panelKnown = true;
+    }
+}
+
+// The runs of columns [x0, x1) in which some pixel of rows [y0, y1) passes the test; a gap of one or two columns (the
+// filtered edge of a stroke) does not end a run.
+template <class Test>
+int32_t ColumnRuns(const std::vector<uint8_t>& rgba, int32_t width, int32_t height, int32_t x0, int32_t x1,
+                   int32_t y0, int32_t y1, Test test)
+{
+    int32_t runs = 0, gap = 3;
+    for (int32_t x = std::max(x0, 0); x < std::min(x1, width); x++) {
+        bool any = false;
+        for (int32_t y = std::max(y0, 0); y < std::min(y1, height) && !any; y++)
+            any = test(&rgba[(static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + x) * 4]);
+        if (any && gap >= 3)
+            runs++;
+        gap = any ? 0 : gap + 1;
+    }
+    return runs;
+}
+
+// The panel's clock, money and health bar in the frame that is shown, at the places its layout gives them: the
+// runs of white columns across the clock's line (one per character), the runs of the money's green across its
+// line, and the pixels of the clock's white or the money's green that lie on the health bar.
+void ReadPanel(const std::vector<uint8_t>& rgba, int32_t width, int32_t height, int32_t frame)
+{
+    CWidgetRect r;
+    {
+        std::lock_guard<std::mutex> hold(g_panelLock);
+        if (!g_panelKnown)
+            return;
+        r = g_panel;
+    }
+    const float w = std::fabs(r.right - r.left), h = std::fabs(r.bottom - r.top);
+    const float right = r.left + 0.55f * w;   // where the clock and money end and the bars start
+    auto white = [](const uint8_t* p) { return p[0] >= 230 && p[1] >= 230 && p[2] >= 230; };
+    // HUD colour 1 (54, 104, 44) under the panel's brightening (x 1.5).
+    auto green = [](const uint8_t* p) {
+        return std::abs(p[0] - 81) <= 12 && std::abs(p[1] - 156) <= 12 && std::abs(p[2] - 66) <= 12;
+    };
+    auto row = [&](float fraction, float scale) {
+        const float y = r.top + fraction * h;
+        return std::pair<int32_t, int32_t>(static_cast<int32_t>(y), static_cast<int32_t>(y + 20.0f * scale * w) + 1);
+    };
+    const auto clock = row(0.05f, 0.006f);
+    const auto money = row(0.255f, 0.00525f);
+    const int32_t x0 = static_cast<int32_t>(r.left), x1 = static_cast<int32_t>(right) + 2;
+    const int32_t clockRuns = ColumnRuns(rgba, width, height, x0, x1, clock.first, clock.second, white);
+    const int32_t moneyRuns = ColumnRuns(rgba, width, height, x0, x1, money.first, money.second, green);
+    const int32_t barTop = static_cast<int32_t>(r.top + 0.455f * h);
+    const int32_t barBottom = barTop + static_cast<int32_t>(0.095f * h);
+    int32_t onBar = 0;
+    for (int32_t y = std::max(barTop, 0); y < std::min(barBottom, height); y++)
+        for (int32_t x = std::max(x0, 0); x < std::min(static_cast<int32_t>(right), width); x++) {
+            const uint8_t* p = &rgba[(static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) + x) * 4];
+            onBar += white(p) || green(p) ? 1 : 0;
+        }
+    Report("hud " + std::to_string(frame) + " " + std::to_string(clockRuns) + " " + std::to_string(moneyRuns) + " " +
+           std::to_string(onBar));
+}
+
 // Just before a swap, on the thread that draws: the pixels of the player's shirt (strongly blue, as no other colour
 // of the sample world is) in the frame that is shown, by their count, centre and extent as fractions of the screen
 // (y from the top).
@@ -298,9 +376,11 @@ std::atomic<int32_t> g_nextPicture{0};
 void PictureProbe()
 {
     const int32_t frame = g_runningFrames.load();
-    if (!PictureWindow(frame) || frame < g_nextPicture.load())
+    const bool panel = frame >= kHudAt && !g_hudRead.load();
+    if (!panel && (!PictureWindow(frame) || frame < g_nextPicture.load()))
         return;
-    g_nextPicture = frame + 10;
+    if (!panel)
+        g_nextPicture = frame + 10;
     const int32_t width = OsScreenWidth(), height = OsScreenHeight();
     if (width <= 0 || height <= 0)
         return;
@@ -310,6 +390,11 @@ void PictureProbe()
     std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    if (panel) {
+        g_hudRead = true;
+        ReadPanel(rgba, width, height, frame);
+        return;
+    }
     int64_t count = 0;
     double sumX = 0.0, sumY = 0.0;
     int32_t left = width, right = -1, top = height, bottom = -1;
@@ -373,6 +458,7 @@ int32_t ChildRelay(int32_t code, void* argument)
     const int32_t n = ++g_runningFrames;
     ReportFrame(n);
     ReportFoot(n);
+    NotePanel();
     // The picture probe stands in for the view layer's overlay (nothing of it shows in play) while pictures are
     // read back.
     if (n == kWalkAt)
@@ -906,6 +992,28 @@ TEST_F(PlayTest, TheFirstKeyAfterPlayOfflineMovesHimOnEveryFreshStart)
         EXPECT_GT(after.ped.y - before.ped.y, 1.5) << "the first key press did not move him; the frames:" << frames;
         EXPECT_NEAR(after.ped.x, before.ped.x, 0.3) << "walked off the line" << frames;
     }
+}
+
+// The player panel while he stands after the first walk, read back from the frame at the places its layout gives:
+// the clock shows its hours, colon and minutes, the money a "$" and its "0" on their own line, and neither is drawn
+// on the health bar below them.
+TEST_F(PlayTest, ThePanelShowsTheClockAndTheMoneyAboveTheHealthBar)
+{
+    ASSERT_TRUE(s_worldWritten);
+    const ChildRun& run = FirstRun(*s_folders);
+    ASSERT_TRUE(run.ended && run.status == 0);
+    const auto hud = std::find_if(run.reports.begin(), run.reports.end(),
+                                  [](const std::string& r) { return r.rfind("hud ", 0) == 0; });
+    ASSERT_NE(hud, run.reports.end()) << "the panel was not read back";
+    std::istringstream in(*hud);
+    std::string word;
+    int frame = 0, clock = -1, money = -1, onBar = -1;
+    in >> word >> frame >> clock >> money >> onBar;
+    EXPECT_GE(frame, kHudAt);
+    EXPECT_LT(frame, kWallAt) << "read back after he set off again";
+    EXPECT_EQ(clock, 5) << "the clock's characters, HH:MM";
+    EXPECT_EQ(money, 2) << "the money's characters, $0";
+    EXPECT_EQ(onBar, 0) << "pixels of the clock or the money on the health bar";
 }
 
 // The keyboard on foot, in the same run: the left key turns him to the camera's left; the walk key, no key and the

@@ -1,5 +1,6 @@
 // Quitting the game as a user does: SIGINT, SIGTERM or closing the window, in every state of the game, with the
-// X11 video driver (on a server of the test's own) and the offscreen one. The game runs in a child process made of
+// X11 video driver (on a server of the test's own) and the offscreen one; and losing the window: destroyed by another
+// client, its client connection killed, or the X server gone. The game runs in a child process made of
 // this test binary: the child starts the application as the game executable does and reports its progress on its
 // standard output; the parent quits it at the state wanted and waits for the end.
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <ostream>
 #include <poll.h>
@@ -41,6 +41,7 @@
 #include "tests/tools/SampleWorldSuite.h"
 #include "tests/tools/StartMenuPlay.h"
 #include "tests/tools/TestChild.h"
+#include "tests/tools/VirtualDisplay.h"
 
 namespace {
 
@@ -210,61 +211,6 @@ const ::testing::Environment* const g_childEnvironment = ::testing::AddGlobalTes
 
 // ---- the parent -----------------------------------------------------------------------------------------------
 
-// An X server of the test's own, on the first free display.
-class VirtualDisplay {
-public:
-    bool Start(std::string* error)
-    {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            *error = "no pipe";
-            return false;
-        }
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(fds[0]);
-            const int devNull = open("/dev/null", O_RDWR);
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        pollfd p = {fds[0], POLLIN, 0};
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < deadline && poll(&p, 1, 100) >= 0) {
-            if (!(p.revents & (POLLIN | POLLHUP)))
-                continue;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) {
-            *error = "the X server Xvfb did not start (is it installed?)";
-            return false;
-        }
-        m_name = ":" + number;
-        return true;
-    }
-    ~VirtualDisplay()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    const std::string& Name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
-
 // Asks the window to close as a window manager does for the user: WM_DELETE_WINDOW.
 bool CloseWindow(const std::string& display, unsigned long window)
 {
@@ -284,7 +230,42 @@ bool CloseWindow(const std::string& display, unsigned long window)
     return sent;
 }
 
-enum class Quit { Interrupt, Terminate, CloseWindow };
+// What another client does to the window: destroys it (as a tool's "window close" does), or kills its client, which
+// closes the game's connection to the server.
+bool DestroyWindow(const std::string& display, unsigned long window, bool killClient)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d)
+        return false;
+    if (killClient)
+        XKillClient(d, window);
+    else
+        XDestroyWindow(d, window);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return true;
+}
+
+enum class Quit { Interrupt, Terminate, CloseWindow, DestroyWindow, KillClient, ServerGone };
+
+const char* QuitName(Quit quit)
+{
+    switch (quit) {
+    case Quit::Interrupt:
+        return "SIGINT";
+    case Quit::Terminate:
+        return "SIGTERM";
+    case Quit::CloseWindow:
+        return "close";
+    case Quit::DestroyWindow:
+        return "destroyed";
+    case Quit::KillClient:
+        return "clientKilled";
+    case Quit::ServerGone:
+        return "serverGone";
+    }
+    return "";
+}
 
 struct QuitCase {
     const char* driver;   // "x11" or "offscreen"
@@ -296,8 +277,7 @@ struct QuitCase {
 std::string CaseName(const ::testing::TestParamInfo<QuitCase>& info)
 {
     const QuitCase& c = info.param;
-    std::string name = std::string(c.driver) + "_" + c.state + "_" +
-                       (c.quit == Quit::Interrupt ? "SIGINT" : c.quit == Quit::Terminate ? "SIGTERM" : "close");
+    std::string name = std::string(c.driver) + "_" + c.state + "_" + QuitName(c.quit);
     if (c.interruptIgnored)
         name += "_ignoredAtStart";
     for (char& ch : name)
@@ -318,6 +298,14 @@ std::vector<QuitCase> AllCases()
                     cases.push_back({driver, state, quit});
     cases.push_back({"x11", "running", Quit::Interrupt, true});
     cases.push_back({"offscreen", "paused", Quit::Interrupt, true});
+    // The window lost: destroyed in every state; the connection or the server gone where the game draws, where it
+    // waits for the first touch and where it is paused.
+    for (const char* state : {"splash", "sign-in", "loading", "running", "paused"})
+        cases.push_back({"x11", state, Quit::DestroyWindow});
+    for (const char* state : {"sign-in", "running"})
+        cases.push_back({"x11", state, Quit::KillClient});
+    for (const char* state : {"sign-in", "running", "paused"})
+        cases.push_back({"x11", state, Quit::ServerGone});
     return cases;
 }
 
@@ -395,8 +383,13 @@ TEST_P(QuitMatrix, EndsThroughTheGamesOwnShutDown)
             kill(child, SIGINT);
         else if (c.quit == Quit::Terminate)
             kill(child, SIGTERM);
-        else
+        else if (c.quit == Quit::CloseWindow)
             EXPECT_TRUE(window != 0 && CloseWindow(display.Name(), window)) << "no window to close";
+        else if (c.quit == Quit::ServerGone)
+            display.Stop();
+        else
+            EXPECT_TRUE(window != 0 && DestroyWindow(display.Name(), window, c.quit == Quit::KillClient))
+                << "no window to destroy";
     }
 
     // The end; a child still there after a minute is killed. The limit only stops a hang: it is generous for a

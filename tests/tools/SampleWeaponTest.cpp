@@ -46,9 +46,10 @@ constexpr const char* kReport = "weapon: ";
 // A hang guard on the scenario, in running frames (30 a second): the car burns 5 s before it blows up.
 constexpr int32_t kLastFrame = 3000;
 constexpr float kShootDistance = 7.0f;
-// Rounds that set the car on fire: each that meets the body takes 25 of its 1000, and it burns below 250; a round
-// may meet a wheel instead, and the car may take other damage on the way (a hang guard stops at 60).
-constexpr int32_t kShotsToBurn = 31;
+// Rounds that set the car on fire: each that meets the body takes the pistol's damage of its 1000, and it burns
+// below 250; a round may meet a wheel instead, and the car may take other damage on the way (a hang guard stops at
+// 60).
+constexpr int32_t kShotsToBurn = 750 / testkit::kSampleWeaponDamage + 1;
 constexpr int32_t kMostShots = 60;
 
 enum Phase { kWatchPickup, kCollect, kShoot, kAfterBlast, kDone };
@@ -365,7 +366,7 @@ TEST(SampleWeaponTest, ThePickupSpinsIsCollectedAndItsShotsBurnTheParkedCarToAWr
     ASSERT_EQ(std::sscanf(run.Find("car").c_str(), "%f %f %d %d", &before, &afterFirst, &burning, &fire), 4)
         << run.All();
     EXPECT_FLOAT_EQ(before, 1000.0f);
-    EXPECT_FLOAT_EQ(afterFirst, 975.0f);
+    EXPECT_FLOAT_EQ(afterFirst, 1000.0f - testkit::kSampleWeaponDamage);
     EXPECT_EQ(burning, 1);
     EXPECT_EQ(fire, 1);
 

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/hud/TextRenderer.h"
@@ -77,8 +78,10 @@ void LoadShopIcons()
 {
     CFileAccess::SelectDataFolder("data");
     OsFile* file = CFileAccess::Open("ShopUVs.dat", "rb");
-    if (!file)
+    if (!file) {
+        CDataNeeds::LogMissing("data\\ShopUVs.dat");
         return;
+    }
     int32_t stored = 0;
     while (stored < kShopIconRecords) {
         const char* line = CDataFileLoader::NextCleanLine(file);

@@ -13,6 +13,8 @@
 #include "Code/render/GameAlloc.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgTexture.h"
+#include "OS/OsHostPaths.h"
+#include "testkit/TempFolders.h"
 
 namespace {
 
@@ -192,6 +194,32 @@ TEST_F(AppEventsTest, WindowDefaultsAndLanguage)
                                 {11, 5}, {12, 0}, {14, 6}, {19, 0}, {20, 0}};
     for (const auto& row : table)
         EXPECT_EQ(AppTextLanguageFor(row[0]), row[1]) << row[0];
+}
+
+// The frame-rate line shows only when the user's shell.cfg asks for it.
+TEST_F(AppEventsTest, TheShellSettingsSwitchTheFrameRateLine)
+{
+    const OsHostFolders saved = OsHostGetFolders();
+    testkit::TempFolders folders;
+    folders.Install();
+    const struct {
+        const char* file;   // null: no shell.cfg
+        uint8_t shown;
+    } cases[] = {{nullptr, 0},
+                 {"ServiceDomain=localhost\nShowFps=1\n", 1},
+                 {"ShowFps=1\r\n", 1},
+                 {"ShowFps=0\n", 0},
+                 {"ShowFps=yes\n", 0},
+                 {"showfps=1\n", 0}};
+    for (const auto& c : cases) {
+        if (c.file)
+            folders.WriteUser("shell.cfg", c.file);
+        CFrontEndOptions::showFps = 7;
+        ASSERT_EQ(AppSetWindowDefaults(), 1);
+        EXPECT_EQ(CFrontEndOptions::showFps, c.shown) << (c.file ? c.file : "no file");
+    }
+    CFrontEndOptions::showFps = 0;
+    OsHostSetFolders(saved);
 }
 
 TEST_F(AppEventsTest, CopyPathTurnsSlashesAround)

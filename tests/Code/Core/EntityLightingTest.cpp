@@ -193,4 +193,37 @@ TEST_F(EntityLightingTest, DarkEntitiesTakeTheFlatAmbientAndLeaveTheDynamicLight
     }
 }
 
+TEST_F(EntityLightingTest, DarknessIsTheLightAtEachPed)
+{
+    // A dark sky: the cycle adds no light and its mixing halves the ground light.
+    const CEnvironmentRecord savedCycle = CEnvironmentCycle::current;
+    for (int i = 0; i < 3; ++i) {
+        CEnvironmentCycle::current.rawAmbient[i] = 0.0f;
+        CEnvironmentCycle::current.colourFilter1[i] = 0.0f;
+        CEnvironmentCycle::current.colourFilter2[i] = 0.0f;
+    }
+    CPedEntity* inShadow = Ped(4, CVec3(0.0f, 0.0f, 0.0f));
+    CPedEntity* underALamp = Ped(4, CVec3(20.0f, 0.0f, 0.0f));
+    CPedEntity* byAFire = Ped(4, CVec3(40.0f, 0.0f, 0.0f));
+    inShadow->m_lightLevel = 0.05f;
+    underALamp->m_lightLevel = 0.8f;
+    byAFire->m_lightLevel = 0.05f;
+    byAFire->m_extraLight = 0.3f;
+    EXPECT_TRUE(inShadow->IsInDarkness());
+    EXPECT_FALSE(underALamp->IsInDarkness());
+    EXPECT_FALSE(byAFire->IsInDarkness()) << "the frame's dynamic lights count";
+    EXPECT_NEAR(inShadow->GetLightingLevel(), 0.025f, 1e-6f);
+
+    // A bright sky lights the same spot; inside a vehicle a ped is never in the dark.
+    for (int i = 0; i < 3; ++i)
+        CEnvironmentCycle::current.rawAmbient[i] = 0.3f;
+    EXPECT_FALSE(inShadow->IsInDarkness());
+    for (int i = 0; i < 3; ++i)
+        CEnvironmentCycle::current.rawAmbient[i] = 0.0f;
+    inShadow->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    EXPECT_FALSE(inShadow->IsInDarkness());
+    inShadow->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
+    CEnvironmentCycle::current = savedCycle;
+}
+
 } // namespace

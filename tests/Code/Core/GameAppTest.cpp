@@ -19,6 +19,7 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/MenuManager.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/Markers.h"
@@ -212,7 +213,7 @@ TEST_F(GameAppTest, ANewGameFreesTheScriptTablesOfTheLastOne)
     CScriptEngine::effectInstances[2] = effect;
     const int32_t effectHandle = CScriptEngine::MakeHandle(2, 1);
     const int32_t checkpoint = CScriptEngine::AddCheckpointSlot(1, CVec3(1.0f, 2.0f, 3.0f), CVec3(), 2.0f);
-    const int32_t entry = CScriptEffectTable::Add(-1.0f);
+    const int32_t entry = CScriptEffectTable::Allocate(-1.0f);
     ASSERT_GE(entry, 0);
     CScriptEngine::effect2dSlots[entry].inUse = 1;
     const int32_t effect2d = CScriptEngine::MakeHandle(entry, 6);
@@ -237,6 +238,17 @@ TEST_F(GameAppTest, ANewGameFreesTheScriptTablesOfTheLastOne)
     EXPECT_EQ(CScriptEngine::taskSequenceSlots[5].inUse, 0);
     EXPECT_EQ(CScriptEngine::taskSequenceSlots[5].generation, 1);
     EXPECT_EQ(CScriptEngine::effect2dSlots[entry].generation, 1);
+}
+
+// Whatever the last game's script left, a new game starts with the eastern missile sites on and the western ones
+// held.
+TEST_F(GameAppTest, ANewGameSwitchesTheEasternMissileSitesOnAndHoldsTheWestern)
+{
+    CObjectEntity::eastMissileSitesHeld = 1;
+    CObjectEntity::westMissileSitesHeld = 0;
+    CGameApp::InitialiseWorld();
+    EXPECT_EQ(CObjectEntity::eastMissileSitesHeld, 0);
+    EXPECT_EQ(CObjectEntity::westMissileSitesHeld, 1);
 }
 
 TEST_F(GameAppTest, FailedLoadShowsItsMessageFiftyTimesAndStartsANewGame)

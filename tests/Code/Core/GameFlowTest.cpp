@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,14 @@
 #include "Code/scene/SgWorld.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/StartupSteps.h"
+#include "Code/worldfx/NumberPlates.h"
 #include "Code/worldfx/RealTimeShadows.h"
+#include "Code/worldfx/RoadSigns.h"
+#include "OS/OsInput.h"
+#include "OS/OsShellBridges.h"
 #include "OS/OsThread.h"
+#include "testkit/GlyphAtlases.h"
+#include "testkit/SceneDevice.h"
 #include "testkit/TempFolders.h"
 
 namespace {
@@ -75,8 +83,12 @@ protected:
         MenuManager::CloseAll();
         DestroyBuildingPipelines();
         DestroyReflectivePipeline();
-        // The game shuts its shadow cameras down before the engine stops.
+        // The game shuts its shadow cameras and glyph atlases down before the engine stops.
         CRealTimeShadowManager::Shutdown();
+        CNumberPlates::Shutdown();
+        CRoadSigns::Shutdown();
+        atlases.reset();
+        device.reset();
         SgEngineStop();
         SgEngineClose();
         SgEngineTerm();
@@ -85,9 +97,19 @@ protected:
         CGameFlow::sleepMicroseconds = OsSleepMicroseconds;
     }
 
+    // A new game's stages read the plate and sign glyph atlases, which need a raster device.
+    void ProvideGlyphAtlases()
+    {
+        device = std::make_unique<testkit::SceneDevice>();
+        atlases = std::make_unique<testkit::GlyphAtlasTextures>();
+        ASSERT_TRUE(atlases->Ok());
+    }
+
     int m_display = 0;
     // The boot writes its start-up cache into the user folder.
     testkit::TempFolders folders;
+    std::unique_ptr<testkit::SceneDevice> device;
+    std::unique_ptr<testkit::GlyphAtlasTextures> atlases;
 
     static int32_t FramesIn(uint64_t simulatedUs)
     {
@@ -116,6 +138,7 @@ TEST_F(GameFlowTest, BootWalksToTheFrontEndAndALoadStartsInTheSameStep)
     EXPECT_EQ(g_appWindow.frameRate, 30);
 
     // A pending load runs game initialisation in the same call, which ends the loop pass for the restart.
+    ProvideGlyphAtlases();
     MenuManager::loadRequested = 1;
     CGameFlow::Update();
     EXPECT_EQ(CGameFlow::state, 9);
@@ -135,6 +158,7 @@ TEST_F(GameFlowTest, BootWalksToTheFrontEndAndALoadStartsInTheSameStep)
 TEST_F(GameFlowTest, RestartTable)
 {
     // A new game from the boot menu: the next pass initialises the game.
+    ProvideGlyphAtlases();
     CGameFlow::state = 7;
     MenuManager::restartRequested = 1;
     EXPECT_TRUE(CGameFlow::HandleRestart());
@@ -155,6 +179,25 @@ TEST_F(GameFlowTest, RestartTable)
         CGameFlow::state = s;
         EXPECT_FALSE(CGameFlow::HandleRestart()) << s;
     }
+}
+
+TEST_F(GameFlowTest, ANewGameWhoseStageStopsEndsTheStartWithAFailureStatus)
+{
+    // Without the plate glyph atlas the first stage stops: the game does not run an empty world but shows why until
+    // the player confirms (Return, pressed before the pass), then quits with a failure status.
+    CGameFlow::state = CGameFlow::kGameInit;
+    OsInputReset();
+    OsKeyboardInjectKey('\r');
+    CGameFlow::Update();
+    EXPECT_EQ(CGameFlow::state, CGameFlow::kGameInit);
+    EXPECT_EQ(OsExitStatus(), 1);
+    EXPECT_EQ(g_appWindow.quitRequested, 1);
+    EXPECT_EQ(CLoadingProgress::active, 0);
+    EXPECT_NE(std::string(StartupStopReason()).find("texture \"platecharset\""), std::string::npos)
+        << StartupStopReason();
+    EXPECT_TRUE(std::find(g_events.begin(), g_events.end(), 26) == g_events.end()) << "no frame of a game ran";
+    OsSetExitStatus(0);
+    OsInputReset();
 }
 
 TEST_F(GameFlowTest, RunningStatePacesFramesAtTheWindowRate)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -19,11 +20,15 @@
 #include "Code/input/ActionBindings.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/render/RenderQueue.h"
+#include "Code/worldfx/NumberPlates.h"
 #include "Code/worldfx/RealTimeShadows.h"
+#include "Code/worldfx/RoadSigns.h"
 #include "OS/OsFile.h"
 #include "OS/OsThread.h"
 #include "OS/ui/UiRunLoop.h"
 #include "testkit/CycleWriter.h"
+#include "testkit/GlyphAtlases.h"
+#include "testkit/SceneDevice.h"
 #include "testkit/TempFolders.h"
 
 namespace {
@@ -113,6 +118,10 @@ protected:
         ASSERT_EQ(SgWorldPluginAttach(), 1);
         ASSERT_EQ(SgEngineOpen(&m_display), 1);
         ASSERT_EQ(SgEngineStart(), 1);
+        // A new game's stages read the plate and sign glyph atlases, which need a raster device.
+        m_device = std::make_unique<testkit::SceneDevice>();
+        m_atlases = std::make_unique<testkit::GlyphAtlasTextures>();
+        ASSERT_TRUE(m_atlases->Ok());
     }
     void TearDown() override
     {
@@ -122,8 +131,12 @@ protected:
         CGameFlow::eventRelay = RelayAppEvent;
         DestroyBuildingPipelines();
         DestroyReflectivePipeline();
-        // The game shuts its shadow cameras down before the engine stops.
+        // The game shuts its shadow cameras and glyph atlases down before the engine stops.
         CRealTimeShadowManager::Shutdown();
+        CNumberPlates::Shutdown();
+        CRoadSigns::Shutdown();
+        m_atlases.reset();
+        m_device.reset();
         SgEngineStop();
         SgEngineClose();
         SgEngineTerm();
@@ -131,6 +144,8 @@ protected:
 
     testkit::TempFolders m_folders;
     int m_display = 0;
+    std::unique_ptr<testkit::SceneDevice> m_device;
+    std::unique_ptr<testkit::GlyphAtlasTextures> m_atlases;
 };
 
 TEST_F(GameThreadTest, FirstFrameStopsAtAFailedStep)

@@ -499,12 +499,15 @@ TEST_F(PlayerEnterExitTest, EqualScoreReplacesOnlyWithAReachableEntry)
     EXPECT_EQ(chosen, right);
 }
 
+// Interior furniture, or an object a script marks so, may be lifted; any other object ahead is not fetched.
 TEST_F(PlayerEnterExitTest, LiftableObjectAheadIsFetchedBeforeAnyCar)
 {
     Car(0, 4);
     CObjectEntity* box = Place<CObjectEntity>(0.0f, 1.5f);
-    box->liftable = 1;
     CWorldGrid::AddEntity(box);
+    EXPECT_EQ(CPlayerRecord::FindPickupObject(ped), nullptr) << "a plain object";
+    box->objectFlags |= CObjectEntity::kRemembered;
+    EXPECT_EQ(CPlayerRecord::FindPickupObject(ped), box);
     enterExit.released = 1;
     CPlayerRecord::ms_pickupCooldown = 10;   // counts down by the 20 ms frame
     Player().Process(0);

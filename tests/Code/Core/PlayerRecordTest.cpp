@@ -304,7 +304,7 @@ TEST_F(PlayerRecordTest, TextureIsLoadedByModelNameAndDestroyed)
 {
     testkit::SceneEngineScope engine(true);
     CTextureDictPool::Init();
-    CPlayerSkin::Init();
+    CPlayerSkin::CreateDictionary();
     // The skin dictionary answers the texture named after the player's model.
     static SgTexture* skin;
     skin = SgTextureCreate(nullptr);

@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AudioEmitterFixture.h"
+#include "Code/Core/EntityPools.h"
+#include "Code/Core/PlayerRecord.h"
+#include "Code/Core/PositionedObject.h"
 #include "Code/audio/AudioSystem.h"
+#include "Code/audio/Radio.h"
+#include "Code/audio/VehicleSoundEmitter.h"
+#include "Code/audio/WeaponSoundEmitter.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/scene/CutscenePlayer.h"
 #include "OS/OsLog.h"
 
@@ -268,6 +276,66 @@ TEST_F(AudioSystemTest, TheCutsceneTrackHoldsTheRadioUntilItStops)
     EXPECT_EQ(CAudioSystem::radioResumePending, 0);
     EXPECT_EQ(CAudioSystem::IsMissionTrackPlaying(), 0);
     EXPECT_FALSE(CAudioSystem::IsMissionTrackBusy());
+}
+
+// The radio that comes back after a track is that of the vehicle the player hears now: one got into while the track
+// played starts its own station, and a station the track stopped comes back on the vehicle, which was handed it.
+TEST_F(AudioSystemTest, AfterATrackTheRadioComesBackOnThePlayersVehicle)
+{
+    const auto settings = [](int32_t station) {
+        CVehicleAudioSettings s;
+        std::memset(&s, 0, sizeof s);
+        s.radioStation = static_cast<uint8_t>(station);
+        s.radioType = 0;
+        return s;
+    };
+    CVehicleAudioSettings entered = settings(7);
+    CVehicleSoundEmitter::RadioVehicleSettings = &entered;
+    ASSERT_EQ(CRadio::radioSettings, nullptr) << "its radio was refused while the track played";
+    CAudioSystem::StopCutsceneTrack(true);
+    EXPECT_TRUE(CRadio::startPending);
+    EXPECT_EQ(CRadio::nextSequence.station, 7);
+    EXPECT_EQ(CRadio::radioSettings, &entered);
+
+    CRadio::Reset();
+    CVehicleAudioSettings car = settings(2);
+    CVehicleSoundEmitter::RadioVehicleSettings = &car;
+    CRadio::radioSettings = &car;
+    CRadio::currentSequence.station = 5;
+    CRadio::state = 2;
+    CAudioSystem::PreloadCutsceneTrack(700, true);
+    EXPECT_EQ(CAudioSystem::savedStation, 5);
+    EXPECT_FALSE(CAudioSystem::IsRadioBusy());
+    EXPECT_EQ(car.radioStation, 5) << "the stopped station goes back to the vehicle";
+    CAudioSystem::StopCutsceneTrack(true);
+    EXPECT_EQ(CAudioSystem::savedStation, -1);
+    EXPECT_TRUE(CRadio::startPending);
+    EXPECT_EQ(CRadio::nextSequence.station, 5);
+    EXPECT_EQ(CRadio::radioSettings, &car) << "the station plays for the vehicle";
+    CVehicleSoundEmitter::RadioVehicleSettings = nullptr;
+}
+
+// The shooting-range and crowd ambience runs only while the player has a ped.
+TEST_F(AudioSystemTest, TheWeaponAmbienceWaitsForThePlayersPed)
+{
+    CEntityPools::Create();
+    CMatrixLinkPool::Init();
+    for (CPlayerRecord& r : CPlayerRecord::ms_players)
+        r.Clear();
+    CPlayerRecord::currentPlayer = 0;
+    CAudioSystem::globalWeapon = new CGlobalWeaponSoundEmitter;
+    CAudioSystem::Update();
+    EXPECT_EQ(CAudioSystem::globalWeapon->ambienceStarted, 0);
+    auto* ped = new CPedEntity(0);
+    CPlayerRecord::Get(0).ped = ped;
+    CAudioSystem::Update();
+    EXPECT_EQ(CAudioSystem::globalWeapon->ambienceStarted, 1);
+    for (CPlayerRecord& r : CPlayerRecord::ms_players)
+        r.Clear();
+    delete ped;
+    CAudioSystem::Shutdown();
+    CMatrixLinkPool::Shutdown();
+    CEntityPools::Destroy();
 }
 
 // A wait for the stream to go idle polls until it is; one that never settles (the platform has taken the context

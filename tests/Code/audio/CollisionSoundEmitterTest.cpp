@@ -309,6 +309,43 @@ TEST_F(CollisionSoundTest, ASecondContactWhileTheImpactPlaysScrapesUntilContacts
     EXPECT_TRUE(Sounds().empty());
 }
 
+// A scrape keeps the pair it started with: a vehicle scraping a wall sounds by the vehicle's speed and the two
+// hardnesses however later contacts of the pair report their order and surfaces.
+TEST_F(CollisionSoundTest, AScrapeFollowsThePairItStartedWith)
+{
+    CVehicleEntity* car = Vehicle(0, CVec3(0.1f, 0.0f, 0.0f));
+    CBuildingEntity* wall = Building();
+    Collide(car, wall, 0, 34, 1.0f);
+    Collide(car, wall, 0, 34, 1.0f);
+    std::vector<CSoundInstance*> s = Sounds();
+    ASSERT_EQ(s.size(), 3u);
+    CSoundInstance* scrape = s[2];
+    // Classes 63 and 34 at v = 0.1: d = 0.3, the level the loop started at.
+    const float level = kEv116 + Db(0.3f / 0.75f);
+    ASSERT_NEAR(scrape->volume, level, 1e-4f);
+    const struct {
+        const char* what;
+        bool reversed;
+        uint8_t wallSurface;
+    } cases[] = {{"the other order", true, 34}, {"a softer surface", false, 31}, {"both", true, 31}};
+    for (const auto& c : cases) {
+        for (int32_t i = 0; i < 3; ++i) {
+            if (c.reversed)
+                Collide(wall, car, c.wallSurface, 0, 1.0f);
+            else
+                Collide(car, wall, 0, c.wallSurface, 1.0f);
+        }
+        EXPECT_NEAR(scrape->volume, level, 1e-4f) << c.what;
+        EXPECT_NEAR(scrape->speed, 0.6f, 1e-5f) << c.what;
+    }
+    // The vehicle speeding up raises the loop, reported either way round.
+    car->moveSpeed = CVec3(1.0f, 0.0f, 0.0f);
+    Collide(wall, car, 34, 0, 1.0f);
+    EXPECT_NEAR(scrape->volume, level + 1.0f, 1e-4f);
+    EXPECT_NEAR(scrape->speed, 0.7f, 1e-5f);
+    EXPECT_EQ(Sounds().size(), 3u);
+}
+
 TEST_F(CollisionSoundTest, BulletsSoundByTheSurfaceColumns)
 {
     SetColumn(30, 6);

@@ -80,7 +80,7 @@ protected:
         CPedConversation::ms_player = PlayerConversation{};
         CSpeechVoiceData::Reset();
         CGameCamera::cinemaBorders = false;
-        CTwoPlayerGame::modeState = 0;
+        CTwoPlayerGame::restartState = CTwoPlayerGame::kRestartNone;
         CResourceStreamer::SetMissingModelThisFrame(false);
         CMatrixLinkPool::Shutdown();
         CEntityPools::Destroy();
@@ -232,7 +232,10 @@ TEST_F(PedSpeechTest, TheGatesRefuseWithMinusOne)
         {"muted for all", [](CPedEntity* p) { p->voiceEmitter.MuteAll(false); }, kGreeting, false},
         {"cut-scene bars", [](CPedEntity*) { CGameCamera::cinemaBorders = true; }, kGreeting, false},
         {"cut-scene bars, context 13", [](CPedEntity*) { CGameCamera::cinemaBorders = true; }, 13, true},
-        {"two-player mode 2", [](CPedEntity*) { CTwoPlayerGame::modeState = 2; }, kGreeting, false},
+        {"a player busted", [](CPedEntity*) { CTwoPlayerGame::restartState = CTwoPlayerGame::kRestartBusted; },
+         kGreeting, false},
+        {"a player wasted", [](CPedEntity*) { CTwoPlayerGame::restartState = CTwoPlayerGame::kRestartWasted; },
+         kGreeting, true},
         {"muted", [](CPedEntity* p) { p->voiceEmitter.Mute(false); }, kGreeting, false},
         {"streamer busy", [](CPedEntity*) { CResourceStreamer::SetMissingModelThisFrame(true); }, kGreeting, false},
         {"streamer busy, priority context", [](CPedEntity*) { CResourceStreamer::SetMissingModelThisFrame(true); },
@@ -259,7 +262,7 @@ TEST_F(PedSpeechTest, TheGatesRefuseWithMinusOne)
         ped->voiceEmitter.StopSpeech();
         CPedVoiceEmitter::ResetSpeechState();
         CGameCamera::cinemaBorders = false;
-        CTwoPlayerGame::modeState = 0;
+        CTwoPlayerGame::restartState = CTwoPlayerGame::kRestartNone;
         CResourceStreamer::SetMissingModelThisFrame(false);
     }
     CPedEntity* ped = Ped();

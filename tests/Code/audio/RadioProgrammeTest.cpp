@@ -13,6 +13,7 @@
 #include "Code/audio/Radio.h"
 #include "Code/audio/StreamChannel.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/worldfx/WeatherSystem.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ protected:
             CStatTracker::WriteValue(id, 0.0f);
         CRadio::ResetProgrammes();
         CAudioDevice::streamThread.loadedTrack = -1;
-        currentArea = 1;   // indoors: idents come from the default list
+        currentArea = 1;   // indoors: other stations say no line but their news
+        CWeatherSystem::weatherRegion = 0;
+        CWeatherSystem::cycleIndex = 0;   // no storm or weather 9 in the next steps
         CTimeOfDay::month = 3;
         CTimeOfDay::day = 10;
         CTimeOfDay::hours = 12;
@@ -43,6 +46,24 @@ protected:
         int32_t min = 0, max = 0;
         CRadio::GetRange(station, list, &min, &max);
         return min != CRadio::kNoTrack && t >= min && t <= max;
+    }
+    // Outdoors at noon a station's ident slot holds one of its default idents or, four times in ten, none; true when
+    // 50 picks gave nothing else and some gave an ident.
+    static bool PicksOrdinaryIdents(int32_t station)
+    {
+        const int32_t area = currentArea;
+        const uint8_t hour = CTimeOfDay::hours;
+        currentArea = 0;
+        CTimeOfDay::hours = 12;
+        bool ident = false, other = false;
+        for (int32_t i = 0; i < 50; ++i) {
+            const int32_t t = CRadio::PickIdent(station);
+            ident |= InRange(station, CRadio::kRangeIdent, t);
+            other |= t != -1 && !InRange(station, CRadio::kRangeIdent, t);
+        }
+        currentArea = area;
+        CTimeOfDay::hours = hour;
+        return ident && !other;
     }
 };
 
@@ -195,11 +216,47 @@ TEST_F(RadioProgrammeTest, RangeWalkSkipsRecentIdentsAndAnswersNoneWhenAllAreRec
         ASSERT_GE(CRadio::PickFromRange(0, CRadio::kRangeIdent), 15);
 }
 
+// Outside the news a station other than 0 says a line only outdoors and then six times in ten; station 0 always
+// says one of its own.
+TEST_F(RadioProgrammeTest, OtherStationsSayALineOnlyOutdoorsAndSixTimesInTen)
+{
+    for (int32_t i = 0; i < 200; ++i) {
+        ASSERT_EQ(CRadio::PickIdent(1), -1) << "indoors";
+        ASSERT_TRUE(InRange(0, CRadio::kRangeIdent, CRadio::PickIdent(0)));
+    }
+    currentArea = 0;
+    struct Case {
+        int32_t hour;
+        int32_t list;   // the time-of-day list the hour may use besides the default one
+    };
+    const Case cases[] = {{12, CRadio::kRangeIdent}, {7, CRadio::kRangeMorning}, {23, CRadio::kRangeNight}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hour);
+        CTimeOfDay::hours = static_cast<uint8_t>(c.hour);
+        int32_t none = 0, lines = 0;
+        for (uint32_t seed = 1; seed <= 400; ++seed) {
+            GameRandomSeed(seed);
+            const bool says = AudioRandomChance(0.6f);
+            GameRandomSeed(seed);
+            const int32_t t = CRadio::PickIdent(3);
+            ASSERT_EQ(t != -1, says) << "seed " << seed;
+            if (t == -1) {
+                ++none;
+                continue;
+            }
+            ++lines;
+            EXPECT_TRUE(InRange(3, CRadio::kRangeIdent, t) || InRange(3, c.list, t)) << t;
+        }
+        EXPECT_GT(none, 100);
+        EXPECT_GT(lines, 180);
+    }
+}
+
 TEST_F(RadioProgrammeTest, NewsFlashesOpenTheirWindowsAndLeadTheIdents)
 {
     // Reset: no news.
     EXPECT_EQ(CRadio::newsState, CRadio::kNewsNone);
-    EXPECT_TRUE(InRange(1, CRadio::kRangeIdent, CRadio::PickIdent(1)));
+    EXPECT_TRUE(PicksOrdinaryIdents(1));
 
     // A story statistic reaching 1: one week of its flash on every station with an entry.
     CStatTracker::WriteValue(302, 1.0f);   // news index 16
@@ -209,10 +266,10 @@ TEST_F(RadioProgrammeTest, NewsFlashesOpenTheirWindowsAndLeadTheIdents)
     EXPECT_EQ(CRadio::newsHours, 168);
     EXPECT_EQ(CRadio::PickIdent(2), 344);
     EXPECT_EQ(CRadio::PickIdent(10), 1681);
-    EXPECT_TRUE(InRange(1, CRadio::kRangeIdent, CRadio::PickIdent(1)));   // station 1 has no entry
+    EXPECT_TRUE(PicksOrdinaryIdents(1)) << "station 1 has no entry";
     // Once per station: the ident history keeps it from repeating.
     CRadio::RecordItem(2, kRadioIdent, 344, -1);
-    EXPECT_TRUE(InRange(2, CRadio::kRangeIdent, CRadio::PickIdent(2)));
+    EXPECT_TRUE(PicksOrdinaryIdents(2));
     // The statistic growing further opens nothing new.
     CStatTracker::WriteValue(302, 2.0f);
     CStatTracker::WriteValue(338, 2.0f);
@@ -251,18 +308,18 @@ TEST_F(RadioProgrammeTest, NewsFlashesOpenTheirWindowsAndLeadTheIdents)
     CRadio::newsState = CRadio::kNewsOrdinary;
     EXPECT_EQ(CRadio::PickIdent(1), 185);
     CRadio::RecordItem(1, kRadioIdent, 185, -1);
-    EXPECT_TRUE(InRange(1, CRadio::kRangeIdent, CRadio::PickIdent(1)));
+    EXPECT_TRUE(PicksOrdinaryIdents(1));
 
     // A new world forgets the snapshot and the window: ordinary news stays, a flash ends with its window, and the
     // statistic back at 1 opens its flash again.
-    CAudioSystem::ResetEntities();
+    CAudioSystem::ResetRadioSession();
     EXPECT_EQ(CRadio::newsState, CRadio::kNewsOrdinary);
     EXPECT_EQ(CRadio::newsDay, -1);
     CStatTracker::WriteValue(302, 1.0f);
     CRadio::CheckNewsStats();
     EXPECT_EQ(CRadio::newsState, CRadio::kNewsStory);
     EXPECT_EQ(CRadio::newsIndex, 16);
-    CAudioSystem::ResetEntities();
+    CAudioSystem::ResetRadioSession();
     EXPECT_EQ(CRadio::newsState, CRadio::kNewsNone);
     EXPECT_EQ(CRadio::newsHours, 0);
     CRadio::CheckNewsStats();

@@ -13,6 +13,7 @@
 #include "Code/audio/AudioDevice.h"
 #include "Code/audio/Mp3StreamDecoder.h"
 #include "Code/audio/SoundBankLoader.h"
+#include "Code/audio/SoundChannel.h"
 #include "Code/render/GameAlloc.h"
 #include "StreamFixtures.h"
 #include "testkit/MpegAudioWriter.h"
@@ -218,6 +219,11 @@ TEST_F(SoundBankLoaderTest, BanksInstallOnUpdateWithEntryNamesOfTheirPackRange)
     EXPECT_FALSE(m_loader->IsSoundOrBankLoaded(690, 0xffff, 4));
     EXPECT_EQ(m_loader->GetSound(0, 4, &rate)->sizeBytes, m_loader->GetSound(0, 0, &rate)->sizeBytes);
     EXPECT_EQ(m_loader->GetSound(1, 4, &rate), nullptr);
+    // A slot that holds one sound answers for that number only, never with it for another.
+    const std::vector<int16_t> pcm(100, 5);
+    PlaceSound(m_loader, 3, 5, new CAlBuffer(pcm.data(), 200, 22050, 1), 22050, -1);
+    EXPECT_NE(m_loader->GetSound(5, 3, &rate), nullptr);
+    EXPECT_EQ(m_loader->GetSound(0, 3, &rate), nullptr);
 
     // Loaded contents are not asked for again; the slot record keeps the installed bank's number.
     m_loader->RequestBank(0, 0);
@@ -350,6 +356,14 @@ TEST_F(SoundBankLoaderTest, LoopingSoundsGetAnIntroUpToTheirLoopStart)
     EXPECT_EQ(loops[14], 0) << "a loop rate of 0 loops from the start";
     EXPECT_EQ(lengths[20], -1);
     EXPECT_EQ(loops[20], -1);
+    // A loop point is the play position, as a channel reports it, at which the loop part begins: the sound list
+    // wraps a looping sound that lost its channel there, so half of it would land inside the intro.
+    for (int32_t i = 0; i < 2; ++i) {
+        CSoundChannel channel(1, 1);
+        channel.SetBaseFrequency(static_cast<uint32_t>(s[i].rate));
+        EXPECT_EQ(channel.BytesToMs(AlSize(s[i].buffer->introBuffer)), loops[10 + i]) << i;
+        EXPECT_EQ(channel.BytesToMs(s[i].buffer->sizeBytes), lengths[10 + i]) << "lengths in the same ms, " << i;
+    }
 }
 
 TEST_F(SoundBankLoaderTest, BrokenWavEntriesInstallWithoutBuffer)

@@ -223,6 +223,53 @@ TEST_F(StreamChannelTest, PitchScaleZeroPausesAndANonZeroScaleResumes)
     EXPECT_GT(peak, 0.2f);
 }
 
+// A track requested while the stream is paused replaces the paused one: what the old track still had queued never
+// plays. Track 4 is 3840 samples of tone, padded to one buffer.
+TEST_F(StreamChannelTest, ATrackRequestedWhilePausedPlaysWithoutThePausedQueue)
+{
+    RequestAndPlay(0, -1);
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    CAudioDevice::SetChannelPitchScale(0, 0, 0.0f);
+    Frame();
+    ASSERT_EQ(CAudioDevice::GetStreamState(), -7);
+    Request(4, -1);
+    EXPECT_EQ(ChannelState(), -2);
+    CAudioDevice::SetChannelPitchScale(0, 0, 1.0f);
+    m_rendered.clear();
+    CAudioDevice::PlayTrack();
+    ASSERT_TRUE(PlayUntil([] { return ChannelState() == -6; }));
+    // Its one buffer plays whole and ends the stream: the paused queue neither plays first nor cuts it short.
+    EXPECT_NEAR(static_cast<double>(m_rendered.size()), 73728.0, 3 * 2205.0);
+    float peak = 0.0f, after = 0.0f;
+    for (size_t i = 0; i < m_rendered.size(); ++i) {
+        float& part = i < 8000 ? peak : after;
+        part = std::max(part, std::fabs(m_rendered[i]));
+    }
+    EXPECT_GT(peak, 0.2f) << "the new track";
+    EXPECT_LT(after, 1e-3f) << "nothing of the old one";
+}
+
+// A source that runs out of queued buffers while it plays (decoding fell behind) ends the stream, also after the
+// channel itself stopped the source for an earlier track.
+TEST_F(StreamChannelTest, AStreamWhoseQueueRunsDryEnds)
+{
+    RequestAndPlay(2, -1);
+    CAudioDevice::StopTrack();
+    ASSERT_TRUE(PlayUntil([] { return ChannelState() == -6; }));
+    RequestAndPlay(0, -1);
+    ASSERT_EQ(ChannelState(), -3);
+    {
+        // The stream thread refills nothing while the mix plays more than the queue holds.
+        OsMutexLockGuard lock(CAudioDevice::streamThread.streamLock);
+        AlLoopback::Render(static_cast<ALCdevice*>(CAudioDevice::alDevice),
+                           (CStreamChannel::kMaxQueued + 1) * CStreamChannel::kBufferBytes / 2);
+    }
+    ASSERT_TRUE(WaitFor([] { return ChannelState() != -3; }));
+    EXPECT_EQ(ChannelState(), -6);
+    EXPECT_EQ(CAudioDevice::GetStreamState(), -6);
+}
+
 TEST_F(StreamChannelTest, RequestsKeepTheTrackThatPlaysOrFallBackToTheNextOne)
 {
     RequestAndPlay(0, 1);

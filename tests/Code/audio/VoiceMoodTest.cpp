@@ -13,6 +13,7 @@
 #include "Code/audio/PedVoiceEmitter.h"
 #include "Code/audio/PlayerVoiceMood.h"
 #include "Code/audio/SpeechVoiceData.h"
+#include "Code/gameplay/RestrictedAreas.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/peds/Outfit.h"
@@ -165,6 +166,7 @@ TEST_F(VoiceMoodTest, GangClothesAndAGangGroupGiveTheGangMoods)
     COutfit outfit{};
     outfit.Clear();
     player->playerData->outfit = &outfit;
+    player->SetPosition(CVec3(1670.0f, -1137.0f, 0.0f));   // gang clothes count in the first home region only
     EXPECT_FALSE(IsPlayerInGangClothes());
     for (const auto& [part, name] : std::vector<std::pair<int32_t, const char*>>{
              {0, "hoodyagreen"}, {2, "DENIMSGANG"}, {16, "capgangup"}, {15, "bandblack3"}}) {
@@ -177,6 +179,13 @@ TEST_F(VoiceMoodTest, GangClothesAndAGangGroupGiveTheGangMoods)
     outfit.Clear();
     outfit.textureKeys[15] = NameKeyUpperCase("hockey");
     EXPECT_FALSE(IsPlayerInGangClothes()) << "a hat texture on the wrong part";
+    outfit.textureKeys[0] = NameKeyUpperCase("hoodyagreen");
+    EXPECT_TRUE(IsPlayerInGangClothes());
+    for (const CVec3& elsewhere : {CVec3(-1810.0f, 884.0f, 0.0f), CVec3(2161.0f, 2140.0f, 0.0f)}) {
+        player->SetPosition(elsewhere);
+        EXPECT_FALSE(IsPlayerInGangClothes())
+            << "home region " << CRestrictedAreas::GetRegionOfPoint(elsewhere.x, elsewhere.y);
+    }
 }
 
 TEST_F(VoiceMoodTest, ThePlayersColumnFallsBackToMoodFiveWhenItsMoodHasNoLines)

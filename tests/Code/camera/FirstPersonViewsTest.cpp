@@ -510,6 +510,7 @@ TEST_F(FirstPersonTest, RocketLockOnTurnsRedAfterFifteenHundredMilliseconds)
     EXPECT_EQ(CLockOnReticles::reticles[0].g, 0);
     EXPECT_EQ(CLockOnReticles::reticles[0].b, 0);
     EXPECT_EQ(CLockOnReticles::reticles[0].lockLevel, 1.0f);
+    EXPECT_EQ(data.LockOnVehicle(), vehicle) << "the launcher reads the lock the view keeps";
 
     // A wall in between: sight lost, the count restarts and no vehicle is locked.
     WallAt(20.0f);
@@ -518,6 +519,7 @@ TEST_F(FirstPersonTest, RocketLockOnTurnsRedAfterFifteenHundredMilliseconds)
     EXPECT_EQ(data.scopeTimer, static_cast<int32_t>(lost));
     EXPECT_EQ(CLockOnReticles::reticles[0].g, 255);
     EXPECT_EQ(data.scopeWords[0], 0);
+    EXPECT_EQ(data.LockOnVehicle(), nullptr);
     // Sight regained: the count starts again from then.
     CWorldGrid::RemoveEntity(added.back());
     delete added.back();

@@ -98,18 +98,17 @@ TEST_F(FrontEndOptionsTest, TheConstructorSetsTheStartUpValues)
     CAudioSystem::SetRadioFilterEnabled(false);
     CAudioSystem::SetRadioArtOption(0);
     CFrontEndOptions::controlScheme = CFrontEndOptions::fadePersistence = CFrontEndOptions::screenRecording = 1;
-    CFrontEndOptions::menuStateChanged = CFrontEndOptions::scriptOptionByte = 1;
+    CFrontEndOptions::scriptOptionByte = 1;
     CFrontEndOptions::subtitles = 0;
     {
         CFrontEndOptions options;
     }
     // The fields other subsystems read: the control scheme, the fade persistence, subtitles on, no screen
-    // recording, the menu latch and the script's byte down.
+    // recording and the script's byte down.
     EXPECT_EQ(CFrontEndOptions::controlScheme, 0);
     EXPECT_EQ(CFrontEndOptions::fadePersistence, 0);
     EXPECT_EQ(CFrontEndOptions::subtitles, 1);
     EXPECT_EQ(CFrontEndOptions::screenRecording, 0);
-    EXPECT_FALSE(CFrontEndOptions::TakeMenuStateChanged());
     EXPECT_EQ(CFrontEndOptions::scriptOptionByte, 0);
     EXPECT_EQ(CFrontEndOptions::hudFlag, 1);
     EXPECT_EQ(CFrontEndOptions::showHud, 1);

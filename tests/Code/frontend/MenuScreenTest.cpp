@@ -327,7 +327,8 @@ TEST_F(MenuKitTest, BottomBarByDeviceAndMap)
         {"gamepad, no hint asked", 1, false, false, false, 0, 0, Back, false},
         {"gamepad on the map", 1, true, false, true, 0, 0, Back | Way | Zoom, false},
         {"gamepad on the map with a waypoint", 1, true, false, true, 5, 0, Back | Remove | Zoom, false},
-        {"gamepad on the map, waypoints blocked", 1, true, false, true, 0, 1, Back | Zoom, false},
+        {"gamepad on the map, map position switch on", 1, true, false, true, 0, 1, Back | Zoom, false},
+        {"gamepad on the map, grey radar", 1, true, false, true, 5, 2, Back | Zoom, false},
         {"keyboard on the map, exit label", 2, true, true, true, 0, 0, Exit, true},
     };
     for (const Case& c : cases) {
@@ -337,7 +338,8 @@ TEST_F(MenuKitTest, BottomBarByDeviceAndMap)
         MenuManager::mapFade = c.map ? 1.0f : 0.0f;
         MenuManager::showExit = c.exit ? 1 : 0;
         MenuManager::waypointBlip = c.blip;
-        CScriptEngine::waypointBlocked[1] = static_cast<uint8_t>(c.blocked);
+        CScriptEngine::mapPlayerHidden = static_cast<uint8_t>(c.blocked & 1);
+        CScriptEngine::interiorRadar = static_cast<uint8_t>(c.blocked >> 1);
         EXPECT_EQ(drawBar(c.hint), c.labels);
         EXPECT_EQ(arrowDrawn(), c.arrow);
     }
@@ -347,7 +349,8 @@ TEST_F(MenuKitTest, BottomBarByDeviceAndMap)
     MenuManager::mapFade = 0.99f;
     MenuManager::waypointBlip = 0;
     MenuManager::showExit = 0;
-    CScriptEngine::waypointBlocked[1] = 0;
+    CScriptEngine::mapPlayerHidden = 0;
+    CScriptEngine::interiorRadar = 0;
     EXPECT_EQ(drawBar(true), Back | Way);
     MenuManager::mapVisible = 0;
 }

@@ -157,6 +157,18 @@ TEST_F(MenuStackTest, BackFadesOutFirstAndTheLastScreenClosesTheMenuAtOnce)
     EXPECT_EQ(Count("A.delete"), 1u);
     EXPECT_FALSE(CFrameClock::userPause.load());
     EXPECT_EQ(GlGetPresentSkip(), 2);
+    // The touch widgets ignore the confirm key (the back key that may have closed the menu) in this frame and the
+    // next.
+    EXPECT_EQ(MenuManager::inputCooldown, 2);
+    MenuManager::PushScreen(new RecordingScreen("C"), true);
+    Frame(0.05);
+    EXPECT_EQ(MenuManager::inputCooldown, 1);
+    Frame(0.05);
+    Frame(0.05);
+    EXPECT_EQ(MenuManager::inputCooldown, 0);
+    MenuManager::PopScreen(true, false);
+    EXPECT_EQ(MenuManager::inputCooldown, 2);
+    MenuManager::inputCooldown = 0;
 
     // Out of a game no presents are skipped.
     GlSetPresentSkip(0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Code/scene/SgCamera.h"
 #include "Code/script/ScriptEngine.h"
 #include "OS/OsInput.h"
+#include "OS/OsThread.h"
 #include "testkit/Im2DRecording.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/SceneEngine.h"
@@ -280,7 +282,7 @@ TEST_F(MessageScreenTest, TitledBoxesFillWhenAskedAndPutTheirTitleAboveTheTopLef
         SCOPED_TRACE(testing::Message() << (c.title ? c.title : "null") << c.greyOffset << c.fill);
         recording->Clear();
         CTextRenderer::queueWrite = 0;
-        CFrontEndOptions::DrawTitledBox(rect, c.title, c.greyOffset, {1, 2, 3, 190}, c.fill);
+        CFrontEndOptions::DrawTitledPanel(rect, c.title, c.greyOffset, {1, 2, 3, 190}, c.fill);
         const std::vector<Rect> rects = Rects();
         ASSERT_EQ(rects.size(), c.fill ? 1u : 0u);
         if (c.fill) {
@@ -359,6 +361,40 @@ TEST_F(MessageScreenTest, TheHelpBoxUsesTheUnscaledValuesOnA448PixelScreen)
     ASSERT_EQ(Rects().size(), 1u);
     EXPECT_EQ(Rects()[0].y2, 60.0f + 4.0f + 22.0f);
     EXPECT_TRUE(QueuedLines().empty());
+}
+
+TEST_F(MessageScreenTest, AStartFailureShowsUntilReturnATapOrAQuit)
+{
+    // Each way to end the message: after the third frame's show the player acts, seen from the next pass on (a quit
+    // ends the wait before that pass draws).
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        int32_t frames;
+    };
+    const Case cases[] = {
+        {"Return", [] { OsKeyboardInjectKey('\r'); }, 4},
+        {"a tap", [] { OsTouchEvent(2, 100.0f, 100.0f, OsSystemUptime(), 0.0f); }, 4},
+        {"a quit", [] { g_appWindow.quitRequested.store(1); }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OsInputReset();
+        OsTouchIdleUpdate(0.016);   // the raw touch slots are free from the second refresh on
+        recording->Clear();
+        const int32_t shows = device->showCalls;
+        device->onShow = [&] {
+            if (device->showCalls - shows == 3)
+                c.act();
+            if (device->showCalls - shows == 300)
+                g_appWindow.quitRequested.store(1);   // a guard against a wait that would never end
+        };
+        CFrontEndOptions::ShowStartFailure("number plates: texture \"platecharset\" is missing; game stage 1 stops");
+        EXPECT_EQ(device->showCalls - shows, c.frames);
+        EXPECT_FALSE(Glyphs().empty()) << "the cause is written on the screen";
+        g_appWindow.quitRequested.store(0);
+    }
+    device->onShow = nullptr;
 }
 
 } // namespace

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "Code/Core/FileAccess.h"
+#include "Code/Core/GameApp.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/Core/ZoneMap.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/frontend/SimpleVariables.h"
@@ -243,6 +245,14 @@ TEST_F(SaveGameTest, ASaveIsTheFormatAndLoadsBackInOrder)
     EXPECT_EQ(CPedSpawner::zoneRecord, zone);
     EXPECT_EQ(CModelGroups::gangMask, 1u << 2);
     *zone = before;
+    // The loaded game starts covered and held black; the hold ends in a fade in, whatever the script does.
+    EXPECT_TRUE(CGameCamera::fading);
+    EXPECT_EQ(CGameCamera::fadeDirection, 0);
+    EXPECT_EQ(CGameApp::fadeStartRequested, 1);
+    EXPECT_EQ(CGameApp::fadeHoldActive, 1);
+    EXPECT_EQ(CGameApp::fadeHoldTimeMs, CGameApp::kLoadFadeHoldMs);
+    CGameApp::fadeStartRequested = CGameApp::fadeHoldActive = 0;
+    CGameCamera::fading = false;
 }
 
 // The last piece: data ending short of the sum's room are padded to 64996 bytes and the sum ends that piece; data

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Code/Core/EntityPools.h"
+#include "Code/Core/GameApp.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/DecisionTableStore.h"
@@ -297,12 +298,28 @@ TEST_F(SavePoolsTest, AMidMissionSaveKeepsEveryPedAndVehicleTheTasksOfSlotsThree
     CScriptBrains::running[4].brain = 2;
     RetargetRef(CScriptBrains::running[4].entity, static_cast<CWorldEntity*>(lamp));
     const int32_t lampHandle = CSaveGame::GetObjectHandle(lamp);
+    // The mission's state: its remembered player vehicle, the last random ped, its two-player switches, and the
+    // vehicle watches of the clean-up code.
+    CScriptEngine::playerVehicleHandle = parkedHandle;
+    CScriptEngine::playerVehicleFlag = 0;
+    CScriptEngine::lastRandomPed = handles[3];
+    CScriptEngine::twoPlayerFrameRate = 1;
+    CPlayerRecord::ms_missionOnePlayerEntry = 1;
+    CScriptEngine::ClearVehicleWatches();
+    CScriptEngine::upsideDownWatches[2] = {parkedHandle, 1500};
+    CScriptEngine::AddVehicleWatch(parkedHandle, 3000, true, false, true, false, -2, 1.5f);
+    CScriptEngine::vehicleWatches[0].stuck = 1;
+    CScriptEngine::vehicleWatches[0].lastCheckTime = 777;
     ASSERT_TRUE(Save());
     testkit::ResetPedSquads();
     CScriptTaskStatusTable::Init();
     CAudioSystem::script.Reset();
     UntrackRef(CScriptBrains::running[4].entity);
     CScriptBrains::running[4].brain = -1;
+    CScriptEngine::playerVehicleHandle = CScriptEngine::lastRandomPed = -1;
+    CScriptEngine::playerVehicleFlag = 1;
+    CScriptEngine::twoPlayerFrameRate = CPlayerRecord::ms_missionOnePlayerEntry = 0;
+    CScriptEngine::ClearVehicleWatches();
     EmptyWorld();
 
     CSaveGame::midMissionLoad = 1;
@@ -337,6 +354,48 @@ TEST_F(SavePoolsTest, AMidMissionSaveKeepsEveryPedAndVehicleTheTasksOfSlotsThree
     EXPECT_TRUE(CScriptTaskStatusTable::entries[6].IsFree());
     EXPECT_EQ(CScriptBrains::running[4].entity, CEntityPools::ObjectFromHandle(lampHandle));
     EXPECT_EQ(CScriptBrains::running[4].brain, 2);
+
+    EXPECT_EQ(CScriptEngine::playerVehicleHandle, parkedHandle);
+    EXPECT_EQ(CScriptEngine::playerVehicleFlag, 0);
+    EXPECT_EQ(CScriptEngine::lastRandomPed, handles[3]);
+    EXPECT_EQ(CScriptEngine::twoPlayerFrameRate, 1);
+    EXPECT_EQ(CPlayerRecord::ms_missionOnePlayerEntry, 1);
+    EXPECT_EQ(CScriptEngine::upsideDownWatches[2].vehicle, parkedHandle);
+    EXPECT_EQ(CScriptEngine::upsideDownWatches[2].time, 1500u);
+    EXPECT_EQ(CScriptEngine::upsideDownWatches[0].vehicle, -1);
+    const CScriptVehicleWatch& watch = CScriptEngine::vehicleWatches[0];
+    EXPECT_EQ(watch.vehicle, parkedHandle);
+    EXPECT_EQ(watch.interval, 3000u);
+    EXPECT_EQ(watch.lastCheckTime, 777u);
+    EXPECT_FLOAT_EQ(watch.radius, 1.5f);
+    EXPECT_EQ(watch.stuck, 1);
+    EXPECT_EQ(watch.warpEnabled, 1);
+    EXPECT_EQ(watch.warpIfStuck, 0);
+    EXPECT_EQ(watch.warpIfUpsideDown, 1);
+    EXPECT_EQ(watch.warpIfFlagged, 0);
+    EXPECT_EQ(watch.warpNodes, -2);
+    EXPECT_FLOAT_EQ(watch.lastPosition[0], 30.0f) << "measured from the loaded car";
+    EXPECT_EQ(CScriptEngine::vehicleWatches[1].vehicle, -1);
+    CScriptEngine::ClearVehicleWatches();
+    CScriptEngine::playerVehicleHandle = CScriptEngine::lastRandomPed = -1;
+    CScriptEngine::playerVehicleFlag = 1;
+    CScriptEngine::twoPlayerFrameRate = CPlayerRecord::ms_missionOnePlayerEntry = 0;
+
+    // The fix-up after the load enters the mission's peds and objects in the clean-up list once, beside the
+    // vehicles the loader entered; the player and the random ped stay out.
+    CGameApp::FixUpAfterMissionLoad();
+    CGameApp::FixUpAfterMissionLoad();
+    auto listed = [](int32_t handle, uint8_t type) {
+        int32_t n = 0;
+        for (const CMissionCleanupEntry& e : CMissionCleanupList::entries)
+            n += e.type == type && e.handle == handle ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(listed(handles[0], CMissionCleanupList::kPed), 0) << "the player";
+    EXPECT_EQ(listed(handles[1], CMissionCleanupList::kPed), 1) << "the leader";
+    EXPECT_EQ(listed(handles[2], CMissionCleanupList::kPed), 1) << "the follower";
+    EXPECT_EQ(listed(handles[3], CMissionCleanupList::kPed), 0) << "the random ped";
+    EXPECT_EQ(listed(lampHandle, CMissionCleanupList::kObject), 1) << "the mission's object";
 }
 
 TEST_F(SavePoolsTest, ObjectsStoredAtOnePlaceLeaveOnlyTheLaterOneUnlessTheyMayShareIt)

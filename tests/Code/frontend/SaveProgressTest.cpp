@@ -373,7 +373,10 @@ TEST_F(SaveProgressTest, RecordBlocksReadBackWhatTheyWrote)
         CGangWarManager::attackTimer = 30500.0f;
         CStreamingSettings::peLightChangeRate = 0.125f;
         CStreamingSettings::peLeftX = 17;
-        CPostProcessing::savedRecord[300] = 9;
+        CPostProcessing::SetInfrared(true);
+        CPostProcessing::SetFilterFade(true, 90);
+        CPostProcessing::SetSpareEffect(true);
+        CPostProcessing::flashSetting = 1;
         CRadio::djHistory[13][7] = 777;
         CRadio::newsDay = -1;
         CSetPieces::count = 3;
@@ -416,12 +419,19 @@ TEST_F(SaveProgressTest, RecordBlocksReadBackWhatTheyWrote)
             {"post effects", &CSaveGame::SavePostEffects, &CSaveGame::LoadPostEffects,
              [] {
                  CStreamingSettings::peLightChangeRate = 0.0f, CStreamingSettings::peLeftX = 0;
-                 CPostProcessing::savedRecord[300] = 0;
+                 CPostProcessing::Reset();
+                 CPostProcessing::SetFilterFade(false, -1);
+                 CPostProcessing::flashSetting = 0;
              },
              [] {
                  EXPECT_EQ(CStreamingSettings::peLightChangeRate, 0.125f);
                  EXPECT_EQ(CStreamingSettings::peLeftX, 17);
-                 EXPECT_EQ(CPostProcessing::savedRecord[300], 9);
+                 EXPECT_EQ(CPostProcessing::infrared, 1);
+                 EXPECT_EQ(CPostProcessing::nightVision, 0);
+                 EXPECT_EQ(CPostProcessing::filterFadeOn, 1);
+                 EXPECT_EQ(CPostProcessing::filterFadeAmount, 90);
+                 EXPECT_EQ(CPostProcessing::spareEffectFlag, 1);
+                 EXPECT_EQ(CPostProcessing::flashSetting, 1);
              }},
             {"radio", &CSaveGame::SaveRadio, &CSaveGame::LoadRadio,
              [] { CRadio::djHistory[13][7] = 0, CRadio::newsDay = 5; },
@@ -454,6 +464,14 @@ TEST_F(SaveProgressTest, RecordBlocksReadBackWhatTheyWrote)
     ASSERT_EQ(effects.size(), 4u + 348u);
     EXPECT_EQ(I32At(effects, 0), 348);
     EXPECT_EQ(I32At(effects, 4 + 24), 17) << "pe_leftx";
+    // The renderer's own settings in their slots: the vision modes at 40 and 41, the fade at 42 and 44, the spare
+    // flag at 56 and the photo-flash byte at 68.
+    EXPECT_EQ(effects[4 + 40], 0);
+    EXPECT_EQ(effects[4 + 41], 1);
+    EXPECT_EQ(effects[4 + 42], 1);
+    EXPECT_EQ(I32At(effects, 4 + 44), 90);
+    EXPECT_EQ(effects[4 + 56], 1);
+    EXPECT_EQ(effects[4 + 68], 1);
 
     player.money = savedMoney;
     player.maxHealth = savedMaxHealth;
@@ -467,7 +485,9 @@ TEST_F(SaveProgressTest, RecordBlocksReadBackWhatTheyWrote)
     CZoneMap::zoneInfoCount = savedInfoCount;
     CStreamingSettings::peLightChangeRate = savedRate;
     CStreamingSettings::peLeftX = savedLeft;
-    CPostProcessing::savedRecord[300] = 0;
+    CPostProcessing::Reset();
+    CPostProcessing::SetFilterFade(false, -1);
+    CPostProcessing::flashSetting = 0;
     CRadio::djHistory[13][7] = 0;
     CSetPieces::count = 0;
     CSetPieces::table[6719] = 0;
@@ -622,6 +642,46 @@ protected:
     std::vector<std::string> log;
     float savedRate = 0.0f;
 };
+
+// A record from elsewhere: both vision modes set leaves night vision alone on, a fade strength out of range is
+// brought into 0..255, and the flag bytes count as set when not 0.
+TEST(PostEffectRecordTest, ARecordPutsItsSettingsBackWithinTheirRanges)
+{
+    struct Case {
+        const char* what;
+        uint8_t night, infrared, fadeOn;
+        int32_t amount;
+        uint8_t spare, flash;
+        uint8_t wantNight, wantInfrared;
+        int32_t wantAmount;
+    };
+    const Case cases[] = {
+        {"night vision", 1, 0, 1, 0, 7, 200, 1, 0, 0},
+        {"both modes", 1, 1, 0, 300, 0, 0, 1, 0, 255},
+        {"infrared", 0, 9, 2, -5, 1, 1, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> record(CSaveGame::kPostEffectSize, 0);
+        CSaveGame::CopyPostEffects(record.data(), false);
+        record[40] = c.night;
+        record[41] = c.infrared;
+        record[42] = c.fadeOn;
+        std::memcpy(record.data() + 44, &c.amount, 4);
+        record[56] = c.spare;
+        record[68] = c.flash;
+        CSaveGame::CopyPostEffects(record.data(), true);
+        EXPECT_EQ(CPostProcessing::nightVision, c.wantNight);
+        EXPECT_EQ(CPostProcessing::infrared, c.wantInfrared);
+        EXPECT_EQ(CPostProcessing::filterFadeOn, c.fadeOn != 0 ? 1 : 0);
+        EXPECT_EQ(CPostProcessing::filterFadeAmount, c.wantAmount);
+        EXPECT_EQ(CPostProcessing::spareEffectFlag, c.spare != 0 ? 1 : 0);
+        EXPECT_EQ(CPostProcessing::flashSetting, c.flash != 0 ? 1 : 0);
+    }
+    CPostProcessing::Reset();
+    CPostProcessing::SetFilterFade(false, -1);
+    CPostProcessing::flashSetting = 0;
+}
 
 TEST_F(SaveProgressFileTest, AVersionTwoFileHasNoBlock28AndThePostEffectsKeepTheirValues)
 {

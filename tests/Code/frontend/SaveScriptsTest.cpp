@@ -86,7 +86,9 @@ protected:
         CScriptEngine::objectPairs[1] = 6;
         CScriptEngine::onMissionVarOffset = 400;
         CScriptEngine::savedWords[4] = -8;
-        CScriptEngine::savedBytes[1] = 3;
+        CScriptEngine::savedByte = 3;
+        CSaveGame::offerCheckpointSave = 1;
+        CScriptEngine::sideActivity = 1;
         CScriptEngine::missionStateWord = 0;
         CSaveGame::midMissionSave = 0;
         CSaveGame::midMissionLoad = 0;
@@ -102,7 +104,8 @@ protected:
         CScriptEngine::missionRunning = 0;
         CScriptEngine::restoredMissionSkipCount = 0;
         CScriptEngine::savedWords[4] = 0;
-        CScriptEngine::savedBytes[1] = 0;
+        CScriptEngine::savedByte = 0;
+        CSaveGame::offerCheckpointSave = 0;
         CScriptEngine::missionStateWord = 0;
         CSaveGame::midMissionSave = CSaveGame::midMissionLoad = CSaveGame::missionStateLoad = 0;
         CSaveGame::pendingMissionText[0] = 0;
@@ -120,7 +123,8 @@ protected:
         CScriptEngine::Init();
         CScriptEngine::onMissionVarOffset = 0;
         CScriptEngine::savedWords[4] = 0;
-        CScriptEngine::savedBytes[1] = 0;
+        CScriptEngine::savedByte = 0;
+        CSaveGame::offerCheckpointSave = 0;
         EXPECT_TRUE(ss::StartFileReading("scripts.b"));
         S::syncFlag = sync;
         const bool loaded = CSaveGame::LoadScripts();
@@ -164,7 +168,10 @@ TEST_F(SaveScriptsTest, TheScriptStateComesBack)
         EXPECT_STREQ(brain.name, "BRN");
         EXPECT_EQ(CScriptEngine::onMissionVarOffset, 400);
         EXPECT_EQ(CScriptEngine::savedWords[4], -8);
-        EXPECT_EQ(CScriptEngine::savedBytes[1], 3);
+        EXPECT_EQ(CScriptEngine::savedByte, 3);
+        // The offer of a checkpoint save comes back; the side-activity flag is written but not read back.
+        EXPECT_EQ(CSaveGame::offerCheckpointSave, 1);
+        EXPECT_EQ(CScriptEngine::sideActivity, 0);
         EXPECT_EQ(CScriptEngine::objectPairs[0], 5);
         EXPECT_EQ(CScriptEngine::objectPairs[1], 6);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Code/Core/DummyEntity.h"
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/objects/ObjectEntity.h"
 #include "tests/Code/gameplay/GarageFixture.h"
@@ -39,20 +40,30 @@ protected:
         for (CObjectEntity* o : doors)
             delete o;
         doors.clear();
+        for (CDummyEntity* d : dummies)
+            delete d;
+        dummies.clear();
         CModelDefStore::ms_models[kGarDoorModel] = nullptr;
         GarageFixture::TearDown();
     }
-    CObjectEntity* Door(float x, float y, float z)
+    // A door object made from a dummy placed at the point (without one when asked).
+    CObjectEntity* Door(float x, float y, float z, bool placed = true)
     {
         auto* o = new CObjectEntity;
         o->SetModelIndexOnly(kGarDoorModel);
         o->EnsureMatrix();
         o->SetPosition(CVec3(x, y, z));
-        o->placedPosition = CVec3(x, y, z);
+        if (placed) {
+            auto* dummy = new CDummyEntity;
+            dummy->SetPosition(CVec3(x, y, z));
+            o->SetSourceDummy(dummy);
+            dummies.push_back(dummy);
+        }
         doors.push_back(o);
         return o;
     }
     std::vector<CObjectEntity*> doors;
+    std::vector<CDummyEntity*> dummies;
 };
 
 TEST_F(GarageManagerTest, AddedGaragesAreParallelogramPrismsWithTheirBoundingBox)
@@ -462,6 +473,7 @@ TEST_F(GarageManagerTest, DoorObjectsFindTheirGarageAndFollowItsDoor)
     CObjectEntity* sinking = Door(5.0f, 12.0f, 0.0f);
     CObjectEntity* swinging = Door(45.0f, 0.0f, 0.0f);
     CObjectEntity* lost = Door(-20.0f, -20.0f, 0.0f);
+    CObjectEntity* unplaced = Door(4.0f, 10.5f, 0.7f, false);
     EXPECT_EQ(CGarageManager::FindGarageForDoor(lifting), 0);
     EXPECT_EQ(CGarageManager::FindGarageForDoor(sinking), 1);
     CGarageManager::ms_garages[0].door = 1.0f;
@@ -469,8 +481,10 @@ TEST_F(GarageManagerTest, DoorObjectsFindTheirGarageAndFollowItsDoor)
     CGarageManager::ms_garages[2].door = 1.0f;
     CGarageManager::ms_garages[0].flags = 0;
     CGarageManager::ms_garages[1].flags = CGarage::FLAG_DOOR_COLLIDES;
-    for (CObjectEntity* o : {lifting, sinking, swinging, lost})
-        CGarageManager::UpdateDoorObject(o);
+    // Every frame the door is put where the garage's door stands, measured from its placed position.
+    for (int32_t frame = 0; frame < 2; ++frame)
+        for (CObjectEntity* o : {lifting, sinking, swinging, lost, unplaced})
+            CGarageManager::UpdateDoorObject(o);
     const float h = 4.0f - 0.1f;
     EXPECT_EQ(lifting->garageIndex, 0);
     EXPECT_NEAR(lifting->GetPosition().z, h / 1.1f, 1e-5f);
@@ -481,6 +495,9 @@ TEST_F(GarageManagerTest, DoorObjectsFindTheirGarageAndFollowItsDoor)
     EXPECT_NEAR(swinging->m_matrix->up.z, 0.0f, 1e-5f) << "swung a quarter turn";
     EXPECT_EQ(lost->garageIndex, -1);
     EXPECT_EQ(lost->GetPosition().z, 0.0f);
+    // A door made from no dummy has no placed position: it belongs to its garage and stays where it is.
+    EXPECT_EQ(unplaced->garageIndex, 0);
+    EXPECT_EQ(unplaced->GetPosition(), CVec3(4.0f, 10.5f, 0.7f));
 }
 
 TEST_F(GarageManagerTest, TheSaveBlockIsWrittenAndReadByteForByte)

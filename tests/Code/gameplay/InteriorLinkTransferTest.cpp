@@ -10,6 +10,9 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/input/ControlPad.h"
+#include "Code/objects/FurnitureManager.h"
+#include "Code/objects/Interior.h"
+#include "Code/objects/InteriorManager.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/peds/PedSpawner.h"
@@ -19,6 +22,7 @@
 #include "Code/gameplay/WantedState.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "Code/tasks/HoldObjectTasks.h"
+#include "Code/worldfx/WaterSurface.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/TestConstants.h"
 
@@ -62,6 +66,13 @@ protected:
         CGameCamera::cameraMatrix = savedCamera;
         CGameCamera::fading = false;
         CGameCamera::musicFading = false;
+        CPedSpawner::framesToFirstFill = 5;
+        CPedSpawner::thinOut = 0;
+        CInteriorManager::currentMarker = nullptr;
+        CInteriorManager::ms_rememberedCount = 0;
+        CInteriorManager::ms_furnishedCount = 0;
+        CWaterSurface::Clear();
+        CWaterSurface::nearestWaterDistance = 0.0f;
         CResourceStreamer::Shutdown();
         TearDownWorld();
     }
@@ -83,6 +94,15 @@ protected:
     }
     // Frames until the fade that is running ends.
     static void EndFade() { CGameCamera::fading = false; }
+    // Through the marker the player stands in, every fade run out at once, until the phase is idle again.
+    void TransferFrom(const CVec3& at)
+    {
+        StandAt(at);
+        for (int32_t frame = 0; frame < 5; ++frame) {
+            EndFade();
+            Transfers::Update();
+        }
+    }
 };
 
 TEST_F(ImTransfer, FarTransferWithoutDoorFadesAndMoves)
@@ -125,6 +145,147 @@ TEST_F(ImTransfer, FarTransferWithoutDoorFadesAndMoves)
     EXPECT_EQ(Transfers::phase, Transfers::PHASE_ARRIVED);
     Transfers::Update();
     EXPECT_EQ(Transfers::phase, Transfers::PHASE_IDLE);
+}
+
+// Arriving, the player loses the flag that keeps a ped's step to the outside world, the population is set to fill in
+// around the arrival (thinned out) a few frames on, and the nearest water is found from the arrival at once.
+TEST_F(ImTransfer, TheMoveClearsTheOutsideFlagRefillsThePopulationAndFindsTheWater)
+{
+    Pair(CVec3(100, 100, 0), CVec3(1000, 1000, 500), CVec3(1000, 1010, 500));
+    const CWaterFileVertex water[4] = {{1100, 1000, 4, 0, 0, 0.5f, 0}, {1200, 1000, 4, 0, 0, 0.5f, 0},
+                                       {1100, 1100, 4, 0, 0, 0.5f, 0}, {1200, 1100, 4, 0, 0, 0.5f, 0}};
+    CWaterSurface::AddQuad(water, 1);
+    CWaterSurface::nearestWaterDistance = CWaterSurface::kNoWaterDistance;
+    player->SetPedFlag(PED_FLAG2_SKIP_STEP_OUTSIDE, true);
+    CPedSpawner::framesToFirstFill = 0;
+    CPedSpawner::thinOut = 0;
+    TransferFrom(CVec3(100, 100, 1));
+    ASSERT_EQ(currentArea, 1);
+    EXPECT_FALSE(player->HasPedFlag(PED_FLAG2_SKIP_STEP_OUTSIDE));
+    EXPECT_EQ(CPedSpawner::framesToFirstFill, 10);
+    EXPECT_EQ(CPedSpawner::thinOut, 1);
+    EXPECT_FLOAT_EQ(CWaterSurface::nearestWaterDistance, 100.0f) << "from the arrival, not the door";
+}
+
+// A player ped with the no-walk-in flag is taken through a near marker without walking to its door: no door, no
+// fixed camera, and the marker keeps its flags; the transfer runs on through the fade and the move.
+TEST_F(ImTransfer, TheNoWalkInFlagSkipsTheWalkToTheDoor)
+{
+    const int32_t door = Pair(CVec3(100, 100, 0), CVec3(104, 100, 0), CVec3(104, 104, 0));
+    CInteriorLinkMarker* m = Transfers::GetMarker(door);
+    CObjectEntity* doorObject = Keep(new CObjectEntity);
+    doorObject->SetModelIndexOnly(kPedModel);
+    doorObject->objectFlags |= 0x20;
+    doorObject->GetFullMatrix().position = CVec3(101, 100, 0);
+    CWorldGrid::AddEntity(doorObject);
+    player->SetPedFlag(PED_FLAG2_NO_ENTRY_WALK_IN, true);
+    CGameCamera::fixedViewPosition = CVec3(0, 0, 0);
+    StandAt(CVec3(100, 100, 1));
+    Transfers::Update();
+    ASSERT_EQ(Transfers::entering, m);
+    EXPECT_FALSE(Transfers::farTransfer);
+    EXPECT_EQ(Transfers::door, nullptr);
+    EXPECT_FLOAT_EQ(CGameCamera::fixedViewPosition.x, 0.0f) << "no camera at the door";
+    EXPECT_EQ(m->flags & 0x0002, 0);
+    EXPECT_TRUE(CControlPad::ForPlayer(0)->disableFlags & 0x0008);
+    for (int32_t frame = 0; frame < 4 && Transfers::entering; ++frame) {
+        EndFade();
+        Transfers::Update();
+    }
+    EXPECT_EQ(Transfers::entering, nullptr);
+    EXPECT_EQ(player->m_area, 1);
+    EXPECT_NEAR(player->GetPosition().y, 104.0f, 1e-3f);
+    player->SetPedFlag(PED_FLAG2_NO_ENTRY_WALK_IN, false);
+}
+
+// Furniture the player carries out of a house stays away when the player comes back through the same door;
+// carried back in, it counts as the house's again. Objects a mission owns, or that are no furniture, are not
+// remembered either way.
+TEST_F(ImTransfer, FurnitureCarriedOutOfAHouseStaysAwayOnTheNextVisit)
+{
+    CFurnitureManager::Shutdown();
+    for (CPlacedFurniture& record : CFurnitureManager::ms_placed)
+        CFurnitureManager::ms_freePlaced.AddToHead(&record);
+    CInteriorManager::ms_furnishedCount = 0;
+    CInteriorManager::ms_rememberedCount = 0;
+    CInteriorManager::currentMarker = nullptr;
+    const int32_t door = Pair(CVec3(100, 100, 0), CVec3(1000, 1000, 500), CVec3(1000, 1010, 500));
+    CInteriorLinkMarker* room = Transfers::GetMarker(door)->link;
+    room->flags = 0x4000 | 0x0002;   // the way back out is usable
+    auto carry = [&](CObjectEntity* object) {
+        player->mind->taskManager.AssignSecondary(
+            object ? new CTaskSimpleHoldEntity(object, nullptr, 6, 16, 191, 0, true) : nullptr, 4);
+    };
+
+    TransferFrom(CVec3(100, 100, 1));
+    ASSERT_EQ(currentArea, 1);
+    // The house: one room with a television that the furnishing remembers.
+    CInterior house;
+    house.info.kind = 2;
+    house.info.width = 8;
+    house.info.depth = 6;
+    house.info.height = 4;
+    house.info.rating = 255;
+    house.area = 1;
+    house.MarkFixedTiles();
+    house.roomId = 4242;
+    house.roomMatrix.pos = {1010.0f, 1010.0f, 500.0f};
+    CFurnitureItem tv;
+    tv.modelId = static_cast<uint16_t>(BoxModel(CVec3(-0.5f, -0.5f, -0.25f), CVec3(0.5f, 0.5f, 1.0f)));
+    tv.width = tv.depth = 1;
+    CObjectEntity* set = house.PlaceObject(true, &tv, 2.5f, 3.5f, 0.6f, 0.0f);
+    ASSERT_NE(set, nullptr);
+    CInteriorManager::AddFurnishedRoom(house.roomId);
+    const int32_t memory = CInteriorManager::FindRememberedObjectOf(set);
+    ASSERT_GE(memory, 0);
+    // Pieces that are not the house's: a mission's object with the furniture flag, and a plain object.
+    CObjectEntity* missionPiece = Object(CVec3(1000, 1012, 501));
+    missionPiece->objectFlags |= CObjectEntity::kRemembered;
+    missionPiece->ownerKind = OBJECT_OWNER_MISSION;
+    CInteriorManager::RememberObject(missionPiece, tv.modelId, 99, CVec3(0, 0, 0));
+    CObjectEntity* plain = Object(CVec3(1000, 1013, 501));
+    plain->ownerKind = OBJECT_OWNER_HELD;   // kept by the population's object refresh like the furniture
+    CInteriorManager::RememberObject(plain, tv.modelId, 98, CVec3(0, 0, 0));
+
+    // Out of the house with each piece in hand.
+    struct Case {
+        const char* what;
+        CObjectEntity* object;
+        int32_t record;
+        uint8_t takenAfterOut;
+    } cases[] = {
+        {"the house's television", set, memory, 1},
+        {"a mission's piece", missionPiece, CInteriorManager::FindRememberedObjectOf(missionPiece), 0},
+        {"a plain object", plain, CInteriorManager::FindRememberedObjectOf(plain), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(currentArea, 1);
+        carry(c.object);
+        TransferFrom(room->Centre());
+        ASSERT_EQ(currentArea, 0);
+        EXPECT_EQ(c.object->m_area, 0) << "the carried object comes along";
+        EXPECT_EQ(CInteriorManager::ms_remembered[c.record].taken, c.takenAfterOut);
+        carry(nullptr);
+        TransferFrom(CVec3(100, 100, 1));
+    }
+
+    // The next visit through the same door keeps the memory: the house is furnished without the television.
+    ASSERT_EQ(currentArea, 1);
+    EXPECT_EQ(CInteriorManager::ms_rememberedCount, 3);
+    EXPECT_EQ(house.PlaceObject(true, &tv, 2.5f, 3.5f, 0.6f, 0.0f), nullptr);
+
+    // Carried back in, the television is the house's again.
+    TransferFrom(room->Centre());
+    ASSERT_EQ(currentArea, 0);
+    carry(set);
+    TransferFrom(CVec3(100, 100, 1));
+    ASSERT_EQ(currentArea, 1);
+    EXPECT_EQ(set->m_area, 1);
+    EXPECT_EQ(CInteriorManager::ms_remembered[memory].taken, 0);
+    carry(nullptr);
+    house.Clear();
+    CFurnitureManager::Shutdown();
 }
 
 // The move refreshes the objects around the player where it arrives (a dummy of the room becomes an object) and the
@@ -280,6 +441,10 @@ TEST_F(ImTransfer, OnlyVehiclesTheMarkerAllowsDriveThroughAndDrivingSkipsTheWalk
     EXPECT_EQ(Transfers::entering, nullptr);
 
     m->flags |= 0x0020;
+    car->handlingFlags |= 1u << 27;   // a handling that no marker lets through
+    Transfers::Update();
+    EXPECT_EQ(Transfers::entering, nullptr);
+    car->handlingFlags &= ~(1u << 27);
     Transfers::Update();
     ASSERT_EQ(Transfers::entering, m);
     EXPECT_TRUE(CControlPad::ForPlayer(0)->disableFlags & 0x0008);

@@ -399,9 +399,6 @@ TEST_F(StatTrackerTest, VehicleTrackersScaleTheirTimersBySpeed)
         float speed;
         float perFrame;
     } cases[] = {
-        {"driving fast", CStatTracker::TrackDriving, &CStatTracker::Trackers::driving, 0.9f, 30.0f},
-        {"driving", CStatTracker::TrackDriving, &CStatTracker::Trackers::driving, 0.5f, 10.0f},
-        {"driving slowly", CStatTracker::TrackDriving, &CStatTracker::Trackers::driving, 0.2f, 0.0f},
         {"flying fast", CStatTracker::TrackThirdVehicleClass, &CStatTracker::Trackers::thirdClass, 1.4f, 30.0f},
         {"flying", CStatTracker::TrackThirdVehicleClass, &CStatTracker::Trackers::thirdClass, 0.6f, 10.0f},
         {"flying slowly", CStatTracker::TrackThirdVehicleClass, &CStatTracker::Trackers::thirdClass, 0.5f, 0.0f},
@@ -438,6 +435,31 @@ TEST_F(StatTrackerTest, VehicleTrackersScaleTheirTimersBySpeed)
         EXPECT_FLOAT_EQ(CStatTracker::trackers.thirdClass, c.perFrame) << c.what;
     }
     v->m_matrix->up.z = 1.0f;
+    // Driving: a car out of the water always learns at the fast rate; a sinking car or another class by speed.
+    struct DrivingCase {
+        const char* what;
+        int32_t physicsClass;
+        bool sinking;
+        float speed;
+        float perFrame;
+    } drivingCases[] = {
+        {"a car, fast", 0, false, 0.9f, 30.0f},
+        {"a car, slowly", 0, false, 0.2f, 30.0f},
+        {"a sinking car, fast", 0, true, 0.9f, 30.0f},
+        {"a sinking car", 0, true, 0.5f, 10.0f},
+        {"a sinking car, slowly", 0, true, 0.2f, 0.0f},
+        {"another class", 1, false, 0.5f, 10.0f},
+        {"another class, slowly", 1, false, 0.2f, 0.0f},
+    };
+    for (const DrivingCase& c : drivingCases) {
+        CStatTracker::trackers = CStatTracker::Trackers{};
+        v->physicsClass = c.physicsClass;
+        v->SetVehicleFlag(CVehicleEntity::kFlagUnderWater, c.sinking);
+        v->moveSpeed = CVec3(0.0f, c.speed, 0.0f);
+        CStatTracker::TrackDriving(v);
+        EXPECT_FLOAT_EQ(CStatTracker::trackers.driving, c.perFrame) << c.what;
+    }
+    v->physicsClass = 0;
     v->SetVehicleFlag(CVehicleEntity::kFlagUnderWater, false);
     // Past the interval the skill gains the rate, truncated for the integer stat.
     CStatTracker::rates[37] = 0.02f;

@@ -23,6 +23,7 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/EnvironmentCycleTables.h"
+#include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WorldRenderer.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 
@@ -257,6 +258,66 @@ TEST_F(TwoPlayerRestartTest, TheRestartClearsTheStationAndTheObjectsAndReloadsAt
     delete dummy;
 }
 
+// The restart's clear-out takes every ped the population may remove, however far away, and keeps a mission's; the
+// traffic's car top-up and the population's first fill come ten frames on, the first fill thinned after a death.
+TEST_F(TwoPlayerRestartTest, TheRestartEmptiesThePopulationAndRefillsItSoon)
+{
+    struct Case {
+        const char* what;
+        int32_t pedState;
+        uint32_t restartAt;
+        uint8_t thinOut;
+    } cases[] = {
+        {"wasted", PED_DEAD, 3501, 1},
+        {"busted", PED_ARRESTED, 4000, 0},
+    };
+    uint32_t at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Beyond the 4000 units that the restart clears around the player, the hospital and the police station.
+        CPedEntity* stray = new CPedEntity(4);
+        stray->SetPosition(CVec3(-2950.0f, -2950.0f, 1.0f));
+        CPedEntity* missionPed = new CPedEntity(4);
+        missionPed->creatorKind = PED_CREATOR_MISSION;
+        missionPed->SetPosition(CVec3(-2950.0f, -2940.0f, 1.0f));
+        const int32_t straySlot = CEntityPools::ms_pedPool->IndexOf(stray);
+        CResourceStreamer::SetVehicleTopUpCountdown(300);
+        CPedSpawner::framesToFirstFill = 0;
+        CPedSpawner::thinOut = 0;
+        first->SetPosition(CVec3(0.0f, 0.0f, 1.0f));
+        first->pedState = c.pedState;
+        UpdateAt(at);
+        UpdateAt(at + 3001);
+        UpdateAt(at + c.restartAt);
+        ASSERT_EQ(CTwoPlayerGame::restartState, 0);
+        EXPECT_FALSE(CEntityPools::ms_pedPool->IsInUse(straySlot)) << "the far street ped is gone";
+        EXPECT_TRUE(CEntityPools::ms_pedPool->IsInUse(CEntityPools::ms_pedPool->IndexOf(missionPed)));
+        EXPECT_EQ(CResourceStreamer::VehicleTopUpCountdown(), 10);
+        EXPECT_EQ(CPedSpawner::framesToFirstFill, 10);
+        EXPECT_EQ(CPedSpawner::thinOut, c.thinOut);
+        delete missionPed;
+        at += 10000;
+    }
+    CPedSpawner::framesToFirstFill = 5;
+    CPedSpawner::thinOut = 0;
+}
+
+// Respawning finds the nearest water at once instead of on the water's next periodic look.
+TEST_F(TwoPlayerRestartTest, TheRespawnFindsTheNearestWaterAtOnce)
+{
+    const CWaterFileVertex water[4] = {{100, 0, 4, 0, 0, 0.5f, 0}, {200, 0, 4, 0, 0, 0.5f, 0},
+                                       {100, 100, 4, 0, 0, 0.5f, 0}, {200, 100, 4, 0, 0, 0.5f, 0}};
+    CWaterSurface::AddQuad(water, 1);
+    const CVec3 savedCamera = CGameCamera::cameraMatrix.position;
+    CGameCamera::cameraMatrix.position = CVec3(0.0f, 10.0f, 50.0f);
+    CWaterSurface::nearestWaterDistance = CWaterSurface::kNoWaterDistance;
+    CTwoPlayerGame::RespawnPlayer(first, 0.0f, 10.0f, 1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(CWaterSurface::nearestWaterDistance, 100.0f);
+    CGameCamera::cameraMatrix.position = savedCamera;
+    CWaterSurface::Clear();
+    CWaterSurface::nearestWaterDistance = 0.0f;
+}
+
 // A player who dies at the wheel leaves the vehicle abandoned, or wrecked when it was; a passenger leaves its seat.
 TEST_F(TwoPlayerRestartTest, TheRestartTakesThePlayerOutOfItsVehicle)
 {
@@ -456,6 +517,36 @@ TEST_F(TwoPlayerRestartTest, DriftingApartEndsTheTwoPlayerGame)
     pistol.slot = savedSlots[0];
     gun.slot = savedSlots[1];
     EXPECT_EQ(CTwoPlayerGame::leader, CTwoPlayerGame::kNoLeader);
+}
+
+// Starting the two-player game gives the second player the first player's weapons and pick, but not a pick the
+// two-player game does not allow.
+TEST_F(TwoPlayerRestartTest, TheSecondPlayerTakesOnlyAnAllowedPick)
+{
+    AddSecond(CVec3(5.0f, 0.0f, 1.0f));
+    CWeaponData& pistol = CWeaponData::Get(22, 1);
+    CWeaponData& minigun = CWeaponData::Get(35, 1);   // one of the types two players may not use
+    const int32_t savedSlots[] = {pistol.slot, minigun.slot};
+    pistol.slot = 2;
+    minigun.slot = 7;
+    first->ReceiveWeapon(22, 30);
+    first->ReceiveWeapon(35, 500);
+    struct Case {
+        int8_t firstPick;
+        int8_t secondPick;
+    } cases[] = {{2, 2}, {7, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstPick);
+        first->playerData->chosenWeaponSlot = c.firstPick;
+        CTwoPlayerGame::SaveFirstPlayerWeapons(true);
+        EXPECT_TRUE(second->HasWeapon(35));
+        EXPECT_EQ(second->playerData->chosenWeaponSlot, c.secondPick);
+        EXPECT_EQ(first->playerData->chosenWeaponSlot, c.firstPick);
+    }
+    first->RemoveAllWeapons();
+    second->RemoveAllWeapons();
+    pistol.slot = savedSlots[0];
+    minigun.slot = savedSlots[1];
 }
 
 // The leash on velocities: beyond the leash distance a driven vehicle or a jetpack flight loses the part of its

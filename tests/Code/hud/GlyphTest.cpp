@@ -78,6 +78,34 @@ protected:
     int32_t savedWidth = 0, savedHeight = 0;
 };
 
+// The sample world's two fonts (the white 5 x 7 shapes of a 256 x 256 grid) show every character the player panel
+// draws: its clock and money in typeface 3, its ammunition in typeface 1. A blank cell would drop the character.
+TEST_F(GlyphTest, TheSampleFontsShowEveryCharacterOfThePlayerPanel)
+{
+    const std::vector<uint8_t> font = testkit::LatinFontPixels(256, 256, true, [](int32_t) { return 0xFFFFFFFFu; });
+    // A cell is 16 pixels wide and 20 high (256 / 12.8); the last row is cut off at the bottom.
+    auto shows = [&](uint16_t glyph) {
+        const int32_t x0 = glyph % 16 * 16, y0 = glyph / 16 * 20;
+        for (int32_t y = y0; y < y0 + 20 && y < 256; ++y)
+            for (int32_t x = x0; x < x0 + 16; ++x)
+                if (font[(static_cast<size_t>(y) * 256 + x) * 4 + 3] != 0)
+                    return true;
+        return false;
+    };
+    const struct {
+        int32_t typeface;
+        const char* characters;
+    } uses[] = {{3, "0123456789:$-"}, {1, "0123456789-"}};
+    for (const auto& use : uses) {
+        CTextRenderer::SetTypeface(use.typeface);
+        for (const char* c = use.characters; *c; ++c) {
+            const uint16_t glyph = CTextRenderer::MapGlyph(static_cast<uint16_t>(*c), CTextRenderer::current.fontSlot,
+                                                           CTextRenderer::current.remapMode);
+            EXPECT_TRUE(shows(glyph)) << "typeface " << use.typeface << ", '" << *c << "' (glyph " << glyph << ")";
+        }
+    }
+}
+
 TEST_F(GlyphTest, TypefacesChooseTheSlotAndRemappedGlyphs)
 {
     struct Case {

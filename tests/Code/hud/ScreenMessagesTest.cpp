@@ -297,6 +297,33 @@ TEST_F(ScreenMessagesTest, BuildTextsHandsTheFilledTextsToTheHudInTheirPasses)
     EXPECT_EQ(CHudDisplay::bigMessageBusy[6], 0.0f);
 }
 
+// "WASTED" (style 2) stays on the HUD while its message lasts and leaves with it, though the HUD marks the slot
+// busy once shown; the styles that time themselves (0 and 1) keep their text while the HUD still shows it.
+TEST_F(ScreenMessagesTest, AnExpiredStyleTwoMessageLeavesTheHudWhileSelfTimedStylesRunOn)
+{
+    const Text wasted = T(u"WASTED");
+    const struct {
+        int32_t style;
+        bool leaves;
+    } cases[] = {{2, true}, {0, false}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        CFrameClock::gameTimeMs = 0;
+        CScreenMessages::ShowBigMessage(wasted.data(), 4000, c.style);
+        CScreenMessages::BuildTexts(1);
+        CHudDisplay::bigMessageBusy[c.style] = 1.0f;   // shown: the HUD refuses new text for the slot
+        At(3000);
+        CScreenMessages::BuildTexts(1);
+        EXPECT_EQ(Str(CHudDisplay::bigMessages[c.style]), u"WASTED");
+        At(4001);
+        EXPECT_EQ(CScreenMessages::bigMessages[c.style][0].text, nullptr);
+        CScreenMessages::BuildTexts(1);
+        EXPECT_EQ(Str(CHudDisplay::bigMessages[c.style]), c.leaves ? u"" : u"WASTED");
+        EXPECT_EQ(CHudDisplay::bigMessageBusy[c.style], c.leaves ? 0.0f : 1.0f);
+        CScreenMessages::ClearBigMessageStyle(c.style);
+    }
+}
+
 // Mission texts in a temporary data folder.
 class ScreenMessagesTextTest : public ScreenMessagesTest {
 protected:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Code/hud/TouchControls.h"
+#include "OS/OsLog.h"
 #include "online/ScreenShape.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TouchFakes.h"
@@ -148,11 +149,20 @@ TEST_F(TouchLayoutTest, UserFileReplacesDefaultEntriesAndIsNeverShifted)
     ExpectEntry(9, 500, 30, 6, 7);
 }
 
-TEST_F(TouchLayoutTest, MissingFilesLeaveTheDefaults)
+TEST_F(TouchLayoutTest, MissingFilesLeaveTheDefaultsAndAMissingDefaultFileIsToldOnce)
 {
+    std::vector<std::string> log;
+    OsLogSetSink([](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+                 &log);
+    CTouchControls::layoutMissingTold = 0;
     CTouchControls::Init();
+    CTouchControls::Init();
+    OsLogSetSink(nullptr, nullptr);
     for (int32_t i = 0; i < CTouchControls::kLayoutPositions; ++i)
         ExpectEntry(i, 0, 0, 10, 10);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "data\\TouchDefaultTablet4x3.cfg: cannot be opened; the touch controls and the HUD's panels have "
+                      "no places of their own: every one sits in the top-left corner at 10 x 10 units");
 }
 
 TEST_F(TouchLayoutTest, EveryPositionNameIsRead)

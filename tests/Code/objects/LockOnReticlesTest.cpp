@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
@@ -13,6 +14,7 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptThread.h"
 #include "testkit/ExplosionLog.h"
+#include "testkit/ScriptFileWriter.h"
 #include "testkit/TaskTestWorld.h"
 
 namespace {
@@ -171,8 +173,17 @@ TEST_F(LockOnReticlesTest, ScreenPointTargetsOnlyUnderANamedScript)
     CScriptEngine::activeList = &thread;
     EXPECT_EQ(CLockOnReticles::FindTargetNearScreenPoint(&x, &y, 0.0f, 0.0f, 100.0f, 330.0f, 250.0f, 10.0f),
               nullptr)
-        << "the list of names is empty";
-    std::memcpy(CLockOnReticles::anyTargetScripts[2], "heist", 6);
+        << "no script named any";
+    // The mission script names it.
+    testkit::ScriptFile file;
+    file.modelNames = {""};
+    file.main.Wait(0);
+    file.targetScripts = {"boat", "", "heist"};
+    const std::vector<uint8_t> bytes = testkit::WriteScriptFile(file);
+    const int32_t savedBytes = CScriptEngine::loadedBytes;
+    std::memcpy(ScriptSpace, bytes.data(), bytes.size());
+    CScriptEngine::loadedBytes = static_cast<int32_t>(bytes.size());
+    ASSERT_TRUE(CScriptEngine::ReadTargetScriptNames());
     EXPECT_EQ(CLockOnReticles::FindTargetNearScreenPoint(&x, &y, 0.0f, 0.0f, 100.0f, 330.0f, 250.0f, 10.0f), ped);
     EXPECT_NEAR(x, 330.0f / 320.0f - 1.0f, 1e-5f);
     EXPECT_NEAR(y, 250.0f / 240.0f - 1.0f, 1e-5f);
@@ -184,7 +195,11 @@ TEST_F(LockOnReticlesTest, ScreenPointTargetsOnlyUnderANamedScript)
                                                          10.0f),
               nullptr)
         << "farther than a fifteenth of the width from the point";
-    std::memset(CLockOnReticles::anyTargetScripts, 0, sizeof CLockOnReticles::anyTargetScripts);
+    std::memset(ScriptSpace, 0, bytes.size());
+    CScriptEngine::loadedBytes = 0;
+    EXPECT_FALSE(CScriptEngine::ReadTargetScriptNames()) << "no script, no names";
+    EXPECT_EQ(CLockOnReticles::anyTargetScripts[2][0], 0);
+    CScriptEngine::loadedBytes = savedBytes;
     CScriptEngine::activeList = savedScripts;
 }
 

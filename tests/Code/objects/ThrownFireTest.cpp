@@ -65,8 +65,8 @@ protected:
         CExplosionManager::ResetExplosions();
         CProjectileManager::RemoveAll();
         CPlayerRecord::ms_players[0].ped = nullptr;
-        CPlayerRecord::ms_players[0].playerData.heatSeekVehicle = nullptr;
-        CPlayerRecord::ms_players[0].playerData.heatSeekStart = 0;
+        CPlayerRecord::ms_players[0].playerData.SetLockOnVehicle(nullptr);
+        CPlayerRecord::ms_players[0].playerData.scopeTimer = 0;
         CLockOnReticles::reticles[0] = CLockOnReticles::reticles[1] = {};
         std::memcpy(CWeaponData::ms_records, savedRecords, sizeof savedRecords);
         CGameCamera::ActiveView() = savedView;
@@ -165,7 +165,8 @@ TEST_F(ThrownFireTest, HeatSeekerHomesOnlyOnALockOlderThan1500Ms)
     vehicles.push_back(quarry);
     quarry->SetPosition(CVec3(0.0f, 60.0f, 1.0f));
     CPlayerData& data = CPlayerRecord::ms_players[0].playerData;
-    data.heatSeekVehicle = quarry;
+    data.SetLockOnVehicle(quarry);
+    ASSERT_EQ(data.LockOnVehicle(), quarry);
     const uint32_t now = TaskTestWorld::Time();
 
     const struct Case {
@@ -175,7 +176,7 @@ TEST_F(ThrownFireTest, HeatSeekerHomesOnlyOnALockOlderThan1500Ms)
     } cases[] = {{1500, 1.0f, 19}, {1510, 1.0f, 20}, {1510, 0.0f, 19}};
     for (const Case& c : cases) {
         CProjectileManager::RemoveAll();
-        data.heatSeekStart = now - c.lockAge;
+        data.scopeTimer = static_cast<int32_t>(now - c.lockAge);
         CLockOnReticles::reticles[0] = {};
         CLockOnReticles::reticles[0].lockLevel = c.reticleLevel;
         CLockOnReticles::reticles[0].g = 255;
@@ -186,6 +187,22 @@ TEST_F(ThrownFireTest, HeatSeekerHomesOnlyOnALockOlderThan1500Ms)
         EXPECT_EQ(ProjectilesInFlight()[0].target, c.type == 20 ? quarry : nullptr) << c.lockAge;
         EXPECT_EQ(CLockOnReticles::reticles[0].g, c.type == 20 ? 0 : 255) << "red once it homes";
     }
+
+    // A locked vehicle that has since gone leaves no lock: a plain rocket.
+    auto* gone = new CVehicleEntity;
+    ASSERT_NE(gone, nullptr);
+    gone->SetPosition(CVec3(0.0f, 60.0f, 1.0f));
+    data.SetLockOnVehicle(gone);
+    delete gone;
+    EXPECT_EQ(data.LockOnVehicle(), nullptr);
+    CProjectileManager::RemoveAll();
+    data.scopeTimer = static_cast<int32_t>(now - 1510);
+    CLockOnReticles::reticles[0].lockLevel = 1.0f;
+    CWeaponInstance rocket = Slot(36);
+    EXPECT_TRUE(rocket.FireProjectile(me, CVec3(0.0f, 0.5f, 1.0f), nullptr, nullptr, 0.0f));
+    ASSERT_EQ(ProjectilesInFlight().size(), 1u);
+    EXPECT_EQ(ProjectilesInFlight()[0].type, 19);
+    EXPECT_EQ(ProjectilesInFlight()[0].target, nullptr);
 
     // Outside the launcher views a player cannot fire it.
     CGameCamera::ActiveView().mode = 46;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "Code/Core/FrameClock.h"
@@ -11,6 +12,7 @@
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/hud/TouchControls.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/objects/WeaponInstance.h"
 #include "Code/peds/PedEntity.h"
@@ -200,6 +202,53 @@ TEST_F(VehicleGunsTest, AGunShotDamagesTheVehicleItHits)
 
 // The gun's end point is raised onto the nearest vehicle near its line, unless that vehicle is the shooter, the
 // excluded entity, flagged out of the test, or too high for its distance.
+// A turret shell hits every vehicle, ped and object whose bounding sphere its line crosses, also one behind another;
+// the firing tank, its driver, a ped beside the line and a vehicle past its end are spared.
+TEST_F(VehicleGunsTest, ATurretShellHitsWhatItsLineCrosses)
+{
+    const int32_t box = world.BoxModel(CVec3(-1.0f, -2.0f, 0.0f), CVec3(1.0f, 2.0f, 2.0f));   // sphere radius 3
+    const int32_t ball = world.SphereModel(CVec3(0.0f, 0.0f, 0.0f), 0.5f);
+    ASSERT_GE(box, 0);
+    ASSERT_GE(ball, 0);
+    CVehicleEntity* tank = Vehicle(CVec3(0.0f, 0.0f, 0.0f), box);
+    CVehicleEntity* first = Vehicle(CVec3(0.0f, 20.0f, 0.0f), box);
+    CVehicleEntity* behind = Vehicle(CVec3(2.0f, 40.0f, 0.0f), box);
+    CVehicleEntity* past = Vehicle(CVec3(0.0f, 68.0f, 0.0f), box);
+    auto ped = [&](const CVec3& at) {
+        CPedEntity* p = world.AddPed(4);
+        p->m_modelIndex = static_cast<int16_t>(ball);
+        p->SetPosition(at);
+        CWorldGrid::AddEntity(p);
+        return p;
+    };
+    CPedEntity* driver = ped(CVec3(0.0f, 1.2f, 1.0f));
+    driver->vehicle = tank;
+    CPedEntity* crossing = ped(CVec3(0.3f, 30.0f, 1.0f));
+    CPedEntity* beside = ped(CVec3(1.0f, 30.0f, 1.0f));
+    std::unique_ptr<CObjectEntity> crate(new CObjectEntity);
+    crate->SetModelIndexOnly(ball);
+    crate->SetPosition(CVec3(0.0f, 50.0f, 1.2f));
+    crate->breakKind = 20;
+    crate->m_flags |= ENTITY_FLAG_USES_COLLISION | ENTITY_FLAG_VISIBLE;
+    CWorldGrid::AddEntity(crate.get());
+    const float full = first->health;
+
+    FireTankShellAlongLine(tank, driver, CVec3(0.0f, 1.0f, 1.0f), CVec3(0.0f, 61.0f, 1.0f));
+    EXPECT_EQ(tank->health, full);
+    EXPECT_LT(first->health, full);
+    EXPECT_LT(behind->health, full) << "the shell's line goes on past the first vehicle";
+    EXPECT_EQ(past->health, full);
+    EXPECT_EQ(driver->health, 100.0f);
+    EXPECT_LT(crossing->health, 100.0f);
+    EXPECT_EQ(beside->health, 100.0f) << "a ball of radius 0.5 a unit from the line";
+    EXPECT_FALSE(crate->HasFlag(ENTITY_FLAG_VISIBLE)) << "smashed";
+
+    for (CPedEntity* p : {driver, crossing, beside})
+        CWorldGrid::RemoveEntity(p);
+    driver->vehicle = nullptr;
+    CWorldGrid::RemoveEntity(crate.get());
+}
+
 TEST_F(VehicleGunsTest, AimHeightFollowsTheVehicleNearTheLine)
 {
     const int32_t box = world.BoxModel(CVec3(-1.0f, -2.0f, 0.0f), CVec3(1.0f, 2.0f, 2.0f));

@@ -471,6 +471,7 @@ TEST_F(ShotThroughTest, AVehicleHitMovesToTheFirstOccupantThatCanBeShotInside)
     CPedEntity* passenger = Ball(CVec3(2.0f, 0.0f, 0.0f), 0.5f);
     car->driver = driver;
     car->passengers[3] = passenger;
+    EXPECT_TRUE(driver->HasPedFlag(PED_FLAG_SHOT_INSIDE_VEHICLE)) << "a new ped may be shot inside its vehicle";
     struct Case {
         bool driverFlag, passengerFlag;
         CWorldEntity* expected;
@@ -481,8 +482,8 @@ TEST_F(ShotThroughTest, AVehicleHitMovesToTheFirstOccupantThatCanBeShotInside)
         {true, true, passenger, 2.5f},
     };
     for (const Case& c : cases) {
-        driver->canBeShotInside = c.driverFlag;
-        passenger->canBeShotInside = c.passengerFlag;
+        driver->SetPedFlag(PED_FLAG_SHOT_INSIDE_VEHICLE, c.driverFlag);
+        passenger->SetPedFlag(PED_FLAG_SHOT_INSIDE_VEHICLE, c.passengerFlag);
         CWorldEntity* entity = car.get();
         CCollisionContact hit = Hit(CVec3(9.0f, 0.0f, 0.0f), CVec3(1.0f, 0.0f, 0.0f));
         CWeaponInstance::RefineVehicleHit(entity, hit, CVec3(10.0f, 0.0f, 0.0f), CVec3(-10.0f, 0.0f, 0.0f));

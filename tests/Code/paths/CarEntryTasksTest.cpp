@@ -13,6 +13,8 @@
 #include "Code/paths/CarPedPlacement.h"
 #include "Code/paths/CarStepTasks.h"
 #include "Code/paths/SeatChangeTasks.h"
+#include "Code/scene/ClumpModelDef.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/tasks/TaskFactory.h"
 #include "Code/vehicles/CarEntity.h"
 #include "tests/Code/paths/CarDoorFixture.h"
@@ -68,8 +70,16 @@ protected:
 
 TEST_F(CarEntryTasksTest, DriverEntryWalksAlignsOpensGetsInClosesAndSits)
 {
+    // The driver's model names two radio stations (each stored plus 1).
+    constexpr int32_t kDriverModel = 121;
+    CPedModelDef driverModel;
+    driverModel.radio1 = 3;
+    driverModel.radio2 = 7;
+    CModelDefStore::ms_models[kDriverModel] = &driverModel;
     CCarEntity* car = Car();
+    car->radioStation = 0;
     CPedEntity* ped = Ped();
+    ped->SetModelIndexOnly(kDriverModel);
     auto entry = EntryAtLeftFront(car, ped);
     ASSERT_TRUE(Next(*entry, ped));
     EXPECT_EQ(Type(*entry), 801);
@@ -91,12 +101,16 @@ TEST_F(CarEntryTasksTest, DriverEntryWalksAlignsOpensGetsInClosesAndSits)
     }
     static_cast<CTaskSimple*>(entry->child)->Perform(ped);
     EXPECT_EQ(car->driver, ped);
+    EXPECT_EQ(car->radioStation, 0);
     EXPECT_FALSE(Next(*entry, ped));   // seated: the entry is over
+    // The new driver tunes the radio to one of its model's stations as the entry ends.
+    EXPECT_TRUE(car->radioStation == 3 || car->radioStation == 7) << int(car->radioStation);
     entry.reset();
     EXPECT_EQ(car->doorsEntering, 0);
     EXPECT_EQ(car->pedsAtDoors, 0);
     delete ped;   // its drive step owns the placement it took over
     delete car;
+    CModelDefStore::ms_models[kDriverModel] = nullptr;
 }
 
 // The door placement starts the ped where he stood and has blended that start away 600 ms after the entry reached

@@ -511,6 +511,30 @@ TEST_F(OutfitBuilderTest, TheModelTakesANewClumpOnlyWhenTheOutfitChanged)
     CTextureDictPool::Shutdown();
 }
 
+TEST_F(OutfitBuilderTest, AModelKeepsItsClumpWhenNoPartCanBeLoaded)
+{
+    SetUpPlayer(DefaultParts());
+    CTextureDictPool::Init();
+    CClumpModelDef* def = CModelDefStore::AddClump(1);
+    def->texDictSlot = static_cast<int16_t>(CTextureDictPool::AddSlot("playerdict", "player", 0));
+    def->SetClump(ReadClump(testkit::ClumpFile({testkit::SkinnedClump("player", {1, 2, 3, 4})})));
+    SgClump* before = def->GetClump();
+    const int32_t vertices = BuiltGeometry(before)->numVertices;
+    ASSERT_GT(vertices, 0);
+    // The level defines no models to load the parts into: an empty body would make the player vanish.
+    for (int32_t slot = 0; slot < COutfit::kModelSlots; ++slot)
+        CModelDefStore::ms_models[COutfitBuilder::kFirstPartModel + slot] = nullptr;
+
+    COutfit outfit;
+    outfit.Clear();
+    COutfitBuilder::BuildModel(1, &outfit, nullptr, false);
+    EXPECT_EQ(def->GetClump(), before);
+    EXPECT_EQ(BuiltGeometry(def->GetClump())->numVertices, vertices);
+
+    def->DeleteSceneObject();
+    CTextureDictPool::Shutdown();
+}
+
 TEST_F(OutfitBuilderTest, ClothesRulesActOnTheBuildsCopyOnly)
 {
     SetUpPlayer(DefaultParts(), testkit::ClothesRulesFile({{"hide vest hands"}}));

@@ -281,13 +281,13 @@ TEST_F(PedSeatTest, ADriverPassesItsModelsPreferenceToTheVehicle)
         CPedEntity* driver = Seat(-1);
         GameRandomSeed(seed);
         driver->PickVehiclePreference();
-        EXPECT_EQ(car->driverPreference, first ? 3 : 8) << seed;
+        EXPECT_EQ(car->radioStation, first ? 3 : 8) << seed;
         CVehicleEntity::Track(car->driver, static_cast<CPedEntity*>(nullptr));
     }
     CPedEntity* passenger = Seat(0);
-    car->driverPreference = 0;
+    car->radioStation = 0;
     passenger->PickVehiclePreference();
-    EXPECT_EQ(car->driverPreference, 0) << "only the driver";
+    EXPECT_EQ(car->radioStation, 0) << "only the driver";
 }
 
 TEST_F(PedDrawTest, ValidPedsAndTheWorldList)

@@ -420,13 +420,15 @@ TEST_F(ObjectRefreshTest, ObjectsReturnToTheirDummiesBeyondTheExchangeDistanceUn
     CObjectEntity* o = ObjectOf(d);
     ASSERT_NE(o, nullptr);
 
-    // Far from the focus, but its related entity is near.
+    // Far from the focus, but the vehicle a script linked it to is near.
     o->SetPosition(CVec3(90.0f, 0.0f, 0.0f));
-    CPedEntity* nearby = Ped(4, CVec3(1.0f, 0.0f, 1.0f));
-    o->relatedEntity = nearby;
+    CVehicleEntity* nearby = LooseVehicle(CVec3(1.0f, 0.0f, 1.0f));
+    o->SetLinkedVehicle(nearby);
     CPedSpawner::ProcessObject(o, CVec3(0.0f, 0.0f, 0.0f));
     EXPECT_TRUE(IsLive(CEntityPools::ms_objectPool, o));
-    o->relatedEntity = nullptr;
+    CWorldGrid::RemoveEntity(nearby);
+    delete nearby;
+    EXPECT_EQ(o->linkedVehicle, nullptr);
 
     // A ped standing where the dummy goes keeps the object.
     CPedEntity* blocker = LoosePed(4, CVec3(60.0f, 0.0f, 0.5f));

@@ -242,6 +242,21 @@ TEST_F(PlayerPedTest, IdleBitAfterHalfASecondStill)
     EXPECT_EQ(player->playerData->idleTimer, 0);
 }
 
+// The rain falls on a ped with open sky above it; a roof over it keeps it dry, one beside it or below it does not.
+TEST_F(PlayerPedTest, RainFallsOnAPedWithNothingOverIt)
+{
+    CPlayerPedEntity* player = Player(0);
+    player->SetPosition(CVec3(0.0f, 0.0f, 1.0f));
+    Ground(0.0f);
+    EXPECT_TRUE(CPlayerPedEntity::IsStandingInRain(player)) << "open sky";
+    Building(BoxModel(CVec3(-2.0f, -2.0f, 0.0f), CVec3(2.0f, 2.0f, 0.3f)), CVec3(20.0f, 0.0f, 8.0f));
+    EXPECT_TRUE(CPlayerPedEntity::IsStandingInRain(player)) << "a roof beside the ped";
+    Building(BoxModel(CVec3(-2.0f, -2.0f, 0.0f), CVec3(2.0f, 2.0f, 0.3f)), CVec3(0.0f, 0.0f, 8.0f));
+    EXPECT_FALSE(CPlayerPedEntity::IsStandingInRain(player)) << "a roof over the ped";
+    player->SetPosition(CVec3(0.0f, 0.0f, 10.0f));
+    EXPECT_TRUE(CPlayerPedEntity::IsStandingInRain(player)) << "standing on the roof";
+}
+
 // A sway level set from outside sways the camera by level / 255 while it is non-zero, fading or not; a fading level
 // drops by one per step and at its end resets the time scale and the sway.
 TEST_F(PlayerPedTest, SwayLevelSwaysTheCamera)

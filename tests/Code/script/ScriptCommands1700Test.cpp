@@ -26,6 +26,7 @@
 #include "Code/tasks/SeatTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/TaskLists.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/BulletTracers.h"
 #include "testkit/DecisionFileWriter.h"
@@ -142,6 +143,15 @@ protected:
         return false;
     }
     CVehicleEntity* Car(const CVec3& at = CVec3(5.0f, 0.0f, 3.0f)) { return Vehicle(carModel, at); }
+    // An automobile (the attitude queries are the car's).
+    CCarEntity* Automobile(const CVec3& at = CVec3(5.0f, 0.0f, 3.0f))
+    {
+        CCarEntity* c = Keep(new CCarEntity(carModel, 1, true));
+        c->EnsureMatrix();
+        c->SetPosition(at);
+        CWorldGrid::AddEntity(c);
+        return c;
+    }
     // A part that creates a searchlight (1713) at a mission thread's or not, writing and tracing its handle in the
     // global.
     static void SearchlightPart(ScriptCode& c, const std::string& label, uint16_t global)
@@ -341,7 +351,8 @@ TEST_F(Sc17ATest, Conditions)
 }
 
 // 1708 answers the speed of the ped, or of the vehicle it sits in, times 50; a stale ped leaves the variable.
-// 1726 answers the vehicle's roll in degrees, the flat length negated upside down.
+// 1726 answers the car's roll in degrees, the flat length negated upside down; a vehicle that is no car leaves the
+// variable alone.
 TEST_F(Sc17ATest, SpeedAndRoll)
 {
     CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
@@ -372,8 +383,9 @@ TEST_F(Sc17ATest, SpeedAndRoll)
         bool upsideDown;
         float expected;
     } cases[] = {{0.0f, false, 0.0f}, {30.0f, false, 30.0f}, {-45.0f, false, -45.0f}, {30.0f, true, 150.0f}};
+    CCarEntity* automobile = Automobile();
     for (const Case& c : cases) {
-        CPlacementMatrix& m = car->GetFullMatrix();
+        CPlacementMatrix& m = automobile->GetFullMatrix();
         const CVec3 position = m.position;
         const float r = c.rollDegrees * kSc17APi / 180.0f;
         m.right = CVec3(std::cos(r), 0.0f, std::sin(r));
@@ -383,9 +395,15 @@ TEST_F(Sc17ATest, SpeedAndRoll)
             m.up = m.up * -1.0f;
         m.position = position;
         ScriptCode roll;
-        roll.Label("s").Op(1726).Int(Handle(car)).Global(kSc17AVar);
+        roll.Label("s").Op(1726).Int(Handle(automobile)).Global(kSc17AVar);
         EXPECT_NEAR(ResultFloat(roll), c.expected, 1e-3f) << c.rollDegrees << " " << c.upsideDown;
     }
+    ScriptCode notACar;
+    notACar.Label("s").Op(1726).Int(Handle(car)).Global(kSc17AVar).Op(2503).Global(kSc17AVar);
+    Load(End(notACar));
+    CScriptEngine::WriteGlobalInt(kSc17AVar, 777);
+    Go("s");
+    EXPECT_EQ(Traced(), 777);
 }
 
 // The searchlights: creation, the cleanup list, patrols, following, the beam test, deletion and a full table.

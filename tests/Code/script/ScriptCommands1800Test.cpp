@@ -488,7 +488,7 @@ TEST_F(Sc18ACommandsTest, ObjectHealthStateAndBreaking)
     }
     EXPECT_FALSE(CBreakingObjectManager::records[1].inUse);
     CBreakingObjectManager::Shutdown();
-    EXPECT_EQ(crate->broken, 1);
+    EXPECT_TRUE(crate->objectFlags & CObjectEntity::kBrokenIntoPieces);
     EXPECT_EQ(crate->m_flags & (ENTITY_FLAG_VISIBLE | ENTITY_FLAG_USES_COLLISION), 0u);
     EXPECT_NE(crate->m_flags & ENTITY_FLAG_AT_REST, 0u);
     EXPECT_TRUE(crate->HasPhys(PHYS_IMMUNE_TO_EXPLOSIONS));

@@ -29,6 +29,7 @@
 #include "Code/tasks/SeekEntityTasks.h"
 #include "Code/tasks/SmallTasks.h"
 #include "Code/tasks/TaskLists.h"
+#include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HelicopterEntity.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
@@ -115,6 +116,15 @@ protected:
     static int32_t Handle(const CVehicleEntity* v) { return CEntityPools::VehicleHandle(v); }
     static int32_t Handle(const CObjectEntity* o) { return CEntityPools::ObjectHandle(o); }
     CVehicleEntity* Car(const CVec3& at = CVec3(5.0f, 0.0f, 3.0f)) { return Vehicle(carModel, at); }
+    // An automobile (the attitude queries are the car's).
+    CCarEntity* Automobile(const CVec3& at = CVec3(5.0f, 0.0f, 3.0f))
+    {
+        CCarEntity* c = Keep(new CCarEntity(carModel, 1, true));
+        c->EnsureMatrix();
+        c->SetPosition(at);
+        CWorldGrid::AddEntity(c);
+        return c;
+    }
     // A rope of the entity with the load hanging on it.
     static void Rope(const CWorldEntity* owner, CPhysicalEntity* load, float extension)
     {
@@ -226,7 +236,8 @@ TEST_F(Sc19ACommandsTest, PedRelationWords)
     EXPECT_EQ(ped->relationWords[4], 0u);
 }
 
-// 1917 gives the pitch from 0 up to 360 degrees; a stale handle leaves the variable alone.
+// 1917 gives the car's pitch from 0 up to 360 degrees, the flat length negated upside down; a stale handle, or a
+// vehicle that is no car, leaves the variable alone.
 TEST_F(Sc19ACommandsTest, VehiclePitchInDegrees)
 {
     struct Case {
@@ -239,9 +250,9 @@ TEST_F(Sc19ACommandsTest, VehiclePitchInDegrees)
         {"level", 0.0f, false, 0.0f},
         {"nose up 10", 10.0f, false, 10.0f},
         {"nose down 10", -10.0f, false, 350.0f},
-        {"upside down, nose up 10", 10.0f, true, 350.0f},
+        {"upside down, nose up 10", 10.0f, true, 170.0f},
     };
-    CVehicleEntity* car = Car();
+    CCarEntity* car = Automobile();
     for (const Case& c : cases) {
         const float a = c.pitchDegrees * std::numbers::pi_v<float> / 180.0f;
         CPlacementMatrix& m = car->GetFullMatrix();
@@ -262,6 +273,11 @@ TEST_F(Sc19ACommandsTest, VehiclePitchInDegrees)
     stale.Label("s").Op(4).Global(kSc19AVar).Int(1234).Op(1917).Int(Handle(car) + 1).Global(kSc19AVar)
         .Op(2503).Global(kSc19AVar);
     Run(stale);
+    EXPECT_EQ(g_trace, (std::vector<int32_t>{1234}));
+    ScriptCode notACar;
+    notACar.Label("s").Op(4).Global(kSc19AVar).Int(1234).Op(1917).Int(Handle(Car())).Global(kSc19AVar)
+        .Op(2503).Global(kSc19AVar);
+    Run(notACar);
     EXPECT_EQ(g_trace, (std::vector<int32_t>{1234}));
 }
 

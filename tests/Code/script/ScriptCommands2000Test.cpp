@@ -400,13 +400,24 @@ TEST_F(Sc20CommandsTest, ObjectSettingAndTestedFlagCommands)
         {5, 0, 0, 0, 5}, {0, 5, 1, 5, 0}, {0, 0, 1, 0, 0}, {3, 0, 1, 3, 0}, {0, 7, 0, 0, 7},
     };
     for (const Row& row : rows) {
-        o->activeSetting = row.active;
-        o->savedSetting = row.saved;
+        o->breakKind = row.active;
+        o->savedBreakKind = row.saved;
         ScriptCode code;
         code.Label("s").Op(2039).Int(h).Int(row.on);
         Run(code);
-        EXPECT_EQ(o->activeSetting, row.activeAfter);
-        EXPECT_EQ(o->savedSetting, row.savedAfter);
+        EXPECT_EQ(o->breakKind, row.activeAfter);
+        EXPECT_EQ(o->savedBreakKind, row.savedAfter);
+    }
+    // While its break kind is parked a hard hit only lowers the object's health; given back, the same hit smashes it.
+    o->breakKind = 20;
+    o->savedBreakKind = 0;
+    o->m_flags |= ENTITY_FLAG_USES_COLLISION | ENTITY_FLAG_VISIBLE;
+    for (const int32_t on : {0, 1}) {
+        ScriptCode code;
+        code.Label("s").Op(2039).Int(h).Int(on);
+        Run(code);
+        o->TakeDamage(nullptr, CVec3(0.0f, 0.0f, 1.0f), nullptr, 22, 200.0f);
+        EXPECT_EQ(o->HasFlag(ENTITY_FLAG_VISIBLE), on == 0) << on;
     }
 
     o->objectFlags = 1u << 12 | 1u;

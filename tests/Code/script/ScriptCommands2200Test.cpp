@@ -26,6 +26,7 @@
 #include "Code/script/ScriptEngine.h"
 #include "Code/tasks/TaskLists.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/Markers.h"
 #include "tests/Code/peds/PedTestWorld.h"
 #include "tests/Code/script/ScriptFixture.h"
 
@@ -484,6 +485,18 @@ TEST_F(Sc22CommandsTest, CraneSwitchesComeBackOnAfterTheMission)
     EXPECT_EQ(CRopeManager::craneRaiseOn, 1);
     EXPECT_EQ(CRopeManager::craneDropOn, 1);
     CRopeManager::craneLowerOn = CRopeManager::craneRaiseOn = CRopeManager::craneDropOn = 0;
+}
+
+// 2216 shows markers beyond 150 units; the mission cleanup hides them again.
+TEST_F(Sc22CommandsTest, FarMarkersShowUntilTheMissionCleanup)
+{
+    CWorldMarkers::SetShowFarMarkers(0);
+    ScriptCode code;
+    code.Label("s").Op(2216).Int(7);
+    Run(code);
+    EXPECT_EQ(CWorldMarkers::showFarMarkers, 1);
+    CMissionCleanupList::Process();
+    EXPECT_EQ(CWorldMarkers::showFarMarkers, 0);
 }
 
 // 2295 gives the texture and model keys of an outfit part; a part without a model slot has no model key.

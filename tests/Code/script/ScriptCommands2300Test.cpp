@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Code/Core/DummyEntity.h"
 #include "Code/ai/AttractorRegistry.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
@@ -179,7 +180,12 @@ TEST_F(Sc23CommandsTest, ObjectLastDamageWeaponAgainstWeaponGroups)
 TEST_F(Sc23CommandsTest, ObjectPlacementMassAndFlags)
 {
     CObjectEntity* object = Object(CVec3(3.0f, 0.0f, 2.0f));
-    object->placedPosition = CVec3(7.0f, 8.0f, 2.5f);
+    // Made from a dummy placed elsewhere and turned a quarter.
+    std::unique_ptr<CDummyEntity> dummy(new CDummyEntity);
+    dummy->EnsureMatrix();
+    dummy->m_matrix->SetHeadingRotation(1.5707964f);
+    dummy->SetPosition(CVec3(7.0f, 8.0f, 2.5f));
+    object->SetSourceDummy(dummy.get());
     object->objectFlags = CObjectEntity::kMovedFromPlacement;
     ScriptCode code;
     code.Label("s")
@@ -191,6 +197,7 @@ TEST_F(Sc23CommandsTest, ObjectPlacementMassAndFlags)
         .Op(2326).Int(Handle(object)).Int(1);
     Run(code);
     EXPECT_EQ(object->GetPosition(), CVec3(7.0f, 8.0f, 2.5f));
+    EXPECT_NEAR(object->GetHeading(), 1.5707964f, 1e-5f) << "with the placement's rotation";
     EXPECT_EQ(object->m_flags & 0x0cull, 0x0cull);
     EXPECT_EQ(object->objectFlags, 1u << 18) << "back at its placement; bit 18 set";
     EXPECT_EQ(FloatResult(0), 250.0f);

@@ -20,6 +20,7 @@
 #include "Code/hud/TouchControls.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponData.h"
+#include "Code/objects/WeaponInstance.h"
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/scene/ModelDefStore.h"
@@ -247,6 +248,28 @@ TEST_F(Sc25CommandsTest, LanguageAnswersZeroToFour)
     CFrontEndOptions::languageIndex = saved;
 }
 
+
+// 2575 is true once after the language changed, then false until it changes again.
+TEST_F(Sc25CommandsTest, LanguageChangeIsToldOnce)
+{
+    const int8_t savedLanguage = CFrontEndOptions::languageIndex;
+    const uint8_t savedReported = CFrontEndOptions::reportedLanguage;
+    CFrontEndOptions::languageIndex = 0;
+    CFrontEndOptions::reportedLanguage = 0;
+    auto asks = [this] {
+        ScriptCode code;
+        code.Label("s").Op(2575);
+        return Test(code);
+    };
+    EXPECT_FALSE(asks());
+    CFrontEndOptions::languageIndex = 3;
+    EXPECT_TRUE(asks());
+    EXPECT_FALSE(asks());
+    CFrontEndOptions::languageIndex = 0;
+    EXPECT_TRUE(asks());
+    CFrontEndOptions::languageIndex = savedLanguage;
+    CFrontEndOptions::reportedLanguage = savedReported;
+}
 // 2568 measures the key's text with its number filled in, in the help text's style.
 TEST_F(Sc25CommandsTest, TextWidthWithTheNumberFilledIn)
 {
@@ -373,7 +396,7 @@ TEST_F(Sc25CommandsTest, CameraTuningEntryForAModel)
     EXPECT_EQ(CGameCamera::vehicleTuning[4].model, -1);
 }
 
-// The photo flash hides the HUD for two frames, then the flag drops.
+// The photo flash hides the HUD for two frames (the player's frame counts them down), then the flag drops.
 TEST_F(Sc25CommandsTest, PhotoFlashLastsTwoFrames)
 {
     ScriptCode code;
@@ -382,8 +405,10 @@ TEST_F(Sc25CommandsTest, PhotoFlashLastsTwoFrames)
     EXPECT_EQ(CPostProcessing::flashSetting, 1);
     EXPECT_EQ(CWeaponData::photoFlash, 1);
     CPostProcessing::Render();
+    EXPECT_EQ(CWeaponData::photoFlash, 1) << "the post-effect pass only reads it";
+    CWeaponInstance::CountDownCameraFlash();
     EXPECT_EQ(CWeaponData::photoFlash, 1);
-    CPostProcessing::Render();
+    CWeaponInstance::CountDownCameraFlash();
     EXPECT_EQ(CWeaponData::photoFlash, 0);
     CPostProcessing::flashSetting = 0;
 }
@@ -443,6 +468,7 @@ TEST_F(Sc25CommandsTest, EntityFlagBitsAndVehicleStates)
     const int32_t handle = CEntityPools::ObjectHandle(object);
     CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 3.0f));
     const uint64_t before = object->m_flags;
+    const uint32_t objectFlagsBefore = object->objectFlags;
     ScriptCode code;
     code.Label("s")
         .Op(2506).Int(handle).Int(1).Int(0).Int(1).Int(0).Int(3)
@@ -450,7 +476,8 @@ TEST_F(Sc25CommandsTest, EntityFlagBitsAndVehicleStates)
         .Op(2548).Int(Handle(ped)).Int(1).Op(2550).Int(Handle(ped)).Int(2).Op(2599).Int(Handle(ped)).Int(-1);
     Run(code);
     const uint64_t high = 1ull << 32;
-    EXPECT_EQ(object->m_flags ^ before, (high << 18) | (high << 23) | (high << 21) | (high << 24));
+    EXPECT_EQ(object->m_flags ^ before, (high << 18) | (high << 23) | (high << 21));
+    EXPECT_EQ(object->objectFlags ^ objectFlagsBefore, CObjectEntity::kAttractorsEnabled) << "2570: bit 24";
     EXPECT_TRUE(ped->HasPedFlag(64 + 47));
     EXPECT_TRUE(ped->HasPedFlag(64 + 49));
     EXPECT_TRUE(ped->HasPedFlag(64 + 51));

@@ -471,7 +471,8 @@ TEST_F(Sc26CommandsTest, SwitchesAndValues)
     CFrontEndOptions::scriptOptionByte = 0;
 }
 
-// Checkpoint offers: 99 asks for none; the value offer keeps its value; the one-shot flag is cleared on request.
+// Checkpoint offers: 99 asks for none; the value offer keeps its value; the restored-mission flag is cleared on
+// request.
 TEST_F(Sc26CommandsTest, CheckpointOffersAndTheOneShotFlag)
 {
     CSaveGame::checkpointKindWord = 7;
@@ -500,17 +501,25 @@ TEST_F(Sc26CommandsTest, CheckpointOffersAndTheOneShotFlag)
     Run(plain);
     EXPECT_EQ(CGameFlow::lastAutoSaveReason, 1);
 
-    CFrontEndOptions::menuStateChanged = 1;
+    // 2676 asks whether a load restored a mid-mission state: asked without clearing, with clearing, and again, in
+    // one update; the update's end lowers the flag in any case.
+    CSaveGame::missionStateRestored = 1;
+    ScriptCode restored;
+    restored.Label("s");
+    const uint16_t results[3] = {kSc26A, kSc26B, kSc26C};
     const int32_t clears[3] = {0, 1, 0};
-    const int32_t answers[3] = {1, 1, 0};
     for (int32_t i = 0; i < 3; ++i) {
-        ScriptCode code;
-        code.Label("s").Op(2676).Int(clears[i]);
-        StoreCondition(code);
-        Run(code);
-        EXPECT_EQ(Global(kSc26D), answers[i]) << i;
+        const std::string skip = "r" + std::to_string(i);
+        restored.Op(4).Global(results[i]).Int(0).Op(2676).Int(clears[i]).JumpIfFalse(skip);
+        restored.Op(4).Global(results[i]).Int(1).Label(skip);
     }
-    EXPECT_EQ(CFrontEndOptions::menuStateChanged, 0);
+    Run(restored);
+    EXPECT_EQ(Global(kSc26A), 1);
+    EXPECT_EQ(Global(kSc26B), 1);
+    EXPECT_EQ(Global(kSc26C), 0);
+    CSaveGame::missionStateRestored = 1;
+    Run(plain);
+    EXPECT_EQ(CSaveGame::missionStateRestored, 0);
 
     // 2603 tests the options record's third option byte, the one kept in saves.
     for (const uint8_t value : {uint8_t{0}, uint8_t{1}}) {

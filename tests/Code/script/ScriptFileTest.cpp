@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/hud/TextTable.h"
+#include "Code/objects/LockOnReticles.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/script/StreamedScriptStore.h"
 #include "Code/tasks/NamedAnimTasks.h"
@@ -210,6 +213,75 @@ TEST_F(ScriptFileTest, UnusableMainFilesAreRefusedAndNothingRuns)
     CScriptEngine::Init();
     EXPECT_FALSE(CScriptEngine::scriptLoaded);
     EXPECT_EQ(CScriptEngine::scriptErrorCount, errors + 1);
+}
+
+// The missions under which any ped or vehicle is a camera-marker target come in a segment of their own after the
+// streamed-script directory; the main thread jumps over it. A file without one, or whose segment does not hold the
+// names, leaves every name empty, also after a file that had them.
+TEST_F(ScriptFileTest, TargetScriptNamesComeWithTheScriptFile)
+{
+    using Names = std::vector<std::string>;
+    auto names = [] {
+        Names out;
+        for (const char (&n)[8] : CLockOnReticles::anyTargetScripts)
+            out.emplace_back(n, strnlen(n, sizeof n));
+        return out;
+    };
+    const Names none(5);
+
+    ScriptFile file = SixMissions();
+    file.largestStreamedSize = 40;
+    file.streamed = {{"shop", 0, 40}};
+    file.targetScripts = {"heist", "", "longname"};
+    CStreamedScriptStore::Init();
+    CStreamedScriptStore::AddName("SHOP");
+    layout = Load(file);
+    ASSERT_TRUE(CScriptEngine::scriptLoaded);
+    ASSERT_GE(layout.targetScripts, 0);
+    EXPECT_EQ(names(), (Names{"heist", "", "longname", "", ""}));
+    EXPECT_EQ(CStreamedScriptStore::slots[0].size, 40) << "the directory before the names is read as before";
+    CScriptEngine::StartMainThread();
+    Frame();
+    EXPECT_EQ(CScriptEngine::activeList->ip - ScriptSpace, layout.code + file.main.OffsetOf("loop") + 7);
+    CStreamedScriptStore::Init();
+
+    const std::vector<uint8_t> good = testkit::WriteScriptFile(file);
+    auto patched = [&](int32_t at, uint32_t value, int32_t width = 1) {
+        std::vector<uint8_t> b = good;
+        for (int32_t i = 0; i < width; ++i)
+            b[static_cast<size_t>(layout.targetScripts + at + i)] = static_cast<uint8_t>(value >> (8 * i));
+        return b;
+    };
+    const uint32_t shortJump = static_cast<uint32_t>(layout.targetScripts + 8 + 4 + 5 * 8 - 1);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        Names expected;
+    } cases[] = {
+        {"again, from the same file", good, {"heist", "", "longname", "", ""}},
+        {"no such segment", testkit::WriteScriptFile(SixMissions()), none},
+        {"another tag", patched(8, 'X'), none},
+        {"not a jump", patched(0, 3), none},
+        {"a jump that ends inside the names", patched(3, shortJump, 4), none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memcpy(CLockOnReticles::anyTargetScripts[4], "stale", 6);
+        WriteMain(c.bytes);
+        CScriptEngine::Init();
+        EXPECT_EQ(names(), c.expected);
+    }
+
+    // A mission pack brings its own names.
+    ScriptFile pack = SixMissions();
+    pack.targetScripts = {"", "", "", "", "packed"};
+    folders.WriteUser("MPACK/MPACK3/SCR.SCM", testkit::WriteScriptFile(pack));
+    folders.WriteUser("MPACK/MPACK3/TEXT.KTF", testkit::KtfFile{{{"PACKKEY", u"pack"}}, {}, false}.Bytes());
+    WriteMain(good);
+    CScriptEngine::activeMissionPack = 3;
+    CScriptEngine::Init();
+    ASSERT_EQ(CScriptEngine::activeMissionPack, 3);
+    EXPECT_EQ(names(), (Names{"", "", "", "", "packed"}));
 }
 
 TEST_F(ScriptFileTest, MissionStartReadsTheMissionAndRunsItNextFrame)

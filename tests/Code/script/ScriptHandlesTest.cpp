@@ -12,6 +12,7 @@
 #include "Code/ai/PedTypeRelations.h"
 #include "Code/audio/AudioSystem.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/frontend/SaveGame.h"
 #include "Code/gameplay/FireRegistry.h"
 #include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/GarageManager.h"
@@ -359,6 +360,15 @@ TEST_F(MissionEndTest, TheEndFadesInAndPutsTheMissionsSettingsBack)
     EXPECT_EQ(CScriptEngine::playerVehicleHandle, -1);
     EXPECT_EQ(CScriptEngine::playerVehicleFlag, 1);
     EXPECT_EQ(CStatTracker::messagesOn, 1);
+
+    // A pending mission replay leaves the player's safe state alone; without one the end lifts it.
+    for (const int32_t replay : {1, 0}) {
+        SCOPED_TRACE(replay);
+        CSaveGame::missionReplayWord = replay;
+        wanted.flags |= 0x4u;
+        CMissionCleanupList::Process();
+        EXPECT_EQ((wanted.flags & 0x4u) != 0, replay != 0);
+    }
 
     CGarageManager::Init();
     CPlayerRecord::ms_players[0].playerData.wanted = nullptr;

@@ -10,6 +10,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/ResourceConverter.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/WeatherSystem.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 
 namespace {
@@ -154,6 +155,25 @@ TEST_F(GameWorldViewTest, WantedResponsesVehicleKindAndCheatsComeFromTheirOwners
     CPlayerRecord::ms_players[0].ped = nullptr;
     delete boat;
     delete player;
+}
+
+// The streamer's rain group follows the weather: rain while a storm type is being left or entered.
+TEST_F(GameWorldViewTest, TheWeatherCategoryIsRainAroundAStorm)
+{
+    const uint16_t savedOld = CWeatherSystem::oldWeatherType, savedNew = CWeatherSystem::newWeatherType;
+    const struct {
+        uint16_t oldType, newType;
+        int32_t category;
+    } cases[] = {{0, 0, 0}, {0, 8, 2}, {16, 1, 2}, {8, 16, 2}, {9, 19, 0}, {4, 7, 0}};
+    for (const auto& c : cases) {
+        CWeatherSystem::oldWeatherType = c.oldType;
+        CWeatherSystem::newWeatherType = c.newType;
+        CStreamerWorldView view;
+        GameResourceConverter().GetWorldView(view);
+        EXPECT_EQ(view.weatherCategory, c.category) << c.oldType << " to " << c.newType;
+    }
+    CWeatherSystem::oldWeatherType = savedOld;
+    CWeatherSystem::newWeatherType = savedNew;
 }
 
 // A vehicle model streamed in starts with its recent-use counter at 0.

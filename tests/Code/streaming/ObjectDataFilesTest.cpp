@@ -7,6 +7,7 @@
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/WorldEntity.h"
+#include "Code/ai/PedSquad.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/streaming/ModelIdTable.h"
 #include "Code/streaming/ObjectTuning.h"
@@ -194,6 +195,15 @@ TEST_F(ObjectDataFilesTest, SpecialModelsAreLookedUpByName)
     EXPECT_EQ(CModelIdTable::ids[CModelIdTable::Lamppost2], 3002);
     EXPECT_EQ(CModelIdTable::ids[CModelIdTable::DeadLeg], 0); // no such model
     EXPECT_EQ(CPlacementFiles::ms_trainCrossingModel, 3001);
+    EXPECT_EQ(CPedSquad::cigaretteModel, CPedSquad::kNoPropModel) << "no such model: unset, not model 0";
+
+    // The squads' props, found by name in any case.
+    Object(3003, "cigarette");
+    Object(3004, "BeerBottle");
+    CDataFileLoader::SetUpSpecialModels();
+    EXPECT_EQ(CPedSquad::cigaretteModel, 3003);
+    EXPECT_EQ(CPedSquad::bottleModel, 3004);
+    CPedSquad::cigaretteModel = CPedSquad::bottleModel = CPedSquad::kNoPropModel;
 
     // The names no model has all read 0, the player's model: it is not taken for any of them.
     Object(0, "player");

@@ -3,6 +3,7 @@
 
 #include "Code/Core/DummyEntity.h"
 #include "Code/Core/GameApp.h"
+#include "Code/objects/DummyObjectEntity.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/SgCamera.h"
 #include "Code/vehicles/ParkedCarSpawners.h"
@@ -118,7 +119,7 @@ TEST_F(PlacementFiles, InstancesTakeTheirClassFromTheModel)
     for (int32_t i = 0; i < CEntityPools::ms_dummyPool->m_count; ++i) {
         if (CEntityPools::ms_dummyPool->IsInUse(i)) {
             auto* e = static_cast<CWorldEntity*>(CEntityPools::ms_dummyPool->Slot(i));
-            EXPECT_NE(dynamic_cast<CDummyEntity*>(e), nullptr);
+            EXPECT_NE(dynamic_cast<CDummyObjectEntity*>(e), nullptr) << "a model with object tuning: an object's dummy";
         }
     }
 }

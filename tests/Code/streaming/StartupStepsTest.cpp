@@ -15,6 +15,7 @@
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgLight.h"
+#include "Code/scene/SgTexture.h"
 #include "Code/scene/SgWorld.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
@@ -257,6 +258,32 @@ TEST_F(StartupStepsTest, StageTwoStopsWhenTheRoadSignFontIsMissing)
                                   "CRoadSigns::Init"}));
     EXPECT_FALSE(Called("CModelGroups::Init"));
     EXPECT_EQ(g_captions.back(), "Loading the Game / Setup water");
+    // The stop names the step and the texture it lacked.
+    EXPECT_STREQ(StartupStopReason(), "road signs: texture \"roadsignfont\" is not in texture dictionary \"particle\" "
+                                      "or a texture database; road signs have no letters; game stage 2 stops");
+}
+
+// A font found but shorter than its glyph table stops the stage too, and the reason says what it should be.
+SgTexture* g_shortFont = nullptr;
+SgTexture* FindShortFont(const char* name) { return std::string(name) == "roadsignfont" ? g_shortFont : nullptr; }
+
+TEST_F(StartupStepsTest, StageTwoStopsWhenTheRoadSignFontIsTooSmall)
+{
+    testkit::SceneEngineScope engine;
+    ASSERT_TRUE(engine.Ok());
+    testkit::SceneDevice device;
+    g_shortFont = testkit::RgbaTexture("roadsignfont", 32, 16, testkit::GlyphAtlasPixels(1));
+    ASSERT_NE(g_shortFont, nullptr);
+    const SgTextureFindFn previous = SgTextureGetFindHook();
+    SgTextureSetFindHook(FindShortFont);
+    EXPECT_EQ(InitialiseGameStage2(), 0);
+    SgTextureSetFindHook(previous);
+    CRoadSigns::Shutdown();
+    SgTextureDestroy(g_shortFont);
+    g_shortFont = nullptr;
+    EXPECT_STREQ(StartupStopReason(),
+                 "road signs: texture \"roadsignfont\" is not a 32-bit atlas of at least 32 x 432 pixels; game stage 2 "
+                 "stops");
 }
 
 TEST_F(StartupStepsTest, StageTwoLoadsAnimationsBetweenItsStreamingSteps)

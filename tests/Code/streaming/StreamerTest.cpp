@@ -220,8 +220,9 @@ TEST_F(StreamerBatches, BigFileIsReadOnChannelZeroIntoTheWholeBuffer)
 {
     Model("big", 50);
     Model("small", 51);
+    Model("after", 52);
     testkit::ArchiveWriter w;
-    w.AddPattern("small.dff", 1, 9).AddPattern("big.dff", 4, 0x44);
+    w.AddPattern("small.dff", 1, 9).AddPattern("big.dff", 3, 0x44).AddPattern("after.dff", 1, 0x52);
     AddArchive("TEXDB\\VRX3.IMG", w);
     CResourceStreamer::Init();
     ASSERT_EQ(CResourceStreamer::BufferHalfSectors(), 2u);
@@ -240,15 +241,26 @@ TEST_F(StreamerBatches, BigFileIsReadOnChannelZeroIntoTheWholeBuffer)
     EXPECT_EQ(CResourceStreamer::GetChannel(0).state, 0);
     CResourceStreamer::FlushChannels();
 
+    // The file after it on the disc would still fit the whole buffer, but a batch fills at most a half: the big
+    // file is read alone.
+    CResourceStreamer::RequestResource(52, 0);
     CResourceStreamer::StartBatch(0);
     EXPECT_TRUE(CResourceStreamer::IsBigFileRead());
-    EXPECT_EQ(CResourceStreamer::GetChannel(0).sectors, 4u);
+    EXPECT_EQ(CResourceStreamer::GetChannel(0).sectors, 3u);
+    EXPECT_EQ(CResourceStreamer::GetChannel(0).ids[1], -1);
+    EXPECT_EQ(CResourceStreamer::GetRecord(52).state, RESSTATE_REQUESTED);
     CResourceStreamer::LoadRequestedNow(false);
     EXPECT_FALSE(CResourceStreamer::IsBigFileRead());
     EXPECT_EQ(CResourceStreamer::GetRecord(50).state, RESSTATE_LOADED);
     ASSERT_EQ(m_conv.CountFor(50), 1);
-    EXPECT_EQ(m_conv.conversions.back().firstByte, 0x44);
-    EXPECT_EQ(m_conv.conversions.back().size, 4u * 2048);
+    for (const auto& c : m_conv.conversions) {
+        if (c.index == 50) {
+            EXPECT_EQ(c.firstByte, 0x44);
+            EXPECT_EQ(c.size, 3u * 2048);
+        }
+    }
+    EXPECT_EQ(m_conv.CountFor(52), 1);
+    EXPECT_EQ(CResourceStreamer::GetRecord(52).state, RESSTATE_LOADED);
 }
 
 TEST_F(StreamerBatches, RemovingABatchedRequestConvertsNothingForIt)

@@ -413,7 +413,8 @@ TEST_F(FightTest, AKnockedDownTargetIsInReachOnceItsAnimIsOver)
     }
 }
 
-// A static object hit is made dynamic and takes the push at once; a fixed one stays put.
+// A static object hit is made dynamic and takes the push at once; an immovable one, one that breaks into pieces,
+// one of a damage multiplier of 99.9 or one that an uproot limit holds stays put.
 TEST_F(FightTest, AStaticObjectHitWakesAndIsPushed)
 {
     CPedEntity* attacker = world.AddPed();
@@ -421,18 +422,36 @@ TEST_F(FightTest, AStaticObjectHitWakesAndIsPushed)
     Fight fight(nullptr, Fight::FIGHT_STANCE, 1000);
     fight.style = 4;
     fight.move = 0;
-    for (const bool fixed : {false, true}) {
+    const struct Case {
+        const char* what;
+        bool immovable;
+        uint8_t breakKind;
+        float multiplier, uproot;
+        bool pushed;
+    } cases[] = {
+        {"loose", false, 0, 1.0f, 0.0f, true},
+        {"immovable", true, 0, 1.0f, 0.0f, false},
+        {"breaks into pieces", false, 200, 1.0f, 0.0f, false},
+        {"multiplier 99.9", false, 0, 99.9f, 0.0f, false},
+        {"held by its uproot limit", false, 0, 1.0f, 5.0f, false},
+    };
+    for (const Case& c : cases) {
+        CObjectTuning record{};
+        record.value7 = c.multiplier;
+        record.value6 = c.uproot;
         CObjectEntity object;
         object.SetModel(world.BoxModel(CVec3(-0.5f, -0.5f, -0.5f), CVec3(0.5f, 0.5f, 0.5f)));
         object.EnsureMatrix();
         object.SetPosition(CVec3(0.0f, 0.0f, 0.0f));
-        object.fixed = fixed;
-        object.uprootValue = 0.0f;
+        object.tuning = &record;
+        object.breakKind = c.breakKind;
+        object.m_physicalFlags = c.immovable ? (object.m_physicalFlags | PHYS_FIXED) : (object.m_physicalFlags & ~PHYS_FIXED);
         object.m_flags |= ENTITY_FLAG_AT_REST_MASK;
         fight.HitObject(attacker, &object, CVec3(0.0f, -0.5f, 0.0f), CVec3(0.0f, -1.0f, 0.0f));
-        EXPECT_EQ((object.m_flags & ENTITY_FLAG_AT_REST_MASK) == 0, !fixed) << "fixed " << fixed;
-        EXPECT_EQ(object.moveSpeed.y > 0.0f, !fixed) << "pushed away from the attacker; fixed " << fixed;
+        EXPECT_EQ((object.m_flags & ENTITY_FLAG_AT_REST_MASK) == 0, c.pushed) << c.what;
+        EXPECT_EQ(object.moveSpeed.y > 0.0f, c.pushed) << "pushed away from the attacker: " << c.what;
         object.LeaveMovingList();
+        object.tuning = nullptr;
     }
 }
 

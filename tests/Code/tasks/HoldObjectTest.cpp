@@ -157,10 +157,10 @@ TEST_F(HoldObjectTest, UrgentAbortThrowsTheObjectOrSetsItDownWhenItWouldCollide)
         EXPECT_EQ(box->lastToucher, ped);
     }
 
-    // A script-locked noisy object is set down at the ped's feet, still.
+    // A script-locked noisy object (furniture) is set down at the ped's feet, still.
     CObjectEntity* locked = Box(CVec3(-0.2f, -0.2f, -0.1f), CVec3(0.2f, 0.2f, 0.2f), CVec3(0.0f, 10.0f, 2.0f));
-    locked->objectFlags |= CObjectEntity::kScriptLocked;
-    locked->noiseFlags = 0x20;
+    locked->objectFlags |= CObjectEntity::kScriptLocked | CObjectEntity::kRemembered;
+    locked->ownerKind = OBJECT_OWNER_GAME;
     CTaskSimpleHoldEntity hold(locked, nullptr, 6, 1, CTaskSimpleHoldEntity::kNoAnim, 0, false);
     hold.Perform(ped);
     EXPECT_TRUE(hold.RequestAbort(ped, ABORT_URGENCY_IMMEDIATE, nullptr));
@@ -168,6 +168,33 @@ TEST_F(HoldObjectTest, UrgentAbortThrowsTheObjectOrSetsItDownWhenItWouldCollide)
     EXPECT_FLOAT_EQ(locked->GetPosition().x, 0.0f);
     EXPECT_FLOAT_EQ(locked->GetPosition().y, 0.0f);
     EXPECT_FLOAT_EQ(locked->GetPosition().z, 1.0f - 1.0f + 0.1f);   // 1.0 below the ped, less the shape's bottom
+    EXPECT_EQ(locked->ownerKind, OBJECT_OWNER_GAME);
+
+    // Any other script-locked object: a mission's or another script's is set down too; the rest becomes a
+    // temporary object whose time is up, counted once however often it is let go.
+    const struct {
+        uint8_t owner;
+        bool settled;
+    } owners[] = {{OBJECT_OWNER_MISSION, true}, {OBJECT_OWNER_OTHER_SCRIPT, true}, {OBJECT_OWNER_GAME, false},
+                  {OBJECT_OWNER_TEMPORARY, false}};
+    for (const auto& o : owners) {
+        SCOPED_TRACE(static_cast<int>(o.owner));
+        CObjectEntity* object = Box(CVec3(-0.2f, -0.2f, -0.1f), CVec3(0.2f, 0.2f, 0.2f), CVec3(0.0f, 10.0f, 2.0f));
+        object->objectFlags |= CObjectEntity::kScriptLocked | 0x81u;
+        object->ownerKind = o.owner;
+        object->savedWord = 5000;
+        const int16_t temporary = CObjectEntity::temporaryCount;
+        CTaskSimpleHoldEntity held(object, nullptr, 6, 1, CTaskSimpleHoldEntity::kNoAnim, 0, false);
+        held.Perform(ped);
+        EXPECT_TRUE(held.RequestAbort(ped, ABORT_URGENCY_IMMEDIATE, nullptr));
+        EXPECT_FLOAT_EQ(object->GetPosition().z, o.settled ? 0.1f : 2.0f);
+        EXPECT_EQ(object->ownerKind, o.settled ? o.owner : OBJECT_OWNER_TEMPORARY);
+        EXPECT_EQ(object->savedWord, o.settled ? 5000u : 0u);
+        EXPECT_EQ(object->objectFlags & 0x81u, o.settled ? 0x81u : 0u);
+        EXPECT_EQ(CObjectEntity::temporaryCount, temporary + (o.owner == OBJECT_OWNER_GAME ? 1 : 0));
+        if (o.owner == OBJECT_OWNER_TEMPORARY)
+            ++CObjectEntity::temporaryCount;   // counted when it was made, as its creator would have
+    }
 
     // A hold destroyed while it still has its entity marks it released.
     {

@@ -301,19 +301,20 @@ TEST_F(SunbatheTest, TheTowelIsInUseWhileTheTaskLives)
 {
     std::unique_ptr<CObjectEntity> towelObject(new CObjectEntity);
     CObjectEntity& towel = *towelObject;
-    towel.useState = 1;
+    towel.ownerKind = OBJECT_OWNER_GAME;
     {
         CTaskComplexSunbathe task(&towel, 1);
-        EXPECT_EQ(towel.useState, 5);
+        EXPECT_EQ(towel.ownerKind, OBJECT_OWNER_HELD) << "kept while used";
         CTask* copy = task.Duplicate();
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(static_cast<CTaskComplexSunbathe*>(copy)->towel, &towel);
         EXPECT_EQ(static_cast<CTaskComplexSunbathe*>(copy)->lieDownFirst, 1);
         delete copy;
-        EXPECT_EQ(towel.useState, 3);
+        EXPECT_EQ(towel.ownerKind, OBJECT_OWNER_TEMPORARY);
     }
-    EXPECT_EQ(towel.useState, 3);
+    EXPECT_EQ(towel.ownerKind, OBJECT_OWNER_TEMPORARY);
     EXPECT_EQ(towel.CountTrackedPointers(), 0);
+    towel.ownerKind = OBJECT_OWNER_GAME;   // it was never counted as a temporary object
 }
 
 TEST_F(SunbatheTest, WomenAreOfferedToThePlayersSightings)

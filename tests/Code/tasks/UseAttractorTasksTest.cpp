@@ -13,6 +13,7 @@
 #include "Code/ai/PedMind.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/paths/CarEntryTasks.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/script/ScriptBrains.h"
@@ -167,6 +168,31 @@ TEST_F(UseAttractorTest, ScriptBrainStartsOnlyWhenReady)
     EXPECT_EQ(static_cast<CTaskComplex*>(activity.get())->MakeFirstChild(ped), nullptr)
         << "a ped already running an attractor brain leaves";
     ped->SetPedFlag(PED_FLAG2_ATTRACTOR_BRAIN, false);
+
+    // On an object the brain starts only while the object's attractors are enabled (a script sets that flag).
+    CObjectEntity object;
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled);
+        ped->SetPedFlag(PED_FLAG2_BRAIN_RUNNING, false);
+        thread.Reset();
+        thread.next = thread.prev = nullptr;
+        CScriptEngine::idleList = &thread;
+        CScriptEngine::activeList = nullptr;
+        object.objectFlags = enabled ? CObjectEntity::kAttractorsEnabled : 0u;
+        CAttractorPoint* onObject = CAttractorRegistry::Instance().Register(ped, Effect(5), &object, 4);
+        ASSERT_TRUE(onObject);
+        std::strcpy(onObject->name, "brain");
+        CAttractorRegistry::Instance().PedArrived(ped, onObject);
+        std::unique_ptr<CTask> use(onObject->TakeTaskForPed(ped));
+        ASSERT_TRUE(use);
+        CTask* child = static_cast<CTaskComplex*>(use.get())->MakeFirstChild(ped);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(child->GetTypeId(), 1800) << "the brain's tasks run either way";
+        EXPECT_EQ(CScriptEngine::activeList, enabled ? &thread : nullptr);
+        delete child;
+        use.reset();
+        CAttractorRegistry::Instance().ReleasePed(ped, onObject);
+    }
 
     ped->SetPedFlag(PED_FLAG2_BRAIN_RUNNING, false);
     thread.Reset();

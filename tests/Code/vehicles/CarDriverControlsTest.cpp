@@ -567,6 +567,46 @@ TEST_F(CarDriverControlsTest, PursuitBoostAndCentreOfMass)
     delete playerCar;
 }
 
+// A physics-driven car on a mission with handling bit 16 takes its centre of mass y midway between the starts of
+// wheel lines 0 and 1 and marks the mid-wheelbase mode; a shape with a single line has no second start to take and
+// falls back to the handling record like a car without a mission.
+TEST_F(CarDriverControlsTest, MidWheelbaseCentreNeedsBothWheelLines)
+{
+    constexpr uint32_t kAllowed = 1u << 16;
+    constexpr uint32_t kMidWheelbase = 1u << 3;
+    struct Case {
+        const char* what;
+        int32_t lines;
+        int8_t mission;
+        uint32_t flags;
+        float y;
+        bool mid;
+    };
+    const Case cases[] = {
+        {"two lines", 2, 1, kAllowed, 0.5f, true},
+        {"one line", 1, 1, kAllowed, 0.1f, false},
+        {"no line", 0, 1, kAllowed, 0.1f, false},
+        {"no mission", 2, 0, kAllowed, 0.1f, false},
+        {"bit 16 clear keeps the centre", 2, 1, 0, 0.7f, true},
+    };
+    for (const Case& c : cases) {
+        CCollisionShape lines;
+        lines.box = shape.box;
+        lines.AllocateData(0, 0, c.lines, 0, 0, false);
+        for (int32_t i = 0; i < c.lines; ++i)
+            lines.data->Lines()[i].Set(CVec3(0.0f, i == 0 ? 1.5f : -0.5f, 0.0f), CVec3(0.0f, 0.0f, -1.0f));
+        model.SetCollision(&lines, false);
+        car->SetStatus(VEHICLE_STATUS_PHYSICS);
+        car->driveState.driveMission = c.mission;
+        car->handlingFlags = c.flags | kMidWheelbase;
+        car->m_centreOfMass = CVec3(0.0f, 0.7f, -0.2f);
+        Drive();
+        EXPECT_NEAR(car->m_centreOfMass.y, c.y, 1e-6f) << c.what;
+        EXPECT_EQ((car->handlingFlags & kMidWheelbase) != 0, c.mid) << c.what;
+        model.SetCollision(&shape, false);
+    }
+}
+
 TEST_F(CarDriverControlsTest, AlarmNearPoliceRaisesTheWantedLevel)
 {
     CPedEntity* player = Player();

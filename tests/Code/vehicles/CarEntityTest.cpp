@@ -278,7 +278,7 @@ TEST_F(CarEntityTest, SaveRecordRoundTripsAndABadRecordIsRefused)
     car->damageState.SetPanelState(6, 2);
 
     testkit::savestream::StartWriting();
-    car->SaveState();
+    car->SaveRecord();
     ASSERT_EQ(testkit::savestream::Bytes().size(), 4u + 128u + 24u);
     uint32_t size;
     std::memcpy(&size, testkit::savestream::Bytes().data(), 4);
@@ -287,7 +287,7 @@ TEST_F(CarEntityTest, SaveRecordRoundTripsAndABadRecordIsRefused)
 
     CCarEntity* loaded = NewCar(400);
     testkit::savestream::ReadBack();
-    loaded->LoadState();
+    loaded->LoadRecord();
     EXPECT_FALSE(CSerialStream::failed);
     EXPECT_EQ(loaded->GetPosition(), CVec3(10, 20, 30));
     EXPECT_EQ(loaded->health, 640.0f);
@@ -311,7 +311,7 @@ TEST_F(CarEntityTest, SaveRecordRoundTripsAndABadRecordIsRefused)
         std::vector<uint8_t> bytes(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(b.length));
         std::memcpy(bytes.data(), &b.sizeWord, 4);
         testkit::savestream::StartReading(bytes);
-        fresh->LoadState();
+        fresh->LoadRecord();
         EXPECT_TRUE(CSerialStream::failed) << b.what;
         EXPECT_EQ(fresh->health, 1000.0f) << b.what;
         EXPECT_EQ(fresh->damageState.EngineDamage(), 0) << b.what;

@@ -20,6 +20,7 @@
 #include "Code/streaming/CollisionShape.h"
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
+#include "testkit/FxTestEffects.h"
 #include "testkit/InputFakes.h"
 #include "testkit/TouchFakes.h"
 #include "testkit/VehicleSoundLog.h"
@@ -356,7 +357,6 @@ TEST_F(CarMovingPartsTest, TankShellEvery800Milliseconds)
     tank->turretPitch = 0.0f;
     Widget(11).held = 1;
     const int32_t explosions = ExplosionLog::Count();
-    const int32_t shells = g_tankShellLines;
     CFrameClock::gameTimeMs = 100000;
     struct Shot {
         uint32_t at;
@@ -365,17 +365,15 @@ TEST_F(CarMovingPartsTest, TankShellEvery800Milliseconds)
     for (const Shot& s : {Shot{100000, true}, Shot{100799, false}, Shot{100800, true}}) {
         SCOPED_TRACE(s.at);
         CFrameClock::gameTimeMs = s.at;
-        const int32_t before = g_tankShellLines;
+        const int32_t before = ExplosionLog::Count();
         tank->ProcessTurret();
-        EXPECT_EQ(g_tankShellLines - before, s.fires ? 1 : 0);
+        EXPECT_EQ(ExplosionLog::Count() - before, s.fires ? 1 : 0);
     }
     EXPECT_EQ(ExplosionLog::Count() - explosions, 2);
-    EXPECT_EQ(g_tankShellLines - shells, 2);
     EXPECT_EQ(ExplosionLog::Last().kind, 10);
     // Without part 22 the muzzle is (0, -1.394 + 4.344, 2.296 - 0.326); the shell flies 60 units ahead.
-    EXPECT_NEAR(g_lastTankShellFrom.y, 2.95f, 1e-4f);
-    EXPECT_NEAR(g_lastTankShellFrom.z, 1.97f, 1e-4f);
     EXPECT_NEAR(ExplosionLog::Last().position.y, 62.95f, 1e-3f);
+    EXPECT_NEAR(ExplosionLog::Last().position.z, 1.97f, 1e-3f);
     EXPECT_LT(tank->moveSpeed.y, 0.0f);   // recoil
     // Each shot's blast at the muzzle, pointed along the shell's line.
     ASSERT_EQ(gFxCore.effects.GetCount(), 2);
@@ -397,7 +395,11 @@ TEST_F(CarMovingPartsTest, RemoteMinigunFiresAfterMoreThan60Milliseconds)
     Widget(11).held = 1;
     toy->lastShotTime = 100000;
     CGlobalEventQueue::Flush();
-    const int32_t puffs = CWeaponInstance::gunSmokePuffs;
+    // The camera close by, the toy in view: the shot leaves a puff of gun smoke at the gun.
+    LoadEffects({}, true);
+    CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 5.0f);
+    const float savedSphereRadius = CGameCamera::sphereTestRadiusSquared;
+    CGameCamera::SetSphereTestRadius(100.0f);
     for (uint32_t at : {100060u, 100061u}) {
         CFrameClock::gameTimeMs = at;
         toy->ProcessTurret();
@@ -406,8 +408,12 @@ TEST_F(CarMovingPartsTest, RemoteMinigunFiresAfterMoreThan60Milliseconds)
     ASSERT_NE(testkit::LastShotFired(), nullptr);
     EXPECT_EQ(testkit::LastShotFired()->source.Get(), toy);
     EXPECT_EQ(toy->lastShotTime, 100061u);
-    EXPECT_EQ(CWeaponInstance::gunSmokePuffs - puffs, 1);
-    EXPECT_NEAR(CWeaponInstance::lastGunSmokePoint.y, 0.5f, 1e-5f);
+    const std::vector<const CFxParticle*> puffs =
+        testkit::FxTestEffects::ParticlesOf(CFxSystem::PreCreated(CFxSystem::FX_SMOKE_EXPAND));
+    CGameCamera::sphereTestRadiusSquared = savedSphereRadius;
+    ASSERT_EQ(puffs.size(), 1u);
+    EXPECT_NEAR(puffs[0]->position.y, 0.5f, 1e-5f);
+    EXPECT_NEAR(puffs[0]->velocity.y, 0.1f, 1e-5f);
     ASSERT_FALSE(weaponSounds.Sounds().empty());
     EXPECT_EQ(weaponSounds.Sounds()[0]->soundIndex, 15) << "the minigun's firing layers";
     EXPECT_EQ(weaponSounds.Sounds()[0]->entity, toy);

@@ -18,6 +18,8 @@
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/streaming/ModelIdTable.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/paths/CarDoorAccess.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/TaskLists.h"
@@ -522,6 +524,47 @@ TEST_F(TrainTest, ARoofOverAnyCarriageKeepsAFastTrainOnTheRails)
     CCollisionTests::Shutdown();
 }
 
+// The sweep ahead of a train wakes the resting containers near its point; other resting objects, containers out of
+// reach, and the object lists skipped for a standing train stay as they are.
+TEST_F(TrainTest, TheSweepAheadWakesRestingContainersOnly)
+{
+    constexpr int32_t kContainerModel = 151;
+    constexpr int32_t kCrateModel = 152;
+    CCollisionShape shape;
+    shape.box.Set(CVec3(-1.0f, -1.0f, -1.0f), CVec3(1.0f, 1.0f, 1.0f));
+    CAtomicModelDef container, crate;
+    container.SetCollision(&shape, false);
+    crate.SetCollision(&shape, false);
+    CModelDefStore::ms_models[kContainerModel] = &container;
+    CModelDefStore::ms_models[kCrateModel] = &crate;
+    const int16_t saved = CModelIdTable::ids[CModelIdTable::KmbContainerYel];
+    CModelIdTable::ids[CModelIdTable::KmbContainerYel] = kContainerModel;
+    auto resting = [](int32_t model, const CVec3& at) {
+        auto* o = new CObjectEntity;
+        o->SetModelIndexOnly(model);
+        o->EnsureMatrix();
+        o->SetPosition(at);
+        CWorldGrid::AddEntity(o);
+        o->m_flags |= ENTITY_FLAG_AT_REST;
+        return o;
+    };
+    const CVec3 ahead(1000.0f, 1000.0f, 0.0f);
+    CObjectEntity* near = resting(kContainerModel, ahead + CVec3(1.0f, 0.0f, 0.0f));
+    CObjectEntity* other = resting(kCrateModel, ahead + CVec3(-1.0f, 0.0f, 0.0f));
+    CObjectEntity* far = resting(kContainerModel, ahead + CVec3(200.0f, 0.0f, 0.0f));
+
+    CTrainEntity::SweepAhead(ahead, 3.0f, nullptr, true);
+    EXPECT_TRUE(near->m_flags & ENTITY_FLAG_AT_REST) << "the object lists are skipped";
+    CTrainEntity::SweepAhead(ahead, 3.0f, nullptr, false);
+    EXPECT_FALSE(near->m_flags & ENTITY_FLAG_AT_REST_MASK);
+    EXPECT_TRUE(other->m_flags & ENTITY_FLAG_AT_REST);
+    EXPECT_TRUE(far->m_flags & ENTITY_FLAG_AT_REST);
+
+    CModelIdTable::ids[CModelIdTable::KmbContainerYel] = saved;
+    CModelDefStore::ms_models[kContainerModel] = nullptr;
+    CModelDefStore::ms_models[kCrateModel] = nullptr;
+}
+
 TEST_F(TrainTest, DoorsSwingOrSlideAndTheLeadDoorsNoiseWhenShut)
 {
     CTrainEntity* lead = nullptr;
@@ -659,27 +702,27 @@ TEST_F(TrainTest, SavedCarriagesKeepTheirFlagsAndMissionCarriagesTheServiceSwitc
     lead->trainFlags = 0x0555;
     lead->creationSource = 2;
     CTrainService::trainsDisabled = 1;
-    lead->SaveState();
+    lead->SaveRecord();
     lead->creationSource = 4;
-    lead->SaveState();
+    lead->SaveRecord();
     // The record's own creation source says whether the flag byte follows, not that of the train it is read
     // into (a loader builds every train as a random one first).
     lead->trainFlags = 0;
     CTrainService::trainsDisabled = 0;
     lead->creationSource = 1;
     testkit::savestream::ReadBack();
-    lead->LoadState();
+    lead->LoadRecord();
     EXPECT_EQ(lead->trainFlags, 0x0555);
     EXPECT_EQ(CTrainService::trainsDisabled, 1);
     EXPECT_EQ(lead->creationSource, 2);
     lead->trainFlags = 0;
     CTrainService::trainsDisabled = 0;
     lead->creationSource = 2;
-    lead->LoadState();
+    lead->LoadRecord();
     EXPECT_EQ(lead->trainFlags, 0x0555);
     EXPECT_EQ(CTrainService::trainsDisabled, 0) << "a random carriage leaves the switch alone";
     EXPECT_FALSE(CSerialStream::failed);
-    lead->LoadState();
+    lead->LoadRecord();
     EXPECT_TRUE(CSerialStream::failed) << "nothing left to read";
 }
 

@@ -4,11 +4,15 @@
 #include <vector>
 
 #include "Code/Core/AttributeZones.h"
+#include "Code/Core/BuildingEntity.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/scene/SgIm3d.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgPipeline.h"
+#include "Code/streaming/CollisionShape.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/ShadowStore.h"
@@ -19,9 +23,11 @@
 namespace {
 
 constexpr int32_t kCarModel = 411;
+constexpr int32_t kGroundModel = 90;
 
 std::vector<CCoronaRecorder::CRequest> g_coronas;
-std::vector<CFrameShadow> g_shadows;
+// The headlight pools kept in the shadow store by the last lights step.
+std::vector<CStaticShadow> g_spots;
 std::vector<CDynamicLight> g_lights;
 struct Beam {
     std::vector<SgIm3DVertex> vertices;
@@ -64,13 +70,27 @@ protected:
         CCheatCodes::gangLightsSwitch = 0;
         CCheatCodes::vehicleLightsSwitch = 1;
         g_coronas.clear();
-        g_shadows.clear();
+        g_spots.clear();
         g_lights.clear();
         recorder = std::make_unique<CCoronaRecorder>();
+        CShadowStore::Init();
+        MakeGround();
+        // The camera looks back along -y at the car.
+        savedFront[0] = CGameCamera::horizontalFront[0];
+        savedFront[1] = CGameCamera::horizontalFront[1];
+        CGameCamera::horizontalFront[0] = 0.0f;
+        CGameCamera::horizontalFront[1] = -1.0f;
     }
     void TearDown() override
     {
         recorder.reset();
+        CGameCamera::horizontalFront[0] = savedFront[0];
+        CGameCamera::horizontalFront[1] = savedFront[1];
+        CShadowStore::Init();
+        CWorldGrid::RemoveEntity(ground);
+        delete ground;
+        CModelDefStore::ms_models[kGroundModel] = nullptr;
+        groundShape.RemoveData();
         CShadowStore::numFrameShadows = 0;
         CDynamicLights::lightCount = 0;
         CWeatherSystem::foggyness = CWeatherSystem::rain = 0.0f;
@@ -92,16 +112,45 @@ protected:
         CGameCamera::cameraMatrix.MakeIdentity();
         CGameCamera::cameraMatrix.position = at;
     }
+    // Flat ground of two collision triangles around the car, for the headlight pools to fall on.
+    void MakeGround()
+    {
+        groundShape.AllocateData(0, 0, 0, 4, 2, false);
+        const CVec3 corners[4] = {{-50.0f, -50.0f, 0.0f}, {50.0f, -50.0f, 0.0f}, {50.0f, 50.0f, 0.0f},
+                                  {-50.0f, 50.0f, 0.0f}};
+        for (int32_t i = 0; i < 4; ++i)
+            groundShape.data->vertices[i] = corners[i];
+        groundShape.data->triangles[0] = CCollisionTriangle{0, 1, 2, 0, 0x3c};
+        groundShape.data->triangles[1] = CCollisionTriangle{0, 2, 3, 0, 0x3c};
+        groundShape.box.Set(CVec3(-50.0f, -50.0f, -1.0f), CVec3(50.0f, 50.0f, 1.0f));
+        groundShape.sphere.Set(CVec3(0.0f, 0.0f, 0.0f), 71.0f);
+        groundShape.flags |= COLSHAPE_NOT_EMPTY;
+        groundModel.SetCollision(&groundShape, false);
+        CModelDefStore::ms_models[kGroundModel] = &groundModel;
+        ground = new CBuildingEntity;
+        ground->SetModelIndexOnly(kGroundModel);
+        ground->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
+        ground->m_flags |= ENTITY_FLAG_USES_COLLISION;
+        CWorldGrid::AddEntity(ground);
+    }
+    // One lights step as a frame runs it: the pools not refreshed since the frame before are let go first.
     void Lights(uint32_t options = CVehicleEntity::kLightsFourLamps)
     {
         CCoronaRecorder::Clear();
         CShadowStore::numFrameShadows = 0;
+        CShadowStore::PurgeStaticShadows();
+        CShadowStore::PurgeStaticShadows();
         CDynamicLights::lightCount = 0;
         car->ProcessLights(car->GetFullMatrix(), options);
         g_coronas = recorder->Requests();
-        g_shadows.assign(CShadowStore::frameShadows, CShadowStore::frameShadows + CShadowStore::numFrameShadows);
+        EXPECT_EQ(CShadowStore::numFrameShadows, 0) << "the pools are kept, not queued";
+        g_spots.clear();
+        for (const CStaticShadow& spot : CShadowStore::staticShadows)
+            if (spot.polygons && spot.touched)
+                g_spots.push_back(spot);
         g_lights.assign(CDynamicLights::lights, CDynamicLights::lights + CDynamicLights::lightCount);
     }
+    uint64_t SpotKey(uint32_t offset) const { return CShadowStore::KeyOf(static_cast<const CVehicleEntity*>(car), offset); }
     // The owner ids of a car's lamp coronas count from its address.
     uint32_t LampBase() const
     {
@@ -117,6 +166,10 @@ protected:
 
     std::unique_ptr<CCoronaRecorder> recorder;
     CVehicleStructure structure{};
+    CCollisionShape groundShape;
+    CAtomicModelDef groundModel;
+    CBuildingEntity* ground = nullptr;
+    float savedFront[2] = {};
     FrameListCarDef* m_def = nullptr;
     CCarEntity* car = nullptr;
     CPedEntity* ped = nullptr;
@@ -238,11 +291,16 @@ TEST_F(VehicleLightsTest, PopUpLampsShineOnlyOnceRaised)
 
 TEST_F(VehicleLightsTest, BrokenFrontLeftLampShowsOnlyTheRightOne)
 {
+    // Both lamps: one wide pool, a kept light shadow of the vehicle.
     Lights();
-    ASSERT_EQ(g_shadows.size(), 1u);
-    const float wideHalfWidth = g_shadows[0].side[0];
-    EXPECT_NEAR(wideHalfWidth, 0.7f * 8.0f * 0.5f, 1e-5f);
-    EXPECT_NEAR(g_shadows[0].position.x, 0.0f, 1e-5f);
+    ASSERT_EQ(g_spots.size(), 1u);
+    EXPECT_EQ(g_spots[0].key, SpotKey(2));
+    EXPECT_NEAR(g_spots[0].side[0], 0.7f * 8.0f * 0.5f, 1e-5f);
+    EXPECT_NEAR(g_spots[0].position.x, 0.0f, 1e-5f);
+    EXPECT_EQ(g_spots[0].kind, 2);
+    EXPECT_EQ(g_spots[0].intensity, 128);
+    EXPECT_EQ(g_spots[0].red, 45);
+    EXPECT_EQ(g_spots[0].depth, 6.0f);
     ASSERT_EQ(g_lights.size(), 1u);
     // The beam does not light its own car, and pools on the ground while the car is slow.
     EXPECT_EQ(g_lights[0].entity, car);
@@ -253,11 +311,21 @@ TEST_F(VehicleLightsTest, BrokenFrontLeftLampShowsOnlyTheRightOne)
     EXPECT_EQ(car->lightBits & 3, 1);
     EXPECT_EQ(Coronas(0), 1);   // the right glow
     EXPECT_EQ(Coronas(1), 0);
-    ASSERT_EQ(g_shadows.size(), 1u);
-    EXPECT_EQ(g_shadows[0].texture, CShadowStore::textures[CShadowStore::TEX_HEADLIGHT]);
-    EXPECT_EQ(g_shadows[0].kind, 2);
-    EXPECT_NEAR(g_shadows[0].position.x, 0.7f, 1e-5f);   // shifted to the right lamp
-    EXPECT_NEAR(g_shadows[0].position.y, 2.2f + 2.0f * 2.8f + 1.0f, 1e-5f);
+    ASSERT_EQ(g_spots.size(), 1u) << "the wide pool went with the left lamp";
+    EXPECT_EQ(g_spots[0].key, SpotKey(3));
+    EXPECT_EQ(g_spots[0].texture, CShadowStore::textures[CShadowStore::TEX_HEADLIGHT]);
+    EXPECT_EQ(g_spots[0].kind, 2);
+    EXPECT_NEAR(g_spots[0].position.x, 0.7f, 1e-5f);   // shifted to the right lamp
+    EXPECT_NEAR(g_spots[0].position.y, 2.2f + 2.0f * 2.8f + 1.0f, 1e-5f);
+
+    // A pool further behind the camera than its length is not kept: here 5.6 units.
+    CameraAt(CVec3(0.0f, 8.8f - 5.5f, 1.0f));
+    Lights();
+    EXPECT_EQ(g_spots.size(), 1u) << "5.5 behind";
+    CameraAt(CVec3(0.0f, 8.8f - 5.7f, 1.0f));
+    Lights();
+    EXPECT_TRUE(g_spots.empty()) << "5.7 behind";
+    CameraAt(CVec3(0.0f, 20.0f, 1.0f));
 
     // Close and straight ahead, the lamp also shows its small source corona.
     car->damageState.SetLightState(0, 0);

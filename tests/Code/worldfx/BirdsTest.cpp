@@ -141,16 +141,19 @@ TEST_F(BirdsTest, WithFiveAliveOnlyASingleGullCanJoin)
     EXPECT_EQ(CBirds::count, 6);
 }
 
-TEST_F(BirdsTest, AMemberWhoseWayIsBlockedIsLeftOutOfTheFlock)
+// The way is tested from the start point for every member: a wall on it keeps the whole flock back, a wall only
+// across one member's own line from its formation place keeps nobody back.
+TEST_F(BirdsTest, AFlockWhoseWayIsBlockedIsNotMade)
 {
-    // A thin wall across member 1's line only (offset -1, -1, 0.5).
+    // A thin wall across member 1's own line only (offset -1, -1, 0.5), off the start point's line.
     Building(BoxModel(CVec3(-1.5f, 0.0f, -0.3f), CVec3(-0.5f, 1.0f, 0.3f)), CVec3(0.0f, 40.0f, 20.5f));
     CBirds::CreateFlock(3, 2, true, CVec3(0.0f, 0.0f, 20.0f), CVec3(0.0f, 100.0f, 20.0f));
-    ASSERT_EQ(CBirds::count, 2);
+    ASSERT_EQ(CBirds::count, 3);
     EXPECT_FLOAT_EQ(CBirds::birds[0].position.x, 0.0f);
-    EXPECT_FLOAT_EQ(CBirds::birds[1].position.x, 2.0f) << "member 2 takes the next free record";
-    EXPECT_FLOAT_EQ(CBirds::birds[1].position.z, 21.0f);
-    for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_FLOAT_EQ(CBirds::birds[1].position.x, -1.0f) << "placed in its formation all the same";
+    EXPECT_FLOAT_EQ(CBirds::birds[2].position.x, 2.0f);
+    EXPECT_FLOAT_EQ(CBirds::birds[2].position.z, 21.0f);
+    for (int32_t i = 0; i < 3; ++i) {
         const CBird& b = CBirds::birds[i];
         EXPECT_NEAR(b.heading, 0.0f, 1e-6f);
         EXPECT_NEAR(b.targetVelocity.x, 0.0f, 1e-6f);
@@ -162,8 +165,13 @@ TEST_F(BirdsTest, AMemberWhoseWayIsBlockedIsLeftOutOfTheFlock)
         EXPECT_EQ(b.marker, 1);
     }
 
-    // Without the path check all three are made.
+    // A wall across the start point's line, 96 units long: nobody is made.
     CBirds::Init();
+    Building(BoxModel(CVec3(-0.5f, 0.0f, -0.3f), CVec3(0.5f, 1.0f, 0.3f)), CVec3(0.0f, 60.0f, 20.0f));
+    CBirds::CreateFlock(3, 2, true, CVec3(0.0f, 0.0f, 20.0f), CVec3(0.0f, 100.0f, 20.0f));
+    EXPECT_EQ(CBirds::count, 0);
+
+    // Without the path check all three are made.
     CBirds::CreateFlock(3, 2, false, CVec3(0.0f, 0.0f, 20.0f), CVec3(0.0f, 100.0f, 20.0f));
     EXPECT_EQ(CBirds::count, 3);
 }

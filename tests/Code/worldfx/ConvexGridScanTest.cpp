@@ -132,12 +132,12 @@ TEST(ConvexGridScanTest, RandomPointSetsMatchTheBruteForceCellsInScanOrder)
             points[n - 1] = points[0];
             points[1] = points[n / 2];
             break;
-        case 2: { // points on the line through two others (exactly: steps of a quarter)
+        case 2: { // points on the line through two others (exactly: steps of a quarter), the last one off it
             const CVec2 a = {std::round(points[0].x * 64.0f) / 64.0f, std::round(points[0].y * 64.0f) / 64.0f};
             const CVec2 d = {std::round(coord(rng)), std::round(coord(rng)) + 1.0f};
             points[0] = a;
             points[1] = {a.x + d.x, a.y + d.y};
-            for (int32_t i = 2; i < n && i < 5; ++i) {
+            for (int32_t i = 2; i < n - 1 && i < 5; ++i) {
                 const float t = float(i - 1) * 0.25f;
                 points[i] = {a.x + d.x * t, a.y + d.y * t};
             }
@@ -169,7 +169,10 @@ TEST(ConvexGridScanTest, DuplicatesEqualPointsThinTrianglesAndOutsideCells)
     // All equal, or only two distinct points: nothing.
     EXPECT_TRUE(Scan(std::vector<CVec2>(5, CVec2{3.3f, 4.4f})).empty());
     EXPECT_TRUE(Scan({{1.0f, 1.0f}, {4.0f, 5.0f}, {1.0f, 1.0f}}).empty());
-    EXPECT_TRUE(Scan({{1.0f, 1.0f}, {2.5f, 3.0f}, {4.0f, 5.0f}, {1.75f, 2.0f}}).empty()) << "collinear";
+    // Collinear points wrap into three hull points without area: the cells along the segment are visited, the
+    // end on a row's lower edge in that row too.
+    const std::vector<Cell> line = {{1, 1}, {2, 1}, {2, 2}, {3, 2}, {3, 3}, {4, 3}, {4, 4}, {5, 4}};
+    EXPECT_EQ(Scan({{1.0f, 1.0f}, {2.5f, 3.0f}, {4.0f, 5.0f}, {1.75f, 2.0f}}), line) << "collinear";
 
     // A thin slanted triangle narrower than a cell: every row visits the cell of its left edge's crossing.
     const std::vector<CVec2> thin = {{0.3f, 0.2f}, {0.35f, 0.2f}, {9.7f, 7.6f}};

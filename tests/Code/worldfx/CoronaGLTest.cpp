@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/GameRandom.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/worldfx/CoronaRegistry.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "tests/Code/hud/Screen2DGLFixture.h"
 
@@ -83,6 +86,57 @@ TEST_F(CoronaGLTest, AGlowLandsWhereItProjectsAndNothingOffScreen)
     EXPECT_TRUE(CCoronaRegistry::Find(21)->stateFlags & CCoronaRegistry::kStateOffScreen);
     for (uint8_t v : Channel(0))
         ASSERT_LT(v, 20);
+}
+
+// The sun's glare is a glow of its own around the sun, over the lens flare: the same frame drawn without the glow
+// texture lacks it.
+TEST_F(CoronaGLTest, TheSunGlareGlowsAroundTheSun)
+{
+    // The camera at (20, 20, 12) looks straight up; the sun, straight overhead, lands on the screen's centre.
+    camera->viewMatrix.right = {1, 0, 0};
+    camera->viewMatrix.up = {0, 1, 0};
+    camera->viewMatrix.at = {0, 0, 1};
+    camera->viewMatrix.pos = {-1, -1, -12};
+    float* dir = CEnvironmentCycle::sunDirections[CEnvironmentCycle::sunIndex];
+    float savedDir[3];
+    std::copy(dir, dir + 3, savedDir);
+    dir[0] = dir[1] = 0.0f;
+    dir[2] = 1.0f;
+    const float savedFar = viewFarClip;
+    viewFarClip = 40.0f;
+    const CEnvironmentRecord savedCycle = CEnvironmentCycle::current;
+    CEnvironmentRecord& cycle = CEnvironmentCycle::current;
+    cycle.sunSize = 10.0f;
+    cycle.sunCore[0] = cycle.sunCore[1] = cycle.sunCore[2] = 0;   // a black core adds nothing
+    cycle.sunCorona[0] = cycle.sunCorona[2] = 0;
+    cycle.sunCorona[1] = 60;   // dim enough that the flare alone stays below full
+    SgTexture* const savedStar = CCoronaRegistry::textures[0];
+
+    auto centreGreen = [&](SgTexture* star) {
+        CCoronaRegistry::textures[0] = star;
+        for (int32_t frame = 0; frame < 20; ++frame) {
+            CCoronaRegistry::RequestSunCoronas();
+            CCoronaRegistry::Render();
+            CCoronaRegistry::Update();
+        }
+        const float black[4] = {0, 0, 0, 1};
+        RqClear(3, black, 1.0f, 0);
+        CCoronaRegistry::RequestSunCoronas();
+        GameRandomSeed(5);   // the same flare brightness both times
+        CCoronaRegistry::Render();
+        EXPECT_EQ(CCoronaRegistry::Find(CCoronaRegistry::kSunGlareId)->intensity, 255);
+        return static_cast<int32_t>(Channel(1)[16 * kSize + 16]);
+    };
+    const int32_t withGlow = centreGreen(texture);
+    const int32_t flareOnly = centreGreen(nullptr);
+    EXPECT_LT(flareOnly, 200);
+    EXPECT_GT(withGlow, flareOnly + 40) << withGlow << " against " << flareOnly;
+    EXPECT_LT(Channel(0)[16 * kSize + 16], 20) << "green only";
+
+    CCoronaRegistry::textures[0] = savedStar;
+    CEnvironmentCycle::current = savedCycle;
+    viewFarClip = savedFar;
+    std::copy(savedDir, savedDir + 3, dir);
 }
 
 } // namespace

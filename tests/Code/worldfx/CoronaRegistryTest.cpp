@@ -10,6 +10,7 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/SgCamera.h"
+#include "Code/scene/SgTexture.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/WeatherSystem.h"
@@ -182,6 +183,9 @@ TEST_F(CoronaRegistryTest, SunCoronasAndTheAmbientScale)
     viewFarClip = 1000.0f;
     const float savedSize = CEnvironmentCycle::current.sunSize;
     CEnvironmentCycle::current.sunSize = 10.0f;
+    // Both sun coronas are drawn with the first glow texture.
+    SgTexture* const savedTexture = CCoronaRegistry::textures[0];
+    SgTexture star{};
     const struct {
         float z;
         int32_t area;
@@ -189,6 +193,7 @@ TEST_F(CoronaRegistryTest, SunCoronasAndTheAmbientScale)
     } cases[] = {{0.8f, 0, true, true}, {-0.05f, 0, true, false}, {-0.2f, 0, false, false}, {0.8f, 1, false, false}};
     for (const auto& k : cases) {
         CCoronaRegistry::Init();
+        CCoronaRegistry::textures[0] = &star;
         dir[0] = 0.0f;
         dir[1] = 0.6f;
         dir[2] = k.z;
@@ -202,13 +207,16 @@ TEST_F(CoronaRegistryTest, SunCoronasAndTheAmbientScale)
             EXPECT_NEAR(sun->size, 27.335f, 1e-4f);
             EXPECT_NEAR(sun->position.y, 20.0f + 0.6f * 950.0f, 1e-2f);
             EXPECT_EQ(sun->flareType, 0);
+            EXPECT_EQ(sun->texture, &star);
         }
         if (glare) {
             EXPECT_NEAR(glare->size, 60.0f, 1e-4f);
             EXPECT_EQ(glare->flareType, 1);
             EXPECT_TRUE(glare->stateFlags & CCoronaRegistry::kStateCheckObstacles);
+            EXPECT_EQ(glare->texture, &star);
         }
     }
+    CCoronaRegistry::textures[0] = savedTexture;
     currentArea = 0;
 
     // The glare in sight lowers the ambient scale to 0.6; without it the scale climbs back to 1.

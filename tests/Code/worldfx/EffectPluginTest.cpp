@@ -247,8 +247,8 @@ TEST(ScriptEffectTableTest, SixtyFourSlotsResetAndIndexOf)
 {
     CScriptEffectTable::Reset();
     for (int32_t i = 0; i < CScriptEffectTable::kCount; ++i)
-        ASSERT_EQ(CScriptEffectTable::Add(2.5f), i);
-    EXPECT_EQ(CScriptEffectTable::Add(1.0f), -1) << "the 65th";
+        ASSERT_EQ(CScriptEffectTable::Allocate(2.5f), i);
+    EXPECT_EQ(CScriptEffectTable::Allocate(1.0f), -1) << "the 65th";
     EXPECT_FLOAT_EQ(CScriptEffectTable::entries[5].distanceLimit, 2.5f);
     const C2dEffect* effect = &CScriptEffectTable::entries[9].effect;
     EXPECT_EQ(CScriptEffectTable::IndexOf(effect), 9);
@@ -274,7 +274,7 @@ TEST(ScriptEffectTableTest, SixtyFourSlotsResetAndIndexOf)
     CScriptEffectTable::Reset();
     EXPECT_EQ(CScriptEffectTable::entries[9].inUse, 0);
     EXPECT_FLOAT_EQ(CScriptEffectTable::entries[9].distanceLimit, -1.0f);
-    EXPECT_EQ(CScriptEffectTable::Add(0.0f), 0);
+    EXPECT_EQ(CScriptEffectTable::Allocate(0.0f), 0);
     CScriptEffectTable::Reset();
 }
 

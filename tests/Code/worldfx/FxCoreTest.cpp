@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -586,6 +587,39 @@ TEST_F(FxRenderTest, DefaultQuadFacesTheCameraInTheParticleColourAndBrightness)
         ASSERT_EQ(g_drawn.size(), 1u);
         EXPECT_EQ(g_drawn[0].vertices[0].colour[0], night > 0.5f ? 102 : 255);
         EXPECT_EQ(g_drawn[0].vertices[0].colour[3], 255) << "alpha is not lit";
+    }
+}
+
+// The size varies by the particle's first random byte in width and its second in height.
+TEST_F(FxRenderTest, SizeVariationFollowsTheFirstTwoRandomBytes)
+{
+    Load({System("varied", 1, 1.0f, 0.0f, 5.0f, {}, {Constant("FX_INFO_SIZE_DATA:", {1.0f, 1.0f, 1.0f, 2.0f})})});
+    struct Case {
+        uint8_t random[3];
+        float width, height;
+    } cases[] = {
+        {{255, 0, 128}, 1.5f, 0.0f},
+        {{0, 255, 0}, 0.5f, 2.0f},
+        {{51, 204, 255}, 0.7f, 1.6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.random[0]) << " " << int(c.random[1]) << " " << int(c.random[2]));
+        g_drawn.clear();
+        CFxEffectInstance* e = Make("varied");
+        Emit(e, CVec3(0, 0, 10));
+        std::copy(std::begin(c.random), std::end(c.random), Only(e).random);
+        gFxCore.Render(nullptr);
+        ASSERT_EQ(g_drawn.size(), 1u);
+        float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+        for (const SgIm3DVertex& v : g_drawn[0].vertices) {
+            minX = std::min(minX, v.position.x);
+            maxX = std::max(maxX, v.position.x);
+            minY = std::min(minY, v.position.y);
+            maxY = std::max(maxY, v.position.y);
+        }
+        EXPECT_NEAR(maxX - minX, c.width, 1e-4f);
+        EXPECT_NEAR(maxY - minY, c.height, 1e-4f);
+        gFxCore.DestroyEffect(e);
     }
 }
 

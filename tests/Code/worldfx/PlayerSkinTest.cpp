@@ -28,7 +28,7 @@ protected:
 
 TEST_F(PlayerSkinTest, DictionaryIsMadeReferencedAndRemovedAtShutDown)
 {
-    CPlayerSkin::Init();
+    CPlayerSkin::CreateDictionary();
     const int32_t slot = CPlayerSkin::skinSlot;
     ASSERT_GE(slot, 0);
     const CTextureDictSlot* s = CTextureDictPool::GetSlot(slot);
@@ -61,25 +61,24 @@ TEST_F(PlayerSkinTest, DictionaryIsMadeReferencedAndRemovedAtShutDown)
     SgTextureSetFindHook(nullptr);
     SgTextureDestroy(texture);
 
-    CPlayerSkin::ReleaseTexture();
+    CPlayerSkin::RemoveDictionary();
     EXPECT_TRUE(CTextureDictPool::IsFree(slot));
     EXPECT_EQ(CPlayerSkin::FindTexture("skin_face"), nullptr) << "no dictionary after shut-down";
-    CPlayerSkin::ReleaseTexture();   // a second shut-down frees nothing more
-    CPlayerSkin::ReleaseRaster();
+    CPlayerSkin::RemoveDictionary();   // a second shut-down frees nothing more
 }
 
 TEST_F(PlayerSkinTest, CreatingTwiceTakesTwoSlots)
 {
-    CPlayerSkin::Init();
+    CPlayerSkin::CreateDictionary();
     const int32_t first = CPlayerSkin::skinSlot;
-    CPlayerSkin::Init();
+    CPlayerSkin::CreateDictionary();
     const int32_t second = CPlayerSkin::skinSlot;
     ASSERT_GE(first, 0);
     ASSERT_GE(second, 0);
     EXPECT_NE(first, second);
     EXPECT_FALSE(CTextureDictPool::IsFree(first));
     EXPECT_FALSE(CTextureDictPool::IsFree(second));
-    CPlayerSkin::ReleaseTexture();
+    CPlayerSkin::RemoveDictionary();
     EXPECT_TRUE(CTextureDictPool::IsFree(second));
     CTextureDictPool::RemoveSlot(first);
 }

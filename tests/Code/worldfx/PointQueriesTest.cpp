@@ -141,7 +141,7 @@ TEST_F(PointQueriesTest, AHeadingTurnsTheRequestingView)
     }
 }
 
-TEST_F(PointQueriesTest, CollectingWithoutAViewKeepsOnlyDrawnEntitiesInTheCameraView)
+TEST_F(PointQueriesTest, CollectingWithoutAViewKeepsOnlyDrawnEntitiesInTheCameraViewOfAnyArea)
 {
     Model(100, 2000.0f, true);
     OpenArchive();
@@ -159,9 +159,12 @@ TEST_F(PointQueriesTest, CollectingWithoutAViewKeepsOnlyDrawnEntitiesInTheCamera
     EXPECT_NE(std::find(got.begin(), got.end(), drawn), got.end());
     EXPECT_NE(std::find(got.begin(), got.end(), undrawn), got.end());
 
+    // Without a view drawing is the only test: a drawn entity of another area counts.
     n = R::CollectEntitiesInView(found, 8, nullptr, 100.0f);
-    ASSERT_EQ(n, 1);
-    EXPECT_EQ(found[0], drawn);
+    got.assign(found, found + n);
+    EXPECT_EQ(n, 2);
+    EXPECT_NE(std::find(got.begin(), got.end(), drawn), got.end());
+    EXPECT_NE(std::find(got.begin(), got.end(), elsewhere), got.end());
     EXPECT_FLOAT_EQ(R::farClip, 300.0f);
 
     // The array's room bounds what is written.

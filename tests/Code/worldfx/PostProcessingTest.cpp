@@ -3,6 +3,8 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/objects/WeaponData.h"
+#include "Code/objects/WeaponInstance.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/render/Emu3DTarget.h"
 #include "Code/render/GamePipelines.h"
@@ -10,6 +12,7 @@
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/PostProcessing.h"
+#include "tests/Code/peds/PedTestWorld.h"
 
 namespace {
 
@@ -160,11 +163,17 @@ TEST_F(PostProcessingTest, InfraredAndCutsceneSuppression)
     gDayNightFactor = night;
 }
 
-TEST_F(PostProcessingTest, CameraFlashDecaysWithinAFewFrames)
+// The photo's flash is full for its two frames (the player's frame counts them down) and then decays.
+TEST_F(PostProcessingTest, CameraFlashLastsItsFramesAndDecaysWithinAFewMore)
 {
     CWeaponData::photoFlash = 1;
-    CWeaponData::photoFlashFrames = 1;
+    CWeaponData::photoFlashFrames = 2;
     ExpectPlain(Frame(), 1.0f, 1.0f, "the flash's first frame");
+    EXPECT_EQ(CWeaponData::photoFlash, 1) << "the pass only reads the request";
+    EXPECT_EQ(CWeaponData::photoFlashFrames, 2);
+    CWeaponInstance::CountDownCameraFlash();
+    ExpectPlain(Frame(), 1.0f, 1.0f, "its second frame");
+    CWeaponInstance::CountDownCameraFlash();
     EXPECT_EQ(CWeaponData::photoFlash, 0);
     float level = 3.0f / 1.9f - 0.06f;
     for (int32_t frame = 0; frame < 3; ++frame) {
@@ -238,6 +247,65 @@ TEST_F(PostProcessingTest, VisionModesRecolourTheSceneLightsAroundAnEntity)
     expect(1.0f, 0.0f, 0.0f, "a living ped glows in the hot colour");
     CPostProcessing::RestorePedLights();
     expect(0.5f, 0.5f, 0.5f, "and the colours come back");
+
+    lights.ambient = saved[0];
+    lights.directional = saved[1];
+}
+
+// A dead ped's heat fades from red to blue over the ten seconds after its death, whenever it was last hurt.
+class PedHeatLightsTest : public PostProcessingTest, public PedTestWorld {
+protected:
+    void SetUp() override
+    {
+        PostProcessingTest::SetUp();
+        SetUpWorld();
+    }
+    void TearDown() override
+    {
+        TearDownWorld();
+        CFrameClock::gameTimeMs = 0;
+        PostProcessingTest::TearDown();
+    }
+};
+
+TEST_F(PedHeatLightsTest, ADeadPedCoolsFromItsTimeOfDeath)
+{
+    SgLight ambient{}, directional{};
+    SceneLightState& lights = gSceneLights;
+    SgLight* const saved[2] = {lights.ambient, lights.directional};
+    lights.ambient = &ambient;
+    lights.directional = &directional;
+    CPostProcessing::SetInfrared(true);
+
+    constexpr uint32_t kDied = 200000;
+    CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 0.0f));
+    ped->pedState = PED_DEAD;
+    ped->lastDamageTime = static_cast<int32_t>(kDied - 60000);   // hurt long before it died
+    ped->bloodyFootprintCountdown = static_cast<int32_t>(kDied);   // the time of death
+    struct Case {
+        uint32_t after;
+        float red, blue;
+    } cases[] = {{0, 1.0f, 0.0f}, {2500, 0.75f, 0.25f}, {5000, 0.5f, 0.5f}, {10000, 0.0f, 1.0f}, {30000, 0.0f, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        CFrameClock::gameTimeMs = kDied + c.after;
+        ambient.colour = directional.colour = SgColourF{0.5f, 0.5f, 0.5f, 1.0f};
+        CPostProcessing::SetPedHeatLights(ped);
+        for (const SgLight* light : {&ambient, &directional}) {
+            EXPECT_NEAR(light->colour.red, c.red, 1e-5f);
+            EXPECT_EQ(light->colour.green, 0.0f);
+            EXPECT_NEAR(light->colour.blue, c.blue, 1e-5f);
+        }
+        CPostProcessing::RestorePedLights();
+        EXPECT_EQ(ambient.colour.red, 0.5f) << "and the colours come back";
+    }
+
+    // A living ped glows in the hot colour whatever the field holds.
+    ped->pedState = PED_IDLE;
+    CPostProcessing::SetPedHeatLights(ped);
+    EXPECT_EQ(ambient.colour.red, 1.0f);
+    EXPECT_EQ(ambient.colour.blue, 0.0f);
+    CPostProcessing::RestorePedLights();
 
     lights.ambient = saved[0];
     lights.directional = saved[1];

@@ -7,6 +7,7 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/scene/SgAtomic.h"
 #include "Code/scene/SgCamera.h"
+#include "Code/scene/SgClump.h"
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgLight.h"
 #include "Code/scene/SgRaster.h"
@@ -118,14 +119,24 @@ TEST_F(RealTimeShadowsTest, RecordsAndCamerasAreMadeOnceAndTakenDown)
     CRealTimeShadowManager::Init();
     EXPECT_EQ(CRealTimeShadowManager::records[0], first);
 
+    // An entity holds its record by a pointer back to it, and an entity that outlives the records lets go of it.
+    Option() = 2;
+    CVehicleEntity* held = Make<TestVehicle>(5.0f);
+    ASSERT_TRUE(CRealTimeShadowManager::RequestShadow(held));
+    EXPECT_EQ(held->m_realTimeShadow, 40) << "record 39, the last free one";
+    EXPECT_EQ(CRealTimeShadowManager::RecordOf(held)->entity, held);
     CRealTimeShadowManager::Shutdown();
     EXPECT_FALSE(CRealTimeShadowManager::initialised);
     EXPECT_EQ(CRealTimeShadowManager::records[0], nullptr);
-    Option() = 2;
+    EXPECT_EQ(held->m_realTimeShadow, 0);
+    EXPECT_EQ(CRealTimeShadowManager::RecordOf(held), nullptr);
     EXPECT_FALSE(CRealTimeShadowManager::RequestShadow(Make<TestVehicle>(5.0f)));
     CRealTimeShadowManager::Update();
     CRealTimeShadowManager::Init();
     EXPECT_TRUE(CRealTimeShadowManager::initialised);
+    EXPECT_TRUE(CRealTimeShadowManager::RequestShadow(held)) << "a new record after the restart";
+    ASSERT_EQ(CRealTimeShadowManager::RecordOf(held), CRealTimeShadowManager::records[39]);
+    EXPECT_EQ(CRealTimeShadowManager::records[39]->entity, held);
 }
 
 // Who may ask, by the shadow option: at 1 only the first player's ped, in record 0; at 2 everyone, from the last
@@ -217,6 +228,47 @@ TEST_F(RealTimeShadowsTest, TheNearestVehiclesTakeTheBigCameras)
     const CRealTimeShadow* near = CRealTimeShadowManager::RecordOf(cars[3]);
     EXPECT_FLOAT_EQ(near->sphere[3], 1.0f);
     EXPECT_FLOAT_EQ(SgCameraGetFarClip(near->ownCamera.camera), 2.2f);
+}
+
+// A clump is measured in its own space whatever frame its atomic hangs from: the player's built body is an atomic
+// one frame below the clump's frame, which stands where the ped stands.
+TEST_F(RealTimeShadowsTest, AClumpsSphereIsInTheClumpsSpace)
+{
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "atomic below the clump's frame" : "atomic on the clump's frame");
+        CPedEntity* player = MakePlayer(30.0f);
+        DropDrawable(player);
+        SgClump* clump = SgClumpCreate();
+        SgFrame* root = SgFrameCreate();
+        const SgV3d at{30.0f, 0.0f, 0.0f};
+        SgFrameTranslate(root, &at, SG_COMBINE_REPLACE);
+        SgClumpSetFrame(clump, root);
+        SgFrame* own = root;
+        if (nested) {
+            own = SgFrameCreate();
+            SgFrameAddChild(root, own);
+        }
+        SgAtomic* atomic = SgAtomicCreate();
+        SgAtomicSetFrame(atomic, own);
+        atomic->boundingSphere.center = {0.0f, 0.1f, 0.5f};
+        atomic->boundingSphere.radius = 1.0f;
+        SgClumpAddAtomic(clump, atomic);
+        player->m_renderObject = reinterpret_cast<SgObject*>(clump);
+
+        ASSERT_TRUE(CRealTimeShadowManager::RequestShadow(player));
+        const CRealTimeShadow* record = CRealTimeShadowManager::RecordOf(player);
+        ASSERT_NE(record, nullptr);
+        EXPECT_NEAR(record->sphere[0], 0.0f, 1e-5f);
+        EXPECT_NEAR(record->sphere[1], 0.1f, 1e-5f);
+        EXPECT_NEAR(record->sphere[2], 0.5f, 1e-5f);
+        EXPECT_FLOAT_EQ(record->sphere[3], 1.0f);
+        EXPECT_NEAR(record->worldCentre.x, 30.0f, 1e-4f);
+
+        std::erase(entities, static_cast<CWorldEntity*>(player));
+        player->m_renderObject = nullptr;
+        delete player;
+        SgClumpDestroy(clump);
+    }
 }
 
 // A record that drops out of the twelve nearest fades by 10 each frame and lets its entity go at 0; one beyond them

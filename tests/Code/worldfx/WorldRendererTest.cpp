@@ -7,6 +7,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/MirrorPass.h"
 #include "tests/Code/worldfx/WorldScanFixture.h"
 
@@ -232,6 +233,50 @@ TEST_F(WorldRendererTest, TheInvisiblePlayerPedIsListedOnlyForAMirror)
     CWorldGrid::RemoveEntity(e);
     delete e;
     CModelDefStore::ms_models[0] = nullptr;
+}
+
+// From the seat view the player's own vehicle is kept out of the lists: looking ahead it is not drawn, looking aside
+// it is handed to the effects pass; from any other view it is scanned like any vehicle.
+TEST_F(WorldRendererTest, TheSeatViewWithholdsThePlayersOwnVehicle)
+{
+    NonAtomicModel car;
+    car.modelType = 6;
+    car.drawDistance = 100.0f;
+    CModelDefStore::ms_models[400] = &car;
+    auto* vehicle = new CVehicleEntity;
+    ASSERT_NE(vehicle, nullptr);
+    vehicle->SetModelIndexOnly(400);
+    vehicle->SetPosition(CVec3(0.0f, 5.0f, 0.0f));
+    vehicle->m_flags |= R::kFlagZoneAny;
+    CWorldGrid::AddEntity(vehicle);
+    CPlayerPedEntity* driver = new CPlayerPedEntity(0);
+    driver->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    driver->vehicle = vehicle;
+    CPlayerRecord::ms_players[0].ped = driver;
+    CCameraView& view = CGameCamera::ActiveView();
+    const CCameraView saved = view;
+    view.mode = 16;
+
+    const struct {
+        bool seatView;
+        int32_t lookSide;
+        bool handedOn;
+    } cases[] = {{false, 1, false}, {true, 1, true}, {true, 3, false}, {false, 3, false}};
+    for (const auto& c : cases) {
+        CGameCamera::seatViewActive = c.seatView;
+        view.lookSide = c.lookSide;
+        CWorldRenderer::SetupFrame();
+        EXPECT_EQ(R::hiddenPlayerVehicle, c.handedOn ? vehicle : nullptr) << c.seatView << " " << c.lookSide;
+    }
+
+    CGameCamera::seatViewActive = false;
+    view = saved;
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    driver->vehicle = nullptr;
+    delete driver;
+    CWorldGrid::RemoveEntity(vehicle);
+    delete vehicle;
+    CModelDefStore::ms_models[400] = nullptr;
 }
 
 // A parent on the 200-unit grid with two children: drawn alone, then with its children fading in, then replaced by
