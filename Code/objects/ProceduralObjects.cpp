@@ -59,13 +59,13 @@ void DeleteEntity(CWorldEntity* entity)
 
 void CProceduralObjects::Init()
 {
-    // Nothing placed by the old definitions is left behind.
+    // Nothing placed by the old definitions is left behind: no record is listed now.
     Shutdown();
     for (CProceduralPlacement& record : ms_records) {
         record.entity = nullptr;
         record.triangle = nullptr;
         record.aligned = 0;
-        ms_free.AddToHead(&record);
+        ms_free.AddUnlistedToHead(&record);
     }
     for (CProceduralDefinition& definition : ms_definitions)
         definition = CProceduralDefinition{};
@@ -333,7 +333,7 @@ bool CProceduralObjects::CreateObject(CProceduralDefinition& definition, CProcSu
     CWorldGrid::AddEntity(entity);
     record->entity = entity;
     record->triangle = triangle;
-    definition.placements.AddToHead(record);
+    definition.placements.AddUnlistedToHead(record);   // just taken off the free list
 
     if (!isObject) {
         const float s = Between(definition.scaleMin, definition.scaleMax, t1);
