@@ -84,7 +84,18 @@ bool GameCenterLoadRecord(std::vector<GKAchievement>& out)
         a.percentComplete = e["percentComplete"].get<double>();
         if (a.identifier.empty() || a.identifier.size() > kIdentifierMaxLength || !(a.percentComplete >= 0.0))
             continue;
-        out.push_back(a);
+        // An achievement listed twice counts once, at its highest percentage.
+        bool listed = false;
+        for (GKAchievement& earlier : out) {
+            if (earlier.identifier == a.identifier) {
+                listed = true;
+                if (a.percentComplete > earlier.percentComplete)
+                    earlier.percentComplete = a.percentComplete;
+                break;
+            }
+        }
+        if (!listed)
+            out.push_back(a);
     }
     return true;
 }

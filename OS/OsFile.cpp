@@ -189,12 +189,6 @@ std::string JoinFolder(const std::string& folder, const std::string& name)
     return folder.empty() ? name : folder + "/" + name;
 }
 
-bool IsRegularFile(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 } // namespace
 
 // ---- paths ---------------------------------------------------------------------------------------
@@ -296,9 +290,16 @@ int32_t OsFileOpen(int32_t location, OsFile** outHandle, const char* name, int32
             switch (mode) {
             case OS_FILE_READ:
             case OS_FILE_READ_AHEAD:
-                // fopen accepts a directory for reading on this host; only regular files are data.
-                if (IsRegularFile(path))
-                    stream = fopen(path.c_str(), "rb");
+                // fopen accepts a directory for reading on this host; only regular files are data (asked of the
+                // open file: the path is not looked up twice).
+                stream = fopen(path.c_str(), "rb");
+                if (stream) {
+                    struct stat st;
+                    if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) {
+                        fclose(stream);
+                        stream = nullptr;
+                    }
+                }
                 break;
             case OS_FILE_WRITE:
                 stream = fopen(path.c_str(), "wb");
@@ -441,19 +442,25 @@ int32_t OsFileReadLine(OsFile* handle, char* buffer, int32_t length)
     int64_t limit = length;
     if (handle->windowLength >= 0)
         limit = std::min<int64_t>(limit, std::max<int64_t>(handle->windowLength - (start - handle->windowBase), 0));
+    // The stream is locked once for the line, not once per byte.
+    const int32_t most = static_cast<int32_t>(limit);
     int32_t count = 0;
-    while (count < limit) {
-        const int c = getc(handle->stream);
+    bool failed = false;
+    flockfile(handle->stream);
+    while (count < most) {
+        const int c = getc_unlocked(handle->stream);
         if (c == EOF) {
-            if (ferror(handle->stream)) {
-                handle->position = -1;
-                return -1;
-            }
+            failed = ferror_unlocked(handle->stream) != 0;
             break;
         }
         buffer[count++] = static_cast<char>(c);
         if (c == '\n')
             break;
+    }
+    funlockfile(handle->stream);
+    if (failed) {
+        handle->position = -1;
+        return -1;
     }
     if (start >= 0)
         handle->position = start + count;

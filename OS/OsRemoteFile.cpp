@@ -164,6 +164,22 @@ void DropConnection()
     g_client.connected.store(0);
 }
 
+// The client waits for the reply to a request whose copy goes to the cache file of that name.
+void AwaitReply(const char* cacheName)
+{
+    std::memcpy(g_client.nameBuffer, cacheName, kRemoteFileNameSize);
+    g_client.replyComplete = 0;
+    g_client.bytesLeft = 0;
+}
+
+// What a fetch answers once its reply is in: 1 and the cache file's name when there is a copy to use.
+int32_t ReplyAnswer(char* outName)
+{
+    if (outName)
+        std::memcpy(outName, g_client.nameBuffer, std::strlen(g_client.nameBuffer) + 1);
+    return g_client.nameBuffer[0] ? 1 : 0;
+}
+
 bool HashCachedFile(OsFile* f, uint32_t* outHash)
 {
     const int32_t size = OsFileSize(f);
@@ -243,9 +259,7 @@ int32_t OsRemoteFileFetch(char* outName, const char* path, uint32_t expectedHash
     if (!g_client.connected.load() || !g_client.peer)
         return 0;
     g_client.fetchInFlight.store(true);
-    std::memcpy(g_client.nameBuffer, cacheName, sizeof cacheName);
-    g_client.replyComplete = 0;
-    g_client.bytesLeft = 0;
+    AwaitReply(cacheName);
     if (!NetSendPacket(g_client.peer, request, kRemoteFileRequestSize, 0, true, true)) {
         g_client.fetchInFlight.store(false);
         return 0;
@@ -265,11 +279,26 @@ int32_t OsRemoteFileFetch(char* outName, const char* path, uint32_t expectedHash
         }
         OsSleepMicroseconds(0);
     }
-    const int32_t answer = g_client.nameBuffer[0] ? 1 : 0;
-    if (outName)
-        std::memcpy(outName, g_client.nameBuffer, std::strlen(g_client.nameBuffer) + 1);
+    const int32_t answer = ReplyAnswer(outName);
     g_client.fetchInFlight.store(false);
     return answer;
+}
+
+void OsRemoteFileExpectReply(const char* path)
+{
+    char cacheName[kRemoteFileNameSize];
+    OsRemoteFileCacheName(cacheName, sizeof cacheName, path);
+    OsMutexLockGuard guard(ClientLock());
+    AbandonDownload();
+    AwaitReply(cacheName);
+}
+
+int32_t OsRemoteFileEndReply(char* outName)
+{
+    OsMutexLockGuard guard(ClientLock());
+    if (!g_client.replyComplete)
+        FailReply();
+    return ReplyAnswer(outName);
 }
 
 void OsRemoteFileOnEvent(int32_t kind, const NetEventRecord* record)
@@ -277,6 +306,10 @@ void OsRemoteFileOnEvent(int32_t kind, const NetEventRecord* record)
     switch (kind) {
     case NET_EVENT_RECEIVE:
         if (!record || (!record->data && record->length))
+            return;
+        // Packets after the reply's end, handed over in the same service step, are not part of it: they are
+        // dropped as between fetches, and the copy the reply made stays whole.
+        if (g_client.replyComplete)
             return;
         if (g_client.downloadFile)
             ReceiveData(record->data, record->length);

@@ -19,6 +19,12 @@ constexpr uint32_t kRemoteFileDefaultReplyTimeoutMs = 10000;
 // hold kRemoteFileNameSize bytes), else 0.
 int32_t OsRemoteFileFetch(char* outName, const char* path, uint32_t expectedHash);
 
+// The reply to a request, without a connection: readies the client for the reply to a request for `path` (what a
+// fetch does before it sends one); the reply's packets then go to OsRemoteFileOnEvent. The end takes the answer as
+// the fetch gives it, dropping a reply still incomplete as a fetch that timed out does. For tests and fuzzing.
+void OsRemoteFileExpectReply(const char* path);
+int32_t OsRemoteFileEndReply(char* outName);
+
 // Services the connection between fetches; received packets are discarded. The UI thread's refresh calls it.
 void OsRemoteFileService();
 

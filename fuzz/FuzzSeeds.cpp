@@ -64,6 +64,12 @@
 #include "testkit/SaveFileWriter.h"
 #include "testkit/SaveWorldStateWriter.h"
 #include "testkit/SaveProgressBlocks.h"
+#include "testkit/CarRecordingWriter.h"
+#include "testkit/MovieWriter.h"
+#include "testkit/ShaderKeyListWriter.h"
+#include "testkit/TelemetryWriter.h"
+#include "Code/streaming/LevelCache.h"
+#include "Code/streaming/StreamingSettings.h"
 
 namespace {
 
@@ -240,8 +246,10 @@ void PngSeeds()
         const std::string path = folder + "/" + std::to_string(n++) + ".png";
         const uint32_t width = image.type == 3 ? 4 : 2;
         if (testkit::WritePng(path, width, image.type == 3 ? 2 : 2, image.type, image.depth, image.rows, image.palette,
-                              image.trns))
+                              image.trns)) {
             Seed("Png", testkit::ReadFile(path));
+            Seed("UiImages", testkit::ReadFile(path));
+        }
     }
     testkit::RemoveTree(folder);
 }
@@ -936,6 +944,286 @@ void CutsceneSeeds()
     Seed("Cutscenes", testkit::CutsceneArchive({{"FUZZ", "", {}, testkit::CutsceneCameraPath(5, 4.0f)}}));
 }
 
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void Le32(Bytes& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// The parts as a target that splits its input into `count` parts reads them: missing parts are empty.
+Bytes JoinedAs(std::vector<Bytes> parts, size_t count)
+{
+    parts.resize(count);
+    return fuzz::JoinParts(parts);
+}
+
+void GridRefSeeds(const SampleFiles& sample)
+{
+    Seed("GridRef", sample.Read("data/GRIDREF.DAT"));
+    Seed("GridRef", std::string("# squares\nA1 North_Point\nJ10 FARSIDE\n  C4 Docks\r\nK1 Beyond\nB7\n"));
+}
+
+void MovieHeaderSeeds()
+{
+    Seed("MovieHeader", testkit::Mp4Movie(600, 6000));
+    Seed("MovieHeader", testkit::Mp4Movie(90000, 4500000000ull, true));
+    // The movie header behind another box inside "moov", and a box of 64-bit size before it.
+    Bytes trak = testkit::Mp4Box("trak", Bytes(8, 0));
+    Bytes moov = testkit::Mp4Box("moov", Cat({trak, testkit::Mp4MovieHeader(1000, 2500)}));
+    Bytes wide;
+    testkit::AppendBE32(wide, 1);
+    for (char c : std::string("free"))
+        wide.push_back(static_cast<uint8_t>(c));
+    testkit::AppendBE32(wide, 0);
+    testkit::AppendBE32(wide, 24);
+    wide.resize(24, 0);
+    Seed("MovieHeader", Cat({wide, moov}));
+}
+
+void BundleInfoSeeds()
+{
+    Seed("BundleInfo", fuzz::JoinParts({Text("{\"CFBundleShortVersionString\": \"1.0\", \"CFBundleIdentifier\": "
+                                             "\"com.example.vrxqz\", \"UIMainStoryboardFile\": 3}"),
+                                        Text("{\"signIn\": [10, 20, 300, 44.5], \"title\": [0, 0, 320], "
+                                             "\"button\": [1, \"2\", 3, 4], \"nested\": {\"a\": [[1]]}}")}));
+    Seed("BundleInfo", fuzz::JoinParts({Text("[\"not an object\"]"), Text("{\"signIn\": [1e39, -0, 1e-5, 2]}")}));
+}
+
+void AchievementSeeds()
+{
+    Seed("Achievements", std::string("{\n  \"achievements\": [\n    {\n      \"identifier\": \"vrx.first\",\n"
+                                     "      \"percentComplete\": 100.0\n    },\n    {\n      \"identifier\": "
+                                     "\"fuzz.reported\",\n      \"percentComplete\": 75.5\n    }\n  ]\n}"));
+    Seed("Achievements", std::string("{\"achievements\": [{\"identifier\": \"\", \"percentComplete\": 1}, "
+                                     "{\"identifier\": \"x\", \"percentComplete\": -1}, {\"identifier\": 5}, 7]}"));
+}
+
+void UserDefaultsSeeds()
+{
+    Seed("UserDefaults", fuzz::JoinParts({Text("{\"AppleLanguages\": [\"de\", \"en\"], \"LocalData\": {\"slot\": 1}, "
+                                               "\"KinhallRemPass\": true, \"KinhallRemEmail\": \"a@b.test\"}"),
+                                          Text("secret-password")}));
+    Seed("UserDefaults", fuzz::JoinParts({Text("{\"AppleLanguages\": [1, \"../x\"], \"LocalData\": \"{\"}"), {}}));
+}
+
+void VendorIdSeeds()
+{
+    Seed("VendorId", std::string("1B4E28BA-2FA1-41D2-883F-0016D3CCA427"));
+    Seed("VendorId", std::string("1B4E28BA-2FA1-41D2-883F-0016D3CC\n\t\0X", 36));
+    Seed("VendorId", std::string("short"));
+}
+
+void TelemetrySeeds()
+{
+    testkit::TelemetryFileFields f;
+    f.lastUsageReport = 5000;
+    f.writeTime = 1700000000;
+    f.firstUseTime = 1699000000;
+    f.daySlot = 7;
+    for (int i = 0; i < 30; ++i) {
+        f.playRingA[i] = 60 * i;
+        f.playRingB[i] = 7 * i;
+    }
+    f.counters[3] = 12;
+    Seed("Telemetry", testkit::BuildTelemetryFile(f));
+    Seed("Telemetry", testkit::BuildOldTelemetryFile({1, 2, 3}));
+}
+
+void SettingsFileSeeds()
+{
+    CMobileSettings::Init();
+    Bytes rows;
+    CMobileSettings::Save(
+        [](void* context, const void* data, int32_t size) {
+            auto* out = static_cast<Bytes*>(context);
+            out->insert(out->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+            return size;
+        },
+        &rows);
+    for (const uint32_t version : {8u, 7u}) {
+        Bytes file;
+        Le32(file, version);
+        const float sensitivity = 0.004f;
+        uint32_t bits;
+        std::memcpy(&bits, &sensitivity, 4);
+        Le32(file, bits);
+        file.insert(file.end(), {1, 0, 0});
+        Le32(file, 1);
+        file.insert(file.end(), rows.begin(), rows.end());
+        Seed("SettingsFile", file);
+    }
+}
+
+void CloudStoreSeeds()
+{
+    Seed("CloudStore", fuzz::JoinParts({Text("{\n  \"QZCloudSave0\": \"2024-01-01\",\n  \"QZCloudSave1\": \"x\",\n"
+                                             "  \"number\": 5\n}"),
+                                        Text("slot zero"), {}, Bytes(40, 0xA5)}));
+    Seed("CloudStore", fuzz::JoinParts({Text("[1, 2]"), {}, Text("one"), {}}));
+}
+
+void ProceduralObjectSeeds()
+{
+    Seed("ProceduralObjects",
+         std::string("# surface model spacing distance rotation scale height offset align grid\n"
+                     "GRASS_SHORT_LUSH rock 2.0 10 0 360 0.8 1.2 0.9 1.1 -0.1 0.1 0 0\n"
+                     "GRASS_SHORT_LUSH litter 3.5 0 0 90 1 1 1 1 0 0 1 0\n"
+                     "SAND_BEACH rock 4.0 100 -45 45 1 2 1 2 0 0.5 0 1\n"
+                     "ROCK_DRY litter 1.5 0 0 0 1 1 1 1 0 0 1 1\n"
+                     "DEFAULT no_such_model 2.0 100 0 90 1 1 1 1 0 0 0 1\n"));
+}
+
+void ShaderKeyListSeeds()
+{
+    auto list = [](uint8_t row, const std::string& text) {
+        Bytes b{row};
+        b.insert(b.end(), text.begin(), text.end());
+        return b;
+    };
+    Seed("ShaderKeyLists", list(1, testkit::ShaderKeyListText({0x4000031, 0x2a31, 0x31, 0x2a31})));
+    Seed("ShaderKeyLists", list(0, testkit::ShaderKeyListText({0x10, 0x80221, 0x1e33, 0x7ffffff}, true, true)));
+}
+
+void StreamedScriptSeeds()
+{
+    testkit::ScriptCode brain;
+    brain.Label("top").Wait(0).If(0).Op(0).Local(0).Int(3).JumpIfFalse("skip");
+    brain.Op(4).Global(12).Float(1.5f).Op(6).Local(2).Int8(4);
+    brain.Label("skip").Call("sub").Wait(40).Jump("top");
+    brain.Label("sub").Op(5).LocalArray(0, 1, false).Int(2).Return();
+    Seed("StreamedScripts", brain.RelocatableBytes());
+    testkit::ScriptCode once;
+    once.Op(0x3A4).ShortText("BRAIN").Wait(20).Op(5).Local(1).Int(7).EndThread();
+    Seed("StreamedScripts", once.RelocatableBytes());
+}
+
+void CarRecordingSeeds()
+{
+    Seed("CarRecordings", testkit::CarRecordingFile(testkit::StraightCarDrive(12, 100, 5.0f, -20.0f, 1.0f, 0.3f)));
+    std::vector<testkit::CarRecordingFrame> frames = testkit::StraightCarDrive(6, 250, 0.0f, 0.0f, 0.0f, 1.0f);
+    frames[2].handbrake = true;
+    frames[3].steer = 0.5f;
+    frames[4].timeMs = frames[3].timeMs;   // two frames of one time
+    Bytes padded = testkit::CarRecordingFile(frames);
+    padded.resize(2048, 0);
+    Seed("CarRecordings", padded);
+}
+
+void FileServerSeeds()
+{
+    auto code = [](int32_t v) {
+        Bytes b;
+        Le32(b, static_cast<uint32_t>(v));
+        return b;
+    };
+    Seed("FileServer", JoinedAs({code(5), Text("hel"), Text("lo")}, 8));
+    Seed("FileServer", JoinedAs({code(3), Text("abc"), code(5), Text("xy")}, 8));
+    Bytes listing = code(-2);
+    Le32(listing, 2);
+    Le32(listing, 7);
+    for (char c : std::string("DATA\\A.DAT"))
+        listing.push_back(static_cast<uint8_t>(c));
+    listing.push_back(0);
+    Le32(listing, static_cast<uint32_t>(-3));
+    listing.insert(listing.end(), {'B', 0});
+    Seed("FileServer", JoinedAs({listing}, 8));
+    Seed("FileServer", JoinedAs({code(-1)}, 8));
+    Seed("FileServer", JoinedAs({code(10), Text("abc")}, 8));
+}
+
+void HttpReplySeeds()
+{
+    // First byte: the request (0 GET, 1 POST, 2 HEAD, 3 long poll, 4 encrypted POST) and, in bits 4 and 5, the end
+    // (0 complete, 1 failed, 2 timed out); then the status, the header block and the body pieces.
+    auto reply = [](uint8_t how, uint16_t status, const std::string& headers, const std::vector<std::string>& body) {
+        Bytes b{how, static_cast<uint8_t>(status), static_cast<uint8_t>(status >> 8)};
+        std::vector<Bytes> parts = {Text(headers)};
+        for (const std::string& piece : body)
+            parts.push_back(Text(piece));
+        const Bytes joined = JoinedAs(parts, 6);
+        b.insert(b.end(), joined.begin(), joined.end());
+        return b;
+    };
+    const std::string headers = "Content-Type: text/xml\r\nLocation: https://prod.gs.test/next\r\n"
+                                "Last-Modified: Tue, 15 Nov 1994 12:45:26 GMT\r\nDate: Tue, 15 Nov 1994 08:12:31 GMT\r\n"
+                                "X-No-Colon\r\n";
+    Seed("HttpReplies", reply(0, 200, headers, {"<Result><Status>1</Status>", "</Result>"}));
+    Seed("HttpReplies", reply(1, 404, "Content-Length: 0\r\n", {}));
+    Seed("HttpReplies", reply(2, 304, "Last-Modified: Tue, 15 Nov 1994 12:45:26 GMT\r\n", {}));
+    Seed("HttpReplies", reply(3, 200, "Transfer-Encoding: chunked\r\n",
+                              {"{\"vos.cloud.file.changed\":\"a/b", "\"}{\"x\":\"}{\\\"\"}", " {\"y\":{}}", "{\"open"}));
+    Seed("HttpReplies", reply(4, 200, headers, {"<Result><Status>1</Status><Ticket>T</Ticket></Result>"}));
+    Seed("HttpReplies", reply(0x20, 200, headers, {"<Result>"}));
+    Seed("HttpReplies", reply(0x11, 500, "", {"partial"}));
+}
+
+void ServiceModuleSeeds()
+{
+    // First byte: the request, in the order of the target's table; then the replies, each a two-byte status (100 +
+    // its value) and the reply text.
+    auto seed = [](uint8_t request, const std::vector<std::string>& replies) {
+        std::vector<Bytes> parts;
+        for (const std::string& r : replies) {
+            Bytes b = {100, 0};   // status 200
+            b.insert(b.end(), r.begin(), r.end());
+            parts.push_back(b);
+        }
+        Bytes input{request};
+        const Bytes joined = JoinedAs(parts, 3);
+        input.insert(input.end(), joined.begin(), joined.end());
+        Seed("ServiceModules", input);
+    };
+    const std::string ok = "\n\n<Result><Status>1</Status></Result>";
+    const std::string ticket = "Content-Type: text/xml\n\n<Result><Status>1</Status><Ticket>T+1/=</Ticket>"
+                               "<SecsUntilExpiration>3600</SecsUntilExpiration><VeltraxId>VX1</VeltraxId>"
+                               "<AvatarUrl>http://a.test/p.png</AvatarUrl><Nickname>nick</Nickname></Result>";
+    auto plate = [](const char* text, int index, int mods, int selected) {
+        return "<LicensePlateInfo><PlateText>" + std::string(text) + "</PlateText><VeltraxId>42</VeltraxId>"
+               "<PlateIndex>" + std::to_string(index) + "</PlateIndex><PlateData>modCount=\"" + std::to_string(mods) +
+               "\",selectedPlate=\"" + std::to_string(selected) + "\"</PlateData></LicensePlateInfo>";
+    };
+    seed(0, {ticket});
+    seed(1, {ok, ticket});
+    seed(2, {"\n\n<Result><Status>0</Status><Error Code=\"-12\" /></Result>"});
+    seed(3, {"\n\n<Response><Status>1</Status><Result>tok+en/1</Result></Response>"});
+    seed(4, {"\n\n<Result><Status>1</Status>" + plate("CCC", 2, 0, 0) + plate("AAA", 0, 3, 1) + "</Result>", ok});
+    seed(5, {ok});
+    seed(6, {"\n\n<Doc><Version>7</Version><Text>First page\n\nSecond page</Text></Doc>"});
+    seed(7, {"Last-Modified: Tue, 15 Nov 1994 12:45:26 GMT\n\n{\"save\": 1}"});
+    seed(8, {"\n\n"});
+    seed(10, {"Location: https://cloud.test/vrxqz/saveData.json\n\n<Result><Status>1</Status></Result>"});
+    seed(12, {"Content-Type: image/png\n\n\x89PNG\r\n\x1a\n"});
+    seed(13, {"\n\n<Result><Status>1</Status><Countries><Country Code=\"FR\" Name=\"France\" /><Country "
+              "Name=\"NoCode\" /><Country Code=\"GB\" Name=\"United Kingdom\" /></Countries></Result>"});
+    seed(14, {"\n\n<Result><Status>1</Status><Clan Id=\"7\" Tag=\"ABCD\" IsSystemClan=\"1\" IsOpenClan=\"0\" />"
+              "</Result>"});
+    seed(15, {"\n\n<Result><Status>1</Status><FacebookAppInfo Id=\"12345678901234567890123456789012\" /></Result>"});
+    seed(16, {"\n\n<Result><Status>1</Status><PlayerAccount AccountId=\"A1\" OnlineService=\"np\" UserId=\"U1\" "
+              "UserName=\"n\"><AvatarUrl> http://a.test/1 </AvatarUrl></PlayerAccount></Result>"});
+    seed(17, {"\n\n<Result><Status>1</Status><Values>AAECAwQF</Values></Result>"});
+    seed(18, {"\n\n<Result><Status>1</Status><SecsUntilNextWrite>180</SecsUntilNextWrite></Result>"});
+    seed(19, {ok});
+    seed(20, {"\n\n{\"vos.cloud.file.changed\":\"vrxqz/saveData.json\"}{\"vos.presence.kicked\":\"1\"}"});
+    seed(21, {"\n\n<Response><Status>1</Status><Result>tok+en/1</Result></Response>",
+              "\n\n<Result><Status>1</Status></Result>", "appappaccountlink://?linkStatus=SUCCESS"});
+}
+
+// The level cache of the fuzz level, recorded by the game's own load.
+void LevelCacheSeeds()
+{
+    if (!fuzz::WorldStarted())
+        return;
+    fuzz::WriteCacheLevel();
+    CStreamingSettings::dontBuildPaths = true;
+    const std::string file = fuzz::UserFolder() + "/" + CLevelCache::kFileName;
+    testkit::RemoveTree(file);
+    fuzz::LoadCacheLevel();
+    Seed("LevelCache", testkit::ReadFile(file));
+    fuzz::ResetWorld();
+}
+
 int main(int argc, char** argv)
 {
     const char* usage = "usage: fuzz_seeds ROOT\n";
@@ -995,5 +1283,23 @@ int main(int argc, char** argv)
     SaveGameSeeds();
     CutsceneSeeds();
     ShellSettingsSeeds();
+    GridRefSeeds(sample);
+    MovieHeaderSeeds();
+    BundleInfoSeeds();
+    AchievementSeeds();
+    UserDefaultsSeeds();
+    VendorIdSeeds();
+    TelemetrySeeds();
+    SettingsFileSeeds();
+    CloudStoreSeeds();
+    ProceduralObjectSeeds();
+    ShaderKeyListSeeds();
+    StreamedScriptSeeds();
+    CarRecordingSeeds();
+    FileServerSeeds();
+    HttpReplySeeds();
+    ServiceModuleSeeds();
+    // Last: it starts the world of the fuzz targets, whose pools the seed writers above make and destroy.
+    LevelCacheSeeds();
     return 0;
 }

@@ -34,6 +34,7 @@
 #include "Code/script/ScriptThread.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/WeatherSystem.h"
+#include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/GameApp.h"
 #include "Code/Core/PhysicalEntity.h"
@@ -51,6 +52,7 @@
 #include "Code/render/GameAlloc.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/RqCaps.h"
+#include "Code/render/RqTexture.h"
 #include "Code/render/TextureDatabase.h"
 #include "Code/render/TextureDictPool.h"
 #include "Code/scene/ModelDefStore.h"
@@ -65,10 +67,18 @@
 #include "Code/vehicles/ParkedCarSpawners.h"
 #include "OS/OsFile.h"
 #include "OS/OsGLContext.h"
+#include "testkit/ArchiveWriter.h"
+#include "testkit/CollisionWriter.h"
 #include "testkit/Headless.h"
 #include "testkit/HeadlessGL.h"
+#include "testkit/LevelWriter.h"
+#include "testkit/PlacementWriter.h"
 #include "testkit/SceneDevice.h"
+#include "testkit/ServiceCipherServer.h"
 #include "testkit/TempFolders.h"
+#include "online/Kinhall.h"
+#include "online/QxTitleSecret.h"
+#include "online/QxUtil.h"
 
 // Leaks inside the host's driver and platform libraries are not ours (as in the test binaries).
 extern "C" const char* __lsan_default_suppressions()
@@ -133,6 +143,7 @@ testkit::TempFolders& Folders()
 } // namespace
 
 const std::string& DataFolder() { return Folders().DataFolder(); }
+const std::string& UserFolder() { return Folders().UserFolder(); }
 
 namespace {
 
@@ -224,6 +235,82 @@ std::vector<uint8_t> JoinParts(const std::vector<std::vector<uint8_t>>& parts)
     return out;
 }
 
+const std::string& ServiceSalt()
+{
+    static const std::string salt = [] {
+        uint8_t bytes[65];
+        for (int32_t k = 0; k < 65; ++k)
+            bytes[k] = static_cast<uint8_t>(k * 53 + 7);
+        char out[96];
+        int32_t n = 0;
+        utilBase64Encode(bytes, 65, sizeof out, out, &n);
+        return std::string(out, static_cast<size_t>(n));
+    }();
+    return salt;
+}
+
+std::vector<uint8_t> SealServiceReply(const std::string& body)
+{
+    static const testkit::ServiceCipherServer cipher(ServiceSalt());
+    static const std::vector<uint8_t> nonce(16, 0x5A);
+    return cipher.SealReply(std::vector<uint8_t>(body.begin(), body.end()), 64, nonce);
+}
+
+namespace {
+
+class FuzzSecretProvider : public QxTitleSecretProvider {
+public:
+    QxKeySaltRecord* allocKeySalt() override { return new QxKeySaltRecord{ServiceSalt().c_str()}; }
+    void freeKeySalt(QxKeySaltRecord* record) override { delete record; }
+    const char* getTitleName() override { return "vrxqz"; }
+    const char* getPlatformName() override { return "ios"; }
+    const char* getVersion() override { return "1"; }
+};
+
+} // namespace
+
+void UseServiceSalt()
+{
+    static FuzzSecretProvider provider;
+    KinhallServices::SetTitleSecretProvider(&provider);
+}
+
+HttpFedReply ServiceReplyOf(int32_t status, const std::string& text, bool sealed)
+{
+    HttpFedReply reply;
+    reply.status = status;
+    reply.headerLines.push_back("HTTP/1.1 " + std::to_string(status) + " Fuzz\r\n");
+    size_t cut = text.find("\n\n");
+    size_t skip = 2;
+    const size_t crlf = text.find("\r\n\r\n");
+    if (crlf != std::string::npos && crlf < cut) {
+        cut = crlf;
+        skip = 4;
+    }
+    std::string body = text;
+    if (cut != std::string::npos) {
+        size_t from = 0;
+        while (from < cut) {
+            size_t end = text.find('\n', from);
+            if (end == std::string::npos || end > cut)
+                end = cut;
+            std::string line = text.substr(from, end - from);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            reply.headerLines.push_back(line + "\r\n");
+            from = end + 1;
+        }
+        body = text.substr(cut + skip);
+    }
+    reply.headerLines.push_back("\r\n");
+    if (sealed) {
+        const std::vector<uint8_t> bytes = SealServiceReply(body);
+        body.assign(bytes.begin(), bytes.end());
+    }
+    reply.bodyPieces.push_back(body);
+    return reply;
+}
+
 // Kept for the process: the driver stays loaded.
 testkit::HeadlessGL* g_gl = nullptr;
 
@@ -248,8 +335,15 @@ bool RenderQueueRunning()
 
 void FinishRenderQueue()
 {
-    if (gRenderQueue)
-        RenderQueue::Finish(gRenderQueue);
+    if (!gRenderQueue)
+        return;
+    // The texture names the recycler parked for reuse are deleted: the driver's storage of this input's textures is
+    // freed within it, and the next input's textures do not depend on what this one left. The units then hold
+    // nothing known.
+    gRenderQueue->Begin(rqCleanup);
+    gRenderQueue->Commit();
+    RenderQueue::Finish(gRenderQueue);
+    RqTextureUnitsReset();
 }
 
 bool SceneStarted(bool glDevice)
@@ -358,22 +452,66 @@ void EntityPoolsCreated()
     (void)created;
 }
 
+namespace {
+
+// Whether any list of the world grid still holds a node. Some 15,000 list heads are read: without coverage callbacks
+// or sanitizer checks.
+FUZZ_NO_COVERAGE FUZZ_NO_ADDRESS_CHECKS bool GridHoldsNodes()
+{
+    for (const CWorldSector& sector : CWorldGrid::ms_sectors)
+        if (sector.buildings || sector.dummies)
+            return true;
+    for (const CRepeatSector& repeat : CWorldGrid::ms_repeatSectors)
+        if (repeat.vehicles || repeat.peds || repeat.objects)
+            return true;
+    for (const CEntityListNode* cell : CWorldGrid::ms_bigCells)
+        if (cell)
+            return true;
+    return CWorldGrid::movingList || CWorldGrid::animatedObjectList;
+}
+
+// Every entity the pools hold goes as the grid's shut-down takes them, but without a walk over the whole grid: each
+// leaves the world; when that leaves no node in the grid, the level-of-detail links let go and the entities are
+// deleted, vehicles before peds (a vehicle only marks its occupants, which then go with the peds). The pools are read
+// as they stand at each step: an entity another one took with it is not reached. A node left in the grid (an entity
+// moved without being linked again) makes the grid's own shut-down take them all instead.
+FUZZ_NO_COVERAGE void DeletePooledEntities()
+{
+    CEntityPool* const pools[] = {CEntityPools::ms_vehiclePool, CEntityPools::ms_pedPool, CEntityPools::ms_objectPool,
+                                  CEntityPools::ms_dummyPool, CEntityPools::ms_buildingPool};
+    auto forEach = [&](auto&& fn) {
+        for (CEntityPool* pool : pools) {
+            if (!pool || PoolEmpty(pool))
+                continue;
+            for (int32_t i = 0; i < pool->m_count; ++i)
+                if (!(pool->m_flags[i] & 0x80))
+                    fn(static_cast<CWorldEntity*>(pool->Slot(i)));
+        }
+    };
+    forEach([](CWorldEntity* e) {
+        e->RemoveFromWorld();
+        if (e->IsPhysical())
+            static_cast<CPhysicalEntity*>(e)->LeaveMovingList();
+    });
+    if (GridHoldsNodes()) {
+        CWorldGrid::Shutdown();
+    } else {
+        forEach([](CWorldEntity* e) { UntrackRef(e->m_lod); });
+        for (CPlayerRecord& record : CPlayerRecord::ms_players)
+            CPlayerRecord::FreeOwnedRecords(&record.playerData);
+    }
+    // What the shut-down leaves: peds, vehicles and objects outside the world's lists.
+    forEach([](CWorldEntity* e) { delete e; });
+}
+
+} // namespace
+
 FUZZ_NO_COVERAGE void RemoveListedEntities()
 {
     if (!PoolLeftover(kEntityPoolCount))
         return;
-    CWorldGrid::Shutdown();
-    // Peds and vehicles outside the world's lists (occupants, those made but never placed) go as well, vehicles
-    // first: they only mark their occupants, which then go with the peds.
-    for (CEntityPool* pool : {CEntityPools::ms_vehiclePool, CEntityPools::ms_pedPool, CEntityPools::ms_objectPool})
-        for (int32_t i = 0; pool && i < pool->m_count; ++i) {
-            if (pool->m_flags[i] & 0x80)
-                continue;
-            auto* e = static_cast<CPhysicalEntity*>(pool->Slot(i));
-            e->RemoveFromWorld();
-            e->LeaveMovingList();
-            delete e;
-        }
+    CPlacementFiles::Shutdown();
+    DeletePooledEntities();
 }
 
 FUZZ_NO_COVERAGE void ResetGameState()
@@ -450,6 +588,76 @@ bool WorldStarted()
     return started;
 }
 
+const char* const kCacheLevelLists[2] = {"DATA\\DEFAULT.DAT", "DATA\\CACHE.DAT"};
+
+void WriteCacheLevel()
+{
+    static const bool written = [] {
+        constexpr int32_t kHouse = 1000, kHouseLod = 1001, kTower = 1002, kTowerLod = 1003, kShed = 1004;
+        WriteDataFile("data/DEFAULT.DAT", testkit::LevelFileWriter().Ide("DATA\\GEN.IDE").Text());
+        WriteDataFile("data/GEN.IDE", testkit::IdeWriter().Object(kShed, "shed", "gen", 100, 0).Text());
+        WriteDataFile("data/CACHE.DAT", testkit::LevelFileWriter()
+                                            .Archive("MODELS\\CACHE.IMG")
+                                            .Ide("DATA\\CACHE.IDE")
+                                            .Ipl("DATA\\CACHE.IPL")
+                                            .Text());
+        WriteDataFile("data/CACHE.IDE", testkit::IdeWriter()
+                                            .Object(kHouse, "house", "lvl", 120, 0)
+                                            .Object(kHouseLod, "house_lod", "lvl", 900, 0)
+                                            .Object(kTower, "tower", "lvl", 350, 0)
+                                            .Object(kTowerLod, "tower_lod", "lvl", 900, 0)
+                                            .Text());
+        testkit::IplWriter ipl;
+        ipl.Instance({kHouseLod, "house_lod", 0, 100, 100, 0});
+        ipl.Instance({kTowerLod, "tower_lod", 0, -100, 50, 0});
+        ipl.Instance({kShed, "shed", 0, 10, -20, 0});
+        WriteDataFile("data/CACHE.IPL", ipl.Text());
+        testkit::PlacementWriter stream;
+        stream.Add({kHouse, "house", 0, 101, 99, 0, 0, 0, 0, 1, 0});
+        stream.Add({kTower, "tower", 0, -101, 51, 0, 0, 0, 0, 1, 1});
+        stream.Add({kTower, "tower", 0, -99, 49, 0, 0, 0, 0, 1, 1});
+        stream.Add({kShed, "shed", 0, 30, 30, 0, 0, 0, 0, 1, -1});
+        std::vector<uint8_t> collision;
+        const struct {
+            const char* name;
+            int32_t id;
+            float size;
+        } shapes[] = {{"house", kHouse, 4.0f}, {"tower", kTower, 9.0f}, {"shed", kShed, 2.0f}};
+        for (const auto& shape : shapes) {
+            testkit::ColModel m;
+            m.name = shape.name;
+            m.modelId = static_cast<uint16_t>(shape.id);
+            m.boxMin[0] = m.boxMin[1] = m.boxMin[2] = -shape.size;
+            m.boxMax[0] = m.boxMax[1] = m.boxMax[2] = shape.size;
+            m.radius = shape.size * 1.7f;
+            m.spheres.push_back({0, 0, 0, shape.size});
+            const std::vector<uint8_t> chunk = testkit::WriteCollisionChunk(m, 2);
+            collision.insert(collision.end(), chunk.begin(), chunk.end());
+        }
+        testkit::ArchiveWriter archive;
+        archive.Add("cache_stream0.ipl", stream.BuildBinary());
+        archive.Add("cache_stream1.ipl", testkit::PlacementWriter().BuildBinary());
+        archive.Add("cache.col", collision);
+        const std::vector<uint8_t> img = archive.Build();
+        WriteDataFile("texdb/CACHE.IMG", img.data(), img.size());
+        return true;
+    }();
+    (void)written;
+}
+
+void LoadCacheLevel()
+{
+    CDataFileLoader::BeginLevelLoad(kCacheLevelLists[1]);
+    CDataFileLoader::PrepareModelLoad();
+    CDataFileLoader::LoadLevelFile(kCacheLevelLists[0]);
+    CDataFileLoader::LoadLevelFile(kCacheLevelLists[1]);
+    CDataFileLoader::FinishModelLoad();
+    for (int32_t i = 0; i < CPlacementFiles::NUM_SLOTS; ++i)
+        if (CPlacementFiles::GetSlot(i))
+            CPlacementFiles::RequestFile(i);
+    CResourceStreamer::LoadRequestedNow(false);
+}
+
 FUZZ_NO_COVERAGE void ResetWorld(WorldParts parts)
 {
     // Taking placed entities away shuts the placement store down too: the whole world is reset then.
@@ -470,7 +678,7 @@ FUZZ_NO_COVERAGE void ResetWorld(WorldParts parts)
     }
     // The grid is walked only when something placed in it is still there (the stores' shut-downs place nothing).
     if (entitiesLeft && PoolLeftover(kEntityPoolCount))
-        CWorldGrid::Shutdown();
+        DeletePooledEntities();
     if (parts == WORLD_ALL)
         CCollisionTests::Shutdown();
     bool modelsDefined = false;

@@ -31,6 +31,7 @@ struct Transfer {
     uint64_t received = 0; // body bytes so far
     std::string location, lastModified, date;
     HttpMessageSplitter messages; // long poll
+    long fedStatus = 0;            // the status of a reply fed without a connection (no easy handle)
 };
 
 HttpSlot* g_slots = nullptr;
@@ -77,6 +78,16 @@ void EndTransfer(Transfer* t)
     delete t;
 }
 
+// The status code libcurl read from the reply's status line, or the one a fed reply gives.
+long ResponseCode(Transfer* t)
+{
+    if (!t->easy)
+        return t->fedStatus;
+    long code = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
+
 void CopyHeaderText(char* out, const std::string& value)
 {
     std::snprintf(out, 256, "%.255s", value.c_str());
@@ -86,9 +97,7 @@ void CopyHeaderText(char* out, const std::string& value)
 void DidReceiveResponse(int32_t slot, Transfer* t)
 {
     HttpSlot& s = g_slots[slot];
-    long code = 0;
-    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
-    s.Status = int32_t(code);
+    s.Status = int32_t(ResponseCode(t));
     CopyHeaderText(s.Location, t->location);
     CopyHeaderText(s.LastModified, t->lastModified);
     if (!t->date.empty()) {
@@ -200,9 +209,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
         return n;
     }
     if (line.empty()) {
-        long code = 0;
-        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
-        if (code >= 200 && !t->responded) {
+        if (ResponseCode(t) >= 200 && !t->responded) {
             t->responded = true;
             DidReceiveResponse(slot, t);
         }
@@ -343,6 +350,26 @@ Transfer* StartTransfer(const char* url, const char* method, const uint8_t* body
     return t;
 }
 
+// The transfer has ended with the result: its slot gets the reply or the failure, and the transfer goes.
+void Complete(Transfer* t, CURLcode result)
+{
+    const int32_t slot = SlotOf(t);
+    if (slot >= 0) {
+        if (result == CURLE_OK && !t->responded)
+            DidReceiveResponse(slot, t);
+        if (result == CURLE_OK) {
+            DidFinishLoading(slot);
+        } else {
+            if (result == CURLE_FILESIZE_EXCEEDED || t->tooLarge)
+                OsLogFormat("*** http%d: Reply over %lld bytes refused.\n", slot,
+                            static_cast<long long>(kHttpMaxReplyBytes));
+            g_slots[slot].Connection = nullptr;
+            DidFail(slot, result == CURLE_OPERATION_TIMEDOUT);
+        }
+    }
+    EndTransfer(t);
+}
+
 bool SlotFree(int32_t slot) { return !g_slots[slot].Busy && !g_slots[slot].Body; }
 
 // Marks the slot busy with the kind; the caller then starts the transfer.
@@ -452,23 +479,31 @@ void httpUpdate()
             continue;
         Transfer* t = nullptr;
         curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
-        const CURLcode result = msg->data.result;
-        const int32_t slot = SlotOf(t);
-        if (slot >= 0) {
-            if (result == CURLE_OK && !t->responded)
-                DidReceiveResponse(slot, t);
-            if (result == CURLE_OK) {
-                DidFinishLoading(slot);
-            } else {
-                if (result == CURLE_FILESIZE_EXCEEDED || t->tooLarge)
-                    OsLogFormat("*** http%d: Reply over %lld bytes refused.\n", slot,
-                                static_cast<long long>(kHttpMaxReplyBytes));
-                g_slots[slot].Connection = nullptr;
-                DidFail(slot, result == CURLE_OPERATION_TIMEDOUT);
-            }
-        }
-        EndTransfer(t);
+        Complete(t, msg->data.result);
     }
+}
+
+bool httpFeedReply(int32_t slot, const HttpFedReply& reply)
+{
+    if (!ValidSlot(slot) || !g_slots[slot].Busy)
+        return false;
+    // The request waited on goes unsent; the fed transfer takes its place.
+    EndTransfer(static_cast<Transfer*>(g_slots[slot].Connection));
+    auto* t = new Transfer();
+    t->fedStatus = reply.status;
+    g_slots[slot].Connection = t;
+    for (const std::string& line : reply.headerLines)
+        OnHeader(const_cast<char*>(line.data()), 1, line.size(), t);
+    CURLcode result = reply.result == 0 ? CURLE_OK : reply.result == 2 ? CURLE_OPERATION_TIMEDOUT : CURLE_RECV_ERROR;
+    for (const std::string& piece : reply.bodyPieces) {
+        if (result != CURLE_OK)
+            break;
+        // libcurl ends a transfer whose write callback takes less than it was given.
+        if (OnData(const_cast<char*>(piece.data()), 1, piece.size(), t) != piece.size())
+            result = CURLE_WRITE_ERROR;
+    }
+    Complete(t, result);
+    return true;
 }
 
 int32_t httpStartPost(const char* url, const char* body, const char* extraHeaders, int32_t length, int32_t slot,

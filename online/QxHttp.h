@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "online/QxUtil.h"
 
@@ -109,3 +110,16 @@ void httpSetTimeouts(int32_t requestSeconds, int32_t longPollSeconds);
 void httpSetDeadlines(int32_t requestSeconds, int32_t longPollSeconds);
 // The slot record (null before httpInit or for a bad slot number); for tests and diagnostics.
 const HttpSlot* httpGetSlot(int32_t slot);
+
+// A reply as a transfer delivers it: the header lines as libcurl hands them over (the status line first, each with
+// its line end; `status` is the code libcurl reads from the status line), the body in the pieces it arrives in, and
+// how the transfer ends: 0 complete, 1 failed, 2 timed out.
+struct HttpFedReply {
+    int32_t status = 200;
+    std::vector<std::string> headerLines;
+    std::vector<std::string> bodyPieces;
+    int32_t result = 0;
+};
+// Hands a busy slot the reply without a connection, through the callbacks a transfer runs; the request the slot
+// waited on is dropped unsent. For tests and fuzzing; false when the slot is not busy.
+bool httpFeedReply(int32_t slot, const HttpFedReply& reply);

@@ -10,8 +10,9 @@
 # Each target starts from the seed writer's corpus and the kept corpus of fuzz/corpus/<Target> (the inputs earlier
 # long runs found reaching new code). Grown corpora are kept in <build>/corpus/<Target>; findings (crash-*, leak-*,
 # oom-*, timeout-*) land in <build>/findings/<Target>, each a reproducer to turn into a regression test.
-# FUZZ_KEEP=1 merges what a run grew into fuzz/corpus/<Target> afterwards (-merge=1: only inputs that reach code the
-# seeds and the kept corpus do not, of at most 8 KiB), for the repository to keep.
+# FUZZ_KEEP=1 merges what a run grew into fuzz/corpus/<Target> afterwards (-merge=1 -use_counters=0: only inputs that
+# reach code the seeds and the kept corpus do not, by edges rather than hit counts, of at most 8 KiB), for the
+# repository to keep.
 # Each line reports the executions and the inputs per second (executions over the time the target ran).
 # Exit status: 0 when no target found anything, 1 when one did, 2 when clang or the build is missing.
 set -uo pipefail
@@ -72,8 +73,8 @@ keep_corpus() {
   rm -rf "$work"
   mkdir -p "$work/all" "$kept/$t"
   cp "$seeds/$t"/* "$work/all/" 2>/dev/null
-  "$build/fuzz/fuzz_$t" -merge=1 -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=512 "$work/all" "$kept/$t" \
-    "$build/corpus/$t" >"$build/logs/$t.merge.log" 2>&1 || return 1
+  "$build/fuzz/fuzz_$t" -merge=1 -use_counters=0 -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=512 "$work/all" \
+    "$kept/$t" "$build/corpus/$t" >"$build/logs/$t.merge.log" 2>&1 || return 1
   # What the seed writer makes is not kept twice, and inputs above 8 KiB (mostly altered copies of the large seeds)
   # are not kept at all: the repository's corpora stay small.
   local seed

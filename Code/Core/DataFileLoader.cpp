@@ -1,6 +1,7 @@
 #include "Code/Core/DataFileLoader.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "Code/Core/FileAccess.h"
 #include "Code/render/LoadingScreen.h"
@@ -28,10 +29,12 @@ const char* CDataFileLoader::NextCleanLine(OsFile* file)
         KeepLoadingScreenAlive();
     }
 
+    // Control characters and commas become blanks.
+    static constexpr char kBlanked[] = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12"
+                                       "\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f,";
+    for (char* p = std::strpbrk(cleanLineBuffer, kBlanked); p; p = std::strpbrk(p + 1, kBlanked))
+        *p = ' ';
     unsigned char* line = reinterpret_cast<unsigned char*>(cleanLineBuffer);
-    for (unsigned char* p = line; *p; ++p)
-        if (*p < 32 || *p == ',')
-            *p = ' ';
     while (*line >= 1 && *line <= 32)
         ++line;
     return reinterpret_cast<const char*>(line);

@@ -1,6 +1,7 @@
 // Reader of the level list files and of the collision files they name.
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
 #include <vector>
 
 #include "Code/Core/DataFileLoader.h"
@@ -68,13 +69,15 @@ void LoadLateObjectDefs(const char* fileName)
 {
     // Ids from the table's end on held no definition.
     const int32_t end = CModelDefStore::IdEnd();
-    std::vector<bool> defined(static_cast<size_t>(end));
+    std::vector<uint8_t> defined(static_cast<size_t>(end));
+    const CModelSlot* const slots = CModelDefStore::ms_models;
     for (int32_t id = 0; id < end; ++id)
-        defined[static_cast<size_t>(id)] = CModelDefStore::Get(id) != nullptr;
+        defined[static_cast<size_t>(id)] = slots[id] != nullptr;
     CDataFileLoader::LoadObjectDefs(fileName);
     bool added = false;
-    for (int32_t id = 0; id < CModelDefStore::IdEnd(); ++id) {
-        CModelDef* def = CModelDefStore::Get(id);
+    const int32_t newEnd = CModelDefStore::IdEnd();
+    for (int32_t id = 0; id < newEnd; ++id) {
+        CModelDef* def = slots[id];
         if (!def || (id < end && defined[static_cast<size_t>(id)]))
             continue;
         added = true;

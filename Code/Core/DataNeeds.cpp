@@ -173,15 +173,23 @@ constexpr Need kNeeds[] = {
      "no objects grow on the surfaces"},
 };
 
+char Folded(char c) { return c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
 bool SameName(const char* a, const char* b)
 {
-    for (; *a && *b; ++a, ++b) {
-        const char x = *a == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(*a)));
-        const char y = *b == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(*b)));
-        if (x != y)
+    for (; *a && *b; ++a, ++b)
+        if (Folded(*a) != Folded(*b))
             return false;
-    }
     return *a == *b;
+}
+
+// The rest of `b` after `prefix`, compared as SameName compares; null when `b` does not start with it.
+const char* AfterSameName(const char* prefix, const char* b)
+{
+    for (; *prefix; ++prefix, ++b)
+        if (!*b || Folded(*prefix) != Folded(*b))
+            return nullptr;
+    return b;
 }
 
 } // namespace
@@ -197,9 +205,16 @@ const CDataNeeds::Need* CDataNeeds::Find(const char* name)
 {
     if (!name)
         return nullptr;
-    for (const Need& need : kNeeds)
-        if (SameName(Path(need).c_str(), name))
+    // Compared as Path(need) would be, without building it.
+    for (const Need& need : kNeeds) {
+        const char* rest = name;
+        if (need.kind == kLayoutFile) {
+            rest = AfterSameName(need.where, rest);
+            rest = rest ? AfterSameName("\\", rest) : nullptr;
+        }
+        if (rest && SameName(need.name, rest))
             return &need;
+    }
     return nullptr;
 }
 

@@ -153,10 +153,13 @@ int32_t CFileAccess::GetTextLine(OsFile* file, char* buffer, int32_t size)
     const int32_t got = OsFileReadLine(file, buffer, want);
     if (got < 0)
         return 0;
-    int32_t kept = 0;
-    for (int32_t i = 0; i < got; ++i)
-        if (buffer[i] != '\r')
-            buffer[kept++] = buffer[i];
+    int32_t kept = got;
+    if (std::memchr(buffer, '\r', static_cast<size_t>(got))) {
+        kept = 0;
+        for (int32_t i = 0; i < got; ++i)
+            if (buffer[i] != '\r')
+                buffer[kept++] = buffer[i];
+    }
     if (remaining >= want) {
         // A full line's worth was there: the newline ends the line; without one the rest of a long line comes
         // back as the next line.

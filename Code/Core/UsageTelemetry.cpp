@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -238,7 +239,12 @@ void UsageTelemetry::SubmitStatistics()
 
 void UsageTelemetry::ReportUsage(int64_t now)
 {
-    const int64_t days = FloorDiv(now - state.firstUseTime, kUsageSecondsPerDay);
+    // A first-use time read from the file may lie so far off that the difference leaves the 64-bit range: it counts
+    // as the farthest there is.
+    int64_t elapsed = 0;
+    if (__builtin_sub_overflow(now, state.firstUseTime, &elapsed))
+        elapsed = now < state.firstUseTime ? INT64_MIN : INT64_MAX;
+    const int64_t days = FloorDiv(elapsed, kUsageSecondsPerDay);
     int64_t sumA = 0, sumB = 0, n = 0;
     if (days < 0) {
         n = 0;

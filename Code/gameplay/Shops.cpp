@@ -58,18 +58,16 @@ struct Tokens {
     explicit Tokens(const char* line)
     {
         const char* p = line;
-        while (*p && count < kMaxTokens) {
-            while (*p == ' ')
-                ++p;
+        while (count < kMaxTokens) {
+            p += std::strspn(p, " ");
             if (!*p)
                 break;
-            int32_t n = 0;
-            while (*p && *p != ' ') {
-                if (n < kTokenSize - 1)
-                    text[count][n++] = *p;
-                ++p;
-            }
-            text[count++][n] = '\0';
+            // A longer word is cut to the token size.
+            const size_t length = std::strcspn(p, " ");
+            const size_t kept = length < kTokenSize - 1 ? length : kTokenSize - 1;
+            std::memcpy(text[count], p, kept);
+            text[count++][kept] = '\0';
+            p += length;
         }
     }
     const char* operator[](int32_t i) const { return i < count ? text[i] : ""; }

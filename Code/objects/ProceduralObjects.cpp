@@ -59,13 +59,13 @@ void DeleteEntity(CWorldEntity* entity)
 
 void CProceduralObjects::Init()
 {
-    // Nothing placed by the old definitions is left behind.
+    // Nothing placed by the old definitions is left behind: no record is listed now.
     Shutdown();
     for (CProceduralPlacement& record : ms_records) {
         record.entity = nullptr;
         record.triangle = nullptr;
         record.aligned = 0;
-        ms_free.AddToHead(&record);
+        ms_free.AddUnlistedToHead(&record);
     }
     for (CProceduralDefinition& definition : ms_definitions)
         definition = CProceduralDefinition{};
@@ -204,14 +204,19 @@ int32_t CProceduralObjects::PlaceOnDefinition(CProceduralDefinition& definition,
     if (definition.grid == 0.0f) {
         const uint32_t restore = static_cast<uint32_t>(GameRandom());
         GameRandomSeed(TriangleSeed(triangle->vertices, definition.model));
+        // A spacing far below the scenery's makes k so large that subtracting 1 no longer changes it. Nothing is
+        // lost by stopping at the first object that cannot be made: what stops it (the records, the aligned
+        // matrices, the temporary objects, the model, the pools) stops every later one, and the generator is
+        // seeded again below.
         for (float k = length * 0.5f * definition.density; k > 0.0f; k -= 1.0f) {
             const float threshold = k < 1.0f ? GameRandomUnit() : 1.0f;
             if (k > threshold) {
                 const float r = GameRandomUnit();
                 const float r2 = GameRandomUnit();
                 const CVec3 p = a + (b - a) * r + (c - b) * (r * r2);
-                if (CreateObject(definition, triangle, p.x, p.y, p.z, u))
-                    ++placed;
+                if (!CreateObject(definition, triangle, p.x, p.y, p.z, u))
+                    break;
+                ++placed;
             }
         }
         GameRandomSeed(restore);
@@ -227,8 +232,13 @@ int32_t CProceduralObjects::PlaceOnDefinition(CProceduralDefinition& definition,
     const float endX = s * (std::trunc(maxX / s) + 1.0f);
     const float endY = s * (std::trunc(maxY / s) + 1.0f);
     const float plane = CVec3::Dot(u, a);
-    for (float x = s * std::trunc(minX / s); x < endX; x += s) {
-        for (float y = s * std::trunc(minY / s); y < endY; y += s) {
+    // The walk ends where no more objects can be made (as above), where the step no longer moves a coordinate,
+    // and after kMaxGridPoints points: a step that fine is far below any scenery's spacing.
+    int32_t points = 0;
+    for (float x = s * std::trunc(minX / s); x < endX && x + s != x; x += s) {
+        for (float y = s * std::trunc(minY / s); y < endY && y + s != y; y += s) {
+            if (++points > kMaxGridPoints)
+                return placed;
             if ((c.x - x) * (a.y - c.y) + (c.x - a.x) * (c.y - y) > 0.0f)
                 continue;
             if ((a.y - y) * (a.x - b.x) + (a.x - x) * (b.y - a.y) > 0.0f)
@@ -236,8 +246,9 @@ int32_t CProceduralObjects::PlaceOnDefinition(CProceduralDefinition& definition,
             if ((b.y - y) * (b.x - c.x) + (b.x - x) * (c.y - b.y) > 0.0f)
                 continue;
             const float z = (plane - u.x * x - u.y * y) / u.z;
-            if (CreateObject(definition, triangle, x, y, z, u))
-                ++placed;
+            if (!CreateObject(definition, triangle, x, y, z, u))
+                return placed;
+            ++placed;
         }
     }
     return placed;
@@ -322,7 +333,7 @@ bool CProceduralObjects::CreateObject(CProceduralDefinition& definition, CProcSu
     CWorldGrid::AddEntity(entity);
     record->entity = entity;
     record->triangle = triangle;
-    definition.placements.AddToHead(record);
+    definition.placements.AddUnlistedToHead(record);   // just taken off the free list
 
     if (!isObject) {
         const float s = Between(definition.scaleMin, definition.scaleMax, t1);

@@ -39,6 +39,8 @@ public:
     static constexpr int32_t kAlignedLimit = 200;
     static constexpr float kMaxMinDistance = 80.0f;
     static constexpr float kAlignNormalZ = 0.95f;
+    // The most grid points one definition's walk over one triangle looks at.
+    static constexpr int32_t kMaxGridPoints = 1 << 20;
     static constexpr uint64_t kEntityFlagSurfaceBit15 = 0x100000;
     static constexpr uint64_t kEntityFlagProcedural = 0x4000000;
 

@@ -123,6 +123,12 @@ bool ReadEntry(const char* entryName, std::vector<char>& out, uint32_t maxBytes)
     OsFile* file = CFileAccess::Open(kArchiveName, "rb");
     if (!file)
         return false;
+    // An entry the directory places past the archive's end does not read: its room is not taken.
+    const int32_t archiveBytes = CFileAccess::GetSize(file);
+    if (archiveBytes < 0 || start + bytes > static_cast<uint64_t>(archiveBytes)) {
+        CFileAccess::Close(file);
+        return false;
+    }
     out.assign(static_cast<size_t>(bytes) + 1, '\0');
     bool ok = CFileAccess::SetPosition(file, static_cast<int32_t>(start), 0) >= 0 &&
               CFileAccess::ReadBytes(file, out.data(), static_cast<int32_t>(bytes)) == static_cast<int32_t>(bytes);

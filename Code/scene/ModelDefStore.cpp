@@ -1,5 +1,6 @@
 #include "Code/scene/ModelDefStore.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -348,8 +349,13 @@ void CModelIdCache::Open(const char* fileName)
     OsFileClose(file);
     if (bytes.size() != static_cast<size_t>(kFileSize))
         return;
-    for (int32_t i = 0; i < kIdCapacity; ++i)
-        ms_ids[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    // Little-endian 16-bit ids: on a little-endian host the file is the table.
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(ms_ids, bytes.data(), kFileSize);
+    } else {
+        for (int32_t i = 0; i < kIdCapacity; ++i)
+            ms_ids[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    }
     ms_loaded = true;
 }
 
@@ -412,9 +418,13 @@ void CModelIdCache::Close()
         return;
     if (ms_ids && (!ms_loaded || ms_corrected)) {
         std::vector<uint8_t> out(kFileSize);
-        for (int32_t i = 0; i < kIdCapacity; ++i) {
-            out[2 * i] = static_cast<uint8_t>(ms_ids[i]);
-            out[2 * i + 1] = static_cast<uint8_t>(ms_ids[i] >> 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out.data(), ms_ids, kFileSize);
+        } else {
+            for (int32_t i = 0; i < kIdCapacity; ++i) {
+                out[2 * i] = static_cast<uint8_t>(ms_ids[i]);
+                out[2 * i + 1] = static_cast<uint8_t>(ms_ids[i] >> 8);
+            }
         }
         OsFileReplace(ms_fileName, out.data(), out.size());
     }

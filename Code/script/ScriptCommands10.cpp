@@ -22,6 +22,7 @@
 #include "Code/paths/VehicleDriveState.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/script/ScriptArithmetic.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptThread.h"
 #include "Code/tasks/PedTaskManager.h"
@@ -266,7 +267,8 @@ int8_t CScriptThread::HandleOpcodeBlock10(int32_t op)
     case 1069: {
         ReadParameters(1);
         const float converted = static_cast<float>(ScriptParams[0].i) / kBlock10UnitDivisor;
-        ScriptParams[0].i = static_cast<int32_t>(converted);
+        // Beyond some 644 million the quotient leaves the integer range: it saturates.
+        ScriptParams[0].i = script_arith::Truncate(converted);
         WriteParameters(1);
         return 0;
     }

@@ -716,7 +716,13 @@ void CScriptEngine::DeletePed(CPedEntity* ped)
     ped->RemoveFromWorld();
     ped->LeaveMovingList();
     const bool mission = ped->creatorKind == PED_CREATOR_MISSION;
+    // A player's ped leaves its record empty, as the player's own deletion leaves it.
+    CPlayerRecord* const players = CPlayerRecord::ms_players;
+    const bool held[2] = {players[0].ped == ped, players[1].ped == ped};
     delete ped;
+    for (int32_t i = 0; i < 2; ++i)
+        if (held[i])
+            players[i].ped = nullptr;
     if (mission && CPedSpawner::scriptCount > 0)
         --CPedSpawner::scriptCount;
 }

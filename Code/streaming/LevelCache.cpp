@@ -1,8 +1,10 @@
 #include "Code/streaming/LevelCache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Code/Core/DataFileLoader.h"
@@ -81,20 +83,26 @@ uint32_t Fnv(uint32_t key, const void* data, size_t size)
 
 // ---- file bytes
 
+// Little-endian fields written into a buffer that grows to fit; Take gives the bytes written.
 class ByteOut {
 public:
+    void Reserve(size_t n) { bytes.resize(n); }
     void U32(uint32_t v)
     {
-        for (int32_t i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        uint8_t* p = Room(4);
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+        p[3] = static_cast<uint8_t>(v >> 24);
     }
     void S32(int32_t v) { U32(static_cast<uint32_t>(v)); }
     void S16(int16_t v)
     {
-        bytes.push_back(static_cast<uint8_t>(v));
-        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+        uint8_t* p = Room(2);
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
     }
-    void U8(uint8_t v) { bytes.push_back(v); }
+    void U8(uint8_t v) { *Room(1) = v; }
     void F32(float v)
     {
         uint32_t u;
@@ -102,10 +110,26 @@ public:
         U32(u);
     }
     void Vec(const CVec3& v) { F32(v.x); F32(v.y); F32(v.z); }
-    void Raw(const void* p, size_t n) { bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); }
-    void Zeros(size_t n) { bytes.insert(bytes.end(), n, 0); }
+    void Raw(const void* p, size_t n) { std::memcpy(Room(n), p, n); }
+    void Zeros(size_t n) { std::memset(Room(n), 0, n); }
+    std::vector<uint8_t> Take()
+    {
+        bytes.resize(used);
+        return std::move(bytes);
+    }
+
+private:
+    uint8_t* Room(size_t n)
+    {
+        if (bytes.size() - used < n)
+            bytes.resize(std::max(used + n, 2 * bytes.size()));
+        uint8_t* p = bytes.data() + used;
+        used += n;
+        return p;
+    }
 
     std::vector<uint8_t> bytes;
+    size_t used = 0;
 };
 
 CVec3 ReadVec(OsByteReader& in)
@@ -232,6 +256,10 @@ bool ParseFile(const std::vector<uint8_t>& bytes, uint32_t fingerprint, CacheTab
 std::vector<uint8_t> BuildFile(const CacheTables& t)
 {
     ByteOut out;
+    out.Reserve(CLevelCache::kHeaderSize + 16 + t.shapes.size() * CLevelCache::kShapeRecordSize +
+                      t.groupEnds.size() * 4 + CLevelCache::kPlacementSlots * CLevelCache::kPlacementRecordSize +
+                      t.collisionSlots.size() * CLevelCache::kCollisionRecordSize +
+                      t.lods.size() * CLevelCache::kLodRecordSize);
     out.U32(CLevelCache::kMagic);
     out.U32(CLevelCache::kVersion);
     out.U32(t.fingerprint);
@@ -261,7 +289,7 @@ std::vector<uint8_t> BuildFile(const CacheTables& t)
         out.S32(r.lodModelId);
         out.U32(r.flags);
     }
-    return out.bytes;
+    return out.Take();
 }
 
 void WriteUserFile(const std::vector<uint8_t>& bytes)

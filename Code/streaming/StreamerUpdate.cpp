@@ -77,13 +77,38 @@ void VisitSector(int32_t col, int32_t row, uint16_t mark, Fn&& fn)
     }
 }
 
+// Visits, once per mark, every entity of the grid: each sector's buildings and dummies, then each repeat sector's
+// objects once (not once per sector that maps to it). What the visits do to one entity does not depend on another.
 template <class Fn>
 void VisitAllSectors(Fn&& fn)
 {
     const uint16_t mark = CWorldGrid::ClaimScanValue();
-    for (int32_t row = 0; row < CWorldGrid::kSectorsAcross; ++row)
-        for (int32_t col = 0; col < CWorldGrid::kSectorsAcross; ++col)
-            VisitSector(col, row, mark, fn);
+    auto visit = [&](void* item) {
+        CWorldEntity* e = static_cast<CWorldEntity*>(item);
+        if (e->m_scanMark == mark)
+            return;
+        e->m_scanMark = mark;
+        fn(e);
+    };
+    for (CWorldSector& sector : CWorldGrid::ms_sectors) {
+        for (CEntityListNode* n = sector.buildings; n;) {
+            CEntityListNode* next = n->next;
+            visit(n->item);
+            n = next;
+        }
+        for (CEntityDListNode* n = sector.dummies; n;) {
+            CEntityDListNode* next = n->next;
+            visit(n->item);
+            n = next;
+        }
+    }
+    for (CRepeatSector& repeat : CWorldGrid::ms_repeatSectors) {
+        for (CEntityDListNode* n = repeat.objects; n;) {
+            CEntityDListNode* next = n->next;
+            visit(n->item);
+            n = next;
+        }
+    }
 }
 
 bool InCurrentArea(const CWorldEntity* e) { return e->m_area == 13 || e->m_area == currentArea; }

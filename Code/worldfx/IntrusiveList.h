@@ -19,6 +19,13 @@ public:
     int32_t AddToHead(CIntrusiveListNode* node)
     {
         assert(!Contains(node) && "node already listed");
+        return AddUnlistedToHead(node);
+    }
+
+    // AddToHead for a node the caller knows to be in no list (a cleared list refilled), without the debug build's
+    // walk of the list.
+    int32_t AddUnlistedToHead(CIntrusiveListNode* node)
+    {
         const int32_t before = count;
         node->prev = nullptr;
         node->next = head;

@@ -52,6 +52,9 @@ int32_t WaterCellTruncated(float v)
 uint32_t WaterSineStep(float angle)
 {
     float step = angle * 256.0f / kWaterTwoPi;
+    // A point beyond the float range (infinite or not a number) takes the table's first step.
+    if (!std::isfinite(step))
+        return 0;
     if (!(step < 4294967296.0f))
         step = std::fmod(step, 256.0f);
     return static_cast<uint32_t>(step);
@@ -63,6 +66,8 @@ float WaterCosine(float angle) { return SineTable[(WaterSineStep(angle) + 64u) &
 // Amplitude row of a lattice coordinate: (|X| / 2) mod 8.
 int32_t WaterAmpIndex(float a)
 {
+    if (!std::isfinite(a))
+        return 0;
     return static_cast<int32_t>(std::fmod(std::floor(a / 2.0f), 8.0f));
 }
 

@@ -131,6 +131,32 @@ TEST_F(GameCenterManagerTest, BadRecordsAreRefusedCleanly)
     EXPECT_DOUBLE_EQ(RecordedPercent("ach.a"), 50.0);
 }
 
+// An achievement the record lists twice counts once, at its highest percentage: the cache, the progress that is
+// reported and the record written back agree with it.
+TEST_F(GameCenterManagerTest, AnAchievementListedTwiceKeepsItsHighest)
+{
+    m_folders.WriteUser("GameCenter/achievements.json",
+                        R"({"achievements": [{"identifier": "a", "percentComplete": 100}, {"identifier": "b",
+                            "percentComplete": 20}, {"identifier": "a", "percentComplete": 10}]})");
+    std::vector<GKAchievement> list;
+    ASSERT_TRUE(GameCenterLoadRecord(list));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].identifier, "a");
+    EXPECT_DOUBLE_EQ(list[0].percentComplete, 100.0);
+
+    GameCenterManager manager;
+    manager.authenticateLocalUser();
+    ASSERT_NE(manager.earnedAchievementCache, nullptr);
+    EXPECT_DOUBLE_EQ((*manager.earnedAchievementCache)["a"].percentComplete, 100.0);
+    manager.submitAchievement("a", 0.5);   // complete already: no report, no banner
+    EXPECT_TRUE(g_reports.empty());
+    manager.submitAchievement("b", 0.5);
+    ASSERT_TRUE(GameCenterLoadRecord(list));
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_DOUBLE_EQ(RecordedPercent("a"), 100.0);
+    EXPECT_DOUBLE_EQ(RecordedPercent("b"), 50.0);
+}
+
 TEST_F(GameCenterManagerTest, SignInFailsWithoutAPlaceForTheRecord)
 {
     OsHostSetFolders(OsHostFolders{});

@@ -267,6 +267,37 @@ TEST_F(OsRemoteFileTest, BrokenRepliesFailWithoutLeavingAFile)
     EXPECT_EQ(Cached("fs_E"), "ok!");
 }
 
+// Packets handed over after a reply has ended (the service step drains all that arrived) are not a new reply: the
+// copy it made stays whole and is the answer.
+TEST_F(OsRemoteFileTest, PacketsAfterTheReplyLeaveTheCopyWhole)
+{
+    const std::vector<std::vector<std::vector<uint8_t>>> replies = {
+        {Code(3), Bytes("abc"), Code(5), Bytes("xy")},   // another download announced
+        {Code(3), Bytes("abc"), Bytes("def")},            // more data
+        {Code(3), Bytes("abc"), Code(-1)},                // "no such file"
+    };
+    for (const auto& packets : replies) {
+        OsRemoteFileExpectReply("DATA\\X.DAT");
+        for (const std::vector<uint8_t>& p : packets) {
+            const NetEventRecord record{nullptr, p.data(), static_cast<uint32_t>(p.size()), 0, 1};
+            OsRemoteFileOnEvent(NET_EVENT_RECEIVE, &record);
+        }
+        char out[kRemoteFileNameSize];
+        EXPECT_EQ(OsRemoteFileEndReply(out), 1);
+        EXPECT_STREQ(out, "fs_DATA_X.DAT");
+        EXPECT_EQ(Cached("fs_DATA_X.DAT"), "abc");
+    }
+    // A reply cut short is dropped with what it wrote.
+    OsRemoteFileExpectReply("DATA\\Y.DAT");
+    for (const std::vector<uint8_t>& p : {Code(6), Bytes("abc")}) {
+        const NetEventRecord record{nullptr, p.data(), static_cast<uint32_t>(p.size()), 0, 1};
+        OsRemoteFileOnEvent(NET_EVENT_RECEIVE, &record);
+    }
+    char out[kRemoteFileNameSize];
+    EXPECT_EQ(OsRemoteFileEndReply(out), 0);
+    EXPECT_EQ(Cached("fs_DATA_Y.DAT"), "<none>");
+}
+
 TEST_F(OsRemoteFileTest, DisconnectAndSilenceEndTheWait)
 {
     {

@@ -495,6 +495,81 @@ TEST_F(QxHttpTest, LongPollDropsAnOverlongMessageAndKeepsTheRest)
 
 // The splitter fed directly: how the stream is cut does not change the messages, every byte is looked at once,
 // and an object longer than the limit is dropped without holding more than the limit.
+// A reply handed to the slot without a connection ends it as the same reply over a connection does: status, body,
+// the headers kept and the long poll's messages.
+TEST_F(QxHttpTest, AFedReplyEndsTheSlotAsTheSameReplyOverAConnection)
+{
+    struct Case {
+        const char* what;
+        int32_t kind;   // 0 GET, 1 POST, 2 encrypted POST, 3 long poll
+        int status;
+        std::vector<std::string> headers;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"moved", 0, 302, {"Location: https://x.test/next", "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT"}, "gone"},
+        {"server error", 1, 500, {"Content-Type: text/xml"}, "<Error Code=\"-7\" />"},
+        {"sealed", 2, 200, {}, "<Status>1</Status><Ticket>T</Ticket>"},
+        {"long poll", 3, 200, {}, "{\"vos.a\":\"1\"}{\"vos.b\":\"}\"} {\"vos.c\":3}"},
+    };
+    struct Outcome {
+        int32_t status;
+        std::string body, location, lastModified;
+        std::vector<std::string> messages;
+    };
+    auto start = [&](const Case& c) {
+        const int32_t slot = c.kind == 3 ? 2 : 0;
+        const std::string url = Url("/fed");
+        const int32_t started = c.kind == 0   ? httpStartGet(url.c_str(), nullptr, slot)
+                                : c.kind == 3 ? httpStartLongPoll(url.c_str(), "t=1", nullptr, slot)
+                                              : httpStartPost(url.c_str(), "t=1", nullptr, 0, slot, c.kind == 2);
+        EXPECT_EQ(started, 1);
+        return slot;
+    };
+    auto outcome = [&](int32_t slot) {
+        Outcome o;
+        o.body = Response(slot, &o.status);
+        o.location = httpGetLocation(slot);
+        o.lastModified = httpGetLastModified(slot);
+        o.messages = PopAll(slot);
+        httpRelease(slot);
+        return o;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string body = c.kind == 2 ? Sealed(c.body).body : c.body;
+        std::string head = "HTTP/1.1 " + std::to_string(c.status) + " X\r\n";
+        for (const std::string& h : c.headers)
+            head += h + "\r\n";
+        m_fake.SetHandler([&](const FakeRequest&) {
+            FakeReply r;
+            r.raw = head + "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            return r;
+        });
+        int32_t slot = start(c);
+        ASSERT_TRUE(WaitSlot(slot));
+        const Outcome sent = outcome(slot);
+
+        slot = start(c);
+        HttpFedReply fed;
+        fed.status = c.status;
+        fed.headerLines.push_back("HTTP/1.1 " + std::to_string(c.status) + " X\r\n");
+        for (const std::string& h : c.headers)
+            fed.headerLines.push_back(h + "\r\n");
+        fed.headerLines.push_back("\r\n");
+        fed.bodyPieces = {body.substr(0, body.size() / 2), body.substr(body.size() / 2)};
+        ASSERT_TRUE(httpFeedReply(slot, fed));
+        EXPECT_FALSE(httpGetSlot(slot)->Busy);
+        const Outcome fedOutcome = outcome(slot);
+        EXPECT_EQ(fedOutcome.status, sent.status);
+        EXPECT_EQ(fedOutcome.body, sent.body);
+        EXPECT_EQ(fedOutcome.location, sent.location);
+        EXPECT_EQ(fedOutcome.lastModified, sent.lastModified);
+        EXPECT_EQ(fedOutcome.messages, sent.messages);
+    }
+    EXPECT_FALSE(httpFeedReply(0, HttpFedReply{})) << "a slot with no request takes no reply";
+}
+
 TEST(HttpMessageSplitterTest, MessagesDoNotDependOnHowTheStreamIsCut)
 {
     const std::string stream = "noise{\"a\":\"}{\\\"\"}\r\n{\"b\":{\"c\":\"1\"}}x{}";

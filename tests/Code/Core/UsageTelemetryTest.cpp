@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,6 +181,34 @@ TEST_F(UsageTelemetryTest, UsageReportsAreJsonOnTheirTimers)
         UsageTelemetry::Tick(0);
         EXPECT_EQ(g.events.size(), s.events) << s.ms;
         EXPECT_EQ(g.blobs.size(), s.blobs) << s.ms;
+    }
+}
+
+// A first-use time from the file at either end of the 64-bit range: before it, every slot of the ring counts; after
+// it, none does.
+TEST_F(UsageTelemetryTest, FirstUseAtTheEndsOfTheRangeStillReports)
+{
+    const struct {
+        int64_t firstUse;
+        int64_t played;
+    } cases[] = {{INT64_MIN, (600 + 30 + 300) / 30}, {INT64_MAX, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstUse);
+        g = Fake{};
+        testkit::TelemetryFileFields f;
+        f.firstUseTime = c.firstUse;
+        f.daySlot = 11;
+        f.playRingA[11] = 600;
+        f.playRingA[20] = 300;
+        m_folders.WriteUser("vrxqztelem.set", testkit::BuildTelemetryFile(f));
+        Restart();
+        g.wall = static_cast<double>(101 * kDay + 100);
+        UsageTelemetry::Tick(0);
+        g.wall += 30;
+        g.ms = 1000;
+        UsageTelemetry::Tick(0);
+        ASSERT_EQ(g.events.size(), 2u);
+        EXPECT_EQ(nlohmann::json::parse(g.events[0].second)["u"], c.played);
     }
 }
 

@@ -233,6 +233,37 @@ TEST_F(ProceduralObjectsTest, LimitsStopPlacementQuietly)
     EXPECT_EQ(CEntityPools::ms_buildingPool->CountInUse(), 0);
 }
 
+// Spacings read from the file far below any scenery's: the random count stops where the records run out, the grid
+// where they do, where its step no longer moves a coordinate, or after its most points. None of them hangs.
+TEST_F(ProceduralObjectsTest, TinySpacingsEndThePlacement)
+{
+    const struct {
+        const char* what;
+        float spacing;
+        bool grid;
+        CVec3 a, b, c;
+        int32_t placed;
+    } cases[] = {
+        {"random, k beyond float steps", 1e-4f, false, {10, 10, 0}, {10, 16, 0}, {16, 10, 0}, 512},
+        {"grid of fine steps", 1e-4f, true, {10, 10, 0}, {10, 16, 0}, {16, 10, 0}, 512},
+        {"grid step lost in the coordinates", 1e-30f, true, {10, 10, 0}, {10, 16, 0}, {16, 10, 0}, 0},
+        {"grid over a sliver, one point on it", 1e-4f, true, {0.5f, 0.5f, 0}, {0.50001f, 400, 0}, {0.50002f, 0.5f, 0}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CProceduralObjects::ms_definitionCount = 0;
+        CProceduralDefinition& d = Define();
+        d.spacing = c.spacing;
+        d.density = 1.0f / (c.spacing * c.spacing);
+        d.grid = c.grid ? 1.0f : 0.0f;
+        CProcSurfaceTriangle t = Triangle(c.a, c.b, c.c);
+        CProceduralObjects::PlaceOnTriangle(&t);
+        EXPECT_EQ(testkit::CountProceduralPlacements(), c.placed);
+        CProceduralObjects::RemoveForTriangle(&t);
+        EXPECT_EQ(testkit::CountProceduralPlacements(), 0);
+    }
+}
+
 TEST_F(ProceduralObjectsTest, DataLinesFillDefinitions)
 {
     CProceduralObjects::ms_definitionCount = 0;

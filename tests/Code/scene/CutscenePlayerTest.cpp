@@ -47,7 +47,9 @@
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxCore.h"
+#include "testkit/AllocationWatch.h"
 #include "testkit/AnimWriter.h"
+#include "testkit/ArchiveWriter.h"
 #include "testkit/ClumpWriter.h"
 #include "testkit/FxTestEffects.h"
 #include "testkit/SceneDevice.h"
@@ -456,6 +458,25 @@ TEST_F(CutscenePlayerTest, AnOffsetTakesThePlayerOutOfHisVehicle)
     CPlayerRecord::Get(0).ped = nullptr;
     delete car;
     delete player;
+}
+
+// Entries the directory says run far past the archive's end (a 60 MB animation block, a 1 MB script and path in an
+// archive of a few sectors) do not read, and their room is never taken: the cut-scene loads empty.
+TEST_F(CutscenePlayerTest, EntriesPastTheArchiveEndAreNotRead)
+{
+    testkit::ArchiveWriter w;
+    w.Add("BIG.CUT", Bytes("text\n0,100,x\nend\n"), 512, 512);
+    w.Add("BIG.IFP", Bytes("ANP3"), 30000, 30000);
+    w.Add("BIG.DAT", Bytes("0"), 512, 512);
+    m_folders.WriteData("ANIM/CUTS.IMG", w.Build());
+    testkit::AllocationWatch watch;
+    CCutscenePlayer::LoadScript("BIG");
+    CCutscenePlayer::LoadAnimsAndPath();
+    EXPECT_LT(watch.Largest(), size_t{1} << 20);
+    EXPECT_EQ(CCutscenePlayer::stage, 2);
+    EXPECT_EQ(CCutscenePlayer::textCount, 0);
+    EXPECT_FALSE(CCutscenePlayer::animBlockLoaded);
+    EXPECT_FALSE(CCutscenePlayer::cameraPathPresent);
 }
 
 TEST_F(CutscenePlayerTest, MissingScriptLoadsAnEmptyCutscene)

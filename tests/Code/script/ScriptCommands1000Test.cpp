@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -172,15 +173,16 @@ protected:
     ScriptFileLayout layout;
 };
 
-// The unit conversions divide by the float nearest 0.3 in float arithmetic; 1069 truncates. The radio station skips
-// 11 (to 12) before adding one, and -1 leaves the radio alone.
+// The unit conversions divide by the float nearest 0.3 in float arithmetic; 1069 truncates, a quotient beyond the
+// integer range saturating. The radio station skips 11 (to 12) before adding one, and -1 leaves the radio alone.
 TEST_F(Sc10CommandsTest, ConversionsAndRadioStation)
 {
     ScriptCode code;
     code.Label("s");
     code.Op(1061).Float(3.0f).Global(kSc10Var);
-    for (int32_t i = 0; i < 4; ++i)
-        code.Op(1069).Int(std::vector<int32_t>{3, 2, 30, 0}[static_cast<size_t>(i)]).Global(kSc10Var + 4 + 4 * i);
+    const std::vector<int32_t> values = {3, 2, 30, 0, 2000000000, -2000000000};
+    for (size_t i = 0; i < values.size(); ++i)
+        code.Op(1069).Int(values[i]).Global(static_cast<uint16_t>(kSc10Var + 4 + 4 * i));
     Run(code);
     ExpectNoScriptError();
     EXPECT_EQ(GlobalFloat(0), 10.0f);
@@ -188,6 +190,8 @@ TEST_F(Sc10CommandsTest, ConversionsAndRadioStation)
     EXPECT_EQ(Global(2), 6);
     EXPECT_EQ(Global(3), 99);
     EXPECT_EQ(Global(4), 0);
+    EXPECT_EQ(Global(5), INT32_MAX);
+    EXPECT_EQ(Global(6), INT32_MIN);
 
     struct Case {
         int32_t station, selected;

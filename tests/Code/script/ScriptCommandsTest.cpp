@@ -397,6 +397,26 @@ TEST_F(ScriptPedCommandsTest, PedPositionAndDeletionThroughAHandle)
     EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
 }
 
+// 155 on the player's own ped deletes it and leaves the player record empty: the next frame's focus is the origin,
+// not a read of the deleted ped.
+TEST_F(ScriptPedCommandsTest, DeletingThePlayersPedEmptiesItsRecord)
+{
+    CreatePlayer(5.0f);
+    CPedEntity* ped = CPlayerRecord::ms_players[0].ped;
+    ASSERT_NE(ped, nullptr);
+    const int32_t handle = CEntityPools::PedHandle(ped);
+    ScriptCode code;
+    code.Label("s").Op(155).Int(handle);
+    RunOnce(code);
+    EXPECT_EQ(CEntityPools::PedFromHandle(handle), nullptr);
+    EXPECT_EQ(CPlayerRecord::ms_players[0].ped, nullptr);
+    const CVec3 focus = CPlayerRecord::GetFocusPosition(0);
+    EXPECT_EQ(focus.x, 0.0f);
+    EXPECT_EQ(focus.y, 0.0f);
+    EXPECT_EQ(focus.z, 0.0f);
+    EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u) << CScriptEngine::lastScriptError;
+}
+
 // 154 by ped type and model: police kinds from the police models, street peds otherwise; placed 1 above the
 // point, held still and owned by the script; a mission thread freezes it and lists it for the cleanup.
 TEST_F(ScriptPedCommandsTest, CreatePedBuildsByTypeAndModel)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "Code/Core/CurrentArea.h"
@@ -265,6 +266,25 @@ TEST_F(WaterSurfaceTest, WavesFollowTheClockAndTheLattice)
         moved = moved || CWaterSurface::AddWaves(p[0], p[1], 1, 1, nullptr) != 0.0f;
     }
     EXPECT_TRUE(moved);
+}
+
+// A point at the end of the float range or beyond it (a script may ask for any) reads the wave tables at a defined
+// place: the largest floats give a finite height, infinities and not-a-numbers end without a wrong conversion.
+TEST_F(WaterSurfaceTest, WavesAtPointsBeyondTheFloatRangeStayInTheTables)
+{
+    CWeatherSystem::waveScale = 1.0f;
+    CFrameClock::gameTimeMs = 4321;
+    constexpr float kMax = std::numeric_limits<float>::max();
+    for (const float x : {kMax, -kMax, 3.0e38f})
+        for (const float y : {0.0f, kMax, -2.5e38f}) {
+            CVec3 n;
+            EXPECT_TRUE(std::isfinite(CWaterSurface::AddWaves(x, y, 1.0f, 1.0f, &n))) << x << " " << y;
+        }
+    for (const float odd : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()}) {
+        CWaterSurface::AddWaves(odd, 5.0f, 1.0f, 1.0f, nullptr);
+        CWaterSurface::AddWaves(5.0f, odd, 1.0f, 1.0f, nullptr);
+    }
 }
 
 TEST_F(WaterSurfaceTest, TheNormalIsTheSlopeOfTheWaveTriangle)
