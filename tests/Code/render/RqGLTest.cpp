@@ -246,10 +246,12 @@ TEST_F(RqGLTest, DepthTestIsOnOnlyWhereItCanChangeAPixel)
             glGetIntegerv(GL_DEPTH_FUNC, &func);
         });
         EXPECT_EQ(on == GL_TRUE, steps[i].on) << "step " << i;
-        if (steps[i].id == rqDepthFunc)
+        if (steps[i].id == rqDepthFunc) {
             EXPECT_EQ(func, static_cast<GLint>(steps[i].word < 8 ? GL_NEVER + steps[i].word : GL_ALWAYS)) << i;
-        if (steps[i].id == rqEnableDepthWrite)
+        }
+        if (steps[i].id == rqEnableDepthWrite) {
             EXPECT_EQ(mask == GL_TRUE, steps[i].word != 0) << "step " << i;
+        }
     }
 
     // What is drawn is what the test asked for gives: a pass-everywhere test without writes leaves the depth buffer
