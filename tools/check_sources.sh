@@ -4,19 +4,27 @@
 #
 #   tools/check_sources.sh [FILE...]     default: every .cpp of the tree
 #
-# The flags are each source's own (from a configured, unbatched clang tree in build/sources). JOBS sets how many
-# compilers run at once (default: the number of cores). Exit status 1 when a source fails, naming it.
+# The flags are each source's own (from a configured, unbatched tree: clang in build/sources, or the compiler CC and
+# CXX name in build/sources-<CC>, GCC without the fuzz targets, which need clang). JOBS sets how many compilers run
+# at once (default: the number of cores). Exit status 1 when a source fails, naming it.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+cc=${CC:-clang}
+cxx=${CXX:-clang++}
+fuzz=ON
 build=${SOURCES_BUILD:-$root/build/sources}
+if [ "$cc" != clang ]; then
+  build=${SOURCES_BUILD:-$root/build/sources-$(basename "$cc")}
+  case "$($cc --version 2>/dev/null | head -1)" in *clang*) ;; *) fuzz=OFF ;; esac
+fi
 jobs=${JOBS:-$(nproc)}
 case "${1:-}" in
   -h | --help) echo "usage: tools/check_sources.sh [FILE...]"; exit 0 ;;
   -*) echo "check_sources: unknown option $1" >&2; echo "usage: tools/check_sources.sh [FILE...]" >&2; exit 2 ;;
 esac
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_UNITY_BUILD=OFF \
-  -DVRX_FUZZ=ON -DVRX_TESTS=ON -DVRX_BENCH=ON -DVRX_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG="-O0" \
+CC=$cc CXX=$cxx cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_UNITY_BUILD=OFF \
+  -DVRX_FUZZ=$fuzz -DVRX_TESTS=ON -DVRX_BENCH=ON -DVRX_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG="-O0" \
   -DCMAKE_C_FLAGS_DEBUG="-O0" >/dev/null || exit 2
 
 # One line per source: "<dir>\t<command>", the object output dropped and -fsyntax-only added. Commands come from
