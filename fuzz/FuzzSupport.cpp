@@ -718,4 +718,20 @@ FUZZ_NO_COVERAGE void ResetWorld(WorldParts parts)
     OpenWorldStores(parts);
 }
 
+void RunScriptFrames()
+{
+    for (int frame = 0; frame < 8; frame++) {
+        CFrameClock::gameTimeMs += 20;
+        CScriptEngine::Update();
+    }
+}
+
+void EndScriptInput()
+{
+    CFileAccess::SelectDataFolder("");
+    CPlayerRecord::Get(0).Clear();
+    CPlayerRecord::Get(1).Clear();
+    RemoveListedEntities();
+}
+
 } // namespace fuzz

@@ -84,5 +84,10 @@ void RenewEmptyPools();
 void ResetGameState();
 // Deletes every entity the grid lists and every ped, vehicle and object besides, when any pool holds one.
 void RemoveListedEntities();
+// Runs the script engine for eight frames of 20 ms of game time.
+void RunScriptFrames();
+// Ends a script input as the game ends: the data folder selected again, the player records letting go of their ped
+// and vehicles while those still live, and every entity removed.
+void EndScriptInput();
 
 } // namespace fuzz

@@ -43,15 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::RenewEmptyPools();
     if (CScriptEngine::scriptLoaded) {
         CScriptEngine::StartMainThread();
-        for (int frame = 0; frame < 8; frame++) {
-            CFrameClock::gameTimeMs += 20;
-            CScriptEngine::Update();
-        }
+        fuzz::RunScriptFrames();
     }
-    CFileAccess::SelectDataFolder("");
-    // The player records let go of their ped and vehicles while those still live, as the game does at its end.
-    CPlayerRecord::Get(0).Clear();
-    CPlayerRecord::Get(1).Clear();
-    fuzz::RemoveListedEntities();
+    fuzz::EndScriptInput();
     return 0;
 }

@@ -34,23 +34,7 @@ constexpr int32_t kPresenceSlot = 2;
 void Step()
 {
     cfgUpdate();
-    authUpdate();
-    platesUpdate();
-    docUpdate();
-    cloudUpdate();
-    avatarUpdate();
-    presencestoreUpdate();
-    qxDispatchPresenceMessage();
-    presenceUpdate();
-    countriesUpdate();
-    accountlinkUpdate();
-    cloudcfgUpdate();
-    linkedUpdate();
-    crewsUpdate();
-    socialappUpdate();
-    telemetryUpdate();
-    profilestatsUpdate();
-    authtokenUpdate();
+    qxUpdateModules();
 }
 
 bool Busy(int32_t slot) { return httpGetSlot(slot) && httpGetSlot(slot)->Busy; }

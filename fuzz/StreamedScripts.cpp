@@ -59,15 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SgStreamClose(&stream, nullptr);
     if (loaded) {
         CStreamedScriptStore::StartScript(slot);
-        for (int frame = 0; frame < 8; frame++) {
-            CFrameClock::gameTimeMs += 20;
-            CScriptEngine::Update();
-        }
+        fuzz::RunScriptFrames();
     }
-    CFileAccess::SelectDataFolder("");
-    CPlayerRecord::Get(0).Clear();
-    CPlayerRecord::Get(1).Clear();
-    fuzz::RemoveListedEntities();
+    fuzz::EndScriptInput();
     // The threads of this input end with the next input's script start, before its code goes.
     return 0;
 }

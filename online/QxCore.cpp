@@ -44,12 +44,8 @@ int32_t qxInit(const char* title, const char* appName, const char* platformName,
     return 1;
 }
 
-void qxUpdate()
+void qxUpdateModules()
 {
-    if (!g_initialised)
-        return;
-    cfgUpdate();
-    httpUpdate();
     authUpdate();
     platesUpdate();
     docUpdate();
@@ -67,6 +63,15 @@ void qxUpdate()
     telemetryUpdate();
     profilestatsUpdate();
     authtokenUpdate();
+}
+
+void qxUpdate()
+{
+    if (!g_initialised)
+        return;
+    cfgUpdate();
+    httpUpdate();
+    qxUpdateModules();
 }
 
 void qxBackgroundUpdate()

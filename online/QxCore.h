@@ -8,6 +8,8 @@
 int32_t qxInit(const char* title, const char* appName, const char* platformName, const char* environment);
 // One front step of every module; nothing before qxInit.
 void qxUpdate();
+// The modules' steps of qxUpdate, in its order, after the settings and the HTTP slots.
+void qxUpdateModules();
 // One background step: HTTP slots, cloud user storage, auth token; nothing before qxInit.
 void qxBackgroundUpdate();
 // Stops every module and frees the configuration; nothing when not started.
