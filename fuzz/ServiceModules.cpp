@@ -167,7 +167,8 @@ void ReadResults(Request request, const std::string& returnUrl)
     case COUNTRIES: {
         countriesRewind();
         char code[8], name[64];
-        while (countriesNext(code, sizeof code, name, sizeof name))
+        // The limits leave room for the NUL, as the service's own caller does.
+        while (countriesNext(code, sizeof code - 1, name, sizeof name - 1))
             if (!std::memchr(code, 0, sizeof code) || !std::memchr(name, 0, sizeof name))
                 __builtin_trap();
         break;
