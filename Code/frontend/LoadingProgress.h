@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 class CScreenSprite;
@@ -9,8 +10,8 @@ class CLoadingProgress {
 public:
     static constexpr int32_t kDefaultTotal = 140;
 
-    // Advance does nothing while it is 0.
-    inline static uint8_t active = 0;
+    // Advance does nothing while it is 0. Other threads may ask whether the loading screen is up.
+    inline static std::atomic<uint8_t> active{0};
     // Set while Begin draws its first frame.
     inline static uint8_t firstFrame = 0;
     // The splash sprite drawn; 1 once a splash picture is loaded.

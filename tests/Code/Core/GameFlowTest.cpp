@@ -143,14 +143,14 @@ TEST_F(GameFlowTest, BootWalksToTheFrontEndAndALoadStartsInTheSameStep)
     CGameFlow::Update();
     EXPECT_EQ(CGameFlow::state, 9);
     EXPECT_EQ(MenuManager::restartRequested, 1);
-    EXPECT_EQ(CLoadingProgress::active, 1);   // the load keeps the loading screen
+    EXPECT_EQ(CLoadingProgress::active.load(), 1);   // the load keeps the loading screen
     EXPECT_EQ(CLoadingProgress::stepTotal, 170) << "the save's blocks add 30 steps";
 
     EXPECT_TRUE(CGameFlow::HandleRestart());
     EXPECT_EQ(MenuManager::loadRequested, 0);
     EXPECT_EQ(MenuManager::restartRequested, 0);
     EXPECT_EQ(CGameFlow::firstStartPending, 0);
-    EXPECT_EQ(CLoadingProgress::active, 0);
+    EXPECT_EQ(CLoadingProgress::active.load(), 0);
     EXPECT_EQ(framesAllowed.load(), 0);
     EXPECT_EQ(CGameFlow::state, 9);
 }
@@ -166,7 +166,7 @@ TEST_F(GameFlowTest, RestartTable)
     EXPECT_EQ(CGameFlow::firstStartPending, 0);
     CGameFlow::Update();
     EXPECT_EQ(CGameFlow::state, 9);
-    EXPECT_EQ(CLoadingProgress::active, 0);
+    EXPECT_EQ(CLoadingProgress::active.load(), 0);
 
     // A new game from within the game reloads and stays running.
     MenuManager::restartRequested = 1;
@@ -192,7 +192,7 @@ TEST_F(GameFlowTest, ANewGameWhoseStageStopsEndsTheStartWithAFailureStatus)
     EXPECT_EQ(CGameFlow::state, CGameFlow::kGameInit);
     EXPECT_EQ(OsExitStatus(), 1);
     EXPECT_EQ(g_appWindow.quitRequested, 1);
-    EXPECT_EQ(CLoadingProgress::active, 0);
+    EXPECT_EQ(CLoadingProgress::active.load(), 0);
     EXPECT_NE(std::string(StartupStopReason()).find("texture \"platecharset\""), std::string::npos)
         << StartupStopReason();
     EXPECT_TRUE(std::find(g_events.begin(), g_events.end(), 26) == g_events.end()) << "no frame of a game ran";

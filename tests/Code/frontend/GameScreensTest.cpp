@@ -239,7 +239,7 @@ TEST_F(GameScreensTest, LoadPage)
         EXPECT_EQ(MenuManager::loadRequested, 1);
         EXPECT_EQ(MenuManager::loadSlot, 2);
         EXPECT_EQ(MenuManager::restartRequested, 0);
-        EXPECT_EQ(CLoadingProgress::active, 0);
+        EXPECT_EQ(CLoadingProgress::active.load(), 0);
     }
     for (bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "in game, yes" : "in game, no");
@@ -260,7 +260,7 @@ TEST_F(GameScreensTest, LoadPage)
             EXPECT_FALSE(MenuManager::IsOpen());
             EXPECT_EQ(MenuManager::loadRequested, 1);
             EXPECT_EQ(MenuManager::restartRequested, 1);
-            EXPECT_EQ(CLoadingProgress::active, 1);
+            EXPECT_EQ(CLoadingProgress::active.load(), 1);
             EXPECT_EQ(GlGetPresentSkip(), 2);
         } else {
             EXPECT_EQ(MenuManager::pending, page) << "back to the load page";

@@ -22,7 +22,7 @@ protected:
 TEST_F(LoadingProgressTest, EachStepShowsTheStepsTakenBeforeIt)
 {
     CLoadingProgress::Begin(false, true);
-    EXPECT_EQ(CLoadingProgress::active, 1);
+    EXPECT_EQ(CLoadingProgress::active.load(), 1);
     EXPECT_TRUE(CLoadingScreen::IsUp());
     EXPECT_EQ(CLoadingProgress::firstFrame, 0);
     EXPECT_EQ(CLoadingProgress::stepTotal, 140);
@@ -65,7 +65,7 @@ TEST_F(LoadingProgressTest, BeginStartsOrShowsOneFrame)
     CLoadingProgress::stepCount = 7;
     CLoadingProgress::stepTotal = 30;
     CLoadingProgress::Begin(true, true);
-    EXPECT_EQ(CLoadingProgress::active, 0);
+    EXPECT_EQ(CLoadingProgress::active.load(), 0);
     EXPECT_EQ(CLoadingProgress::stepCount, 7);
     EXPECT_EQ(CLoadingProgress::stepTotal, 140);
     EXPECT_EQ(CLoadingProgress::splashIndex, -1);

@@ -276,7 +276,7 @@ TEST_F(LoadingScreenGLTest, EndReleasesTheSplashAndItsDictionary)
 {
     UseScreen(320, 240);
     CLoadingProgress::Begin(true, true);
-    EXPECT_EQ(CLoadingProgress::active, 0);
+    EXPECT_EQ(CLoadingProgress::active.load(), 0);
     EXPECT_EQ(CLoadingProgress::splash[1].texture, nullptr);
     EXPECT_EQ(CTextureDictPool::FindSlot("loadscs"), -1);
     {

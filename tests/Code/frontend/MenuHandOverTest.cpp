@@ -172,7 +172,7 @@ TEST_F(MenuHandOverTest, TheRetryPromptsAnswers)
         EXPECT_FALSE(MenuManager::IsOpen()) << yes;
         EXPECT_EQ(CSaveGame::saveFlowState, yes ? 6 : 0) << yes;
         EXPECT_EQ(MenuManager::loadRequested, yes ? 1 : 0) << yes;
-        EXPECT_EQ(CLoadingProgress::active, yes ? 1 : 0) << yes;
+        EXPECT_EQ(CLoadingProgress::active.load(), yes ? 1 : 0) << yes;
         EXPECT_EQ(GlGetPresentSkip(), yes ? 1 : 2) << yes;
         CLoadingProgress::End();
     }

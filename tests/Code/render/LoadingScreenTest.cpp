@@ -21,7 +21,7 @@ protected:
         g_draws.clear();
         LoadingScreenSetClock([] { return g_now; });
         gameStepObserver = [](const char* call) { g_draws.emplace_back(call); };
-        savedActive = CLoadingProgress::active;
+        savedActive = CLoadingProgress::active.load();
     }
     void TearDown() override
     {
