@@ -2,11 +2,13 @@
 # Compiles every source of the tree on its own, syntax only, with warnings as errors: a batched build includes its
 # sources one after another, where a missing include or an unused file-local name of one file goes unnoticed.
 #
-#   tools/check_sources.sh [FILE...]     default: every .cpp of the tree
+#   tools/check_sources.sh [FILE|FOLDER...]     default: every .cpp of the tree
 #
 # The flags are each source's own (from a configured, unbatched tree: clang in build/sources, or the compiler CC and
 # CXX name in build/sources-<CC>, GCC without the fuzz targets, which need clang). JOBS sets how many compilers run
 # at once (default: the number of cores). Exit status 1 when a source fails, naming it.
+# A source whose first directive includes <gtest/gtest.h> reads that header from a precompiled copy, made once for
+# each set of flags: the same text in the same place, parsed once instead of once a test.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cc=${CC:-clang}
@@ -19,8 +21,8 @@ if [ "$cc" != clang ]; then
 fi
 jobs=${JOBS:-$(nproc)}
 case "${1:-}" in
-  -h | --help) echo "usage: tools/check_sources.sh [FILE...]"; exit 0 ;;
-  -*) echo "check_sources: unknown option $1" >&2; echo "usage: tools/check_sources.sh [FILE...]" >&2; exit 2 ;;
+  -h | --help) echo "usage: tools/check_sources.sh [FILE|FOLDER...]"; exit 0 ;;
+  -*) echo "check_sources: unknown option $1" >&2; echo "usage: tools/check_sources.sh [FILE|FOLDER...]" >&2; exit 2 ;;
 esac
 
 CC=$cc CXX=$cxx cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_UNITY_BUILD=OFF \
@@ -42,6 +44,45 @@ if [ $# -gt 0 ]; then
   done
   list=$selected
 fi
+
+# The precompiled test header: one for each set of flags, our own macros (-DVRX_...) left out, as they do not reach
+# the header, made from <dir>/gtest.h, a file holding that one include: clang reads it with -include-pch, GCC takes
+# <dir>/gtest.h.gch in place of the -include'd <dir>/gtest.h.
+gcc_pch=0
+case "$($cxx --version 2>/dev/null | head -1)" in *clang*) ;; *) gcc_pch=1 ;; esac
+pch_dir="$build/pch"
+rm -rf "$pch_dir"
+mkdir -p "$pch_dir"
+with_pch="$build/sources.pch"
+: >"$with_pch"
+while IFS= read -r cmd; do
+  src=${cmd##* -c }
+  if [ "$(grep -m1 -E '^[[:space:]]*#' "$src")" = "#include <gtest/gtest.h>" ]; then
+    flags=${cmd#* -fsyntax-only }
+    flags=${flags% -c *}
+    key=$(printf '%s' "$flags" | sed -E 's/ -DVRX_[^ ]+//g; s/^-DVRX_[^ ]+ //' | md5sum | cut -c1-12)
+    if [ ! -e "$pch_dir/$key.flags" ]; then
+      printf '%s\n' "$flags" | sed -E 's/ -DVRX_[^ ]+//g; s/^-DVRX_[^ ]+ //' >"$pch_dir/$key.flags"
+    fi
+    if [ "$gcc_pch" = 1 ]; then
+      printf '%s\n' "${cmd%% -c *} -include $pch_dir/$key/gtest.h -c $src" >>"$with_pch"
+    else
+      printf '%s\n' "${cmd%% -c *} -include-pch $pch_dir/$key/gtest.h.pch -c $src" >>"$with_pch"
+    fi
+  else
+    printf '%s\n' "$cmd" >>"$with_pch"
+  fi
+done <"$list"
+for f in "$pch_dir"/*.flags; do
+  [ -e "$f" ] || continue
+  key=$(basename "$f" .flags)
+  mkdir -p "$pch_dir/$key"
+  echo '#include <gtest/gtest.h>' >"$pch_dir/$key/gtest.h"
+  out="$pch_dir/$key/gtest.h.pch"
+  [ "$gcc_pch" = 1 ] && out="$pch_dir/$key/gtest.h.gch"
+  echo "(cd \"$build\" && $cxx $(cat "$f") -x c++-header $pch_dir/$key/gtest.h -o $out)"
+done | xargs -d '\n' -P "$jobs" -I{} bash -c '{}' || { echo "check_sources: the precompiled test header failed" >&2; exit 2; }
+list=$with_pch
 
 count=$(wc -l <"$list")
 failed="$build/sources.failed"
