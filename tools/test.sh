@@ -4,8 +4,8 @@
 #
 #   tools/test.sh [CTEST-ARGS...]
 #
-# The defaults are CI's: clang, the engine and the tests compiled in batches with line tables only, linked by lld,
-# the fuzz targets built in the same tree (tools/fuzz.sh runs them from it with FUZZ_BUILD=build/test), and each test binary
+# The defaults are CI's: clang, the engine and the tests compiled in batches with line tables only, the fuzz
+# targets built in the same tree (tools/fuzz.sh runs them from it with FUZZ_BUILD=build/test), and each test binary
 # run once, whole, in one process. Each can be changed:
 #   CC / CXX            the compiler (default clang / clang++; GCC works too, without the fuzz targets)
 #   VRX_UNITY_BUILD=OFF compiles each source on its own (slower cold, faster to rebuild one edited file)
@@ -29,7 +29,7 @@ build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_SANITIZE=ON -DVRX_WERROR=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="${VRX_DEBUG_FLAGS:--O1 -g1}" -DCMAKE_C_FLAGS_DEBUG="${VRX_DEBUG_FLAGS:--O1 -g1}" \
   -DVRX_UNITY_BUILD="${VRX_UNITY_BUILD:-ON}" -DVRX_BENCH="${VRX_BENCH:-OFF}" -DVRX_TEST_SHARDS="$shards" \
-  -DVRX_FUZZ="$fuzz" -DVRX_TEST_FLAGS="${VRX_TEST_FLAGS--O0}" -DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=lld" \
+  -DVRX_FUZZ="$fuzz" -DVRX_TEST_FLAGS="${VRX_TEST_FLAGS--O0}" \
   >/dev/null
 cmake --build "$build"
 cd "$build"
