@@ -1,8 +1,10 @@
 #include "Code/scene/ModelDefStore.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Code/Core/NameKey.h"
@@ -18,6 +20,36 @@ int32_t CModelDefStore::ms_effectCount;
 int32_t CModelDefStore::ms_lastHit;
 bool CModelDefStore::ms_namesChanged = true;
 int32_t CModelDefStore::ms_idEnd = 0;
+
+bool CModelDefStore::ms_storeLogOpen = false;
+std::vector<CModelDefStore::StoredId> CModelDefStore::ms_storeLog;
+
+void CModelDefStore::BeginStoreLog()
+{
+    ms_storeLog.clear();
+    ms_storeLogOpen = true;
+}
+
+std::vector<CModelDefStore::StoredId> CModelDefStore::EndStoreLog()
+{
+    ms_storeLogOpen = false;
+    std::vector<StoredId> log = std::move(ms_storeLog);
+    ms_storeLog.clear();
+    // Each id once, as it was before its first store.
+    std::stable_sort(log.begin(), log.end(), [](const StoredId& a, const StoredId& b) { return a.id < b.id; });
+    log.erase(std::unique(log.begin(), log.end(), [](const StoredId& a, const StoredId& b) { return a.id == b.id; }),
+              log.end());
+    return log;
+}
+
+void CModelDefStore::LogStore(const CModelSlot* slot, bool wasDefined)
+{
+    const auto at = reinterpret_cast<uintptr_t>(slot);
+    const auto first = reinterpret_cast<uintptr_t>(ms_models);
+    if (at < first || at >= first + sizeof(ms_models))
+        return;
+    ms_storeLog.push_back({static_cast<int32_t>((at - first) / sizeof(CModelSlot)), wasDefined});
+}
 
 void CModelDefStore::NoteIdUsed(const CModelSlot* slot)
 {
