@@ -402,6 +402,17 @@ int32_t OsFileSize(OsFile* handle)
     CompletePending(handle);
     if (handle->windowLength >= 0)
         return handle->windowLength;
+    if (!handle->readAhead && !handle->writes) {
+        // A plain read handle does not change its file: the size is asked of the file once, and the stream keeps
+        // its position and what it has buffered.
+        if (handle->readSize < 0) {
+            struct stat st {};
+            if (fstat(fileno(handle->stream), &st) != 0)
+                return 0;
+            handle->readSize = static_cast<int64_t>(st.st_size);
+        }
+        return static_cast<int32_t>(std::min<int64_t>(handle->readSize, INT32_MAX));
+    }
     const off_t pos = ftello(handle->stream);
     fseeko(handle->stream, 0, SEEK_END);
     const off_t size = ftello(handle->stream);

@@ -435,7 +435,7 @@ struct NamedPool {
     const char* name;
 };
 
-// The entities of the world, then the list nodes that file them.
+// The entities of the world, then the list nodes that file them and the models' collision shapes.
 const NamedPool kWorldPools[] = {{&CEntityPools::ms_pedPool, "ped"},
                                  {&CEntityPools::ms_vehiclePool, "vehicle"},
                                  {&CEntityPools::ms_buildingPool, "building"},
@@ -443,7 +443,8 @@ const NamedPool kWorldPools[] = {{&CEntityPools::ms_pedPool, "ped"},
                                  {&CEntityPools::ms_dummyPool, "dummy"},
                                  {&CEntityPools::ms_listNodePool, "list node"},
                                  {&CEntityPools::ms_dlistNodePool, "double list node"},
-                                 {&CEntityPools::ms_sectorLinkPool, "sector link"}};
+                                 {&CEntityPools::ms_sectorLinkPool, "sector link"},
+                                 {&CEntityPools::ms_collisionShapePool, "collision shape"}};
 constexpr size_t kEntityPoolCount = 5;
 
 // The first of the first `count` world pools that still holds something, or null.
@@ -703,12 +704,11 @@ FUZZ_NO_COVERAGE void ResetWorld(WorldParts parts)
         DeletePooledEntities();
     if (parts == WORLD_ALL)
         CCollisionTests::Shutdown();
+    // Definitions an IDE line replaced in the id table still hold their collision: every one lets it go.
+    CModelDefStore::ReleaseAllCollision();
     bool modelsDefined = false;
-    for (int32_t id = 0; id < CModelDefStore::IdEnd(); ++id)
-        if (CModelDef* def = CModelDefStore::Get(id)) {
-            def->ReleaseCollision();
-            modelsDefined = true;
-        }
+    for (int32_t id = 0; id < CModelDefStore::IdEnd() && !modelsDefined; ++id)
+        modelsDefined = CModelDefStore::Get(id) != nullptr;
     CResourceStreamer::FlushChannels();
     CResourceStreamer::Shutdown();
     // Recordings an archive registered and the streamer loaded, freed and forgotten as at shut-down.

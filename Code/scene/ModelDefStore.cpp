@@ -103,6 +103,13 @@ void ShutdownKind(KindArray<T, N>& array)
         array.items[i].Shutdown();
 }
 
+template <typename T, int32_t N>
+void ReleaseKindCollision(KindArray<T, N>& array)
+{
+    for (int32_t i = 0; i < array.count; ++i)
+        array.items[i].ReleaseCollision();
+}
+
 // The ids of each name key, for the lookups by name: a hash of the keys in use, each with the ascending chain of the
 // ids that carry it. Rebuilt from the id table on the first lookup after a change; answers are those of the scans.
 struct NameIndex {
@@ -329,6 +336,19 @@ void CModelDefStore::ShutdownAll()
     g_atomics.count = g_damageables.count = g_lowDetails.count = g_timeds.count = g_lowDetailTimeds.count = 0;
     g_weapons.count = g_clumps.count = g_vehicles.count = g_peds.count = 0;
     ms_effectCount = 0;
+}
+
+void CModelDefStore::ReleaseAllCollision()
+{
+    ReleaseKindCollision(g_atomics);
+    ReleaseKindCollision(g_damageables);
+    ReleaseKindCollision(g_lowDetails);
+    ReleaseKindCollision(g_timeds);
+    ReleaseKindCollision(g_lowDetailTimeds);
+    ReleaseKindCollision(g_weapons);
+    ReleaseKindCollision(g_clumps);
+    ReleaseKindCollision(g_vehicles);
+    ReleaseKindCollision(g_peds);
 }
 
 // ---- model-id cache

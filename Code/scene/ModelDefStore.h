@@ -79,6 +79,8 @@ public:
     static void Reset();
     // Shuts every used definition down and frees what the effects hold.
     static void ShutdownAll();
+    // Every used definition lets go of its collision, those a later one replaced in the id table too.
+    static void ReleaseAllCollision();
     // Deletes every definition's scene object and drops the definitions.
     static void ReleaseAll() { ShutdownAll(); }
     // The vehicle models' shared "white" texture and env-map frame.

@@ -80,6 +80,26 @@ TEST_F(ModelDefStoreTest, TheStoreLogGivesEachIdStoredIntoOnceWithWhetherItWasDe
     EXPECT_TRUE(CModelDefStore::EndStoreLog().empty());
 }
 
+TEST_F(ModelDefStoreTest, EveryDefinitionLetsGoOfItsCollisionThoseReplacedInTheTableToo)
+{
+    CEntityPools::Create();
+    CEntityPool* shapes = CEntityPools::ms_collisionShapePool;
+    CAtomicModelDef* replaced = CModelDefStore::AddAtomic(4010);
+    replaced->SetCollision(new CCollisionShape, true);
+    CPedModelDef* ped = CModelDefStore::AddPed(7);
+    ped->SetCollision(new CCollisionShape, true);
+    CAtomicModelDef* sharing = CModelDefStore::AddAtomic(8);
+    sharing->SetCollision(ped->colShape, false);
+    CModelDefStore::AddAtomic(4010);   // the id's first definition is no longer in the table
+    EXPECT_EQ(shapes->CountInUse(), 2);
+    CModelDefStore::ReleaseAllCollision();
+    EXPECT_EQ(shapes->CountInUse(), 0);
+    EXPECT_EQ(replaced->colShape, nullptr);
+    EXPECT_EQ(ped->colShape, nullptr);
+    EXPECT_EQ(sharing->colShape, nullptr);
+    CEntityPools::Destroy();
+}
+
 TEST_F(ModelDefStoreTest, EachKindRefusesDefinitionsBeyondItsCapacity)
 {
     for (int32_t i = 0; i < CModelDefStore::kPedCapacity; ++i)
