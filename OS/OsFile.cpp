@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "OS/OsFileFaults.h"
@@ -103,6 +105,7 @@ struct BundleDirectory {
     std::string path;                     // relative to the data folder, "/"-joined; empty for the top level
     std::vector<std::string> names;       // last path components
     std::vector<std::string> fullPaths;   // host paths
+    std::unordered_map<std::string, size_t> byName;   // folded name -> its first file
 };
 
 struct BundleIndex {
@@ -110,6 +113,7 @@ struct BundleIndex {
     std::string root;
     BundleDirectory top;
     std::vector<BundleDirectory> directories;   // every directory below the top, at any depth
+    std::unordered_map<std::string, size_t> byPath;   // folded path -> its first directory
 };
 
 BundleIndex g_bundle;
@@ -117,20 +121,14 @@ std::mutex g_bundleMutex;
 
 constexpr int kMaxBundleDepth = 32;
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b)
+// Names match ignoring the case of ASCII letters: the key both sides are looked up by.
+std::string Folded(std::string_view name)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
 }
 
 void OsBundleIndexBuild(BundleDirectory& record, const std::string& relativePath, int depth)
@@ -158,6 +156,7 @@ void OsBundleIndexBuild(BundleDirectory& record, const std::string& relativePath
             OsBundleIndexBuild(child, childPath, depth + 1);
             g_bundle.directories.push_back(std::move(child));
         } else if (e.is_regular_file(sec)) {
+            record.byName.emplace(Folded(name), record.names.size());   // the first of equal names is kept
             record.names.push_back(name);
             record.fullPaths.push_back(e.path().string());
         }
@@ -174,14 +173,14 @@ void EnsureBundleIndex()
     g_bundle.built = true;
     if (!root.empty())
         OsBundleIndexBuild(g_bundle.top, std::string(), 0);
+    for (size_t i = 0; i < g_bundle.directories.size(); ++i)
+        g_bundle.byPath.emplace(Folded(g_bundle.directories[i].path), i);
 }
 
-const std::string* FindInRecord(const BundleDirectory& record, std::string_view fileName)
+const std::string* FindInRecord(const BundleDirectory& record, const std::string& foldedName)
 {
-    for (size_t i = 0; i < record.names.size(); ++i)
-        if (EqualsIgnoreCase(record.names[i], fileName) && !record.fullPaths[i].empty())
-            return &record.fullPaths[i];
-    return nullptr;
+    const auto found = record.byName.find(foldedName);
+    return found == record.byName.end() ? nullptr : &record.fullPaths[found->second];
 }
 
 std::string JoinFolder(const std::string& folder, const std::string& name)
@@ -219,16 +218,13 @@ std::string OsBundleIndexLookup(const char* directory, const char* fileName)
     EnsureBundleIndex();
 
     const BundleDirectory* record = &g_bundle.top;
-    for (const BundleDirectory& d : g_bundle.directories) {
-        if (EqualsIgnoreCase(d.path, directory)) {
-            record = &d;
-            break;
-        }
-    }
-    if (const std::string* found = FindInRecord(*record, fileName))
+    if (const auto d = g_bundle.byPath.find(Folded(directory)); d != g_bundle.byPath.end())
+        record = &g_bundle.directories[d->second];
+    const std::string name = Folded(fileName);
+    if (const std::string* found = FindInRecord(*record, name))
         return *found;
     if (record != &g_bundle.top)
-        if (const std::string* found = FindInRecord(g_bundle.top, fileName))
+        if (const std::string* found = FindInRecord(g_bundle.top, name))
             return *found;
     return std::string();
 }
@@ -406,6 +402,17 @@ int32_t OsFileSize(OsFile* handle)
     CompletePending(handle);
     if (handle->windowLength >= 0)
         return handle->windowLength;
+    if (!handle->readAhead && !handle->writes) {
+        // A plain read handle does not change its file: the size is asked of the file once, and the stream keeps
+        // its position and what it has buffered.
+        if (handle->readSize < 0) {
+            struct stat st {};
+            if (fstat(fileno(handle->stream), &st) != 0)
+                return 0;
+            handle->readSize = static_cast<int64_t>(st.st_size);
+        }
+        return static_cast<int32_t>(std::min<int64_t>(handle->readSize, INT32_MAX));
+    }
     const off_t pos = ftello(handle->stream);
     fseeko(handle->stream, 0, SEEK_END);
     const off_t size = ftello(handle->stream);
@@ -442,22 +449,32 @@ int32_t OsFileReadLine(OsFile* handle, char* buffer, int32_t length)
     int64_t limit = length;
     if (handle->windowLength >= 0)
         limit = std::min<int64_t>(limit, std::max<int64_t>(handle->windowLength - (start - handle->windowBase), 0));
-    // The stream is locked once for the line, not once per byte.
     const int32_t most = static_cast<int32_t>(limit);
     int32_t count = 0;
     bool failed = false;
-    flockfile(handle->stream);
-    while (count < most) {
-        const int c = getc_unlocked(handle->stream);
-        if (c == EOF) {
-            failed = ferror_unlocked(handle->stream) != 0;
-            break;
+    if (most > 0) {
+        // fgets takes up to most - 1 bytes through the stream's buffer and ends them with a NUL. The line may hold
+        // NULs itself, so its length is read from the newlines laid under it: the first newline found is either
+        // the line's own last byte (the NUL right after it) or the first one left just past the NUL.
+        std::memset(buffer, '\n', static_cast<size_t>(most));
+        if (fgets(buffer, most, handle->stream)) {
+            const char* nl = static_cast<const char*>(std::memchr(buffer, '\n', static_cast<size_t>(most)));
+            if (!nl) {
+                // most - 1 bytes and no newline: the line's last byte can still come.
+                count = most - 1;
+                const int c = getc(handle->stream);
+                if (c != EOF)
+                    buffer[count++] = static_cast<char>(c);
+                else
+                    failed = ferror(handle->stream) != 0;
+            } else {
+                const int32_t at = static_cast<int32_t>(nl - buffer);
+                count = at + 1 < most && buffer[at + 1] == '\0' ? at + 1 : at - 1;
+            }
+        } else {
+            failed = ferror(handle->stream) != 0;
         }
-        buffer[count++] = static_cast<char>(c);
-        if (c == '\n')
-            break;
     }
-    funlockfile(handle->stream);
     if (failed) {
         handle->position = -1;
         return -1;

@@ -407,12 +407,35 @@ FUZZ_NO_COVERAGE FUZZ_NO_ADDRESS_CHECKS bool PoolEmpty(const CEntityPool* pool)
     return true;
 }
 
+// The first slot at or after `from` that is in use, or the pool's count when none is: free slots are passed over
+// eight flags at a time, without coverage callbacks or sanitizer checks.
+FUZZ_NO_COVERAGE FUZZ_NO_ADDRESS_CHECKS int32_t NextInUse(const CEntityPool* pool, int32_t from)
+{
+    constexpr uint64_t kFree = 0x8080808080808080u;
+    const int32_t count = pool->m_count;
+    const uint8_t* flags = pool->m_flags;
+    int32_t i = from < 0 ? 0 : from;
+    for (; i < count && (i & 7) != 0; i++)
+        if (!(flags[i] & 0x80))
+            return i;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, flags + i, 8);
+        if ((word & kFree) != kFree)
+            break;
+    }
+    for (; i < count; i++)
+        if (!(flags[i] & 0x80))
+            return i;
+    return count;
+}
+
 struct NamedPool {
     CEntityPool** pool;
     const char* name;
 };
 
-// The entities of the world, then the list nodes that file them.
+// The entities of the world, then the list nodes that file them and the models' collision shapes.
 const NamedPool kWorldPools[] = {{&CEntityPools::ms_pedPool, "ped"},
                                  {&CEntityPools::ms_vehiclePool, "vehicle"},
                                  {&CEntityPools::ms_buildingPool, "building"},
@@ -420,7 +443,8 @@ const NamedPool kWorldPools[] = {{&CEntityPools::ms_pedPool, "ped"},
                                  {&CEntityPools::ms_dummyPool, "dummy"},
                                  {&CEntityPools::ms_listNodePool, "list node"},
                                  {&CEntityPools::ms_dlistNodePool, "double list node"},
-                                 {&CEntityPools::ms_sectorLinkPool, "sector link"}};
+                                 {&CEntityPools::ms_sectorLinkPool, "sector link"},
+                                 {&CEntityPools::ms_collisionShapePool, "collision shape"}};
 constexpr size_t kEntityPoolCount = 5;
 
 // The first of the first `count` world pools that still holds something, or null.
@@ -481,11 +505,10 @@ FUZZ_NO_COVERAGE void DeletePooledEntities()
                                   CEntityPools::ms_dummyPool, CEntityPools::ms_buildingPool};
     auto forEach = [&](auto&& fn) {
         for (CEntityPool* pool : pools) {
-            if (!pool || PoolEmpty(pool))
+            if (!pool)
                 continue;
-            for (int32_t i = 0; i < pool->m_count; ++i)
-                if (!(pool->m_flags[i] & 0x80))
-                    fn(static_cast<CWorldEntity*>(pool->Slot(i)));
+            for (int32_t i = NextInUse(pool, 0); i < pool->m_count; i = NextInUse(pool, i + 1))
+                fn(static_cast<CWorldEntity*>(pool->Slot(i)));
         }
     };
     forEach([](CWorldEntity* e) {
@@ -681,12 +704,11 @@ FUZZ_NO_COVERAGE void ResetWorld(WorldParts parts)
         DeletePooledEntities();
     if (parts == WORLD_ALL)
         CCollisionTests::Shutdown();
+    // Definitions an IDE line replaced in the id table still hold their collision: every one lets it go.
+    CModelDefStore::ReleaseAllCollision();
     bool modelsDefined = false;
-    for (int32_t id = 0; id < CModelDefStore::IdEnd(); ++id)
-        if (CModelDef* def = CModelDefStore::Get(id)) {
-            def->ReleaseCollision();
-            modelsDefined = true;
-        }
+    for (int32_t id = 0; id < CModelDefStore::IdEnd() && !modelsDefined; ++id)
+        modelsDefined = CModelDefStore::Get(id) != nullptr;
     CResourceStreamer::FlushChannels();
     CResourceStreamer::Shutdown();
     // Recordings an archive registered and the streamer loaded, freed and forgotten as at shut-down.

@@ -67,18 +67,14 @@ void SetUpBeforeFirstPlacement()
 // that name them.
 void LoadLateObjectDefs(const char* fileName)
 {
-    // Ids from the table's end on held no definition.
-    const int32_t end = CModelDefStore::IdEnd();
-    std::vector<uint8_t> defined(static_cast<size_t>(end));
-    const CModelSlot* const slots = CModelDefStore::ms_models;
-    for (int32_t id = 0; id < end; ++id)
-        defined[static_cast<size_t>(id)] = slots[id] != nullptr;
+    // The ids the file stores into, in id order: those that held no definition before and hold one now are new.
+    CModelDefStore::BeginStoreLog();
     CDataFileLoader::LoadObjectDefs(fileName);
     bool added = false;
-    const int32_t newEnd = CModelDefStore::IdEnd();
-    for (int32_t id = 0; id < newEnd; ++id) {
-        CModelDef* def = slots[id];
-        if (!def || (id < end && defined[static_cast<size_t>(id)]))
+    for (const CModelDefStore::StoredId& stored : CModelDefStore::EndStoreLog()) {
+        const int32_t id = stored.id;
+        CModelDef* def = CModelDefStore::ms_models[id];
+        if (!def || stored.wasDefined)
             continue;
         added = true;
         CResourceStreamer::BindLateModel(id, def->name);

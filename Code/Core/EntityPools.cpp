@@ -142,6 +142,22 @@ int32_t CEntityPool::CountInUse() const
     return n;
 }
 
+bool CEntityPool::AnyInUse() const
+{
+    constexpr uint64_t kAllFree = 0x8080808080808080u;
+    int32_t i = 0;
+    for (; i + 8 <= m_count; i += 8) {
+        uint64_t flags;
+        std::memcpy(&flags, m_flags + i, 8);
+        if ((flags & kAllFree) != kAllFree)
+            return true;
+    }
+    for (; i < m_count; ++i)
+        if (!(m_flags[i] & 0x80))
+            return true;
+    return false;
+}
+
 void CEntityPools::Create()
 {
     if (IsCreated())

@@ -39,6 +39,8 @@ public:
     // The element of a live handle; null for negative, out-of-range, stale or free handles.
     void* FromHandle(int32_t handle) const;
     int32_t CountInUse() const;
+    // Whether any slot is in use; the flags are read eight at a time.
+    bool AnyInUse() const;
 };
 
 // Singly linked list node of the sector lists, big-entity cells, area-tree leaves and query results.

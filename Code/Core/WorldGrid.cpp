@@ -251,7 +251,7 @@ void CWorldGrid::ForgetEntity(CWorldEntity* entity)
     const CEntityPool* records[3] = {CEntityPools::ms_pedPool, CEntityPools::ms_vehiclePool,
                                      CEntityPools::ms_objectPool};
     for (int32_t p = 0; p < 3; ++p) {
-        if (!records[p])
+        if (!records[p] || !records[p]->AnyInUse())
             continue;
         for (int32_t i = records[p]->m_count - 1; i >= 0; --i) {
             CWorldEntity* e = pools[p](i);

@@ -1,8 +1,10 @@
 #include "Code/scene/ModelDefStore.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Code/Core/NameKey.h"
@@ -18,6 +20,36 @@ int32_t CModelDefStore::ms_effectCount;
 int32_t CModelDefStore::ms_lastHit;
 bool CModelDefStore::ms_namesChanged = true;
 int32_t CModelDefStore::ms_idEnd = 0;
+
+bool CModelDefStore::ms_storeLogOpen = false;
+std::vector<CModelDefStore::StoredId> CModelDefStore::ms_storeLog;
+
+void CModelDefStore::BeginStoreLog()
+{
+    ms_storeLog.clear();
+    ms_storeLogOpen = true;
+}
+
+std::vector<CModelDefStore::StoredId> CModelDefStore::EndStoreLog()
+{
+    ms_storeLogOpen = false;
+    std::vector<StoredId> log = std::move(ms_storeLog);
+    ms_storeLog.clear();
+    // Each id once, as it was before its first store.
+    std::stable_sort(log.begin(), log.end(), [](const StoredId& a, const StoredId& b) { return a.id < b.id; });
+    log.erase(std::unique(log.begin(), log.end(), [](const StoredId& a, const StoredId& b) { return a.id == b.id; }),
+              log.end());
+    return log;
+}
+
+void CModelDefStore::LogStore(const CModelSlot* slot, bool wasDefined)
+{
+    const auto at = reinterpret_cast<uintptr_t>(slot);
+    const auto first = reinterpret_cast<uintptr_t>(ms_models);
+    if (at < first || at >= first + sizeof(ms_models))
+        return;
+    ms_storeLog.push_back({static_cast<int32_t>((at - first) / sizeof(CModelSlot)), wasDefined});
+}
 
 void CModelDefStore::NoteIdUsed(const CModelSlot* slot)
 {
@@ -69,6 +101,13 @@ void ShutdownKind(KindArray<T, N>& array)
 {
     for (int32_t i = 0; i < array.count; ++i)
         array.items[i].Shutdown();
+}
+
+template <typename T, int32_t N>
+void ReleaseKindCollision(KindArray<T, N>& array)
+{
+    for (int32_t i = 0; i < array.count; ++i)
+        array.items[i].ReleaseCollision();
 }
 
 // The ids of each name key, for the lookups by name: a hash of the keys in use, each with the ascending chain of the
@@ -297,6 +336,19 @@ void CModelDefStore::ShutdownAll()
     g_atomics.count = g_damageables.count = g_lowDetails.count = g_timeds.count = g_lowDetailTimeds.count = 0;
     g_weapons.count = g_clumps.count = g_vehicles.count = g_peds.count = 0;
     ms_effectCount = 0;
+}
+
+void CModelDefStore::ReleaseAllCollision()
+{
+    ReleaseKindCollision(g_atomics);
+    ReleaseKindCollision(g_damageables);
+    ReleaseKindCollision(g_lowDetails);
+    ReleaseKindCollision(g_timeds);
+    ReleaseKindCollision(g_lowDetailTimeds);
+    ReleaseKindCollision(g_weapons);
+    ReleaseKindCollision(g_clumps);
+    ReleaseKindCollision(g_vehicles);
+    ReleaseKindCollision(g_peds);
 }
 
 // ---- model-id cache

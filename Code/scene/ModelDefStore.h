@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/ModelDef.h"
@@ -78,6 +79,8 @@ public:
     static void Reset();
     // Shuts every used definition down and frees what the effects hold.
     static void ShutdownAll();
+    // Every used definition lets go of its collision, those a later one replaced in the id table too.
+    static void ReleaseAllCollision();
     // Deletes every definition's scene object and drops the definitions.
     static void ReleaseAll() { ShutdownAll(); }
     // The vehicle models' shared "white" texture and env-map frame.
@@ -92,6 +95,16 @@ public:
     // One past the highest id given a definition since the table was last cleared: every id from here on is null.
     static int32_t IdEnd() { return ms_idEnd; }
     static void NoteIdUsed(const CModelSlot* slot);
+    // Between the two calls every store into the id table is logged: the ids stored into, ascending and each once,
+    // with whether the id held a definition before its first store.
+    struct StoredId {
+        int32_t id;
+        bool wasDefined;
+    };
+    static void BeginStoreLog();
+    static std::vector<StoredId> EndStoreLog();
+    static bool StoreLogOpen() { return ms_storeLogOpen; }
+    static void LogStore(const CModelSlot* slot, bool wasDefined);
     static int32_t LastHit() { return ms_lastHit; }
     static void SetLastHit(int32_t id) { ms_lastHit = id; }
 
@@ -102,14 +115,19 @@ private:
     static int32_t ms_effectCount;
     static int32_t ms_lastHit;
     static int32_t ms_idEnd;
+    static bool ms_storeLogOpen;
+    static std::vector<StoredId> ms_storeLog;
 };
 
 inline CModelDef* CModelSlot::operator=(CModelDef* def)
 {
+    const bool wasDefined = m_def != nullptr;
     m_def = def;
     CModelDefStore::NoteNamesChanged();
     if (def)
         CModelDefStore::NoteIdUsed(this);
+    if (CModelDefStore::StoreLogOpen())
+        CModelDefStore::LogStore(this, wasDefined);
     return def;
 }
 

@@ -132,12 +132,6 @@ private:
     size_t used = 0;
 };
 
-CVec3 ReadVec(OsByteReader& in)
-{
-    const float x = in.F32(), y = in.F32(), z = in.F32();
-    return CVec3(x, y, z);
-}
-
 void WriteShape(ByteOut& out, const ShapeRecord& r)
 {
     out.Vec(r.box.min);
@@ -150,48 +144,69 @@ void WriteShape(ByteOut& out, const ShapeRecord& r)
     out.Zeros(2);
 }
 
+// Read whole: bytes 0-35 the box corners and the sphere's centre, 36 its radius, 40 the model id, 44 and 45 the slot
+// and flag.
 ShapeRecord ReadShape(OsByteReader& in)
 {
+    uint8_t raw[CLevelCache::kShapeRecordSize];
+    in.Bytes(raw, sizeof(raw));   // zeros past the end of the file
+    auto vec = [&raw](size_t at) {
+        return CVec3(OsReadLEFloat(raw + at), OsReadLEFloat(raw + at + 4), OsReadLEFloat(raw + at + 8));
+    };
     ShapeRecord r;
-    r.box.min = ReadVec(in);
-    r.box.max = ReadVec(in);
-    r.sphere.centre = ReadVec(in);
-    r.sphere.radius = in.F32();
-    r.modelId = in.S32();
-    r.slot = in.U8();
-    r.flag = in.U8();
-    in.Skip(2);
+    r.box.min = vec(0);
+    r.box.max = vec(12);
+    r.sphere.centre = vec(24);
+    r.sphere.radius = OsReadLEFloat(raw + 36);
+    r.modelId = static_cast<int32_t>(OsReadLE32(raw + 40));
+    r.slot = raw[44];
+    r.flag = raw[45];
     return r;
 }
 
+// A placement record is laid out in one block and written or read whole: the table holds 256 of them.
+// Bytes 0-15 the bounds, 16-23 the building and dummy ranges, 24-41 the name, 42 and 43 the flags, then zeros.
+constexpr size_t kPlacementNameAt = 24;
+static_assert(kPlacementNameAt + sizeof(PlacementRecord::name) + 2 <= CLevelCache::kPlacementRecordSize);
+
 void WritePlacement(ByteOut& out, const PlacementRecord& r)
 {
-    for (float b : r.bounds)
-        out.F32(b);
-    out.S16(r.firstBuilding);
-    out.S16(r.lastBuilding);
-    out.S16(r.firstDummy);
-    out.S16(r.lastDummy);
-    out.Raw(r.name, sizeof(r.name));
-    out.U8(r.hasFarEntities);
-    out.U8(r.recorded);
-    out.Zeros(CLevelCache::kPlacementRecordSize - 44);
+    uint8_t raw[CLevelCache::kPlacementRecordSize] = {};
+    auto put16 = [&raw](size_t at, int16_t v) {
+        raw[at] = static_cast<uint8_t>(v);
+        raw[at + 1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        uint32_t u;
+        std::memcpy(&u, &r.bounds[i], 4);
+        for (size_t b = 0; b < 4; ++b)
+            raw[4 * i + b] = static_cast<uint8_t>(u >> (8 * b));
+    }
+    put16(16, r.firstBuilding);
+    put16(18, r.lastBuilding);
+    put16(20, r.firstDummy);
+    put16(22, r.lastDummy);
+    std::memcpy(raw + kPlacementNameAt, r.name, sizeof(r.name));
+    raw[kPlacementNameAt + sizeof(r.name)] = r.hasFarEntities;
+    raw[kPlacementNameAt + sizeof(r.name) + 1] = r.recorded;
+    out.Raw(raw, sizeof(raw));
 }
 
 PlacementRecord ReadPlacement(OsByteReader& in)
 {
+    uint8_t raw[CLevelCache::kPlacementRecordSize];
+    in.Bytes(raw, sizeof(raw));   // zeros past the end of the file
     PlacementRecord r;
-    for (float& b : r.bounds)
-        b = in.F32();
-    r.firstBuilding = in.S16();
-    r.lastBuilding = in.S16();
-    r.firstDummy = in.S16();
-    r.lastDummy = in.S16();
-    in.Bytes(r.name, sizeof(r.name));
+    for (size_t i = 0; i < 4; ++i)
+        r.bounds[i] = OsReadLEFloat(raw + 4 * i);
+    r.firstBuilding = static_cast<int16_t>(OsReadLE16(raw + 16));
+    r.lastBuilding = static_cast<int16_t>(OsReadLE16(raw + 18));
+    r.firstDummy = static_cast<int16_t>(OsReadLE16(raw + 20));
+    r.lastDummy = static_cast<int16_t>(OsReadLE16(raw + 22));
+    std::memcpy(r.name, raw + kPlacementNameAt, sizeof(r.name));
     r.name[sizeof(r.name) - 1] = '\0';
-    r.hasFarEntities = in.U8();
-    r.recorded = in.U8();
-    in.Skip(CLevelCache::kPlacementRecordSize - 44);
+    r.hasFarEntities = raw[kPlacementNameAt + sizeof(r.name)];
+    r.recorded = raw[kPlacementNameAt + sizeof(r.name) + 1];
     return r;
 }
 

@@ -465,7 +465,7 @@ void CPlacementFiles::UnloadFile(int32_t slot)
         return;
     s->loaded = 0;
     // Objects made from this slot's dummies go back to them first.
-    if (CEntityPool* objects = CEntityPools::ms_objectPool) {
+    if (CEntityPool* objects = CEntityPools::ms_objectPool; objects && objects->AnyInUse()) {
         for (int32_t i = 0; i < objects->m_count; ++i) {
             if (!objects->IsInUse(i))
                 continue;

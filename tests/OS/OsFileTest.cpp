@@ -188,6 +188,45 @@ TEST_F(OsFileTest, ReadsReportEndOfFileAndEndOfWindow)
     OsFileClose(f);
 }
 
+TEST_F(OsFileTest, LineReadsStopAfterTheNewlineOrTheLimitAndKeepNulBytes)
+{
+    const std::string text("ab\ncd\0e\n\0\nfghij", 15);
+    m_folders.WriteData("lines.txt", text);
+    OsBundleIndexReset();
+    struct Case {
+        int32_t limit;
+        std::vector<std::string> lines;   // what each read gives, up to the first empty one
+    };
+    const Case cases[] = {
+        {4, {"ab\n", std::string("cd\0e", 4), "\n", std::string("\0\n", 2), "fghi", "j"}},
+        {3, {"ab\n", std::string("cd\0", 3), "e\n", std::string("\0\n", 2), "fgh", "ij"}},
+        {2, {"ab", "\n", "cd", std::string("\0e", 2), "\n", std::string("\0\n", 2), "fg", "hi", "j"}},
+        {64, {"ab\n", std::string("cd\0e\n", 5), std::string("\0\n", 2), "fghij"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        OsFile* f = nullptr;
+        ASSERT_EQ(OsFileOpen(0, &f, "lines.txt", OS_FILE_READ), OS_FILE_OK);
+        std::vector<std::string> lines;
+        std::vector<char> buf(static_cast<size_t>(c.limit));
+        for (int32_t n; (n = OsFileReadLine(f, buf.data(), c.limit)) > 0;)
+            lines.emplace_back(buf.data(), static_cast<size_t>(n));
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(OsFileTell(f), static_cast<uint32_t>(text.size()));
+        OsFileClose(f);
+    }
+    // Single bytes, and a read of none that takes nothing.
+    OsFile* f = nullptr;
+    ASSERT_EQ(OsFileOpen(0, &f, "lines.txt", OS_FILE_READ), OS_FILE_OK);
+    char one = 0;
+    EXPECT_EQ(OsFileReadLine(f, &one, 0), 0);
+    std::string bytes;
+    while (OsFileReadLine(f, &one, 1) == 1)
+        bytes.push_back(one);
+    EXPECT_EQ(bytes, text);
+    OsFileClose(f);
+}
+
 TEST_F(OsFileTest, ModificationTimeOfExistingAndMissingFiles)
 {
     EXPECT_GT(OsFileModificationTime(0, "DATA\\VRX.DAT"), 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/NameKey.h"
@@ -53,6 +54,50 @@ TEST_F(ModelDefStoreTest, AddTakesTheNextElementInitialisesItAndLaterEntriesWin)
         EXPECT_EQ(k.def->GetSceneObjectKind(), k.atomic ? 1 : 2);
         EXPECT_EQ(k.def->CreateInstance(), nullptr); // nothing loaded
     }
+}
+
+TEST_F(ModelDefStoreTest, TheStoreLogGivesEachIdStoredIntoOnceWithWhetherItWasDefinedBefore)
+{
+    CModelDefStore::AddAtomic(7);
+    CModelDefStore::AddAtomic(30);
+    CModelDefStore::BeginStoreLog();
+    CModelDefStore::AddAtomic(500);
+    CModelDefStore::AddTimed(7);      // defined before, replaced
+    CModelDefStore::AddAtomic(500);   // logged once, as it was before the first store
+    CModelDefStore::ms_models[30] = nullptr;
+    CModelDefStore::AddAtomic(30);    // cleared and defined again: still defined before
+    CModelDefStore::AddPed(2);
+    CModelDefStore::AddPed(20000);    // outside the table: nothing stored
+    const std::vector<CModelDefStore::StoredId> log = CModelDefStore::EndStoreLog();
+    std::vector<std::pair<int32_t, bool>> got;
+    for (const CModelDefStore::StoredId& stored : log)
+        got.emplace_back(stored.id, stored.wasDefined);
+    const std::vector<std::pair<int32_t, bool>> expected = {{2, false}, {7, true}, {30, true}, {500, false}};
+    EXPECT_EQ(got, expected);
+    // Closed: later stores are not logged.
+    CModelDefStore::AddAtomic(40);
+    CModelDefStore::BeginStoreLog();
+    EXPECT_TRUE(CModelDefStore::EndStoreLog().empty());
+}
+
+TEST_F(ModelDefStoreTest, EveryDefinitionLetsGoOfItsCollisionThoseReplacedInTheTableToo)
+{
+    CEntityPools::Create();
+    CEntityPool* shapes = CEntityPools::ms_collisionShapePool;
+    CAtomicModelDef* replaced = CModelDefStore::AddAtomic(4010);
+    replaced->SetCollision(new CCollisionShape, true);
+    CPedModelDef* ped = CModelDefStore::AddPed(7);
+    ped->SetCollision(new CCollisionShape, true);
+    CAtomicModelDef* sharing = CModelDefStore::AddAtomic(8);
+    sharing->SetCollision(ped->colShape, false);
+    CModelDefStore::AddAtomic(4010);   // the id's first definition is no longer in the table
+    EXPECT_EQ(shapes->CountInUse(), 2);
+    CModelDefStore::ReleaseAllCollision();
+    EXPECT_EQ(shapes->CountInUse(), 0);
+    EXPECT_EQ(replaced->colShape, nullptr);
+    EXPECT_EQ(ped->colShape, nullptr);
+    EXPECT_EQ(sharing->colShape, nullptr);
+    CEntityPools::Destroy();
 }
 
 TEST_F(ModelDefStoreTest, EachKindRefusesDefinitionsBeyondItsCapacity)
