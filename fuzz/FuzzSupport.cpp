@@ -135,6 +135,10 @@ testkit::TempFolders& Folders()
         auto* f = new testkit::TempFolders;
         f->Install();
         OsBundleIndexReset();
+        // The folders outlive every static of the process (nothing reads them after exit), but not the process: a
+        // run that ends normally takes them away, so that thousands of runs do not fill the memory file system.
+        static testkit::TempFolders* const atExit = f;
+        std::atexit([] { testkit::RemoveTree(atExit->Root()); });
         return f;
     }();
     return *folders;
