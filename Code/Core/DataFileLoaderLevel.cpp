@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/GameApp.h"
+#include "Code/Core/WorldEntity.h"
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/render/GamePlugins.h"
@@ -85,6 +87,35 @@ void LoadLateObjectDefs(const char* fileName)
         CCollisionFiles::LoadAllOnce();
         CDataFileLoader::SetUpSpecialModels();
         CDataFileLoader::LoadObjectTuning("DATA\\OBJECT.DAT");
+    }
+}
+
+// A line after the first placement file can change the collision of models already placed, and with it the cells
+// their entities are listed in: an entity whose footprint the line changed leaves the cells of the old footprint
+// (when they listed it) and is listed by the new one.
+template <class Load>
+void RelinkPlacedAround(Load&& load)
+{
+    struct Placed {
+        CEntityPool* pool;
+        int32_t index;
+        CRectF rect;
+    };
+    std::vector<Placed> placed;
+    CEntityPool* const pools[] = {CEntityPools::ms_buildingPool, CEntityPools::ms_dummyPool, CEntityPools::ms_objectPool};
+    for (CEntityPool* pool : pools)
+        if (pool && pool->AnyInUse())
+            for (int32_t i = 0; i < pool->m_count; ++i)
+                if (pool->IsInUse(i))
+                    placed.push_back({pool, i, static_cast<CWorldEntity*>(pool->Slot(i))->GetFootprintRect()});
+    load();
+    for (const Placed& p : placed) {
+        if (!p.pool->IsInUse(p.index))
+            continue;
+        auto* entity = static_cast<CWorldEntity*>(p.pool->Slot(p.index));
+        const CRectF now = entity->GetFootprintRect();
+        if (std::memcmp(&now, &p.rect, sizeof(now)) != 0 && entity->RemoveFromWorldSectors(p.rect))
+            entity->AddToWorld();
     }
 }
 
@@ -385,7 +416,7 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
             char mapped[128];
             if (IsDataFolderName(name) && MapArchiveName(name, mapped, sizeof(mapped))) {
                 if (placementSeen)
-                    LoadLateArchive(mapped);
+                    RelinkPlacedAround([&] { LoadLateArchive(mapped); });
                 else
                     CResourceStreamer::AddArchive(mapped, 1);
             }
@@ -393,7 +424,10 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
             name = argument(10);
             if (IsDataFolderName(name)) {
                 ShowLoadingText(name);
-                LoadCollisionFile(name, 0);
+                if (placementSeen)
+                    RelinkPlacedAround([&] { LoadCollisionFile(name, 0); });
+                else
+                    LoadCollisionFile(name, 0);
             }
         } else if (std::strncmp(line, "MODELFILE", 9) == 0) {
             name = argument(10);
@@ -412,7 +446,7 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
             if (IsDataFolderName(name)) {
                 ShowLoadingText(name);
                 if (placementSeen)
-                    LoadLateObjectDefs(name);
+                    RelinkPlacedAround([&] { LoadLateObjectDefs(name); });
                 else
                     LoadObjectDefs(name);
             }

@@ -366,7 +366,9 @@ void CWorldEntity::AddToWorldSectors(const CRectF& rect) { WalkFootprintCells(re
 
 void CWorldEntity::RemoveFromWorld() { WalkFootprintCells(GetFootprintRect(), false); }
 
-void CWorldEntity::WalkFootprintCells(const CRectF& rect, bool add)
+bool CWorldEntity::RemoveFromWorldSectors(const CRectF& rect) { return WalkFootprintCells(rect, false); }
+
+bool CWorldEntity::WalkFootprintCells(const CRectF& rect, bool add)
 {
     float left = rect.left < -3000.0f ? -3000.0f : rect.left;
     float bottom = rect.bottom < -3000.0f ? -3000.0f : rect.bottom;
@@ -374,8 +376,9 @@ void CWorldEntity::WalkFootprintCells(const CRectF& rect, bool add)
     float top = rect.top >= 3000.0f ? 2999.0f : rect.top;
     // An empty (or NaN) footprint, or one wholly outside the world, is listed nowhere.
     if (!(left <= right) || !(bottom <= top))
-        return;
+        return false;
 
+    bool found = false;
     if (m_flags & ENTITY_FLAG_BIG) {
         int32_t r0 = CWorldGrid::BigCellCoord(bottom), r1 = CWorldGrid::BigCellCoord(top);
         int32_t c0 = CWorldGrid::BigCellCoord(left), c1 = CWorldGrid::BigCellCoord(right);
@@ -386,10 +389,10 @@ void CWorldEntity::WalkFootprintCells(const CRectF& rect, bool add)
                     if (!PushEntityList(*head, this))
                         WarnNodePoolExhausted();
                 } else {
-                    RemoveFromEntityList(*head, this);
+                    found |= RemoveFromEntityList(*head, this);
                 }
             }
-        return;
+        return found;
     }
 
     int32_t i0 = CWorldGrid::SectorRow(bottom), i1 = CWorldGrid::SectorRow(top);
@@ -401,12 +404,12 @@ void CWorldEntity::WalkFootprintCells(const CRectF& rect, bool add)
             switch (type) {
             case ENTITY_TYPE_BUILDING: {
                 CEntityListNode*& head = CWorldGrid::GetSector(j, i)->buildings;
-                ok = add ? PushEntityList(head, this) : (RemoveFromEntityList(head, this), true);
+                ok = add ? PushEntityList(head, this) : (found |= RemoveFromEntityList(head, this), true);
                 break;
             }
             case ENTITY_TYPE_DUMMY: {
                 CEntityDListNode*& head = CWorldGrid::GetSector(j, i)->dummies;
-                ok = add ? PushEntityDoubleList(head, this) : (RemoveFromEntityDoubleList(head, this), true);
+                ok = add ? PushEntityDoubleList(head, this) : (found |= RemoveFromEntityDoubleList(head, this), true);
                 break;
             }
             case ENTITY_TYPE_VEHICLE:
@@ -415,7 +418,7 @@ void CWorldEntity::WalkFootprintCells(const CRectF& rect, bool add)
                 CRepeatSector* rs = CWorldGrid::GetRepeatSector(j, i);
                 CEntityDListNode*& head =
                     type == ENTITY_TYPE_VEHICLE ? rs->vehicles : (type == ENTITY_TYPE_PED ? rs->peds : rs->objects);
-                ok = add ? PushEntityDoubleList(head, this) : (RemoveFromEntityDoubleList(head, this), true);
+                ok = add ? PushEntityDoubleList(head, this) : (found |= RemoveFromEntityDoubleList(head, this), true);
                 break;
             }
             default:
@@ -424,6 +427,7 @@ void CWorldEntity::WalkFootprintCells(const CRectF& rect, bool add)
             if (!ok)
                 WarnNodePoolExhausted();
         }
+    return found;
 }
 
 CVec3 CWorldEntity::GetBoundingSphereCentre()

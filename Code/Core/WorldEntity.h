@@ -88,6 +88,8 @@ public:
     virtual void AddToWorld();
     virtual void AddToWorldSectors(const CRectF& rect);
     virtual void RemoveFromWorld();
+    // Takes the entity out of the cells a footprint it had covers; false when none of them listed it.
+    bool RemoveFromWorldSectors(const CRectF& rect);
     virtual void SetAtRest(bool on);
     virtual void SetModel(int32_t index);
     virtual void SetModelIndexOnly(int32_t index);
@@ -178,7 +180,8 @@ public:
     SgMatrix* DrawableFrameMatrix();
 
 protected:
-    void WalkFootprintCells(const CRectF& rect, bool add);
+    // Lists the entity in (or takes it out of) every cell the rectangle covers; true when a removal found it in one.
+    bool WalkFootprintCells(const CRectF& rect, bool add);
 };
 
 // Tracked references held in fields of an entity type T: TrackRef fills an empty field, UntrackRef empties it and

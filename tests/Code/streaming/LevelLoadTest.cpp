@@ -5,7 +5,10 @@
 
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/DataFileLoader.h"
+#include "Code/Core/EntityPools.h"
 #include "Code/Core/FileAccess.h"
+#include "Code/Core/WorldEntity.h"
+#include "Code/Core/WorldGrid.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/audio/SoundZones.h"
 #include "Code/gameplay/GarageManager.h"
@@ -461,6 +464,56 @@ TEST_F(LateLevelLines, ModelsDefinedAfterTheFirstPlacementFileGetStreamedCollisi
     CResourceStreamer::LoadRequestedNow(false);
     ASSERT_NE(lamp->colShape->data, nullptr);
     EXPECT_EQ(lamp->colShape->data->numSpheres, 1);
+}
+
+// A line after the placements that changes the collision of a placed model (here a definition file naming the
+// model again, whose new definition has no shape yet): the entity leaves the cells of its old footprint, so that
+// taking it out of the world leaves no cell listing it.
+TEST_F(LateLevelLines, APlacedModelWhoseCollisionALaterLineChangesLeavesNoCellListingIt)
+{
+    testkit::ColModel wide;
+    wide.name = "crate";
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        wide.boxMin[axis] = -160.0f;
+        wide.boxMax[axis] = 160.0f;
+    }
+    wide.radius = 230.0f;
+    wide.spheres.push_back({0, 0, 0, 160});
+    testkit::ArchiveWriter archive;
+    archive.AddPattern("crate.dff", 1, 1);
+    archive.Add("town.col", testkit::WriteCollisionChunk(wide, 2));
+    m_folders.WriteData("data/TEST.IMG", archive.Build());
+    Write("data/T.IDE", testkit::IdeWriter().Object(500, "crate", "generic", 100, 0).Text());
+    Write("data/A.IPL", testkit::IplWriter().Instance({500, "crate", 0, 10, 10, 0}).Text());
+    Write("data/VRX.DAT", testkit::LevelFileWriter()
+                              .Archive("DATA\\TEST.IMG")
+                              .Ide("DATA\\T.IDE")
+                              .Ipl("DATA\\A.IPL")
+                              .Ide("DATA\\T.IDE")
+                              .Text());
+    auto cellsListing = [](const CWorldEntity* e) {
+        int32_t n = 0;
+        for (const CWorldSector& sector : CWorldGrid::ms_sectors)
+            for (const CEntityListNode* node = sector.buildings; node; node = node->next)
+                n += node->item == e;
+        for (const CEntityListNode* cell : CWorldGrid::ms_bigCells)
+            for (const CEntityListNode* node = cell; node; node = node->next)
+                n += node->item == e;
+        return n;
+    };
+    CDataFileLoader::LoadLevelFile("DATA\\VRX.DAT");
+
+    ASSERT_EQ(CountBuildings(), 1);
+    CEntityPool* pool = CEntityPools::ms_buildingPool;
+    CWorldEntity* crate = nullptr;
+    for (int32_t i = 0; i < pool->m_count && !crate; ++i)
+        if (pool->IsInUse(i))
+            crate = static_cast<CWorldEntity*>(pool->Slot(i));
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->GetCollisionShape(), nullptr);
+    EXPECT_EQ(cellsListing(crate), 1);
+    crate->RemoveFromWorld();
+    EXPECT_EQ(cellsListing(crate), 0);
 }
 
 TEST_F(LevelLoad, EverySectionOfAPlacementFileReachesItsStore)
