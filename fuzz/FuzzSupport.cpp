@@ -411,29 +411,6 @@ FUZZ_NO_COVERAGE FUZZ_NO_ADDRESS_CHECKS bool PoolEmpty(const CEntityPool* pool)
     return true;
 }
 
-// The first slot at or after `from` that is in use, or the pool's count when none is: free slots are passed over
-// eight flags at a time, without coverage callbacks or sanitizer checks.
-FUZZ_NO_COVERAGE FUZZ_NO_ADDRESS_CHECKS int32_t NextInUse(const CEntityPool* pool, int32_t from)
-{
-    constexpr uint64_t kFree = 0x8080808080808080u;
-    const int32_t count = pool->m_count;
-    const uint8_t* flags = pool->m_flags;
-    int32_t i = from < 0 ? 0 : from;
-    for (; i < count && (i & 7) != 0; i++)
-        if (!(flags[i] & 0x80))
-            return i;
-    for (; i + 8 <= count; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, flags + i, 8);
-        if ((word & kFree) != kFree)
-            break;
-    }
-    for (; i < count; i++)
-        if (!(flags[i] & 0x80))
-            return i;
-    return count;
-}
-
 struct NamedPool {
     CEntityPool** pool;
     const char* name;
@@ -511,7 +488,7 @@ FUZZ_NO_COVERAGE void DeletePooledEntities()
         for (CEntityPool* pool : pools) {
             if (!pool)
                 continue;
-            for (int32_t i = NextInUse(pool, 0); i < pool->m_count; i = NextInUse(pool, i + 1))
+            for (int32_t i = pool->NextInUse(0); i < pool->m_count; i = pool->NextInUse(i + 1))
                 fn(static_cast<CWorldEntity*>(pool->Slot(i)));
         }
     };

@@ -104,10 +104,9 @@ void RelinkPlacedAround(Load&& load)
     std::vector<Placed> placed;
     CEntityPool* const pools[] = {CEntityPools::ms_buildingPool, CEntityPools::ms_dummyPool, CEntityPools::ms_objectPool};
     for (CEntityPool* pool : pools)
-        if (pool && pool->AnyInUse())
-            for (int32_t i = 0; i < pool->m_count; ++i)
-                if (pool->IsInUse(i))
-                    placed.push_back({pool, i, static_cast<CWorldEntity*>(pool->Slot(i))->GetFootprintRect()});
+        if (pool)
+            for (int32_t i = pool->NextInUse(0); i < pool->m_count; i = pool->NextInUse(i + 1))
+                placed.push_back({pool, i, static_cast<CWorldEntity*>(pool->Slot(i))->GetFootprintRect()});
     load();
     for (const Placed& p : placed) {
         if (!p.pool->IsInUse(p.index))

@@ -142,20 +142,25 @@ int32_t CEntityPool::CountInUse() const
     return n;
 }
 
-bool CEntityPool::AnyInUse() const
+bool CEntityPool::AnyInUse() const { return NextInUse(0) < m_count; }
+
+int32_t CEntityPool::NextInUse(int32_t from) const
 {
     constexpr uint64_t kAllFree = 0x8080808080808080u;
-    int32_t i = 0;
+    int32_t i = from < 0 ? 0 : from;
+    for (; i < m_count && (i & 7) != 0; ++i)
+        if (!(m_flags[i] & 0x80))
+            return i;
     for (; i + 8 <= m_count; i += 8) {
         uint64_t flags;
         std::memcpy(&flags, m_flags + i, 8);
         if ((flags & kAllFree) != kAllFree)
-            return true;
+            break;
     }
     for (; i < m_count; ++i)
         if (!(m_flags[i] & 0x80))
-            return true;
-    return false;
+            return i;
+    return m_count;
 }
 
 void CEntityPools::Create()

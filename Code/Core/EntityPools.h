@@ -41,6 +41,9 @@ public:
     int32_t CountInUse() const;
     // Whether any slot is in use; the flags are read eight at a time.
     bool AnyInUse() const;
+    // The first slot at or after `from` that is in use, or the pool's count when none is; free slots are passed over
+    // eight flags at a time.
+    int32_t NextInUse(int32_t from) const;
 };
 
 // Singly linked list node of the sector lists, big-entity cells, area-tree leaves and query results.

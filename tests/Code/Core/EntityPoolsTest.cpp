@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Code/Core/EntityPools.h"
 #include "Code/objects/ObjectEntity.h"
 #include "WorldTestEntities.h"
@@ -74,6 +76,28 @@ TEST(EntityPool, HandlesFromOutsideResolveToNull)
         EXPECT_EQ(pool.FromHandle(c.handle) != nullptr, c.live) << std::hex << c.handle;
     EXPECT_EQ(pool.HandleOf(static_cast<char*>(p) + 1), -1);
     EXPECT_EQ(pool.HandleOf(&pool), -1);
+}
+
+TEST(EntityPool, TheNextSlotInUseIsFoundAcrossRunsOfFreeOnes)
+{
+    // 21 slots: in use at 0, 9 and 20 (a free run that fills a whole eight-flag word between them).
+    CEntityPool pool(21, 16);
+    std::vector<void*> slots;
+    for (int i = 0; i < 21; ++i)
+        slots.push_back(pool.Allocate());
+    for (int i = 0; i < 21; ++i)
+        if (i != 0 && i != 9 && i != 20)
+            pool.Release(slots[static_cast<size_t>(i)]);
+    const struct {
+        int32_t from, next;
+    } cases[] = {{-5, 0}, {0, 0}, {1, 9}, {8, 9}, {9, 9}, {10, 20}, {16, 20}, {20, 20}, {21, 21}, {40, 21}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pool.NextInUse(c.from), c.next) << c.from;
+    EXPECT_TRUE(pool.AnyInUse());
+    for (int i : {0, 9, 20})
+        pool.Release(slots[static_cast<size_t>(i)]);
+    EXPECT_EQ(pool.NextInUse(0), 21);
+    EXPECT_FALSE(pool.AnyInUse());
 }
 
 TEST(EntityPools, SeventeenPoolsAndTypedHandles)
