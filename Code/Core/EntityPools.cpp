@@ -151,6 +151,13 @@ int32_t CEntityPool::NextInUse(int32_t from) const
     for (; i < m_count && (i & 7) != 0; ++i)
         if (!(m_flags[i] & 0x80))
             return i;
+    // Runs of free slots are passed over 32 flags at a time, then 8.
+    for (; i + 32 <= m_count; i += 32) {
+        uint64_t flags[4];
+        std::memcpy(flags, m_flags + i, sizeof(flags));
+        if ((flags[0] & flags[1] & flags[2] & flags[3] & kAllFree) != kAllFree)
+            break;
+    }
     for (; i + 8 <= m_count; i += 8) {
         uint64_t flags;
         std::memcpy(&flags, m_flags + i, 8);

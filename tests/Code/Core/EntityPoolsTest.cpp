@@ -80,23 +80,25 @@ TEST(EntityPool, HandlesFromOutsideResolveToNull)
 
 TEST(EntityPool, TheNextSlotInUseIsFoundAcrossRunsOfFreeOnes)
 {
-    // 21 slots: in use at 0, 9 and 20 (a free run that fills a whole eight-flag word between them).
-    CEntityPool pool(21, 16);
+    // 90 slots: in use at 0, 9, 20 and 85 (free runs shorter and longer than the 8- and 32-flag steps between them).
+    CEntityPool pool(90, 16);
     std::vector<void*> slots;
-    for (int i = 0; i < 21; ++i)
+    for (int i = 0; i < 90; ++i)
         slots.push_back(pool.Allocate());
-    for (int i = 0; i < 21; ++i)
-        if (i != 0 && i != 9 && i != 20)
+    const int used[] = {0, 9, 20, 85};
+    for (int i = 0; i < 90; ++i)
+        if (i != 0 && i != 9 && i != 20 && i != 85)
             pool.Release(slots[static_cast<size_t>(i)]);
     const struct {
         int32_t from, next;
-    } cases[] = {{-5, 0}, {0, 0}, {1, 9}, {8, 9}, {9, 9}, {10, 20}, {16, 20}, {20, 20}, {21, 21}, {40, 21}};
+    } cases[] = {{-5, 0}, {0, 0}, {1, 9}, {8, 9}, {9, 9}, {10, 20}, {16, 20}, {20, 20},
+                 {21, 85}, {32, 85}, {84, 85}, {85, 85}, {86, 90}, {90, 90}, {400, 90}};
     for (const auto& c : cases)
         EXPECT_EQ(pool.NextInUse(c.from), c.next) << c.from;
     EXPECT_TRUE(pool.AnyInUse());
-    for (int i : {0, 9, 20})
+    for (int i : used)
         pool.Release(slots[static_cast<size_t>(i)]);
-    EXPECT_EQ(pool.NextInUse(0), 21);
+    EXPECT_EQ(pool.NextInUse(0), 90);
     EXPECT_FALSE(pool.AnyInUse());
 }
 
