@@ -92,31 +92,53 @@ void LoadLateObjectDefs(const char* fileName)
 
 // A line after the first placement file can change the collision of models already placed, and with it the cells
 // their entities are listed in: an entity whose footprint the line changed leaves the cells of the old footprint
-// (when they listed it) and is listed by the new one.
-template <class Load>
-void RelinkPlacedAround(Load&& load)
-{
+// (when they listed it) and is listed by the new one. The placed entities and their footprints are taken once after
+// each placement file and kept up to date by the lines that follow it, which place nothing.
+class CPlacedFootprints {
+public:
+    void Invalidate() { m_valid = false; }
+
+    template <class Load>
+    void RelinkAround(Load&& load)
+    {
+        if (!m_valid)
+            Take();
+        load();
+        for (Placed& p : m_placed) {
+            if (!p.pool->IsInUse(p.index))
+                continue;
+            auto* entity = static_cast<CWorldEntity*>(p.pool->Slot(p.index));
+            const CRectF now = entity->GetFootprintRect();
+            if (std::memcmp(&now, &p.rect, sizeof(now)) == 0)
+                continue;
+            if (entity->RemoveFromWorldSectors(p.rect))
+                entity->AddToWorld();
+            p.rect = now;
+        }
+    }
+
+private:
     struct Placed {
         CEntityPool* pool;
         int32_t index;
         CRectF rect;
     };
-    std::vector<Placed> placed;
-    CEntityPool* const pools[] = {CEntityPools::ms_buildingPool, CEntityPools::ms_dummyPool, CEntityPools::ms_objectPool};
-    for (CEntityPool* pool : pools)
-        if (pool)
-            for (int32_t i = pool->NextInUse(0); i < pool->m_count; i = pool->NextInUse(i + 1))
-                placed.push_back({pool, i, static_cast<CWorldEntity*>(pool->Slot(i))->GetFootprintRect()});
-    load();
-    for (const Placed& p : placed) {
-        if (!p.pool->IsInUse(p.index))
-            continue;
-        auto* entity = static_cast<CWorldEntity*>(p.pool->Slot(p.index));
-        const CRectF now = entity->GetFootprintRect();
-        if (std::memcmp(&now, &p.rect, sizeof(now)) != 0 && entity->RemoveFromWorldSectors(p.rect))
-            entity->AddToWorld();
+
+    void Take()
+    {
+        m_placed.clear();
+        CEntityPool* const pools[] = {CEntityPools::ms_buildingPool, CEntityPools::ms_dummyPool,
+                                      CEntityPools::ms_objectPool};
+        for (CEntityPool* pool : pools)
+            if (pool)
+                for (int32_t i = pool->NextInUse(0); i < pool->m_count; i = pool->NextInUse(i + 1))
+                    m_placed.push_back({pool, i, static_cast<CWorldEntity*>(pool->Slot(i))->GetFootprintRect()});
+        m_valid = true;
     }
-}
+
+    std::vector<Placed> m_placed;
+    bool m_valid = false;
+};
 
 // An archive an IMG line lists after the set-up: its directory is read as the set-up reads them, binding the files
 // no earlier archive holds, and the collision files it brings are read once.
@@ -381,6 +403,7 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
         return;
     }
     bool placementSeen = false;
+    CPlacedFootprints placed;
     int32_t lineNumber = 0;
     int32_t levelLines = 0;
     SgTexDictionary* previous = SgTexDictionaryGetCurrent();
@@ -415,7 +438,7 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
             char mapped[128];
             if (IsDataFolderName(name) && MapArchiveName(name, mapped, sizeof(mapped))) {
                 if (placementSeen)
-                    RelinkPlacedAround([&] { LoadLateArchive(mapped); });
+                    placed.RelinkAround([&] { LoadLateArchive(mapped); });
                 else
                     CResourceStreamer::AddArchive(mapped, 1);
             }
@@ -424,7 +447,7 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
             if (IsDataFolderName(name)) {
                 ShowLoadingText(name);
                 if (placementSeen)
-                    RelinkPlacedAround([&] { LoadCollisionFile(name, 0); });
+                    placed.RelinkAround([&] { LoadCollisionFile(name, 0); });
                 else
                     LoadCollisionFile(name, 0);
             }
@@ -445,7 +468,7 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
             if (IsDataFolderName(name)) {
                 ShowLoadingText(name);
                 if (placementSeen)
-                    RelinkPlacedAround([&] { LoadLateObjectDefs(name); });
+                    placed.RelinkAround([&] { LoadLateObjectDefs(name); });
                 else
                     LoadObjectDefs(name);
             }
@@ -457,6 +480,7 @@ void CDataFileLoader::LoadLevelFile(const char* fileName)
                 placementSeen = true;
                 ShowLoadingText(name);
                 LoadPlacementText(name);
+                placed.Invalidate();
             }
         } else {
             --levelLines;
