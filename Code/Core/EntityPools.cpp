@@ -54,21 +54,15 @@ CEntityPool::~CEntityPool()
 
 void* CEntityPool::Allocate()
 {
-    int32_t i = m_lastIndex;
-    bool wrapped = false;
-    for (;;) {
-        ++i;
-        m_lastIndex = i;
-        if (i >= m_count) {
-            m_lastIndex = 0;
-            if (wrapped || m_count <= 0)
-                return nullptr;
-            wrapped = true;
-            i = 0;
-        }
-        if (m_flags[i] & 0x80)
-            break;
+    // The first free slot after the last one handed out, else the first free slot from the start.
+    int32_t i = m_count > 0 ? NextFree(m_lastIndex + 1) : m_count;
+    if (i >= m_count && m_count > 0)
+        i = NextFree(0);
+    if (i >= m_count) {
+        m_lastIndex = 0;
+        return nullptr;
     }
+    m_lastIndex = i;
     uint8_t f = m_flags[i] & 0x7f;
     m_flags[i] = static_cast<uint8_t>((f + 1) & 0x7f);
     return Slot(i);
@@ -166,6 +160,26 @@ int32_t CEntityPool::NextInUse(int32_t from) const
     }
     for (; i < m_count; ++i)
         if (!(m_flags[i] & 0x80))
+            return i;
+    return m_count;
+}
+
+int32_t CEntityPool::NextFree(int32_t from) const
+{
+    constexpr uint64_t kAllFree = 0x8080808080808080u;
+    int32_t i = from < 0 ? 0 : from;
+    for (; i < m_count && (i & 7) != 0; ++i)
+        if (m_flags[i] & 0x80)
+            return i;
+    // Runs of slots in use are passed over eight flags at a time.
+    for (; i + 8 <= m_count; i += 8) {
+        uint64_t flags;
+        std::memcpy(&flags, m_flags + i, 8);
+        if (flags & kAllFree)
+            break;
+    }
+    for (; i < m_count; ++i)
+        if (m_flags[i] & 0x80)
             return i;
     return m_count;
 }

@@ -44,6 +44,11 @@ public:
     // The first slot at or after `from` that is in use, or the pool's count when none is; free slots are passed over
     // eight flags at a time.
     int32_t NextInUse(int32_t from) const;
+
+private:
+    // The first free slot at or after `from`, or the pool's count when none is; slots in use are passed over eight
+    // flags at a time.
+    int32_t NextFree(int32_t from) const;
 };
 
 // Singly linked list node of the sector lists, big-entity cells, area-tree leaves and query results.

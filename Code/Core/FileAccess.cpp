@@ -154,11 +154,17 @@ int32_t CFileAccess::GetTextLine(OsFile* file, char* buffer, int32_t size)
     if (got < 0)
         return 0;
     int32_t kept = got;
-    if (std::memchr(buffer, '\r', static_cast<size_t>(got))) {
-        kept = 0;
-        for (int32_t i = 0; i < got; ++i)
-            if (buffer[i] != '\r')
-                buffer[kept++] = buffer[i];
+    // Carriage returns are taken out, the bytes between them moved down a run at a time.
+    if (char* out = static_cast<char*>(std::memchr(buffer, '\r', static_cast<size_t>(got)))) {
+        const char* const end = buffer + got;
+        for (const char* in = out + 1; in < end;) {
+            const char* cr = static_cast<const char*>(std::memchr(in, '\r', static_cast<size_t>(end - in)));
+            const char* const stop = cr ? cr : end;
+            std::memmove(out, in, static_cast<size_t>(stop - in));
+            out += stop - in;
+            in = cr ? cr + 1 : end;
+        }
+        kept = static_cast<int32_t>(out - buffer);
     }
     if (remaining >= want) {
         // A full line's worth was there: the newline ends the line; without one the rest of a long line comes

@@ -102,6 +102,35 @@ TEST(EntityPool, TheNextSlotInUseIsFoundAcrossRunsOfFreeOnes)
     EXPECT_FALSE(pool.AnyInUse());
 }
 
+TEST(EntityPool, TheNextFreeSlotIsFoundAcrossRunsOfOnesInUse)
+{
+    // 90 slots, free at 5, 30 and 89 only: runs in use shorter and longer than eight flags, and a wrap to the start.
+    CEntityPool pool(90, 16);
+    std::vector<void*> slots;
+    for (int i = 0; i < 90; ++i)
+        slots.push_back(pool.Allocate());
+    const int freed[] = {5, 30, 89};
+    for (int i : freed)
+        pool.Release(slots[static_cast<size_t>(i)]);
+    const struct {
+        int32_t last;
+        int32_t found;
+    } cases[] = {{-1, 5}, {4, 5}, {5, 30}, {16, 30}, {29, 30}, {30, 89}, {80, 89}, {88, 89}, {89, 5}, {90, 5}};
+    for (const auto& c : cases) {
+        pool.m_lastIndex = c.last;
+        void* p = pool.Allocate();
+        EXPECT_EQ(pool.IndexOf(p), c.found) << c.last;
+        EXPECT_EQ(pool.m_lastIndex, c.found) << c.last;
+        pool.Release(p);
+    }
+    pool.m_lastIndex = 40;
+    EXPECT_EQ(pool.IndexOf(pool.Allocate()), 89);
+    EXPECT_EQ(pool.IndexOf(pool.Allocate()), 5);
+    EXPECT_EQ(pool.IndexOf(pool.Allocate()), 30);
+    EXPECT_EQ(pool.Allocate(), nullptr);
+    EXPECT_EQ(pool.m_lastIndex, 0);
+}
+
 TEST(EntityPools, SeventeenPoolsAndTypedHandles)
 {
     CEntityPools::Create();

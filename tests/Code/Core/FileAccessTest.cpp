@@ -134,6 +134,7 @@ TEST_F(FileAccessTest, GetTextLineCarriageReturnsAndWindows)
          {"abc", "de", "fgh", "0123", "4567", "89\n"}, 23},
         {"CRLF near the end keeps the newline, a last CR is dropped", "x\r\ny\r", 8, {"x\n", "y"}, 5},
         {"a tail of carriage returns alone is no line", "a\n\r\r", 8, {"a\n"}, 4},
+        {"carriage returns inside lines", "a\rb\r\rc\nd\re\r\n0123\r45\r", 16, {"abc", "de\n", "012345"}, 20},
         {"empty lines in a full read", "\n\r\n\n0123456789", 4, {"", "", "", "012", "345", "678", "9"}, 14},
     };
     for (const auto& c : cases) {
