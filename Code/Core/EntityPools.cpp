@@ -84,13 +84,7 @@ bool CEntityPool::ClaimHandle(int32_t handle)
     if (handle < 0 || index >= m_count)
         return false;
     m_flags[index] = static_cast<uint8_t>(handle & 0x7f);
-    m_lastIndex = m_count;
-    for (int32_t i = 0; i < m_count; ++i) {
-        if (m_flags[i] & 0x80) {
-            m_lastIndex = i;
-            break;
-        }
-    }
+    m_lastIndex = NextFree(0);
     return true;
 }
 
@@ -138,48 +132,31 @@ int32_t CEntityPool::CountInUse() const
 
 bool CEntityPool::AnyInUse() const { return NextInUse(0) < m_count; }
 
-int32_t CEntityPool::NextInUse(int32_t from) const
+int32_t CEntityPool::NextSlot(int32_t from, bool free) const
 {
-    constexpr uint64_t kAllFree = 0x8080808080808080u;
+    // Flipped so that the bit 7 of a wanted slot's flag is set.
+    constexpr uint64_t kFreeBits = 0x8080808080808080u;
+    const uint64_t flip = free ? 0 : kFreeBits;
+    const uint8_t flipByte = free ? 0 : 0x80;
     int32_t i = from < 0 ? 0 : from;
     for (; i < m_count && (i & 7) != 0; ++i)
-        if (!(m_flags[i] & 0x80))
+        if ((m_flags[i] ^ flipByte) & 0x80)
             return i;
-    // Runs of free slots are passed over 32 flags at a time, then 8.
+    // Runs of other slots are passed over 32 flags at a time, then 8.
     for (; i + 32 <= m_count; i += 32) {
         uint64_t flags[4];
         std::memcpy(flags, m_flags + i, sizeof(flags));
-        if ((flags[0] & flags[1] & flags[2] & flags[3] & kAllFree) != kAllFree)
+        if (((flags[0] ^ flip) | (flags[1] ^ flip) | (flags[2] ^ flip) | (flags[3] ^ flip)) & kFreeBits)
             break;
     }
     for (; i + 8 <= m_count; i += 8) {
         uint64_t flags;
         std::memcpy(&flags, m_flags + i, 8);
-        if ((flags & kAllFree) != kAllFree)
+        if ((flags ^ flip) & kFreeBits)
             break;
     }
     for (; i < m_count; ++i)
-        if (!(m_flags[i] & 0x80))
-            return i;
-    return m_count;
-}
-
-int32_t CEntityPool::NextFree(int32_t from) const
-{
-    constexpr uint64_t kAllFree = 0x8080808080808080u;
-    int32_t i = from < 0 ? 0 : from;
-    for (; i < m_count && (i & 7) != 0; ++i)
-        if (m_flags[i] & 0x80)
-            return i;
-    // Runs of slots in use are passed over eight flags at a time.
-    for (; i + 8 <= m_count; i += 8) {
-        uint64_t flags;
-        std::memcpy(&flags, m_flags + i, 8);
-        if (flags & kAllFree)
-            break;
-    }
-    for (; i < m_count; ++i)
-        if (m_flags[i] & 0x80)
+        if ((m_flags[i] ^ flipByte) & 0x80)
             return i;
     return m_count;
 }

@@ -41,14 +41,15 @@ public:
     int32_t CountInUse() const;
     // Whether any slot is in use; the flags are read eight at a time.
     bool AnyInUse() const;
-    // The first slot at or after `from` that is in use, or the pool's count when none is; free slots are passed over
-    // eight flags at a time.
-    int32_t NextInUse(int32_t from) const;
+    // The first slot at or after `from` that is in use, or the pool's count when none is.
+    int32_t NextInUse(int32_t from) const { return NextSlot(from, false); }
 
 private:
-    // The first free slot at or after `from`, or the pool's count when none is; slots in use are passed over eight
-    // flags at a time.
-    int32_t NextFree(int32_t from) const;
+    // The first free slot at or after `from`, or the pool's count when none is.
+    int32_t NextFree(int32_t from) const { return NextSlot(from, true); }
+    // The first slot at or after `from` that is free (or in use), the pool's count when none is; the others are
+    // passed over many flags at a time.
+    int32_t NextSlot(int32_t from, bool free) const;
 };
 
 // Singly linked list node of the sector lists, big-entity cells, area-tree leaves and query results.
