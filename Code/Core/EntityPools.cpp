@@ -55,12 +55,15 @@ CEntityPool::~CEntityPool()
 void* CEntityPool::Allocate()
 {
     // The first free slot after the last one handed out, else the first free slot from the start.
-    int32_t i = m_count > 0 ? NextFree(m_lastIndex + 1) : m_count;
-    if (i >= m_count && m_count > 0)
-        i = NextFree(0);
-    if (i >= m_count) {
-        m_lastIndex = 0;
-        return nullptr;
+    int32_t i = m_lastIndex + 1;
+    if (i < 0 || i >= m_count || !(m_flags[i] & 0x80)) {
+        i = NextFree(i);
+        if (i >= m_count)
+            i = NextFree(0);
+        if (i >= m_count) {
+            m_lastIndex = 0;
+            return nullptr;
+        }
     }
     m_lastIndex = i;
     uint8_t f = m_flags[i] & 0x7f;
@@ -139,6 +142,8 @@ int32_t CEntityPool::NextSlot(int32_t from, bool free) const
     const uint64_t flip = free ? 0 : kFreeBits;
     const uint8_t flipByte = free ? 0 : 0x80;
     int32_t i = from < 0 ? 0 : from;
+    if (i < m_count && ((m_flags[i] ^ flipByte) & 0x80))
+        return i;
     for (; i < m_count && (i & 7) != 0; ++i)
         if ((m_flags[i] ^ flipByte) & 0x80)
             return i;
