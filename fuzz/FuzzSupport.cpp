@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "Code/Core/AttributeZones.h"
 #include "Code/Core/CurrentArea.h"
@@ -477,20 +478,27 @@ FUZZ_NO_COVERAGE FUZZ_NO_ADDRESS_CHECKS bool GridHoldsNodes()
 
 // Every entity the pools hold goes as the grid's shut-down takes them, but without a walk over the whole grid: each
 // leaves the world; when that leaves no node in the grid, the level-of-detail links let go and the entities are
-// deleted, vehicles before peds (a vehicle only marks its occupants, which then go with the peds). The pools are read
-// as they stand at each step: an entity another one took with it is not reached. A node left in the grid (an entity
-// moved without being linked again) makes the grid's own shut-down take them all instead.
+// deleted, vehicles before peds (a vehicle only marks its occupants, which then go with the peds). The pools are walked
+// once; at each step an entity another one took with it (its slot free again) is not reached. A node left in the grid
+// (an entity moved without being linked again) makes the grid's own shut-down take them all instead.
 FUZZ_NO_COVERAGE void DeletePooledEntities()
 {
     CEntityPool* const pools[] = {CEntityPools::ms_vehiclePool, CEntityPools::ms_pedPool, CEntityPools::ms_objectPool,
                                   CEntityPools::ms_dummyPool, CEntityPools::ms_buildingPool};
-    auto forEach = [&](auto&& fn) {
-        for (CEntityPool* pool : pools) {
-            if (!pool)
-                continue;
+    struct PoolSlot {
+        CEntityPool* pool;
+        int32_t index;
+    };
+    static std::vector<PoolSlot> slots;   // kept from one input to the next
+    slots.clear();
+    for (CEntityPool* pool : pools)
+        if (pool)
             for (int32_t i = pool->NextInUse(0); i < pool->m_count; i = pool->NextInUse(i + 1))
-                fn(static_cast<CWorldEntity*>(pool->Slot(i)));
-        }
+                slots.push_back({pool, i});
+    auto forEach = [&](auto&& fn) {
+        for (const PoolSlot& slot : slots)
+            if (slot.pool->IsInUse(slot.index))
+                fn(static_cast<CWorldEntity*>(slot.pool->Slot(slot.index)));
     };
     forEach([](CWorldEntity* e) {
         e->RemoveFromWorld();
