@@ -83,32 +83,36 @@ uint32_t Fnv(uint32_t key, const void* data, size_t size)
 
 // ---- file bytes
 
+void PutLE32(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+void PutLE16(uint8_t* p, int16_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+}
+
+void PutLEFloat(uint8_t* p, float v)
+{
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    PutLE32(p, u);
+}
+
 // Little-endian fields written into a buffer that grows to fit; Take gives the bytes written.
 class ByteOut {
 public:
     void Reserve(size_t n) { bytes.resize(n); }
-    void U32(uint32_t v)
-    {
-        uint8_t* p = Room(4);
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>(v >> 8);
-        p[2] = static_cast<uint8_t>(v >> 16);
-        p[3] = static_cast<uint8_t>(v >> 24);
-    }
+    void U32(uint32_t v) { PutLE32(Room(4), v); }
     void S32(int32_t v) { U32(static_cast<uint32_t>(v)); }
-    void S16(int16_t v)
-    {
-        uint8_t* p = Room(2);
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-    }
+    void S16(int16_t v) { PutLE16(Room(2), v); }
     void U8(uint8_t v) { *Room(1) = v; }
-    void F32(float v)
-    {
-        uint32_t u;
-        std::memcpy(&u, &v, 4);
-        U32(u);
-    }
+    void F32(float v) { PutLEFloat(Room(4), v); }
     void Vec(const CVec3& v) { F32(v.x); F32(v.y); F32(v.z); }
     void Raw(const void* p, size_t n) { std::memcpy(Room(n), p, n); }
     void Zeros(size_t n) { std::memset(Room(n), 0, n); }
@@ -172,20 +176,12 @@ static_assert(kPlacementNameAt + sizeof(PlacementRecord::name) + 2 <= CLevelCach
 void WritePlacement(ByteOut& out, const PlacementRecord& r)
 {
     uint8_t raw[CLevelCache::kPlacementRecordSize] = {};
-    auto put16 = [&raw](size_t at, int16_t v) {
-        raw[at] = static_cast<uint8_t>(v);
-        raw[at + 1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-    };
-    for (size_t i = 0; i < 4; ++i) {
-        uint32_t u;
-        std::memcpy(&u, &r.bounds[i], 4);
-        for (size_t b = 0; b < 4; ++b)
-            raw[4 * i + b] = static_cast<uint8_t>(u >> (8 * b));
-    }
-    put16(16, r.firstBuilding);
-    put16(18, r.lastBuilding);
-    put16(20, r.firstDummy);
-    put16(22, r.lastDummy);
+    for (size_t i = 0; i < 4; ++i)
+        PutLEFloat(raw + 4 * i, r.bounds[i]);
+    PutLE16(raw + 16, r.firstBuilding);
+    PutLE16(raw + 18, r.lastBuilding);
+    PutLE16(raw + 20, r.firstDummy);
+    PutLE16(raw + 22, r.lastDummy);
     std::memcpy(raw + kPlacementNameAt, r.name, sizeof(r.name));
     raw[kPlacementNameAt + sizeof(r.name)] = r.hasFarEntities;
     raw[kPlacementNameAt + sizeof(r.name) + 1] = r.recorded;
