@@ -114,13 +114,14 @@ void AdvanceDevice(OsButtonDevice& d)
             continue;
         s = e;
         if (e == 0) {
+            // The spot of a release is the device's current position, the one the last frame applied.
             const int32_t b = c.button;
-            if (c.time - d.lastReleaseTime[b] < d.doubleTapTime && std::abs(c.x - d.lastReleaseX[b]) < tenth &&
-                std::abs(c.y - d.lastReleaseY[b]) < tenth)
+            if (c.time - d.lastReleaseTime[b] < d.doubleTapTime && std::abs(d.x - d.lastReleaseX[b]) < tenth &&
+                std::abs(d.y - d.lastReleaseY[b]) < tenth)
                 d.doubleTap[b] = 1;
             d.lastReleaseTime[b] = c.time;
-            d.lastReleaseX[b] = c.x;
-            d.lastReleaseY[b] = c.y;
+            d.lastReleaseX[b] = d.x;
+            d.lastReleaseY[b] = d.y;
         }
     }
     d.queue.clear();

@@ -131,6 +131,25 @@ TEST_F(OsInputTest, DoubleTapNeedsTheSameSpotWithinAQuarterSecond)
     }
 }
 
+// The spot of a release is where the last frame left the pointer: a finger dragged away and lifted in one frame
+// is released where it was, so a tap at the place it was lifted is no double tap.
+TEST_F(OsInputTest, DoubleTapComparesThePositionTheLastFrameApplied)
+{
+    Touch(2, 100, 300);
+    Frame();
+    Touch(3, 600, 300);
+    Touch(0, 600, 300);
+    Frame();
+    EXPECT_EQ(OsTouchGetState(0, 0), 0);
+    Refresh();
+    Touch(2, 600, 300, 0.05);
+    Touch(0, 600, 300, 0.0);
+    Frame();
+    Frame();
+    EXPECT_EQ(OsTouchGetState(0, 0), 0);
+    EXPECT_EQ(OsTouchGetDoubleTap(0, 0), 0);
+}
+
 TEST_F(OsInputTest, SecondFingerWithinThirtyPixelsMovesTheHeldSlot)
 {
     Touch(2, 100, 100);
