@@ -111,7 +111,7 @@ CSoundBankLoader::CSoundBankLoader()
     g_shared.quit = 0;
     g_shared.semaphore = OsSemaphoreCreate();
     g_shared.mutex = OsMutexCreate("BankLoaderMutex");
-    g_shared.thread = OsThreadCreate(&CSoundBankLoader::Run, this, 0, "BankLoader", 0, 0);
+    g_shared.thread = OsThreadCreate(&CSoundBankLoader::Run, this, 4, "BankLoader", 1, 0);
 }
 
 CSoundBankLoader::~CSoundBankLoader()

@@ -555,7 +555,7 @@ bool CStreamThread::Start(CStreamChannel* streamChannel)
     streamLock = OsMutexCreate("StreamMutex");
     pauseLock = OsMutexCreate("StreamPauseMutex");
     channel->lock = streamLock;
-    thread = OsThreadCreate(&CStreamThread::Run, this, 0, "StreamThread", 0, 2);
+    thread = OsThreadCreate(&CStreamThread::Run, this, 3, "StreamThread", 0, 2);
     packTable = new CStreamPackTable;
     packTable->Load();
     return true;

@@ -103,7 +103,7 @@ bool CDataPackages::StartDownload(int32_t index)
     }
     ReapThread();
     if (begun)
-        downloadThread = OsThreadCreate(DownloadThread, reinterpret_cast<void*>(static_cast<intptr_t>(index)), 0,
+        downloadThread = OsThreadCreate(DownloadThread, reinterpret_cast<void*>(static_cast<intptr_t>(index)), 1,
                                         "DownloadThread", 0, 1);
     if (!downloadThread) {
         currentPackage = -1;

@@ -282,7 +282,7 @@ bool RenderQueue::Start(bool threaded)
         return true;
     }
     OsReleaseGLContext();
-    g_renderThread = OsThreadCreate(ThreadMain, nullptr, 0, "RenderQueue", 0, 3);
+    g_renderThread = OsThreadCreate(ThreadMain, nullptr, 2, "RenderQueue", 0, 3);
     if (!g_renderThread) {
         gRenderQueue = nullptr;
         OsSemaphoreDestroy(g_wrapSemaphore);

@@ -85,7 +85,7 @@ bool CArchiveReader::Init(int32_t channelCount)
         FreeChannels();
         return false;
     }
-    g_reader.thread = OsThreadCreate(&CArchiveReader::ThreadMain, nullptr, 0, "CdStream", 0, 3);
+    g_reader.thread = OsThreadCreate(&CArchiveReader::ThreadMain, nullptr, 3, "CdStream", 0, 3);
     if (!g_reader.thread) {
         FreeChannels();
         return false;
