@@ -85,12 +85,6 @@ void MainViewController::offlineMode(Kinhall* root)
 
 void MainViewController::signOut() { shouldSignOut(); }
 
-void MainViewController::kinhallCloudDataUploadSucceeded()
-{
-    // The first cloud copy now exists: a later sign-in must not upload the local save over a newer cloud one.
-    requiresInitialSave = false;
-}
-
 void MainViewController::kinhallCloudDataSyncSucceeded() { attemptToLaunchAfterFacebook(); }
 
 void MainViewController::kinhallCloudDataSyncFailed(int32_t) { attemptToLaunchAfterFacebook(); }

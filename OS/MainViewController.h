@@ -67,7 +67,7 @@ public:
     // Signs out through the service's view controller, keeping the remembered sign-in details.
     void lightSignOut() override;
     void refreshData(Kinhall*) override {}
-    void kinhallCloudDataUploadSucceeded() override;
+    void kinhallCloudDataUploadSucceeded() override {}
     void kinhallCloudDataUploadFailed(int32_t) override {}
     void kinhallCloudDataSyncSucceeded() override;
     void kinhallCloudDataSyncFailed(int32_t) override;

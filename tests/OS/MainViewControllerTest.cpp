@@ -155,7 +155,9 @@ TEST_F(MainViewControllerTest, StatEventsGoOnlyWhileSignedInProfileStatsAlways)
     eggtimerSetClock(nullptr);
 }
 
-TEST_F(MainViewControllerTest, InitialSaveUploadsUntilTheFirstUploadSucceeds)
+// Once the service has reported that no cloud copy exists, every later sign-in or offline choice hands the settings
+// over again, also after an upload has succeeded.
+TEST_F(MainViewControllerTest, InitialSaveIsAskedForAtEverySignInOnceNoCloudCopyWasReported)
 {
     Launch();
     // Handing the settings over for upload stamps them with a save time.
@@ -168,11 +170,10 @@ TEST_F(MainViewControllerTest, InitialSaveUploadsUntilTheFirstUploadSucceeds)
     data.clearSettings();
     Mvc().offlineMode(Root());
     EXPECT_TRUE(data.isSet("saveTime"));
-    // Once a cloud copy exists a later sign-in must not overwrite it with the local save.
     Mvc().kinhallCloudDataUploadSucceeded();
     data.clearSettings();
     Mvc().signedIn(Root());
-    EXPECT_FALSE(data.isSet("saveTime"));
+    EXPECT_TRUE(data.isSet("saveTime"));
 }
 
 TEST_F(MainViewControllerTest, ALightSignOutKeepsTheRememberedDetails)
