@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MobileSettings.h"
 #include "Code/gameplay/StatTracker.h"
 #include "OS/AppEngineHooks.h"
 #include "OS/OsByteReader.h"
@@ -123,6 +124,7 @@ UsageTelemetryHooks UsageTelemetryHooks::Defaults()
             found += CStatTracker::GetTableByte(n) == 255 ? 1 : 0;
         return found;
     };
+    h.mobileSetting = CMobileSettings::GetValue;
     h.statValue = CStatTracker::ReadValue;
     return h;
 }

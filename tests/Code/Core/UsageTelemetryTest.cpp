@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Code/Core/MobileSettings.h"
 #include "Code/Core/UsageTelemetry.h"
 #include "OS/OsFile.h"
 #include "testkit/TelemetryWriter.h"
@@ -279,6 +281,27 @@ TEST_F(UsageTelemetryTest, OldAndDamagedFiles)
         EXPECT_EQ(S().firstUseTime, 0);
         EXPECT_EQ(S().playRingA[5], 0);
     }
+}
+
+// The shell's defaults read the settings entries from the mobile settings' rows.
+TEST_F(UsageTelemetryTest, TheDefaultSettingsSourceIsTheMobileSettingsRows)
+{
+    const UsageTelemetryHooks defaults = UsageTelemetryHooks::Defaults();
+    ASSERT_NE(defaults.mobileSetting, nullptr);
+    const int32_t kept = CMobileSettings::rows[2].value;
+    CMobileSettings::rows[2].value = 7;
+    UsageTelemetryHooks h = FakeHooks();
+    h.mobileSetting = defaults.mobileSetting;
+    UsageTelemetry::SetHooks(h);
+    UsageTelemetry::Init(0);
+    g.wall = static_cast<double>(100 * kDay);
+    UsageTelemetry::Tick(0);
+    g.ms = 600001;   // statistics due
+    UsageTelemetry::Tick(0);
+    CMobileSettings::rows[2].value = kept;
+    ASSERT_EQ(g.blobs.size(), 1u);
+    const std::vector<uint8_t> row2 = {0, 0, 0, 33, 4, 0, 0, 0, 7};
+    EXPECT_NE(std::search(g.blobs[0].begin(), g.blobs[0].end(), row2.begin(), row2.end()), g.blobs[0].end());
 }
 
 } // namespace
