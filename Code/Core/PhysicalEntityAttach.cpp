@@ -345,6 +345,7 @@ void CPhysicalEntity::PlaceAtLocalPoint(CPhysicalEntity* other, const CVec3& poi
     m.position = w;
     other->AdoptMatrix(m);
     other->moveSpeed = moveSpeed;
+    other->SyncRenderFrame();
     CWorldGrid::AddEntity(other);
 }
 
@@ -354,5 +355,4 @@ void CPhysicalEntity::PlaceRelativeToVehicle(CPhysicalEntity* vehicle, CPhysical
         return;
     vehicle->GetFullMatrix();
     vehicle->PlaceAtLocalPoint(object, offset);
-    object->SyncRenderFrame();
 }

@@ -591,11 +591,13 @@ int8_t CScriptThread::HandleOpcodeBlock18(int32_t op)
     case 1846: {
         ReadParameters(1);
         const int32_t key = ScriptParams[0].i;
-        // The host keyboard reaches the game through the input devices: the key tests answer false.
+        // The debug keyboard tests answer false for every key on this platform.
+        const bool pressed = (op == 1845 ? CEntityPools::IsDebugKeyDown(key)
+                                         : CEntityPools::IsDebugKeyJustDown(key)) != 0;
         const uint32_t recorded = CCheatCodes::recordedTime;
         const bool cheat = key == kBlock18CheatKey && recorded != 0 &&
                            CFrameClock::gameTimeMs - recorded < kBlock18CheatKeyMs;
-        UpdateCompareFlag(cheat);
+        UpdateCompareFlag(pressed || cheat);
         return 0;
     }
     case 1847: {
