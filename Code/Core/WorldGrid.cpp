@@ -15,6 +15,7 @@
 #include "Code/scene/CutscenePlayer.h"
 #include "Code/streaming/PlacementFiles.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "OS/OsLog.h"
 
 CWorldSector CWorldGrid::ms_sectors[kSectorsAcross * kSectorsAcross];
 CRepeatSector CWorldGrid::ms_repeatSectors[kRepeatAcross * kRepeatAcross];
@@ -138,8 +139,9 @@ void CollectOnce(CWorldEntity* e, uint16_t mark, std::vector<CWorldEntity*>& out
 
 void Report(const char* fmt, int32_t col, int32_t row)
 {
-    std::snprintf(CWorldGrid::ms_messageBuffer, sizeof(CWorldGrid::ms_messageBuffer), fmt, col, row);
-    std::fputs(CWorldGrid::ms_messageBuffer, stderr);
+    const int n = std::snprintf(CWorldGrid::ms_messageBuffer, sizeof(CWorldGrid::ms_messageBuffer), fmt, col, row);
+    // The buffer keeps its line end; the log takes the line without it.
+    OsLogFormat("%.*s", n > 0 ? n - 1 : 0, CWorldGrid::ms_messageBuffer);
     ++CWorldGrid::ms_overlapReports;
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Code/peds/PedEntity.h"
 #include "Code/streaming/PlacementFiles.h"
+#include "OS/OsLog.h"
 #include "WorldTestEntities.h"
 
 namespace {
@@ -209,7 +211,17 @@ TEST_F(WorldGridTest, ShutdownDestroysEveryListedEntityOnce)
     EXPECT_GT(CEntityPools::ms_buildingPool->CountInUse(), 0);
 
     CWorldGrid::ms_overlapReports = 0;
+    std::vector<std::string> logged;
+    OsLogSetSink([](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+                 &logged);
     CWorldGrid::Shutdown();
+    OsLogSetSink(nullptr, nullptr);
+    // The leftover lists are reported through the system log, one line each.
+    int overlapLines = 0;
+    for (const std::string& line : logged)
+        if (line.find("overlap list") != std::string::npos && line.find('\n') == std::string::npos)
+            ++overlapLines;
+    EXPECT_EQ(overlapLines, CWorldGrid::ms_overlapReports);
     EXPECT_EQ(CEntityPools::ms_buildingPool->CountInUse(), 0);
     EXPECT_EQ(CEntityPools::ms_dummyPool->CountInUse(), 0);
     EXPECT_EQ(CEntityPools::ms_pedPool->CountInUse(), 0);
