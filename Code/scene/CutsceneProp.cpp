@@ -96,6 +96,7 @@ CCutsceneProp::CCutsceneProp()
     SetStatus(2);
     m_flags |= 0x10000400ull;
     m_flags &= ~(0x1ull | 0x4ull | 0x8000000ull);
+    m_lightLevel = 0.5f;
 }
 
 // A skinned prop moves by its root bone: the geometry's bounding sphere is centred on the bone's translation.
@@ -214,5 +215,5 @@ void CCutsceneProp::UpdateGroundLighting()
     const uint8_t b = hit.lightingB;
     const float target = day * static_cast<float>(b >> 4) * 0.5f / 15.0f +
                          (1.0f - day) * static_cast<float>(b & 15) * 0.5f / 15.0f;
-    groundLighting = groundLighting * (1.0f - 0.1f * dt) + 0.1f * dt * target;
+    m_lightLevel = m_lightLevel * (1.0f - 0.1f * dt) + 0.1f * dt * target;
 }

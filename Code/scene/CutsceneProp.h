@@ -16,7 +16,6 @@ public:
     SgFrame* attachFrame = nullptr;    // followed when there is no parent
     CVec3 basePosition{0.0f, 0.0f, 0.0f};
     CVec3 rootMotion{0.0f, 0.0f, 0.0f};
-    float groundLighting = 0.5f;
 
     CCutsceneProp();
     void SetModel(int32_t index) override;
@@ -31,7 +30,8 @@ public:
     void CentreBoundsOnRootBone();
     // Puts the prop on the parent's bone or the followed frame.
     void PlaceOnAttachment();
-    // Eases the lighting toward the day or night lighting of the ground below.
+    // Eases the entity's lighting level (what its drawing is lit by) toward the day or night lighting of the ground
+    // below.
     void UpdateGroundLighting();
 };
 static_assert(sizeof(CCutsceneProp) <= CEntityPools::kObjectSlotSize);

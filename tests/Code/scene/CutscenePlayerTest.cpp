@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Code/Core/BuildingEntity.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameApp.h"
@@ -21,6 +22,7 @@
 #include "Code/peds/PedSpawner.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/render/GamePlugins.h"
 #include "Code/render/ProcSurfaceManager.h"
 #include "Code/scene/AnimBlendAssociation.h"
@@ -41,6 +43,7 @@
 #include "Code/scene/SgStdKeyFrame.h"
 #include "Code/scene/SgSkin.h"
 #include "Code/script/ScriptEngine.h"
+#include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/streaming/ModelFileLoader.h"
 #include "Code/streaming/ResourceConverter.h"
@@ -488,6 +491,52 @@ TEST_F(CutscenePlayerTest, MissingScriptLoadsAnEmptyCutscene)
     EXPECT_EQ(CCutscenePlayer::objectCount, 0);
     EXPECT_EQ(CCutscenePlayer::textCount, 0);
     EXPECT_TRUE(CCutscenePlayer::HasFinished());
+}
+
+// A prop starts half lit and eases its own lighting level, the one its drawing is lit by, toward the ground below:
+// day nibble 10 by day, night nibble 3 by night, a tenth of the way per step of 1.
+TEST_F(CutscenePlayerTest, APropEasesItsLightingLevelTowardTheGroundBelow)
+{
+    constexpr int32_t kGroundModel = 130;
+    ASSERT_EQ(CModelDefStore::ms_models[kGroundModel], nullptr);
+    CCollisionShape shape;
+    shape.AllocateData(0, 1, 0, 0, 0, false);
+    shape.data->boxes[0].Set(CVec3(-30.0f, -30.0f, -2.0f), CVec3(30.0f, 30.0f, 0.0f), 0, 0, 0xA3);
+    shape.box.Set(CVec3(-30.0f, -30.0f, -2.0f), CVec3(30.0f, 30.0f, 0.0f));
+    shape.sphere.Set(CVec3(0.0f, 0.0f, -1.0f), 43.0f);
+    shape.flags |= COLSHAPE_NOT_EMPTY;
+    CAtomicModelDef groundModel;
+    groundModel.SetCollision(&shape, false);
+    CModelDefStore::ms_models[kGroundModel] = &groundModel;
+    CCollisionTests::Init();
+    auto* ground = new CBuildingEntity;
+    ground->SetModelIndexOnly(kGroundModel);
+    ground->SetPosition(CVec3(0.0f, 0.0f, 0.0f));
+    CWorldGrid::AddEntity(ground);
+
+    auto* prop = new CCutsceneProp;
+    EXPECT_FLOAT_EQ(prop->m_lightLevel, 0.5f);
+    prop->SetPosition(CVec3(1.0f, 1.0f, 1.0f));
+    const float saved = gDayNightFactor;
+    CFrameClock::timeStep = 1.0f;
+    gDayNightFactor = 1.0f;
+    prop->UpdateGroundLighting();
+    EXPECT_FLOAT_EQ(prop->m_lightLevel, 0.5f * 0.9f + 0.1f * (10.0f * 0.5f / 15.0f));
+    prop->m_lightLevel = 0.5f;
+    gDayNightFactor = 0.0f;
+    prop->UpdateGroundLighting();
+    EXPECT_FLOAT_EQ(prop->m_lightLevel, 0.5f * 0.9f + 0.1f * (3.0f * 0.5f / 15.0f));
+    // Nothing within 4.5 below: the level stays.
+    prop->SetPosition(CVec3(1.0f, 1.0f, 6.0f));
+    prop->m_lightLevel = 0.25f;
+    prop->UpdateGroundLighting();
+    EXPECT_FLOAT_EQ(prop->m_lightLevel, 0.25f);
+    gDayNightFactor = saved;
+
+    delete prop;
+    CWorldGrid::RemoveEntity(ground);
+    delete ground;
+    CModelDefStore::ms_models[kGroundModel] = nullptr;
 }
 
 } // namespace
