@@ -92,7 +92,7 @@ check scene "$include\"" '"(Code/scene/Sg|Code/render/(Emu|Gl|Rq|SgDevice|GameAl
 mapfile -t files < <(only '^Code/render/' "${engine[@]}")
 check render "$include\"Code/(camera|worldfx)/" '' "${files[@]}"
 
-check log "(std::)?(fprintf|fputs|fputc|vfprintf)[[:space:]]*\([[:space:]]*(stderr|stdout)|std::(cerr|cout|clog)\b|$call(printf|puts|perror|vprintf)[[:space:]]*\(" '' "${engine[@]}"
+check log "(std::)?(fprintf|vfprintf)[[:space:]]*\([[:space:]]*(stderr|stdout)|(std::)?(fputs|fputc|putc|fwrite)[[:space:]]*\([^;]*,[[:space:]]*(stderr|stdout)[[:space:]]*\)|std::(cerr|cout|clog)\b|$call(printf|puts|perror|vprintf)[[:space:]]*\(" '' "${engine[@]}"
 
 # An exception that nothing needs any more is dropped from the list.
 for entry in "${allowed[@]}"; do
