@@ -366,7 +366,8 @@ void CWorldRenderer::ScanWorld()
     }
 
     urgentModelRequested = false;
-    ScanConvexGridCells(nearPolygon, 5, kRepeatScanWindow, [](int32_t column, int32_t row) { ScanSector(column, row); });
+    ScanConvexGridCells(nearPolygon, 5, kRepeatScanWindow,
+                        [](int32_t column, int32_t row) { ScanSector(column, row); });
     ScanConvexGridCells(farPolygon, 5, kBigCellWindow, [](int32_t column, int32_t row) { ScanBigCell(column, row); });
 }
 

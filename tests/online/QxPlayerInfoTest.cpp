@@ -326,8 +326,10 @@ TEST_F(QxPlayerInfoTest, EmblemFetchAsksTheFacadeRunsOnItsOwnThreadAndAnswersAft
         // Shutdown does not wait for the fetch; its answer still reaches the delegate on the UI thread.
         qxShutdown();
         EXPECT_EQ(delegate.got, "");
-        ASSERT_TRUE(PumpUntil([&] { return delegate.answers > 0 && CrewTagGetter::getInstance()->fetchesRunning() == 0; },
-                              UiRunLoopRunDue));
+        const auto answered = [&] {
+            return delegate.answers > 0 && CrewTagGetter::getInstance()->fetchesRunning() == 0;
+        };
+        ASSERT_TRUE(PumpUntil(answered, UiRunLoopRunDue));
         UiRunLoopRunDue();
         EXPECT_EQ(delegate.got, c.got);
         EXPECT_EQ(delegate.answers, 1);
