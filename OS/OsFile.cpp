@@ -553,13 +553,15 @@ bool SyncFolder(const std::string& path)
     return synced;
 }
 
+// Once renamed, the file answers to its new name: a folder that cannot be flushed after it only leaves unknown
+// whether the name survives a power cut, which is logged, and the rename counts as done.
 bool RenameAndSync(const std::string& source, const std::string& target)
 {
     if (Failed(FaultFor(OsFileStep::Rename, target)) || std::rename(source.c_str(), target.c_str()) != 0)
         return false;
-    if (!SyncFolder(target))
-        return false;
-    return FolderOf(source) == FolderOf(target) || SyncFolder(source);
+    if (!SyncFolder(target) || (FolderOf(source) != FolderOf(target) && !SyncFolder(source)))
+        OsLogFormat("%s: renamed, but its folder cannot be flushed (%s)", target.c_str(), std::strerror(errno));
+    return true;
 }
 
 bool WriteAll(int fd, const std::string& path, const uint8_t* data, size_t length)
@@ -647,10 +649,9 @@ int32_t OsFileReplace(const char* name, const void* data, size_t length, int32_t
         OsLogFormat("%s: cannot write (%s); the old file is kept", name, std::strerror(error));
         return OS_FILE_ERROR;
     }
-    if (!SyncFolder(path)) {
+    // The new content is in place and read back from now on: only its surviving a power cut is unknown.
+    if (!SyncFolder(path))
         OsLogFormat("%s: written, but its folder cannot be flushed (%s)", name, std::strerror(errno));
-        return OS_FILE_ERROR;
-    }
     return OS_FILE_OK;
 }
 

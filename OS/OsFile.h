@@ -51,7 +51,8 @@ int32_t OsFileReadLine(OsFile* handle, char* buffer, int32_t length);
 // Narrows the handle to [base, base + length) of what it shows now; position 0 becomes base.
 int32_t OsFileSetWindow(OsFile* handle, int32_t base, int32_t length);
 // Renames a file of the user folder, replacing any file of the new name, and flushes the folder so that the new
-// name survives a power cut; OS_FILE_OK or OS_FILE_ERROR.
+// name survives a power cut; OS_FILE_OK once renamed (a folder that cannot be flushed is logged), else
+// OS_FILE_ERROR with nothing renamed.
 int32_t OsFileRename(const char* from, const char* to);
 // Flushes what a write handle holds to the disk; OS_FILE_OK, or OS_FILE_ERROR when it did not get there.
 int32_t OsFileSync(OsFile* handle);
@@ -63,8 +64,9 @@ enum OsFileAccess : int32_t {
 
 // Writes a whole file of the user folder so that a crash or a power cut leaves the old content or the new, never
 // a part: the bytes go to "<name>.tmp" in the same folder and are flushed to the disk, that file then takes the
-// name and the folder is flushed. OS_FILE_OK, else OS_FILE_ERROR (logged) with the old file as it was and no
-// temporary file left. One writer of a name at a time.
+// name and the folder is flushed. OS_FILE_OK once the new content has the name (a folder that cannot be flushed
+// after it is logged), else OS_FILE_ERROR (logged) with the old file as it was and no temporary file left. One
+// writer of a name at a time.
 int32_t OsFileReplace(const char* name, const void* data, size_t length, int32_t access = OS_FILE_SHARED);
 // Removes a file of the user folder; OS_FILE_OK, or OS_FILE_ERROR when there was nothing to remove or it stays.
 int32_t OsFileRemove(const char* name);

@@ -65,6 +65,7 @@
 #include "testkit/SaveWorldStateWriter.h"
 #include "testkit/SaveProgressBlocks.h"
 #include "testkit/CarRecordingWriter.h"
+#include "testkit/CloudSaveDataWriter.h"
 #include "testkit/MovieWriter.h"
 #include "testkit/ShaderKeyListWriter.h"
 #include "testkit/TelemetryWriter.h"
@@ -249,9 +250,32 @@ void PngSeeds()
                               image.trns)) {
             Seed("Png", testkit::ReadFile(path));
             Seed("UiImages", testkit::ReadFile(path));
+            Seed("Emblems", testkit::ReadFile(path));
         }
     }
+    // An emblem as the title-files host serves it: 64 pixels across, RGBA.
+    const std::string emblem = folder + "/emblem.png";
+    Bytes pixels(64 * 64 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i * 7 + i / 256);
+    if (testkit::WritePng(emblem, 64, 64, 6, 8, pixels))
+        Seed("Emblems", testkit::ReadFile(emblem));
     testkit::RemoveTree(folder);
+}
+
+// Two downloads of the cloud copy of the settings: texts, numbers and booleans, an older and a newer save time.
+void CloudSaveDataSeeds()
+{
+    const auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+    const std::string older = testkit::CloudSaveDataFile(
+        "Player", {{"saveTime", testkit::JsonText("1700000000")}, {"radio", testkit::JsonText("5")},
+                   {"volume", "0.75"}, {"subtitles", "true"}, {"count", "12"}});
+    const std::string newer = testkit::CloudSaveDataFile(
+        "Player", {{"saveTime", "1700000500"}, {"name", testkit::JsonText("a \"quoted\" name\n")},
+                   {"lefty", testkit::JsonText("Yes")}, {"big", "1e30"}, {"list", "[1, 2]"}});
+    Seed("CloudSaveData", fuzz::JoinParts({text(older), text(newer)}));
+    Seed("CloudSaveData", fuzz::JoinParts({text(newer), text(older)}));
+    Seed("CloudSaveData", fuzz::JoinParts({text(testkit::CloudSaveDataFile("", {}, 2)), text("{\"saveData\":[]}")}));
 }
 
 void SettingsSeeds()
@@ -1292,6 +1316,7 @@ int main(int argc, char** argv)
     TelemetrySeeds();
     SettingsFileSeeds();
     CloudStoreSeeds();
+    CloudSaveDataSeeds();
     ProceduralObjectSeeds();
     ShaderKeyListSeeds();
     StreamedScriptSeeds();

@@ -284,6 +284,61 @@ curl_slist* AddExtraHeaders(curl_slist* list, const char* extra, bool skipServic
     return list;
 }
 
+// The transport every request shares: the URL, certificate checks, the fixed addresses (the list handed back, for
+// the caller to free after the transfer), the connect and idle time-outs, the speed floor and the deadline.
+curl_slist* SetTransport(CURL* e, const char* url, const std::string& caFile, const std::string& resolve,
+                         long idleSeconds, long lowestSpeed, long deadlineSeconds)
+{
+    curl_easy_setopt(e, CURLOPT_URL, url);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, idleSeconds);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, lowestSpeed);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT, deadlineSeconds);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.empty())
+        curl_easy_setopt(e, CURLOPT_CAINFO, caFile.c_str());
+    curl_slist* list = nullptr;
+    size_t from = 0;
+    while (from < resolve.size()) {
+        size_t comma = resolve.find(',', from);
+        if (comma == std::string::npos)
+            comma = resolve.size();
+        if (comma > from)
+            list = curl_slist_append(list, resolve.substr(from, comma - from).c_str());
+        from = comma + 1;
+    }
+    if (list)
+        curl_easy_setopt(e, CURLOPT_RESOLVE, list);
+    return list;
+}
+
+// A direct request's reply as it arrives, held to its cap.
+struct DirectReply {
+    std::string* body;
+    uint64_t cap;
+    bool tooLarge = false;
+    const std::atomic<bool>* cancelled;
+};
+
+size_t OnDirectData(char* data, size_t size, size_t count, void* user)
+{
+    auto* r = static_cast<DirectReply*>(user);
+    const size_t n = size * count;
+    if (r->body->size() + n > r->cap) {
+        r->tooLarge = true;
+        return 0;
+    }
+    r->body->append(data, n);
+    return n;
+}
+
+int OnDirectProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<DirectReply*>(user)->cancelled->load() ? 1 : 0;
+}
+
 // Builds and starts a transfer; null when it cannot be made.
 Transfer* StartTransfer(const char* url, const char* method, const uint8_t* body, int32_t length,
                         const char* extra, bool encrypted, bool longTimeout)
@@ -295,30 +350,10 @@ Transfer* StartTransfer(const char* url, const char* method, const uint8_t* body
         return nullptr;
     }
     CURL* e = t->easy;
-    curl_easy_setopt(e, CURLOPT_URL, url);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // The long poll is quiet by nature: for it the speed rule only catches a silent server.
     const long seconds = longTimeout ? g_longPollSeconds : g_requestSeconds;
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, seconds);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, longTimeout ? 1L : long(kHttpLowestSpeed));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, seconds);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT, long(longTimeout ? g_longPollDeadline : g_requestDeadline));
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!g_caFile.empty())
-        curl_easy_setopt(e, CURLOPT_CAINFO, g_caFile.c_str());
-    if (!g_resolve.empty()) {
-        size_t from = 0;
-        while (from <= g_resolve.size()) {
-            size_t comma = g_resolve.find(',', from);
-            if (comma == std::string::npos)
-                comma = g_resolve.size();
-            if (comma > from)
-                t->resolve = curl_slist_append(t->resolve, g_resolve.substr(from, comma - from).c_str());
-            from = comma + 1;
-        }
-        curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolve);
-    }
+    t->resolve = SetTransport(e, url, g_caFile, g_resolve, seconds, longTimeout ? 1L : long(kHttpLowestSpeed),
+                              long(longTimeout ? g_longPollDeadline : g_requestDeadline));
     if (!longTimeout && std::strcmp(method, "HEAD") != 0)
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kHttpMaxReplyBytes));
     if (std::strcmp(method, "POST") == 0) {
@@ -427,6 +462,60 @@ int32_t StartPost(const char* url, const char* body, const char* extra, int32_t 
 }
 
 } // namespace
+
+HttpDirectGet::HttpDirectGet(const char* url, int64_t maxBytes)
+    : m_url(url ? url : ""), m_caFile(g_caFile), m_resolve(g_resolve),
+      m_maxBytes(maxBytes > 0 && maxBytes < kHttpMaxReplyBytes ? maxBytes : kHttpMaxReplyBytes),
+      m_idleSeconds(g_requestSeconds), m_deadlineSeconds(g_requestDeadline)
+{
+    // Made here, where the slots are set up, as libcurl's start-up may not run on two threads at once.
+    static const bool globalDone = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    m_ready = globalDone;
+}
+
+HttpDirectGet::Result HttpDirectGet::Run(std::string* body)
+{
+    body->clear();
+    m_status = 0;
+    m_errorText.clear();
+    if (m_cancelled.load())
+        return kCancelled;
+    CURL* e = m_ready ? curl_easy_init() : nullptr;
+    if (!e) {
+        m_errorText = "no connection could be made";
+        return kFailed;
+    }
+    curl_slist* resolve =
+        SetTransport(e, m_url.c_str(), m_caFile, m_resolve, m_idleSeconds, long(kHttpLowestSpeed), m_deadlineSeconds);
+    DirectReply reply{body, uint64_t(m_maxBytes), false, &m_cancelled};
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_maxBytes));
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnDirectData);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnDirectProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &reply);
+    const CURLcode rc = curl_easy_perform(e);
+    long code = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_cleanup(e);
+    curl_slist_free_all(resolve);
+    m_status = int32_t(code);
+    Result result = kDone;
+    if (m_cancelled.load())
+        result = kCancelled;
+    else if (rc == CURLE_FILESIZE_EXCEEDED || reply.tooLarge)
+        result = kTooLarge;
+    else if (rc == CURLE_OPERATION_TIMEDOUT)
+        result = kTimedOut;
+    else if (rc != CURLE_OK || !httpIsSuccess(m_status))
+        result = kFailed;
+    if (result != kDone) {
+        m_errorText = rc != CURLE_OK ? curl_easy_strerror(rc) : "status " + std::to_string(m_status);
+        body->clear();
+    }
+    return result;
+}
 
 int32_t httpInit()
 {

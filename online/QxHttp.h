@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -110,6 +111,38 @@ void httpSetTimeouts(int32_t requestSeconds, int32_t longPollSeconds);
 void httpSetDeadlines(int32_t requestSeconds, int32_t longPollSeconds);
 // The slot record (null before httpInit or for a bad slot number); for tests and diagnostics.
 const HttpSlot* httpGetSlot(int32_t slot);
+
+// A GET run to its end on a thread of the caller's choosing, on a connection of its own, with the slots' transport
+// and bounds: the CA bundle, the fixed addresses, the connect and idle time-outs, the speed floor, the whole-request
+// deadline and a reply cap (at most kHttpMaxReplyBytes). The settings are taken when it is made, so make it where
+// the settings are kept (the UI thread); Run and Cancel may then be called from any thread.
+class HttpDirectGet {
+public:
+    enum Result : int32_t {
+        kDone = 0,      // a reply with a success status (200 to 299); the body is the reply's
+        kFailed = 1,    // no connection, a transfer broken off, or another status
+        kTimedOut = 2,  // the deadline passed, or the speed stayed under the floor for the idle time-out
+        kTooLarge = 3,  // the reply outgrew the cap, or announced that it would
+        kCancelled = 4,
+    };
+    HttpDirectGet(const char* url, int64_t maxBytes);
+    // The request, once; the body holds what arrived (empty unless done).
+    Result Run(std::string* body);
+    // Makes a Run in flight end soon (within about a second) as cancelled, and a later Run end at once.
+    void Cancel() { m_cancelled.store(true); }
+    // The reply's status, 0 when none came; the transfer's own error text after a failure.
+    int32_t Status() const { return m_status; }
+    const std::string& ErrorText() const { return m_errorText; }
+
+private:
+    std::string m_url, m_caFile, m_resolve;
+    int64_t m_maxBytes;
+    long m_idleSeconds, m_deadlineSeconds;
+    bool m_ready = false;
+    std::atomic<bool> m_cancelled{false};
+    int32_t m_status = 0;
+    std::string m_errorText;
+};
 
 // A reply as a transfer delivers it: the header lines as libcurl hands them over (the status line first, each with
 // its line end; `status` is the code libcurl reads from the status line), the body in the pieces it arrives in, and

@@ -1,8 +1,8 @@
 #include "online/QxPlayerInfo.h"
 
-#include <curl/curl.h>
 #include <png.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -203,12 +203,20 @@ const char* InfoServiceReply(bool* done)
     return reply && status == 200 && xmlGetInt(reply, "Status") == 1 ? reply : nullptr;
 }
 
+} // namespace
+
 std::shared_ptr<CrewEmblem> EmblemDecodePng(const std::string& data)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data.data(), data.size()))
         return nullptr;
+    // The header's size decides what decoding takes: a picture larger than an emblem is not decoded at all.
+    if (image.width == 0 || image.height == 0 || image.width > kCrewEmblemMaxSide ||
+        image.height > kCrewEmblemMaxSide) {
+        png_image_free(&image);
+        return nullptr;
+    }
     image.format = PNG_FORMAT_RGBA;
     auto emblem = std::make_shared<CrewEmblem>();
     emblem->width = static_cast<int32_t>(image.width);
@@ -220,14 +228,6 @@ std::shared_ptr<CrewEmblem> EmblemDecodePng(const std::string& data)
     }
     return emblem;
 }
-
-size_t EmblemCollect(char* data, size_t size, size_t count, void* user)
-{
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
-} // namespace
 
 // Avatar.
 
@@ -381,8 +381,7 @@ int32_t crewsInit()
 
 void crewsShutdown()
 {
-    if (TagGetter)
-        TagGetter->join();
+    // A crew emblem still on its way is left to its thread: it ends within the request bounds and still answers.
     Crews = static_cast<crewsContext*>(qxmemFree(Crews));
 }
 
@@ -537,17 +536,57 @@ CrewTagGetter* CrewTagGetter::getInstance()
     return TagGetter;
 }
 
-CrewTagGetter::~CrewTagGetter() { join(); }
+struct CrewTagGetter::Fetch {
+    Fetch(const char* url, std::shared_ptr<CrewTagGetter*> owner)
+        : request(url, kCrewEmblemMaxReplyBytes), self(std::move(owner))
+    {
+    }
+    HttpDirectGet request;
+    std::shared_ptr<CrewTagGetter*> self;   // read on the UI thread only
+    std::atomic<bool> done{false};
+};
+
+CrewTagGetter::~CrewTagGetter()
+{
+    // The fetches still running end on their own, soon, and their answers find no getter.
+    *m_self = nullptr;
+    for (auto& [fetch, thread] : m_fetches) {
+        fetch->request.Cancel();
+        if (thread.joinable())
+            thread.detach();
+    }
+}
 
 void CrewTagGetter::join()
 {
-    if (m_fetch.joinable())
-        m_fetch.join();
+    for (auto& entry : m_fetches)
+        if (entry.second.joinable())
+            entry.second.join();
+    m_fetches.clear();
+}
+
+void CrewTagGetter::reapFetches()
+{
+    for (auto it = m_fetches.begin(); it != m_fetches.end();) {
+        if (it->first->done.load()) {
+            if (it->second.joinable())
+                it->second.join();
+            it = m_fetches.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+size_t CrewTagGetter::fetchesRunning()
+{
+    reapFetches();
+    return m_fetches.size();
 }
 
 void CrewTagGetter::beginFetchingTags(Kinhall* root, CrewTagGetterDelegate* delegate)
 {
-    join();
+    reapFetches();
     m_delegate = delegate;
     root->mServices()->qxGetCrewInfo(this);
 }
@@ -555,22 +594,38 @@ void CrewTagGetter::beginFetchingTags(Kinhall* root, CrewTagGetterDelegate* dele
 void CrewTagGetter::succeededWithCrewId(uint32_t crewId, const char* tag, bool systemCrew, bool privateCrew,
                                         bool founderCrew, int32_t rank)
 {
-    join();
+    reapFetches();
     m_crewId = crewId;
     m_crewTag = tag ? tag : "";
     m_systemCrew = systemCrew;
     m_privateCrew = privateCrew;
     m_founderCrew = founderCrew;
     m_rank = rank;
+    char url[512];
+    if (!crewEmblemUrl(url, sizeof url, crewId)) {
+        failedWithErrorMessage(-1);
+        return;
+    }
+    // The request takes the transport settings here, on the UI thread; the thread only runs it.
+    auto fetch = std::make_shared<Fetch>(url, m_self);
     Crew crew{crewId, m_crewTag, systemCrew, privateCrew, founderCrew, rank};
-    m_fetch = std::thread([this, crew = std::move(crew)] { attemptFetch(crew); });
+    m_fetches.emplace_back(fetch, std::thread([fetch, crew = std::move(crew)] { attemptFetch(fetch, crew); }));
 }
 
-// Also called from the fetch thread: it only logs and queues the report, which reads the delegate on the UI thread.
 void CrewTagGetter::failedWithErrorMessage(int32_t code)
 {
     OsLogFormat("Failed to get crew for player: %d", code);
     UiDispatchAsync([this, code] { reportFailedResult(code); });
+}
+
+// On a fetch thread: the same log, and the report queued for the getter if it is still there then.
+void CrewTagGetter::failFetch(const std::shared_ptr<Fetch>& fetch, int32_t code)
+{
+    OsLogFormat("Failed to get crew for player: %d", code);
+    UiDispatchAsync([self = fetch->self, code] {
+        if (CrewTagGetter* getter = *self)
+            getter->reportFailedResult(code);
+    });
 }
 
 void CrewTagGetter::reportFailedResult(int32_t code)
@@ -585,65 +640,41 @@ void CrewTagGetter::reportResult()
         m_delegate->crewTagDownloaded(m_crewEmblem, m_crewTag, m_systemCrew, m_privateCrew, m_founderCrew, m_rank);
 }
 
-void CrewTagGetter::attemptFetch(const Crew& crew)
+void CrewTagGetter::attemptFetch(const std::shared_ptr<Fetch>& fetch, const Crew& crew)
 {
-    char url[512];
-    if (!crewEmblemUrl(url, sizeof url, crew.id)) {
-        failedWithErrorMessage(-1);
-        return;
-    }
-    const std::string caFile = httpGetCaFile();
-    const std::string resolve = httpGetResolveList();
+    struct Ended {
+        Fetch& fetch;
+        ~Ended() { fetch.done.store(true); }
+    } ended{*fetch};
     std::string data;
-    CURL* e = curl_easy_init();
-    if (!e) {
-        failedWithErrorMessage(-1);
+    const HttpDirectGet::Result result = fetch->request.Run(&data);
+    // A cancelled fetch belongs to a getter that is gone: nobody is told.
+    if (result == HttpDirectGet::kCancelled)
         return;
-    }
-    curl_slist* hosts = nullptr;
-    size_t from = 0;
-    while (from < resolve.size()) {
-        size_t comma = resolve.find(',', from);
-        if (comma == std::string::npos)
-            comma = resolve.size();
-        if (comma > from)
-            hosts = curl_slist_append(hosts, resolve.substr(from, comma - from).c_str());
-        from = comma + 1;
-    }
-    curl_easy_setopt(e, CURLOPT_URL, url);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.empty())
-        curl_easy_setopt(e, CURLOPT_CAINFO, caFile.c_str());
-    if (hosts)
-        curl_easy_setopt(e, CURLOPT_RESOLVE, hosts);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 10L);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, EmblemCollect);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &data);
-    const CURLcode rc = curl_easy_perform(e);
-    curl_easy_cleanup(e);
-    curl_slist_free_all(hosts);
-    if (rc != CURLE_OK || data.empty()) {
-        OsLogFormat("Error reading image from server: error code %u (%s) (%s)", static_cast<unsigned>(rc),
-                    curl_easy_strerror(rc), rc == CURLE_OK ? "no data" : "transfer failed");
-        failedWithErrorMessage(-1);
+    if (result != HttpDirectGet::kDone || data.empty()) {
+        const char* reason = result == HttpDirectGet::kTimedOut   ? "timed out"
+                             : result == HttpDirectGet::kTooLarge ? "reply too large"
+                             : result == HttpDirectGet::kDone     ? "no data"
+                                                                  : "transfer failed";
+        OsLogFormat("Error reading image from server: error code %u (%s) (%s)", static_cast<unsigned>(result),
+                    result == HttpDirectGet::kDone ? "empty reply" : fetch->request.ErrorText().c_str(), reason);
+        failFetch(fetch, -1);
         return;
     }
     std::shared_ptr<CrewEmblem> emblem = EmblemDecodePng(data);
     if (!emblem) {
         OsLogString("Bad emblem image data downloaded.");
-        failedWithErrorMessage(-1);
+        failFetch(fetch, -1);
         return;
     }
     // The UI thread keeps the emblem and tells the delegate of it with the crew it was fetched for.
-    UiDispatchAsync([this, crew, emblem] {
-        m_crewEmblem = emblem;
-        if (m_delegate)
-            m_delegate->crewTagDownloaded(emblem, crew.tag, crew.systemCrew, crew.privateCrew, crew.founderCrew,
-                                          crew.rank);
+    UiDispatchAsync([self = fetch->self, crew, emblem] {
+        CrewTagGetter* getter = *self;
+        if (!getter)
+            return;
+        getter->m_crewEmblem = emblem;
+        if (getter->m_delegate)
+            getter->m_delegate->crewTagDownloaded(emblem, crew.tag, crew.systemCrew, crew.privateCrew,
+                                                  crew.founderCrew, crew.rank);
     });
 }

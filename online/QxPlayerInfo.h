@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "online/Kinhall.h"
@@ -102,6 +103,15 @@ struct CrewEmblem {
     std::vector<uint8_t> rgba;
 };
 
+// The largest emblem reply taken, and the largest side a picture may declare: an emblem is 64 pixels across, and
+// a picture announcing more than this is refused before any of it is decoded.
+constexpr int64_t kCrewEmblemMaxReplyBytes = 1024 * 1024;
+constexpr uint32_t kCrewEmblemMaxSide = 512;
+
+// The emblem in a PNG file's bytes, as RGBA rows; null when the bytes make no picture or it is larger than an
+// emblem can be.
+std::shared_ptr<CrewEmblem> EmblemDecodePng(const std::string& data);
+
 class CrewTagGetterDelegate {
 public:
     virtual ~CrewTagGetterDelegate() = default;
@@ -110,13 +120,14 @@ public:
     virtual void crewTagDownloadedFailed(int32_t code) = 0;
 };
 
-// Downloads the emblem of the player's crew on a thread of its own; results reach the delegate on the UI thread.
-// Used on the UI thread; the fetch thread touches nothing of the getter and hands its result back in copies.
+// Downloads the emblem of the player's crew on a thread of its own, through the service's request bounds; results
+// reach the delegate on the UI thread. Used on the UI thread; a fetch thread touches nothing of the getter and hands
+// its result back in copies, which the UI thread takes only while the getter lives. Nothing on the UI thread waits
+// for a fetch: one still running when the next starts goes on beside it and answers too.
 class CrewTagGetter : public QxGetCrewDelegate {
 public:
     static CrewTagGetter* getInstance();
-    // Keeps the delegate and asks the root view's facade for the player's crew; a fetch still running is waited for
-    // first.
+    // Keeps the delegate and asks the root view's facade for the player's crew.
     void beginFetchingTags(Kinhall* root, CrewTagGetterDelegate* delegate);
     // The facade's answers.
     void succeededWithCrewId(uint32_t crewId, const char* tag, bool systemCrew, bool privateCrew, bool founderCrew,
@@ -126,8 +137,11 @@ public:
     void reportResult();
     std::shared_ptr<CrewEmblem> crewEmblem() const { return m_crewEmblem; }
     const std::string& crewTag() const { return m_crewTag; }
-    // Waits for a fetch in flight (shutdown and tests).
+    // Waits for every fetch in flight (tests).
     void join();
+    // Fetches still running; for tests.
+    size_t fetchesRunning();
+    // Cancels the fetches in flight, whose answers are then dropped, and leaves them to end on their own.
     ~CrewTagGetter() override;
 
 private:
@@ -137,8 +151,14 @@ private:
         bool systemCrew = false, privateCrew = false, founderCrew = false;
         int32_t rank = 0;
     };
+    // What a fetch thread and the getter share: the request, the link back to the getter (cleared, on the UI
+    // thread, when the getter goes) and the end of the fetch.
+    struct Fetch;
     // On the fetch thread: downloads the crew's emblem and hands it, with the crew, to the UI thread.
-    void attemptFetch(const Crew& crew);
+    static void attemptFetch(const std::shared_ptr<Fetch>& fetch, const Crew& crew);
+    static void failFetch(const std::shared_ptr<Fetch>& fetch, int32_t code);
+    // Joins the threads of the fetches that have ended.
+    void reapFetches();
 
     std::shared_ptr<CrewEmblem> m_crewEmblem;
     std::string m_crewTag;
@@ -146,5 +166,7 @@ private:
     bool m_systemCrew = false, m_privateCrew = false, m_founderCrew = false;
     int32_t m_rank = 0;
     CrewTagGetterDelegate* m_delegate = nullptr;
-    std::thread m_fetch;
+    // Cleared when the getter goes; shared with every fetch it started.
+    std::shared_ptr<CrewTagGetter*> m_self = std::make_shared<CrewTagGetter*>(this);
+    std::vector<std::pair<std::shared_ptr<Fetch>, std::thread>> m_fetches;
 };

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +20,17 @@ std::unique_ptr<SaveData> g_saveData;
 // Instances dropped while a request of theirs ran: the facade still answers them.
 std::vector<std::unique_ptr<SaveData>> g_retiredSaveData;
 
+// A number as a float: one beyond the float range is the infinity of its sign, as the hardware rounds it.
+float FloatOfNumber(const nlohmann::json& v)
+{
+    const double d = v.get<double>();
+    if (d > static_cast<double>(FLT_MAX))
+        return INFINITY;
+    if (d < -static_cast<double>(FLT_MAX))
+        return -INFINITY;
+    return static_cast<float>(d);
+}
+
 // A value's text form: texts as they are, integers in decimal, booleans 1 or 0.
 std::string TextOf(const nlohmann::json& v)
 {
@@ -29,7 +42,7 @@ std::string TextOf(const nlohmann::json& v)
         return std::to_string(v.get<int64_t>());
     if (v.is_number_float()) {
         char text[32];
-        const auto r = std::to_chars(text, text + sizeof text, v.get<float>());
+        const auto r = std::to_chars(text, text + sizeof text, FloatOfNumber(v));
         return std::string(text, r.ptr);
     }
     return std::string();
@@ -46,6 +59,18 @@ int32_t IntOfText(const std::string& t)
     if (v > INT32_MAX)
         return INT32_MAX;
     if (v < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+// A number's whole part toward zero, held to the 32-bit range; 0 for one that is not a number.
+int32_t IntOfNumber(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
         return INT32_MIN;
     return static_cast<int32_t>(v);
 }
@@ -200,7 +225,7 @@ int32_t SaveData::getInt(const std::string& key) const
     if (it->is_boolean())
         return it->get<bool>() ? 1 : 0;
     if (it->is_number_float())
-        return static_cast<int32_t>(it->get<float>());
+        return IntOfNumber(static_cast<double>(FloatOfNumber(*it)));
     if (it->is_number())
         return static_cast<int32_t>(it->get<int64_t>());
     return 0;
@@ -212,7 +237,7 @@ float SaveData::getFloat(const std::string& key) const
     if (it == _Data.end())
         return 0.0f;
     if (it->is_number())
-        return it->get<float>();
+        return FloatOfNumber(*it);
     if (it->is_boolean())
         return it->get<bool>() ? 1.0f : 0.0f;
     return std::strtof(getString(key).c_str(), nullptr);
@@ -341,7 +366,7 @@ void SaveData::succeededWithFileContents(const std::vector<uint8_t>& data)
         if (it == set.end())
             return 0;
         return it->is_string() ? IntOfText(it->get<std::string>())
-                               : it->is_number() ? static_cast<int32_t>(it->get<double>()) : 0;
+                               : it->is_number() ? IntOfNumber(it->get<double>()) : 0;
     };
     if (timeOf(cloud) < timeOf(_UserData)) {
         _Data = _UserData;

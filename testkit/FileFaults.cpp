@@ -93,6 +93,7 @@ std::vector<FileFault> FileFaultPoints(size_t size)
     out.push_back({"the temporary file cannot be made", OsFileStep::Open, 0, EACCES});
     out.push_back({"the data flush fails", OsFileStep::SyncFile, 0, EIO});
     out.push_back({"the rename fails", OsFileStep::Rename, 0, EIO});
+    out.push_back({"the folder flush fails", OsFileStep::SyncFolder, 0, EIO, false, 0, false});
     out.push_back({"7 bytes a write", OsFileStep::Write, 0, 0, false, 7, false});
     return out;
 }

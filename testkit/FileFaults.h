@@ -23,7 +23,7 @@ struct FileFault {
 // The points every user file is tried at, for a new content of `size` bytes: killed after 0, 10, 40 and half of
 // the bytes, on entering the data flush and the rename (old content), and after the rename (new content); no
 // space left after 0, 10 and half of the bytes, an I/O error at the open, the data flush and the rename (old
-// content); writes of 7 bytes at a time (new content).
+// content); an I/O error at the folder flush after the rename, and writes of 7 bytes at a time (new content).
 std::vector<FileFault> FileFaultPoints(size_t size);
 
 // Runs write() with the fault striking the first file whose host path ends in `fileName`. A kill runs write() in

@@ -29,8 +29,7 @@ constexpr uint32_t kObjectFlaggedAttractors = 1u << 24;
 
 int32_t CellIndex(float v)
 {
-    return CWorldGrid::ClampSector(
-        static_cast<int32_t>(std::floor(v / CWorldGrid::kSectorSize + CWorldGrid::kSectorsAcross / 2)));
+    return CWorldGrid::ClampSector(CWorldGrid::SectorColumn(v));
 }
 
 // Script-created effects stand in world space.

@@ -11,8 +11,7 @@ namespace {
 
 int32_t GridIndex(float v)
 {
-    const int32_t i = static_cast<int32_t>(std::floor(v / CWorldGrid::kSectorSize + CWorldGrid::kSectorsAcross / 2));
-    return CWorldGrid::ClampSector(i);
+    return CWorldGrid::ClampSector(CWorldGrid::SectorColumn(v));
 }
 
 } // namespace

@@ -407,8 +407,11 @@ void CFireRegistry::AgeSpreadCells()
 
 int32_t CFireRegistry::SpreadCellOf(float x, float y)
 {
+    // The remainder is taken in floats: any coordinate (a script's fire far out) wraps, one that is not a number
+    // takes the first cell.
     const auto wrap = [](float v) {
-        const int32_t i = static_cast<int32_t>(v) % kCellSide;
+        const float r = std::trunc(std::fmod(v, static_cast<float>(kCellSide)));
+        const int32_t i = r == r ? static_cast<int32_t>(r) : 0;
         return i < 0 ? i + kCellSide : i;
     };
     return wrap(x) * kCellSide + wrap(y);

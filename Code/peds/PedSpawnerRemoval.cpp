@@ -346,9 +346,7 @@ bool CPedSpawner::IsDummyPlaceFree(CDummyEntity* dummy)
     const float r = shape->sphere.radius;
     const CVec3 centre = dummy->GetBoundingSphereCentre();
     const CVec3& at = dummy->GetPosition();
-    const auto cell = [](float v) {
-        return CWorldGrid::ClampSector(static_cast<int32_t>(std::floor(v / CWorldGrid::kSectorSize + 60.0f)));
-    };
+    const auto cell = [](float v) { return CWorldGrid::ClampSector(CWorldGrid::SectorColumn(v)); };
     const int32_t row0 = cell(at.y - r), row1 = cell(at.y + r);
     const int32_t col0 = cell(at.x - r), col1 = cell(at.x + r);
     const uint16_t mark = CWorldGrid::ClaimScanValue();

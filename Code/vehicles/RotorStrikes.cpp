@@ -192,10 +192,7 @@ void ProcessRotorStrikes(CVehicleEntity* aircraft, const CPlacementMatrix& matri
         shape.data->spheres[0].Set(centre, radius, 0, 0, 0);
 
     const CVec3 p = matrix.right * centre.x + matrix.forward * centre.y + matrix.up * centre.z + matrix.position;
-    auto cell = [](float v) {
-        return std::clamp(static_cast<int32_t>(std::floor(v / CWorldGrid::kSectorSize + 60.0f)), 0,
-                          CWorldGrid::kSectorsAcross - 1);
-    };
+    auto cell = [](float v) { return CWorldGrid::ClampSector(CWorldGrid::SectorColumn(v)); };
     const int32_t x0 = cell(p.x - radius), x1 = cell(p.x + radius);
     const int32_t y0 = cell(p.y - radius), y1 = cell(p.y + radius);
     CWorldGrid::ClaimScanValue();

@@ -71,7 +71,9 @@ void AddCrossing(const CVec2& p, const CVec2& q, float y, float& lo, float& hi)
     float x0 = p.x;
     float x1 = q.x;
     if (p.y != q.y) {
-        x0 = x1 = p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y);
+        // In double: the differences of far-apart points overflow a float.
+        const double x = p.x + (double(y) - p.y) * (double(q.x) - p.x) / (double(q.y) - p.y);
+        x0 = x1 = static_cast<float>(x);
     }
     lo = std::fmin(lo, std::fmin(x0, x1));
     hi = std::fmax(hi, std::fmax(x0, x1));
@@ -79,10 +81,14 @@ void AddCrossing(const CVec2& p, const CVec2& q, float y, float& lo, float& hi)
 
 } // namespace
 
-void ScanConvexGridCells(CVec2* points, int32_t count, ConvexGridVisitor visit, void* user)
+void ScanConvexGridCells(CVec2* points, int32_t count, const ConvexGridWindow& window, ConvexGridVisitor visit,
+                         void* user)
 {
     if (count > kConvexGridScanMaxPoints || count < 1)
         return;
+    for (int32_t i = 0; i < count; ++i)
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
+            return;
     count = RemoveDuplicates(points, count);
     int32_t hull[kConvexGridScanMaxPoints];
     const int32_t hullCount = WrapHull(points, count, hull);
@@ -95,8 +101,13 @@ void ScanConvexGridCells(CVec2* points, int32_t count, ConvexGridVisitor visit, 
         lowest = std::fmin(lowest, points[hull[i]].y);
         highest = std::fmax(highest, points[hull[i]].y);
     }
-    const int32_t firstRow = static_cast<int32_t>(std::floor(lowest));
-    const int32_t lastRow = static_cast<int32_t>(std::floor(highest));
+    // The ends are held to the window before they become integers: far-out points reach its edges.
+    const float firstRowEnd = std::fmax(std::floor(lowest), static_cast<float>(window.firstRow));
+    const float lastRowEnd = std::fmin(std::floor(highest), static_cast<float>(window.lastRow));
+    if (!(firstRowEnd <= lastRowEnd))
+        return;
+    const int32_t firstRow = static_cast<int32_t>(firstRowEnd);
+    const int32_t lastRow = static_cast<int32_t>(lastRowEnd);
     for (int32_t row = firstRow; row <= lastRow; ++row) {
         const float bottom = static_cast<float>(row);
         const float top = bottom + 1.0f;
@@ -112,10 +123,12 @@ void ScanConvexGridCells(CVec2* points, int32_t count, ConvexGridVisitor visit, 
             AddCrossing(p, q, bottom, lo, hi);
             AddCrossing(p, q, top, lo, hi);
         }
-        if (lo > hi)
+        lo = std::fmax(std::floor(lo), static_cast<float>(window.firstColumn));
+        hi = std::fmin(std::floor(hi), static_cast<float>(window.lastColumn));
+        if (!(lo <= hi))
             continue;
-        const int32_t last = static_cast<int32_t>(std::floor(hi));
-        for (int32_t column = static_cast<int32_t>(std::floor(lo)); column <= last; ++column)
+        const int32_t last = static_cast<int32_t>(hi);
+        for (int32_t column = static_cast<int32_t>(lo); column <= last; ++column)
             visit(column, row, user);
     }
 }

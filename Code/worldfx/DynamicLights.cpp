@@ -20,6 +20,8 @@ namespace {
 // Sprite sizes of the pool points, picked by the point's lattice position.
 constexpr float kPoolSpriteSizes[8] = {1.3f, 2.0f, 1.7f, 2.0f, 1.4f, 2.1f, 1.5f, 2.3f};
 constexpr float kPoolCameraReach = 15.0f;
+// Beyond this (either way) a light casts no pool.
+constexpr float kPoolLatticeLimit = 1.0e6f;
 constexpr float kSpotReach = 12.0f;
 constexpr float kSpotHalfWidthSq = 25.0f;
 
@@ -38,6 +40,9 @@ void RenderRoundPool(const CDynamicLight& light, float g, const CVec3& camera)
 {
     const float reach = light.groundSpotMode == 1 ? 9.0f : 3.0f;
     const CVec3& p = light.position;
+    // A light far out (or not at a number) has no pool: its lattice would not fit the integers.
+    if (!(std::fabs(p.x) < kPoolLatticeLimit && std::fabs(p.y) < kPoolLatticeLimit))
+        return;
     float ground = 0.0f;
     if (!CDynamicLights::GetGroundHeight(p.x, p.y, p.z, ground))
         return;

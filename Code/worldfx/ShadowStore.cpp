@@ -300,7 +300,7 @@ bool AcceptsShadow(CWorldEntity* e, uint16_t mark, const CVec3& position, float 
     return position.z - depth < z + shape->box.max.z && position.z > z + shape->box.min.z;
 }
 
-int32_t SectorCell(float c) { return std::clamp(static_cast<int32_t>(std::floor(c / 50.0f + 60.0f)), 0, 119); }
+int32_t SectorCell(float c) { return CWorldGrid::ClampSector(CWorldGrid::SectorColumn(c)); }
 
 // Projects a rectangle onto every accepted building of the sectors under it.
 void ProjectOntoBuildings(const Projection& s, bool include)

@@ -622,7 +622,9 @@ void CWaterSurface::MarkVisibleCells()
         const float wy = world->pos.y + world->right.y * x + world->up.y * y + world->at.y * z;
         points[k] = {wx / kCellSize + 6.0f, wy / kCellSize + 6.0f};
     }
-    ScanConvexGridCells(points, 5, [](int32_t column, int32_t row) { VisitViewCell(column, row); });
+    // Cells beyond the grid are kept as outer cells: the scan keeps to the grid widened by its own width.
+    constexpr ConvexGridWindow kWindow = ConvexGridWindowOf(kGridSize, kGridSize);
+    ScanConvexGridCells(points, 5, kWindow, [](int32_t column, int32_t row) { VisitViewCell(column, row); });
 }
 
 void CWaterSurface::VisitViewCell(int32_t x, int32_t y)

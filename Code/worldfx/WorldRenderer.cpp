@@ -55,6 +55,12 @@ constexpr uint32_t kHandlingHideInside = 0x40;
 constexpr int32_t kVehicleKindBoat = 5;
 constexpr int32_t kVehicleKindMotorbike = 9;
 constexpr int32_t kFlyingPhysicsClass = 4;
+// The cells the view scans keep to. Beyond the sector grid a cell still reaches its repeat sector, so the scans that
+// visit those keep to the grid widened by its own width on every side; the others keep to their grid.
+constexpr ConvexGridWindow kRepeatScanWindow =
+    ConvexGridWindowOf(CWorldGrid::kSectorsAcross, CWorldGrid::kSectorsAcross);
+constexpr ConvexGridWindow kSectorWindow = ConvexGridWindowOf(CWorldGrid::kSectorsAcross, 0);
+constexpr ConvexGridWindow kBigCellWindow = ConvexGridWindowOf(CWorldGrid::kBigAcross, 0);
 
 SgCamera* frameCamera = nullptr;
 uint16_t scanMark = 0;
@@ -360,8 +366,9 @@ void CWorldRenderer::ScanWorld()
     }
 
     urgentModelRequested = false;
-    ScanConvexGridCells(nearPolygon, 5, [](int32_t column, int32_t row) { ScanSector(column, row); });
-    ScanConvexGridCells(farPolygon, 5, [](int32_t column, int32_t row) { ScanBigCell(column, row); });
+    ScanConvexGridCells(nearPolygon, 5, kRepeatScanWindow,
+                        [](int32_t column, int32_t row) { ScanSector(column, row); });
+    ScanConvexGridCells(farPolygon, 5, kBigCellWindow, [](int32_t column, int32_t row) { ScanBigCell(column, row); });
 }
 
 void CWorldRenderer::ScanSector(int32_t column, int32_t row)
@@ -946,7 +953,8 @@ int32_t collectCount = 0;
 
 // The triangle {position, two corners at `depth`} of a view in sector cells: the upper corners for a level or
 // downward view, the lower ones for an upward view.
-void ScanViewTriangle(const SgMatrix& view, float depth, void (*visit)(int32_t, int32_t))
+void ScanViewTriangle(const SgMatrix& view, float depth, const ConvexGridWindow& window,
+                      void (*visit)(int32_t, int32_t))
 {
     SgCamera* camera = CGameCamera::sceneCamera;
     const float w = camera ? camera->viewWindow.x : 1.0f;
@@ -958,7 +966,7 @@ void ScanViewTriangle(const SgMatrix& view, float depth, void (*visit)(int32_t, 
         return CVec2{px / CWorldGrid::kSectorSize + 60.0f, py / CWorldGrid::kSectorSize + 60.0f};
     };
     CVec2 triangle[3] = {cell(0.0f, 0.0f, 0.0f), cell(-w * depth, depth, y), cell(w * depth, depth, y)};
-    ScanConvexGridCells(triangle, 3, [visit](int32_t column, int32_t row) { visit(column, row); });
+    ScanConvexGridCells(triangle, 3, window, [visit](int32_t column, int32_t row) { visit(column, row); });
 }
 
 const SgMatrix* GameCameraView()
@@ -1039,7 +1047,7 @@ void CWorldRenderer::RequestModelsInView(const SgMatrix* view, int32_t requestFl
     cameraPosition = CVec3(view->pos.x, view->pos.y, view->pos.z);
     farClip = kQueryDepth;
     queryRequestFlags = requestFlags;
-    ScanViewTriangle(*view, kQueryDepth, RequestSectorModels);
+    ScanViewTriangle(*view, kQueryDepth, kSectorWindow, RequestSectorModels);
 }
 
 void CWorldRenderer::RequestSectorModels(int32_t column, int32_t row)
@@ -1081,7 +1089,8 @@ int32_t CWorldRenderer::CollectEntitiesInView(CWorldEntity** out, int32_t capaci
     collectCapacity = out ? capacity : 0;
     collectCount = 0;
     if (view)
-        ScanViewTriangle(*view, distance, drawnOnly ? CollectSectorEntitiesInView : CollectSectorEntities);
+        ScanViewTriangle(*view, distance, kRepeatScanWindow,
+                         drawnOnly ? CollectSectorEntitiesInView : CollectSectorEntities);
     return collectCount;
 }
 

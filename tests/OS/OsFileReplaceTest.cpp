@@ -112,19 +112,28 @@ TEST_F(OsFileReplaceTest, APrivateFileIsTheUsersAlone)
     EXPECT_EQ(Text("key.private"), "secret");
 }
 
-// The folder flush fails after the rename: the new file is in place, but the write is not reported as done.
-TEST_F(OsFileReplaceTest, AFolderThatCannotBeFlushedIsReported)
+// The folder flush fails after the rename: the new file is in place and reads back, so the write (and a rename)
+// is done; the unknown durability is logged.
+TEST_F(OsFileReplaceTest, AFolderThatCannotBeFlushedAfterTheRenameIsLoggedAndTheWriteStands)
 {
     m_folders.WriteUser("a.cfg", "old");
+    m_folders.WriteUser("b.tmp", "moved");
     LogCapture log;
     OsFileSetFaultHook([](OsFileStep step, const std::string&, uint64_t, size_t) {
         return OsFileFault{step == OsFileStep::SyncFolder ? EIO : 0};
     });
-    EXPECT_EQ(OsFileReplace("a.cfg", "new", 3), OS_FILE_ERROR);
+    EXPECT_EQ(OsFileReplace("a.cfg", "new", 3), OS_FILE_OK);
+    EXPECT_EQ(OsFileRename("b.tmp", "b.cfg"), OS_FILE_OK);
     OsFileSetFaultHook({});
     EXPECT_EQ(Text("a.cfg"), "new");
-    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(Text("b.cfg"), "moved");
+    EXPECT_FALSE(testkit::FileExists(User("a.cfg.tmp")));
+    EXPECT_FALSE(testkit::FileExists(User("b.tmp")));
+    ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_NE(log.lines[0].find("a.cfg"), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[1].find("b.cfg"), std::string::npos) << log.lines[1];
+    // A rename that does not happen is still a failure.
+    EXPECT_EQ(OsFileRename("b.tmp", "c.cfg"), OS_FILE_ERROR);
 }
 
 // Each file the platform keeps for the player, written while a fault strikes at every point tried: the old content
@@ -206,7 +215,8 @@ TEST_F(OsFileReplaceTest, EveryPlatformFileKeepsItsOldContentWhenAWriteFailsPart
                 EXPECT_TRUE(isNew(after));
             if (!fault.kill) {
                 EXPECT_FALSE(testkit::FileExists(temporary));
-                EXPECT_EQ(log.Names(row.file), fault.keepsOld);
+                // A failure names the file; so does a folder that could not be flushed after the rename.
+                EXPECT_EQ(log.Names(row.file), fault.keepsOld || fault.step == OsFileStep::SyncFolder);
             }
             row.writeNew();
             EXPECT_TRUE(isNew(testkit::ReadFile(User(row.file)))) << "the next write";

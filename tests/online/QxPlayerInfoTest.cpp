@@ -2,6 +2,7 @@
 // thread.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "online/QxAuth.h"
 #include "online/QxCore.h"
 #include "online/QxPlayerInfo.h"
+#include "testkit/AllocationWatch.h"
 #include "testkit/TempFolders.h"
 #include "testkit/TexDbWriter.h"
 #include "tests/online/OnlineTestSupport.h"
@@ -122,8 +124,14 @@ protected:
             return Sealed("<Result><Status>1</Status><FacebookAppInfo Id=\"12345678901234567890123456789012\" />"
                           "</Result>");
         if (req.path.find("/emblem_64.png") != std::string::npos) {
-            std::this_thread::sleep_for(m_emblemDelay);
-            return FakeReply{m_emblem.empty() ? 404 : 200, {}, m_emblem};
+            if (m_useEmblemReply)
+                return m_emblemReply;
+            FakeReply reply{m_emblem.empty() ? 404 : 200, {}, m_emblem};
+            if (m_stallEmblems > 0) {
+                --m_stallEmblems;
+                reply.stall = true;
+            }
+            return reply;
         }
         return FakeReply{404, {}, ""};
     }
@@ -140,10 +148,34 @@ protected:
     std::string m_countries = "<Result><Status>1</Status><Countries><Country Code=\"FR\" Name=\"France\" />"
                               "<Country Code=\"TT\" Name=\"Trinidad &amp; Tobago\" /><Country Name=\"NoCode\" />"
                               "<Country Code=\"GB\" Name=\"United Kingdom\" /></Countries></Result>";
+    size_t EmblemsAsked()
+    {
+        size_t seen = 0;
+        for (const std::string& r : Requests())
+            seen += r.find("emblem") != std::string::npos ? 1 : 0;
+        return seen;
+    }
+
     std::string m_crew;
     std::string m_emblem;
-    std::chrono::milliseconds m_emblemDelay{0};
+    int m_stallEmblems = 0;        // the next emblem requests held by the server until released
+    bool m_useEmblemReply = false; // every emblem request gets m_emblemReply
+    FakeReply m_emblemReply;
 };
+
+// The PNG file with the size its header declares replaced (and the header's check sum made again).
+std::string Declaring(std::string png, uint32_t width, uint32_t height)
+{
+    const auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + size_t(i)] = char(v >> (24 - 8 * i));
+    };
+    // Signature (8), then the header chunk: length (4), "IHDR" (4), width, height, 5 more bytes and the check sum.
+    put(16, width);
+    put(20, height);
+    put(29, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));
+    return png;
+}
 
 TEST_F(QxPlayerInfoTest, AvatarIsFetchedOncePerPath)
 {
@@ -244,7 +276,7 @@ TEST_F(QxPlayerInfoTest, CrewRepliesLoadTheCrewOnlyWhenComplete)
     EXPECT_EQ(socialappGetId(), nullptr);
 }
 
-TEST_F(QxPlayerInfoTest, EmblemFetchAsksTheFacadeRunsOnItsOwnThreadAndIsJoinedAtShutdown)
+TEST_F(QxPlayerInfoTest, EmblemFetchAsksTheFacadeRunsOnItsOwnThreadAndAnswersAfterShutdown)
 {
     UiRunLoopReset();
     UiSetMainThread();
@@ -291,9 +323,13 @@ TEST_F(QxPlayerInfoTest, EmblemFetchAsksTheFacadeRunsOnItsOwnThreadAndIsJoinedAt
             return false;
         };
         ASSERT_TRUE(PumpUntil(asked, [&root] { root.mServices()->MainUpdate(); }));
-        // Shutdown waits for the fetch; its answer reaches the delegate on the UI thread's next pass.
+        // Shutdown does not wait for the fetch; its answer still reaches the delegate on the UI thread.
         qxShutdown();
         EXPECT_EQ(delegate.got, "");
+        const auto answered = [&] {
+            return delegate.answers > 0 && CrewTagGetter::getInstance()->fetchesRunning() == 0;
+        };
+        ASSERT_TRUE(PumpUntil(answered, UiRunLoopRunDue));
         UiRunLoopRunDue();
         EXPECT_EQ(delegate.got, c.got);
         EXPECT_EQ(delegate.answers, 1);
@@ -313,7 +349,9 @@ TEST_F(QxPlayerInfoTest, EmblemFetchAsksTheFacadeRunsOnItsOwnThreadAndIsJoinedAt
     UiRunLoopReset();
 }
 
-TEST_F(QxPlayerInfoTest, ANewRequestWaitsForTheFetchInFlightAndTheCurrentDelegateHearsBoth)
+// A fetch still on its way when the next crew answer comes is handed off, not waited for: the second fetch starts
+// while the first is held by the server, and the current delegate hears both.
+TEST_F(QxPlayerInfoTest, ANewRequestHandsTheFetchInFlightOffAndTheCurrentDelegateHearsBoth)
 {
     UiRunLoopReset();
     UiSetMainThread();
@@ -322,7 +360,7 @@ TEST_F(QxPlayerInfoTest, ANewRequestWaitsForTheFetchInFlightAndTheCurrentDelegat
         m_crew = "<Result><Status>1</Status><Clan Id=\"7\" Tag=\"ABCD\" IsSystemClan=\"1\" IsOpenClan=\"0\" />"
                  "<Rank RankOrder=\"3\" /></Result>";
         m_emblem = "";
-        m_emblemDelay = std::chrono::milliseconds(200);
+        m_stallEmblems = 1;
     }
     authSetCredentials("a@b.test", "pw");
     const std::shared_ptr<Kinhall> owner = std::make_shared<Kinhall>();
@@ -330,17 +368,13 @@ TEST_F(QxPlayerInfoTest, ANewRequestWaitsForTheFetchInFlightAndTheCurrentDelegat
     root.tickTimer()->invalidate();
     RecordingDelegate first, second;
     CrewTagGetter* getter = CrewTagGetter::getInstance();
-    const auto emblemAsked = [this](size_t n) {
-        size_t seen = 0;
-        for (const std::string& r : Requests())
-            seen += r.find("emblem") != std::string::npos ? 1 : 0;
-        return seen >= n;
-    };
     getter->beginFetchingTags(&root, &first);
-    ASSERT_TRUE(PumpUntil([&] { return emblemAsked(1); }, [&root] { root.mServices()->MainUpdate(); }));
-    // The first emblem is still on its way while the second request takes the delegate.
+    ASSERT_TRUE(PumpUntil([&] { return EmblemsAsked() >= 1; }, [&root] { root.mServices()->MainUpdate(); }));
+    // The first emblem is held by the server while the second request takes the delegate.
     getter->beginFetchingTags(&root, &second);
-    ASSERT_TRUE(PumpUntil([&] { return emblemAsked(2); }, [&root] { root.mServices()->MainUpdate(); }));
+    ASSERT_TRUE(PumpUntil([&] { return EmblemsAsked() >= 2; }, [&root] { root.mServices()->MainUpdate(); }));
+    EXPECT_GE(getter->fetchesRunning(), 1u) << "the first fetch is still held";
+    m_fake.ReleaseHeld();
     getter->join();
     UiRunLoopRunDue();
     EXPECT_EQ(first.answers, 0);
@@ -348,6 +382,129 @@ TEST_F(QxPlayerInfoTest, ANewRequestWaitsForTheFetchInFlightAndTheCurrentDelegat
     EXPECT_EQ(second.got, "failed -1");
     EXPECT_EQ(getter->crewTag(), "ABCD");
     UiRunLoopReset();
+}
+
+// A getter that goes while its fetch is held does not wait for it: the fetch is cancelled and nobody hears of it.
+TEST_F(QxPlayerInfoTest, AGetterGoingHandsItsFetchOff)
+{
+    UiRunLoopReset();
+    UiSetMainThread();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_crew = "<Result><Status>1</Status><Clan Id=\"7\" Tag=\"ABCD\" IsSystemClan=\"1\" IsOpenClan=\"0\" />"
+                 "<Rank RankOrder=\"3\" /></Result>";
+        m_emblem = "";
+        m_stallEmblems = 1;
+    }
+    authSetCredentials("a@b.test", "pw");
+    const std::shared_ptr<Kinhall> owner = std::make_shared<Kinhall>();
+    Kinhall& root = *owner;
+    root.tickTimer()->invalidate();
+    RecordingDelegate delegate;
+    auto* getter = new CrewTagGetter();
+    getter->beginFetchingTags(&root, &delegate);
+    ASSERT_TRUE(PumpUntil([&] { return EmblemsAsked() >= 1; }, [&root] { root.mServices()->MainUpdate(); }));
+    delete getter;
+    // The held reply is let go only now: the getter went while it was still held.
+    m_fake.ReleaseHeld();
+    for (int i = 0; i < 50; ++i) {
+        UiRunLoopRunDue();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(delegate.answers, 0);
+    UiRunLoopReset();
+}
+
+// The emblem fetch keeps to the service's request bounds: a trickling server, a reply past the deadline, a body
+// larger than an emblem (announced or not) and a picture declaring a size no emblem has each end the fetch as a
+// failure.
+TEST_F(QxPlayerInfoTest, EmblemFetchKeepsToTheRequestBounds)
+{
+    UiRunLoopReset();
+    UiSetMainThread();
+    testkit::TempFolders folders;
+    const std::string small = folders.Root() + "/emblem.png";
+    ASSERT_TRUE(testkit::WritePng(small, 2, 3, PNG_COLOR_TYPE_RGBA, 8, std::vector<uint8_t>(2 * 3 * 4, 0x7F)));
+    const std::vector<uint8_t> smallBytes = testkit::ReadFile(small);
+    const std::string huge = Declaring(std::string(smallBytes.begin(), smallBytes.end()), 32000, 32000);
+    const auto raw = [](const std::string& body, size_t piece, int gapMs, bool announced) {
+        FakeReply r;
+        r.raw = "HTTP/1.1 200 OK\r\n" +
+                (announced ? "Content-Length: " + std::to_string(body.size()) + "\r\n" : std::string()) +
+                "Connection: close\r\n\r\n" + body;
+        r.rawPiece = piece;
+        r.rawGapMs = gapMs;
+        return r;
+    };
+    const struct {
+        const char* name;
+        FakeReply reply;
+        int32_t idleSeconds, deadlineSeconds;
+        const char* log;
+    } cases[] = {
+        {"2 bytes a second", raw(std::string(100, 't'), 1, 500, true), 1, 600, "(timed out)"},
+        {"steady past the deadline", raw(std::string(512 * 1024, 's'), 2048, 50, true), 0, 2, "(timed out)"},
+        {"a body announced past the cap", raw(std::string(size_t(kCrewEmblemMaxReplyBytes) + 1, 'b'), 0, 0, true), 0,
+         0, "(reply too large)"},
+        {"a body growing past the cap", raw(std::string(3 * 1024 * 1024, 'b'), 65536, 0, false), 0, 0,
+         "(reply too large)"},
+        {"a picture of 32000 x 32000", raw(huge, 0, 0, true), 0, 0, "Bad emblem image data downloaded."},
+    };
+    const std::shared_ptr<Kinhall> owner = std::make_shared<Kinhall>();
+    Kinhall& root = *owner;
+    root.tickTimer()->invalidate();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_crew = "<Result><Status>1</Status><Clan Id=\"7\" Tag=\"ABCD\" IsSystemClan=\"1\" "
+                     "IsOpenClan=\"0\" /><Rank RankOrder=\"3\" /></Result>";
+            m_emblemReply = c.reply;
+            m_useEmblemReply = true;
+            m_requests.clear();
+        }
+        httpSetTimeouts(c.idleSeconds, c.idleSeconds);
+        httpSetDeadlines(c.deadlineSeconds, c.deadlineSeconds);
+        onlinetest::LogCapture log;
+        RecordingDelegate delegate;
+        CrewTagGetter* getter = CrewTagGetter::getInstance();
+        getter->beginFetchingTags(&root, &delegate);
+        ASSERT_TRUE(PumpUntil([&] { return EmblemsAsked() >= 1; }, [&root] { root.mServices()->MainUpdate(); }));
+        ASSERT_TRUE(PumpUntil([&] { return getter->fetchesRunning() == 0; }, UiRunLoopRunDue));
+        UiRunLoopRunDue();
+        EXPECT_EQ(delegate.got, "failed -1");
+        EXPECT_EQ(delegate.answers, 1);
+        EXPECT_TRUE(log.Has(c.log));
+    }
+    httpSetTimeouts(0, 0);
+    httpSetDeadlines(0, 0);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_useEmblemReply = false;
+    }
+    UiRunLoopReset();
+}
+
+// Pictures up to the largest emblem side decode; a larger declared size, either way, is refused from the header.
+TEST(QxCrewEmblem, DecodingRefusesPicturesLargerThanAnEmblem)
+{
+    testkit::TempFolders folders;
+    const std::string path = folders.Root() + "/side.png";
+    ASSERT_TRUE(testkit::WritePng(path, kCrewEmblemMaxSide, 1, PNG_COLOR_TYPE_RGBA, 8,
+                                  std::vector<uint8_t>(kCrewEmblemMaxSide * 4, 0x11)));
+    const std::vector<uint8_t> bytes = testkit::ReadFile(path);
+    const std::string widest(bytes.begin(), bytes.end());
+    const std::shared_ptr<CrewEmblem> emblem = EmblemDecodePng(widest);
+    ASSERT_NE(emblem, nullptr);
+    EXPECT_EQ(emblem->width, int32_t(kCrewEmblemMaxSide));
+    EXPECT_EQ(emblem->rgba.size(), kCrewEmblemMaxSide * 4u);
+    EXPECT_EQ(EmblemDecodePng(Declaring(widest, kCrewEmblemMaxSide + 1, 1)), nullptr);
+    EXPECT_EQ(EmblemDecodePng(Declaring(widest, 1, kCrewEmblemMaxSide + 1)), nullptr);
+    testkit::AllocationWatch watch;
+    EXPECT_EQ(EmblemDecodePng(Declaring(widest, 32000, 32000)), nullptr);
+    if (testkit::AllocationWatch::Available())
+        EXPECT_LT(watch.Largest(), size_t(1024 * 1024));
+    EXPECT_EQ(EmblemDecodePng(""), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <net/if.h>
 #include <sys/socket.h>
 
@@ -238,6 +240,21 @@ TEST_F(SaveDataTest, UploadsEvery31SecondsWhenChangedAndRetriesAFailure)
     EXPECT_EQ(other.getInt("PlatformID"), 1);
 }
 
+// Numbers of a downloaded copy read as integers within the 32-bit range, whatever their size.
+TEST_F(SaveDataTest, DownloadedNumbersReadWithinTheIntegerRange)
+{
+    SaveData::cleanUp();
+    SaveData& d = Data();
+    const std::string file = "{\"version\":1, \"saveData\":{\"saveTime\":\"5\",\"big\":3e38,\"small\":-3e38,"
+                             "\"huger\":1e300,\"half\":-2.5}}";
+    d.succeededWithFileContents(std::vector<uint8_t>(file.begin(), file.end()));
+    EXPECT_EQ(d.getInt("big"), INT32_MAX);
+    EXPECT_EQ(d.getInt("small"), INT32_MIN);
+    EXPECT_EQ(d.getInt("huger"), INT32_MAX);
+    EXPECT_EQ(d.getInt("half"), -2);
+    EXPECT_EQ(d.getString("saveTime"), "5");
+}
+
 TEST_F(SaveDataTest, SyncKeepsTheLaterSaveTimeAndTheCloudWinsATie)
 {
     const struct {
@@ -250,6 +267,10 @@ TEST_F(SaveDataTest, SyncKeepsTheLaterSaveTimeAndTheCloudWinsATie)
         {"cloud older", -10, nullptr, "local"},
         {"tie", 0, nullptr, "cloud"},
         {"unparsable", 0, "{\"version\":1, \"saveData\":{\"k\":\"cl", "local"},
+        // Save times past any integer: the nearest one stands for them.
+        {"a huge number", 0, "{\"version\":1, \"saveData\":{\"k\":\"cloud\",\"saveTime\":1e300}}", "cloud"},
+        {"a huge negative number", 0, "{\"version\":1, \"saveData\":{\"k\":\"cloud\",\"saveTime\":-1e300}}",
+         "local"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

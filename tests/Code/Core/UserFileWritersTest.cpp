@@ -109,7 +109,8 @@ TEST_F(UserFileWritersTest, EveryRewrittenFileKeepsItsOldContentWhenAWriteFailsP
                 bool named = false;
                 for (const std::string& l : lines)
                     named = named || l.find(row.file) != std::string::npos;
-                EXPECT_EQ(named, fault.keepsOld);
+                // A failure names the file; so does a folder that could not be flushed after the rename.
+                EXPECT_EQ(named, fault.keepsOld || fault.step == OsFileStep::SyncFolder);
             }
             row.writeNew();
             EXPECT_EQ(testkit::ReadFile(User(row.file)), fresh) << "the next write";

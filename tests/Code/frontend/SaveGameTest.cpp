@@ -490,6 +490,8 @@ TEST_F(SaveGameTest, ASaveKilledOrFailingAtItsFlushOrRenameKeepsThePreviousSave)
         {"killed after the rename", OsFileStep::SyncFolder, 0, 0, true, 0, false},
         {"the data flush fails", OsFileStep::SyncFile, 0, EIO},
         {"the rename fails", OsFileStep::Rename, 0, EIO},
+        // Renamed: the slot holds the new save and loads it, so the save is reported done.
+        {"the folder flush fails", OsFileStep::SyncFolder, 0, EIO, false, 0, false},
     };
     for (const testkit::FileFault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -499,8 +501,8 @@ TEST_F(SaveGameTest, ASaveKilledOrFailingAtItsFlushOrRenameKeepsThePreviousSave)
         EXPECT_TRUE(testkit::RunWithFault(fault, "VRXQZsf1.b", [&] { result = CSaveGame::SaveToSlot(0, true); }));
         EXPECT_EQ(SlotBytes(0), fault.keepsOld ? previous : next);
         if (!fault.kill) {
-            EXPECT_EQ(result, 2);
-            EXPECT_EQ(S::saveErrorCode, S::kErrorClose);
+            EXPECT_EQ(result, fault.keepsOld ? 2 : 0);
+            EXPECT_EQ(S::saveErrorCode, fault.keepsOld ? S::kErrorClose : 0);
             EXPECT_FALSE(testkit::FileExists(temporary));
         }
     }

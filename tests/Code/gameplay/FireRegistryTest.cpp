@@ -193,6 +193,8 @@ TEST_F(FireRegistryTest, SpreadCellsWrapNegativeCoordinatesAndAgeOneCellPerFrame
     } rows[] = {
         {0.0f, 0.0f, 0},      {5.7f, 9.2f, 5 * 32 + 9},  {-0.5f, 0.5f, 0},        {-1.5f, -33.2f, 31 * 32 + 31},
         {33.0f, 65.0f, 33}, {-32.0f, 0.0f, 0},        {-3.5f, -20.2f, 29 * 32 + 12},
+        // Far out and not numbers at all: a script's fire can stand anywhere.
+        {3.0e10f, 5.0f, 5}, {-2.4e18f, 2.4e18f, 0}, {std::nanf(""), 7.0f, 7}, {INFINITY, -INFINITY, 0},
     };
     for (const auto& r : rows)
         EXPECT_EQ(CFireRegistry::SpreadCellOf(r.x, r.y), r.cell) << r.x << ", " << r.y;

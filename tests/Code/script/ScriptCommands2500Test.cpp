@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "Code/script/MissionCleanupList.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/scene/ModelDefStore.h"
+#include "Code/scene/SgCamera.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
@@ -515,6 +517,35 @@ TEST_F(Sc25CommandsTest, MenuColourToVehicle)
     EXPECT_EQ(car->colours[1], static_cast<uint8_t>(colour));
     EXPECT_EQ(car->colours[0], 250) << "no menu, no colour";
     CMenuBoxes::RemoveAll();
+}
+
+// Streaming around a point takes any coordinates and heading a script gives, under any field of view (a wide one
+// spreads the view's corners far out): far-out, infinite and NaN ones stream nothing in and the thread goes on.
+TEST_F(Sc25CommandsTest, LoadAroundTakesFarOutAndNonFiniteCoordinates)
+{
+    SgCamera* saved = CGameCamera::sceneCamera;
+    SgCamera wideCamera{};
+    wideCamera.viewWindow = {8.0e15f, 6.0e15f};
+    SgCamera* wide = &wideCamera;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float points[][4] = {
+        {-2.4024e18f, 3.0e18f, 10.0f, 45.0f}, {3.0e38f, -3.0e38f, 0.0f, 0.0f}, {1.0e9f, 20.0f, 0.0f, 1.0e30f},
+        {nan, 0.0f, 0.0f, 0.0f},          {0.0f, inf, 0.0f, 90.0f},      {10.0f, 10.0f, 0.0f, nan},
+        {100.0f, -200.0f, 10.0f, 30.0f},
+    };
+    for (SgCamera* camera : {saved, wide}) {
+        CGameCamera::sceneCamera = camera;
+        for (const auto& p : points) {
+            SCOPED_TRACE(testing::Message() << (camera == wide ? "wide " : "") << p[0] << " " << p[1] << " " << p[2]
+                                            << " " << p[3]);
+            ScriptCode code;
+            code.Label("s").Op(2571).Float(p[0]).Float(p[1]).Float(p[2]).Float(p[3]).Op(4).Global(kSc25A).Int(7);
+            Run(code);
+            EXPECT_EQ(Global(kSc25A), 7);
+        }
+    }
+    CGameCamera::sceneCamera = saved;
 }
 
 } // namespace

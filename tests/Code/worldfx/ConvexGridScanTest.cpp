@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <utility>
@@ -13,10 +14,13 @@ namespace {
 
 using Cell = std::pair<int32_t, int32_t>;   // row, column: sorts in the scan order
 
-std::vector<Cell> Scan(std::vector<CVec2> points)
+// Wide enough for every shape the tests draw.
+constexpr ConvexGridWindow kWide = ConvexGridWindowOf(1, 1000);
+
+std::vector<Cell> Scan(std::vector<CVec2> points, const ConvexGridWindow& window = kWide)
 {
     std::vector<Cell> cells;
-    ScanConvexGridCells(points.data(), static_cast<int32_t>(points.size()),
+    ScanConvexGridCells(points.data(), static_cast<int32_t>(points.size()), window,
                         [&](int32_t column, int32_t row) { cells.push_back({row, column}); });
     return cells;
 }
@@ -162,7 +166,7 @@ TEST(ConvexGridScanTest, DuplicatesEqualPointsThinTrianglesAndOutsideCells)
     std::vector<CVec2> four = {{1.5f, 0.5f}, {6.2f, 1.1f}, {5.5f, 6.7f}, {0.2f, 4.4f}};
     EXPECT_EQ(Scan(five), Scan(four));
     EXPECT_FALSE(Scan(four).empty());
-    ScanConvexGridCells(five.data(), 5, [](int32_t, int32_t) {});
+    ScanConvexGridCells(five.data(), 5, kWide, [](int32_t, int32_t) {});
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_TRUE(five[i].x == four[i].x && five[i].y == four[i].y) << i;
 
@@ -215,6 +219,56 @@ TEST(ConvexGridScanTest, ViewPolygonsInSectorAndBigCellUnits)
                                     big(cx + 500, cy + 800), big(cx - 500, cy + 800)};
     ExpectMatchesReference(far, rng, "big cells");
     EXPECT_EQ(Scan(far).front(), (Cell{14, 15}));
+}
+
+// The window cuts the cells before they become integers: huge points reach its edges, points that are not finite
+// give nothing.
+TEST(ConvexGridScanTest, TheWindowHoldsTheCellsAndPointsThatAreNotFiniteGiveNone)
+{
+    const ConvexGridWindow grid = ConvexGridWindowOf(4, 0);
+    const std::vector<CVec2> square = {{-2.5f, -2.5f}, {5.5f, -2.5f}, {5.5f, 5.5f}, {-2.5f, 5.5f}};
+    std::vector<Cell> all;
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t column = 0; column < 4; ++column)
+            all.push_back({row, column});
+    EXPECT_EQ(Scan(square, grid), all);
+    // Within the window the cells are the unbounded scan's.
+    std::vector<Cell> inside;
+    for (const Cell& c : Scan(square))
+        if (c.first >= 0 && c.first < 4 && c.second >= 0 && c.second < 4)
+            inside.push_back(c);
+    EXPECT_EQ(inside, all);
+    EXPECT_TRUE(Scan({{10.0f, 10.0f}, {12.0f, 10.0f}, {11.0f, 12.0f}}, grid).empty()) << "wholly outside";
+    EXPECT_EQ(Scan(square, ConvexGridWindowOf(4, 2)).size(), 64u) << "a margin of two cells";
+
+    const float huge = 3.0e38f;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // The count of cells, or -1 for some within the window.
+    const struct {
+        const char* name;
+        std::vector<CVec2> points;
+        int32_t cells;
+    } cases[] = {
+        {"huge triangle", {{-huge, -huge}, {huge, -huge}, {0.0f, huge}}, 16},
+        {"far-out corners", {{-2.4e18f, -1.0e18f}, {-2.4e18f, 2.0e18f}, {3.0f, 2.0f}}, -1},
+        {"a huge corner", {{1.5f, 1.5f}, {2.5f, 1.5f}, {huge, huge}}, -1},
+        {"not a number", {{1.0f, 1.0f}, {nan, 2.0f}, {3.0f, 1.0f}}, 0},
+        {"infinite", {{1.0f, 1.0f}, {2.0f, inf}, {3.0f, 1.0f}}, 0},
+        {"minus infinity", {{-inf, 1.0f}, {2.0f, 3.0f}, {3.0f, 1.0f}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Cell> cells = Scan(c.points, grid);
+        for (const Cell& cell : cells) {
+            EXPECT_TRUE(cell.first >= 0 && cell.first < 4 && cell.second >= 0 && cell.second < 4)
+                << cell.first << " " << cell.second;
+        }
+        if (c.cells >= 0)
+            EXPECT_EQ(cells.size(), static_cast<size_t>(c.cells));
+        else
+            EXPECT_FALSE(cells.empty());
+    }
 }
 
 } // namespace

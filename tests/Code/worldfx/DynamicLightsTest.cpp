@@ -293,6 +293,11 @@ TEST_F(GroundSpotsTest, PoolsFollowTheModeTheFogAndTheCutscene)
     // No ground within 20 below the light: no pool.
     CGameCamera::cameraMatrix.position = CVec3(20.0f, 20.0f, 30.0f);
     EXPECT_TRUE(Sprites(DYNAMIC_LIGHT_POINT, 2, CVec3(20.0f, 20.0f, 25.0f)).empty());
+    // A light far beyond the world over ground (something a script placed out there) casts none either.
+    const CVec3 far(3.0e9f, -3.0e9f, 4.0f);
+    CGameCamera::cameraMatrix.position = far + CVec3(0.0f, 0.0f, 8.0f);
+    CDynamicLights::groundCache[0] = CDynamicLights::GroundHeight{far.x, far.y, far.z, 0.0f, true};
+    EXPECT_TRUE(Sprites(DYNAMIC_LIGHT_POINT, 2, far).empty());
 }
 
 TEST_F(GroundSpotsTest, SpotPoolsLieAheadAlongTheDirection)
