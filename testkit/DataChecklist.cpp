@@ -7,6 +7,7 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TouchControls.h"
+#include "Code/scene/AnimClipUses.h"
 #include "Code/scene/AnimLibrary.h"
 #include "Code/vehicles/HandlingData.h"
 #include "testkit/SampleWorld.h"
@@ -186,8 +187,51 @@ std::string NamesSection()
     return text;
 }
 
+// The clips the player's own moves start, from the game's table of them: per group, the clip names of each move and
+// what the player cannot do without them.
+std::string PlayerClipsSection()
+{
+    std::string text = std::string(kEnd) + "Clips the player's own moves start" + kEnd + kEnd +
+                       Para("Each line: the group's number and name and its animation block, the clips it looks up "
+                            "there for one of the player's moves, and what he cannot do without them. A move whose "
+                            "clip is missing is over at once (one that loops, such as a stance, holds nothing); the "
+                            "game tells the missing clip once, with these words, when the move first starts. A group "
+                            "whose block is in no archive lacks all of them.") +
+                       kEnd;
+    CAnimLibrary::ResetGroupDefinitions();
+    for (int32_t g = 0; g < CAnimLibrary::kBuiltInGroupCount; ++g) {
+        const CAnimGroupDef* def = CAnimLibrary::GetGroupDefinition(g);
+        if (!def || !def->names || !def->descriptors)
+            continue;
+        for (int32_t r = 0; r < CAnimClipUses::RowCount(); ++r) {
+            const CAnimClipUse& row = CAnimClipUses::Rows()[r];
+            if (g < row.firstGroup || g > row.lastGroup)
+                continue;
+            std::string clips;
+            for (int32_t k = 0; k < def->animCount; ++k) {
+                const int32_t id = def->descriptors[0].animId + k;
+                const std::string name(def->names[k], strnlen(def->names[k], CAnimLibrary::kAnimNameSize));
+                if (id < row.firstId || id > row.lastId || name.empty() ||
+                    clips.find(" " + name + ",") != std::string::npos)
+                    continue;
+                clips += " " + name + ",";
+            }
+            if (clips.empty())
+                continue;
+            clips.pop_back();
+            text += Wrapped("  ", std::to_string(g) + " " + def->name + " (block " + def->blockName + "):" + clips +
+                                      ": " + row.lost,
+                            "      ");
+        }
+    }
+    return text;
+}
+
 } // namespace
 
-std::string DataChecklist() { return StartUpSection() + TouchSection() + TextSection() + NamesSection(); }
+std::string DataChecklist()
+{
+    return StartUpSection() + TouchSection() + TextSection() + NamesSection() + PlayerClipsSection();
+}
 
 } // namespace testkit

@@ -1,5 +1,6 @@
 #include "testkit/TaskTestWorld.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -63,9 +64,18 @@ void AddGroupClips(int32_t group, const std::map<int32_t, float>& lengths, std::
     const CAnimGroupDef* def = CAnimLibrary::GetGroupDefinition(group);
     if (!def || !def->names || !def->descriptors)
         return;
-    for (int32_t k = 0; k < def->animCount; ++k) {
+    auto lengthOf = [&](int32_t k) {
         const auto it = lengths.find(def->descriptors[k].animId);
-        const float length = it != lengths.end() ? it->second : 1.0f;
+        return it != lengths.end() ? it->second : 1.0f;
+    };
+    for (int32_t k = 0; k < def->animCount; ++k) {
+        const float length = lengthOf(k);
+        // A clip left out is left out for every id that names it.
+        bool leftOut = false;
+        for (int32_t j = 0; j < def->animCount; ++j)
+            leftOut = leftOut || (lengthOf(j) < 0.0f && std::strncmp(def->names[j], def->names[k], 24) == 0);
+        if (leftOut)
+            continue;
         const std::vector<ClipKeyRecord> keys = {{{0, 0, 0, 1}, 0.0f, {0, 0, 0}}, {{0, 0, 0, 1}, length, {0, 0, 0}}};
         AnimFileSequence root{"root", 1, "", -1, -1, {}, ClipKeyData(keys, false, false)};
         const std::string_view name = def->names[k];

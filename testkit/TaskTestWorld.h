@@ -18,7 +18,8 @@ class TempFolders;
 constexpr int32_t kAttractorKindByte = 36;
 
 // The ped animation file of the default group: every clip the group names (block "ped"), each one second long unless
-// the map gives the length in seconds for its anim id.
+// the map gives the length in seconds for its anim id; a negative length leaves the clip out (and with it every id
+// that names the same clip), as data that lacks it.
 std::vector<uint8_t> DefaultGroupAnimFile(const std::map<int32_t, float>& lengths);
 // The same for further groups: the clips every group names, packed under the block name given; groups that read the
 // same block share the file.

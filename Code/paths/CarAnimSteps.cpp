@@ -470,27 +470,37 @@ bool CTaskSimpleCarJumpOut::Perform(CPedEntity* ped)
         StartAnim(ped);
         return false;
     }
-    if (!anim)
-        return finished;
-    if (anim->currentTime > ExitTime(vehicle)) {
-        CTaskSimpleRemoveFromCar remove(vehicle, door, 1);
-        remove.releaseDoorBits = releaseDoorBits;
-        remove.releasePedCount = releasePedCount;
-        remove.Perform(ped);
-        CCarDoorAccess::StopPartialAnimsAndIdle(ped);
-        const CPlacementMatrix& m = vehicle->GetFullMatrix();
-        float h = vehicle->GetHeading();
-        if (m.up.z < 0.0f)
-            h += kPi;
-        ped->heading = ped->desiredHeading = WrapAngleToPi(h);
-        ped->moveSpeed = vehicle->moveSpeed;
-        ped->ignoredEntity = vehicle;
-        ped->SetPedFlag(PED_FLAG_DEATH_CLEARED_B, true);
-        RaiseDoorDamage(vehicle, door);
-    } else if (IsCar(vehicle)) {
-        DriveDoor(ped, -1.0f);
+    if (!anim) {
+        // An anim over before its exit time (one the data has no clip for, or none to play) leaves the seat as it
+        // ends: the jumper is never left in the seat of a step that is over.
+        if (!finished)
+            return false;
+        LeaveSeat(ped);
+        return false;
     }
+    if (anim->currentTime > ExitTime(vehicle))
+        LeaveSeat(ped);
+    else if (IsCar(vehicle))
+        DriveDoor(ped, -1.0f);
     return false;
+}
+
+void CTaskSimpleCarJumpOut::LeaveSeat(CPedEntity* ped)
+{
+    CTaskSimpleRemoveFromCar remove(vehicle, door, 1);
+    remove.releaseDoorBits = releaseDoorBits;
+    remove.releasePedCount = releasePedCount;
+    remove.Perform(ped);
+    CCarDoorAccess::StopPartialAnimsAndIdle(ped);
+    const CPlacementMatrix& m = vehicle->GetFullMatrix();
+    float h = vehicle->GetHeading();
+    if (m.up.z < 0.0f)
+        h += kPi;
+    ped->heading = ped->desiredHeading = WrapAngleToPi(h);
+    ped->moveSpeed = vehicle->moveSpeed;
+    ped->ignoredEntity = vehicle;
+    ped->SetPedFlag(PED_FLAG_DEATH_CLEARED_B, true);
+    RaiseDoorDamage(vehicle, door);
 }
 
 bool CTaskSimpleCarJumpOut::AlignPed(CPedEntity* ped)

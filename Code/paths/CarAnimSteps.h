@@ -178,6 +178,10 @@ public:
 protected:
     int32_t StepAnim(CPedEntity* ped) override;
     float StepBlend() const override { return 8.0f; }
+
+private:
+    // Out of the seat with the vehicle's speed, facing its way, the door it leaves by damaged open.
+    void LeaveSeat(CPedEntity* ped);
 };
 
 // Type 834: falls out of the vehicle.

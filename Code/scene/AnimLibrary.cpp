@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <strings.h>
 
@@ -12,6 +13,7 @@
 #include "Code/render/GameAlloc.h"
 #include "Code/render/LoadingScreen.h"
 #include "Code/scene/AnimBlendAssociation.h"
+#include "Code/scene/AnimClipUses.h"
 #include "Code/scene/ClumpAnimState.h"
 #include "Code/scene/ClumpSkin.h"
 #include "Code/scene/ModelDefStore.h"
@@ -537,6 +539,8 @@ char g_nextAnimBlockFile[64];
 std::mutex g_missingClipMutex;
 bool g_groupsGiven[CAnimLibrary::kGroupDefCount];
 bool g_groupsTold[CAnimLibrary::kGroupDefCount];
+// The clips told missing at their use: group and name key (the id for a slot without a name).
+std::set<uint64_t> g_clipsTold;
 } // namespace
 
 void CAnimLibrary::SetBlockFileName(const char* fileName)
@@ -584,6 +588,45 @@ void CAnimLibrary::CheckGroupClips(int32_t group)
                 missingCount == 1 ? "it" : "them");
 }
 
+bool CAnimLibrary::TellIfClipMissing(int32_t group, int32_t animId)
+{
+    const CAnimGroupDef* def = GetGroupDefinition(group);
+    if (!def || !def->names || !def->descriptors || def->animCount <= 0)
+        return false;
+    const int32_t slot = animId - def->descriptors[0].animId;
+    const char* name = slot >= 0 && slot < def->animCount ? def->names[slot] : "";
+    const int32_t blockIndex = GetBlockIndex(def->blockName);
+    const CAnimBlock* block = GetBlock(blockIndex);
+    const CAnimTemplateGroup* built = GetTemplateGroup(group);
+    if (block && (!block->loaded || !built || built->numTemplates <= 0))
+        return false;   // still to be read
+    if (block && name[0]) {
+        const CAnimAssocTemplate* t = GetTemplate(group, animId);
+        if (t && t->clip)
+            return false;
+    }
+    const uint32_t key = name[0] ? NameKeyUpperCase(name) : static_cast<uint32_t>(animId);
+    {
+        std::lock_guard<std::mutex> lock(g_missingClipMutex);
+        if (!g_clipsTold.insert(static_cast<uint64_t>(group) << 32 | key).second)
+            return true;
+    }
+    const char* lost = CAnimClipUses::Lost(group, animId);
+    const std::string without = lost ? std::string("without it the player cannot ") + lost
+                                     : std::string("peds go on without it");
+    const char* file = block && blockIndex < kMaxBlocks ? g_animBlockFiles[blockIndex] : "";
+    const std::string from = !block     ? std::string("the data has no animation block \"") + def->blockName + "\", so it"
+                             : file[0] ? std::string("animation block \"") + block->name + "\" (file " + file + ")"
+                                       : std::string("animation block \"") + block->name + "\"";
+    if (name[0])
+        OsLogFormat("anim group %d \"%s\": %s has no clip \"%s\" (animation %d); %s", group, def->name,
+                    from.c_str(), name, animId, without.c_str());
+    else
+        OsLogFormat("anim group %d \"%s\" names no clip for animation %d; %s", group, def->name, animId,
+                    without.c_str());
+    return true;
+}
+
 // Blocks, clips and files
 
 void CAnimLibrary::StaticInit()
@@ -601,6 +644,10 @@ void CAnimLibrary::Initialise()
     nextFreeClip = 0;
     blockCount = 0;
     ResetGroupDefinitions();
+    {
+        std::lock_guard<std::mutex> lock(g_missingClipMutex);
+        g_clipsTold.clear();
+    }
     CAnimClipCache::Init();
 }
 

@@ -61,6 +61,11 @@ public:
     // A group given to a ped: once its templates are built (now, or when its block loads), the clips they name and
     // the block lacks are told in one line, once per group: the group, the names looked for, the block and its file.
     static void CheckGroupClips(int32_t group);
+    // Whether the data lacks the clip of (group, id): the group's block has no clip of the name, the group names
+    // none for the id, or no block of the group's name is in the data at all. A block still to be read (streamed in
+    // later) lacks nothing yet. A missing clip is told once per group and clip: the group, the block and its file,
+    // the clip and what the player cannot do without it.
+    static bool TellIfClipMissing(int32_t group, int32_t animId);
     // The file the next block read comes from, told in the reports about that block.
     static void SetBlockFileName(const char* fileName);
 

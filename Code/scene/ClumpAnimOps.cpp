@@ -66,7 +66,10 @@ CAnimBlendAssociation* CAnimBlendAssociation::GetNextWithFlags(uint16_t mask) co
 CAnimBlendAssociation* AnimClumpAddAssociation(SgClump* clump, int32_t groupId, int32_t animId)
 {
     const CAnimTemplateGroup* group = CAnimLibrary::GetTemplateGroup(groupId);
-    if (!AnimClumpGetState(clump) || !group || !CAnimLibrary::GetTemplate(groupId, animId))
+    const CAnimAssocTemplate* assocTemplate = CAnimLibrary::GetTemplate(groupId, animId);
+    if (!assocTemplate || !assocTemplate->clip)
+        CAnimLibrary::TellIfClipMissing(groupId, animId);
+    if (!AnimClumpGetState(clump) || !group || !assocTemplate)
         return nullptr;
     CAnimBlendAssociation* association = group->CreateAssociation(animId);
     if (association)
@@ -87,6 +90,9 @@ CAnimBlendAssociation* AnimClumpAddClip(SgClump* clump, CAnimClip* clip, uint16_
 CAnimBlendAssociation* AnimClumpBlendAnimation(SgClump* clump, int32_t groupId, int32_t animId, float d)
 {
     const CAnimAssocTemplate* assocTemplate = CAnimLibrary::GetTemplate(groupId, animId);
+    // A clip the data lacks still makes an association: it plays nothing and finishes at its first update.
+    if (!assocTemplate || !assocTemplate->clip)
+        CAnimLibrary::TellIfClipMissing(groupId, animId);
     if (!AnimClumpGetState(clump) || !assocTemplate)
         return nullptr;
     const uint16_t kindMask = ANIM_ASSOC_PARTIAL | ANIM_ASSOC_SEPARATE_LAYER;
@@ -107,7 +113,8 @@ CAnimBlendAssociation* AnimClumpBlendAnimation(SgClump* clump, int32_t groupId, 
     }
     if (match) {
         match->blendDelta = (1.0f - match->blendAmount) * d;
-        if (match->clip && match->currentTime == match->clip->length)
+        // One without a clip has the length 0: it is at its end too, and starts (and so finishes) again.
+        if (match->currentTime == (match->clip ? match->clip->length : 0.0f))
             match->Start(0.0f);
         if (match->clip)
             match->clip->Prepare();

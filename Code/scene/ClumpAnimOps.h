@@ -6,6 +6,9 @@
 // Starting, blending, finding and stopping the associations of a clump. New associations go to the head of the
 // clump's list; "first" means newest first.
 
+// Starting a library animation whose clip the data lacks tells so once (CAnimLibrary::TellIfClipMissing); its
+// association plays nothing and, unless it loops, finishes at its first update.
+
 // New association of a library animation at full blend; null when the template or the association cannot be made.
 CAnimBlendAssociation* AnimClumpAddAssociation(SgClump* clump, int32_t groupId, int32_t animId);
 CAnimBlendAssociation* AnimClumpAddClip(SgClump* clump, CAnimClip* clip, uint16_t flags);

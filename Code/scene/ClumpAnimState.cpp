@@ -581,6 +581,29 @@ void AnimClumpDestroyAssociations(SgClump* clump)
         delete state->head.next->owner;   // each unlinks itself
 }
 
+namespace {
+
+// A non-looping association at its end: delete-at-end becomes delete-once-faded, and a pending finish callback is
+// called once.
+void FinishAssociation(CAnimBlendAssociation* assoc)
+{
+    if (assoc->flags & ANIM_ASSOC_DELETE_AT_END) {
+        assoc->flags = static_cast<uint16_t>((assoc->flags & ~ANIM_ASSOC_DELETE_AT_END) | ANIM_ASSOC_DELETE_FADED);
+        assoc->blendDelta = -4.0f;
+    }
+    if (assoc->callbackKind == ANIM_CALLBACK_FINISH) {
+        // The default callback takes its place before the call, which may delete the association.
+        CAnimBlendCallback fn = assoc->callback;
+        void* data = assoc->callbackData;
+        assoc->callback = CDefaultAnimCallback::DefaultAnimCB;
+        assoc->callbackData = nullptr;
+        if (fn)
+            fn(assoc, data);
+    }
+}
+
+} // namespace
+
 void AnimClumpUpdate(SgClump* clump, bool visible, float dt)
 {
     CClumpAnimState* state = AnimClumpGetState(clump);
@@ -660,7 +683,16 @@ void AnimClumpUpdate(SgClump* clump, bool visible, float dt)
         if (!(assoc->flags & ANIM_ASSOC_PLAYING))
             continue;
         const float length = assoc->clip ? assoc->clip->length : 0.0f;
-        // A clip of length 0 stops here instead of wrapping forever.
+        if (length <= 0.0f) {
+            // Nothing to play (a clip the data lacks, or one of no length): it stops here instead of wrapping for
+            // ever, and one that does not loop finishes at once, so that whoever waits for its end is not kept
+            // waiting.
+            assoc->flags &= static_cast<uint16_t>(~ANIM_ASSOC_PLAYING);
+            assoc->currentTime = 0.0f;
+            if (!(assoc->flags & ANIM_ASSOC_LOOPING))
+                FinishAssociation(assoc);
+            continue;
+        }
         if (assoc->currentTime >= length) {
             assoc->flags &= static_cast<uint16_t>(~ANIM_ASSOC_PLAYING);
             continue;
@@ -675,20 +707,7 @@ void AnimClumpUpdate(SgClump* clump, bool visible, float dt)
             continue;
         }
         assoc->currentTime = length;
-        if (assoc->flags & ANIM_ASSOC_DELETE_AT_END) {
-            // Delete-at-end becomes delete-once-faded.
-            assoc->flags = static_cast<uint16_t>((assoc->flags & ~ANIM_ASSOC_DELETE_AT_END) | ANIM_ASSOC_DELETE_FADED);
-            assoc->blendDelta = -4.0f;
-        }
-        if (assoc->callbackKind == ANIM_CALLBACK_FINISH) {
-            // The default callback takes its place before the call, which may delete the association.
-            CAnimBlendCallback fn = assoc->callback;
-            void* data = assoc->callbackData;
-            assoc->callback = CDefaultAnimCallback::DefaultAnimCB;
-            assoc->callbackData = nullptr;
-            if (fn)
-                fn(assoc, data);
-        }
+        FinishAssociation(assoc);
     }
     if (SgFrame* frame = SgClumpGetFrame(clump))
         SgFrameMarkDirty(frame);

@@ -336,6 +336,15 @@ bool CTaskSimpleFight::Perform(CPedEntity* ped)
         }
     }
 
+    // The player is not held in a stance or a shuffle the data has no clip for: once no move plays and none is asked
+    // for, he leaves the fight, walking on when he pushes on.
+    if (player && stanceAnim && !strikeAnim && requestedCommand != FIGHT_BLOCK && !IsStrike(requestedCommand) &&
+        lastCommand < FIGHT_LEAVE_IDLE) {
+        const bool pushing = requestedCommand >= FIGHT_STEP_FIRST && requestedCommand <= FIGHT_STEP_LAST;
+        if (!stanceAnim->clip || (pushing && ShuffleMissing()))
+            requestedCommand = pushing ? FIGHT_LEAVE_WALKING : FIGHT_LEAVE_IDLE;
+    }
+
     if (heldGroup != kNoGroup && !blockHeld) {
         int32_t index = -1;
         if (BlockLoadedForGroup(heldGroup, &index)) {
@@ -975,6 +984,14 @@ void CTaskSimpleFight::HitObject(CPedEntity* attacker, CObjectEntity* object, co
         attacker->weaponSoundEmitter.OnPedWeaponEvent(155);
     PlayMoveSound(attacker, false, 0.0f);
     CFxSystem::EmitSmallSmokePuff(point, normal);
+}
+
+bool CTaskSimpleFight::ShuffleMissing()
+{
+    bool missing = false;
+    for (int32_t id = kAnimShuffleFwd; id <= kAnimShuffleRight; ++id)
+        missing = CAnimLibrary::TellIfClipMissing(kGroupStandard, id) || missing;
+    return missing;
 }
 
 void CTaskSimpleFight::UpdateShuffle(CPedEntity* ped)

@@ -87,6 +87,8 @@ public:
     static CCollisionShape ms_probeShape;
     static CCollisionShapeData ms_probeShapeData;
     void UpdateShuffle(CPedEntity* ped);
+    // Whether the data lacks any of the player's four shuffle clips (told once each).
+    static bool ShuffleMissing();
     // The damage of the current move from the attacker, truncated.
     int32_t StrikeDamage(const CPedEntity* attacker) const;
     static void AnimCB(CAnimBlendAssociation* association, void* task);

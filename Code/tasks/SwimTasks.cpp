@@ -450,6 +450,9 @@ void CTaskSimpleSwim::UpdateAnims(CPedEntity* ped)
             blockReady = true;
         } else if (index >= 0) {
             CResourceStreamer::RequestResource(index + kAnimBlockResourceBase, kKeepRequest);
+        } else if (CAnimLibrary::TellIfClipMissing(kSwimGroup, kAnimBreast)) {
+            // No swim block in the data at all: nothing is waited for, the strokes it lacks play nothing.
+            blockReady = true;
         }
     }
 

@@ -19,6 +19,8 @@
 #include "Code/Core/GameFlow.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TouchControls.h"
+#include "Code/scene/AnimClipUses.h"
+#include "Code/scene/AnimLibrary.h"
 #include "testkit/DataChecklist.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
@@ -141,6 +143,53 @@ TEST(DataChecklist, TheChecklistNamesEveryItemTheTableHolds)
     for (const char* position : CTouchControls::layoutPositionNames)
         EXPECT_NE(text.find(position), std::string::npos) << position;
     EXPECT_NE(text.find("FEH_LAN: FEL_ENG FEL_FRE"), std::string::npos) << "the settings table's keys";
+}
+
+// Every clip the player's own moves start, per group, with what he cannot do without it, as the game's table holds
+// them.
+TEST(DataChecklist, TheChecklistNamesEveryClipThePlayersMovesStartWithWhatIsLost)
+{
+    const std::string text = testkit::DataChecklist();
+    // The entries of the section, each joined back into one line.
+    const size_t section = text.find("Clips the player's own moves start");
+    ASSERT_NE(section, std::string::npos);
+    std::vector<std::string> entries;
+    std::istringstream lines(text.substr(section));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("      ", 0) == 0 && !entries.empty())
+            entries.back() += " " + line.substr(6);
+        else if (line.rfind("  ", 0) == 0)
+            entries.push_back(line.substr(2));
+    }
+    CAnimLibrary::ResetGroupDefinitions();
+    int32_t checked = 0;
+    for (int32_t r = 0; r < CAnimClipUses::RowCount(); ++r) {
+        const CAnimClipUse& row = CAnimClipUses::Rows()[r];
+        for (int32_t g = row.firstGroup; g <= row.lastGroup; ++g) {
+            const CAnimGroupDef* def = CAnimLibrary::GetGroupDefinition(g);
+            ASSERT_NE(def, nullptr);
+            const std::string head = std::to_string(g) + " " + def->name + " (block " + def->blockName + "):";
+            const std::string tail = std::string(": ") + row.lost;
+            for (int32_t k = 0; k < def->animCount; ++k) {
+                const int32_t id = def->descriptors[0].animId + k;
+                if (id < row.firstId || id > row.lastId || !def->names[k][0])
+                    continue;
+                const std::string name = std::string(" ") + def->names[k];
+                const bool listed = std::any_of(entries.begin(), entries.end(), [&](const std::string& e) {
+                    return e.rfind(head, 0) == 0 && e.size() >= tail.size() &&
+                           e.compare(e.size() - tail.size(), tail.size(), tail) == 0 &&
+                           (e.find(name + ",") != std::string::npos || e.find(name + ":") != std::string::npos);
+                });
+                EXPECT_TRUE(listed) << head << name << tail;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000) << "the vehicle groups alone name 40 clips each";
+    // The fight's punch of the bare-fisted style, as a data author reads it.
+    EXPECT_NE(text.find("  33 melee_1 (block ped): melee_1_strike_a, melee_1_strike_b"), std::string::npos);
 }
 
 } // namespace data_checklist

@@ -259,6 +259,31 @@ TEST_F(CarAnimStepsTest, JumpOutLeavesTheSeatPastTheVehiclesThreshold)
     delete car;
 }
 
+// A jump whose anim is over before the exit time (the data has no clip for it: it finishes at its first update)
+// still takes the ped out of the seat, and then ends.
+TEST_F(CarAnimStepsTest, AJumpOutWhoseAnimEndsBeforeTheExitTimeStillLeavesTheSeat)
+{
+    CPedEntity* ped = Ped();
+    CCarEntity* car = Car();
+    car->SetDriver(ped);
+    car->moveSpeed = CVec3(0.0f, 0.5f, 0.0f);
+    ped->SetVehicle(car);
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    CTaskSimpleCarJumpOut step(car, DOOR_LEFT_FRONT, nullptr);
+    CAnimBlendAssociation anim;
+    anim.animId = 384;
+    EXPECT_FALSE(step.Perform(ped));
+    step.anim = &anim;
+    anim.SetFinishCallback(CTaskSimpleCarAnimStep::FinishCB, &step);
+    CTaskSimpleCarAnimStep::FinishCB(&anim, &step);   // at time 0, short of the car's 0.07
+    EXPECT_FALSE(step.Perform(ped));
+    EXPECT_FALSE(ped->IsInVehicle());
+    EXPECT_EQ(car->driver, nullptr);
+    EXPECT_EQ(ped->moveSpeed.y, car->moveSpeed.y);
+    EXPECT_TRUE(step.Perform(ped)) << "out of the seat, the step is over";
+    delete car;
+}
+
 TEST_F(CarAnimStepsTest, CloseFromInsideDrivesTheDoorShut)
 {
     CPedEntity* ped = Ped();

@@ -6,6 +6,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/WaypointList.h"
 #include "Code/frontend/SerialStream.h"
+#include "Code/paths/CarAnimGroupRecord.h"
 #include "Code/paths/CarStepTasks.h"
 #include "Code/scene/AnimBlendAssociation.h"
 #include "Code/streaming/CollisionShape.h"
@@ -238,6 +239,28 @@ TEST(CarAnimStepStartTest, AnAnimThatCannotPlayEndsTheStepAtOnce)
     EXPECT_FALSE(waiting.Perform(bare));
     EXPECT_EQ(waiting.finishes, 0);
     delete bare;
+    delete v;
+}
+
+// A step whose group is there but lacks the step's clip (the data has no get-in clip) is over at the anim's first
+// update, through its finish callback, as if the clip had played through.
+TEST(CarAnimStepStartTest, AStepWhoseClipTheDataLacksEndsAtTheFirstUpdate)
+{
+    testkit::TaskTestWorld world({{359, -1.0f}}, {88});
+    ASSERT_TRUE(world.Ok());
+    CPedEntity* ped = world.AddPed();
+    auto* v = new CVehicleEntity(1);
+    CCarAnimGroupRecord& record = CCarAnimGroupRecord::ForVehicle(v);
+    const CCarAnimGroupRecord kept = record;
+    record.groupA = record.groupB = CAR_ANIM_GROUP_FIRST;
+    TestAnimStep step(v, DOOR_LEFT_FRONT, nullptr);
+    EXPECT_FALSE(step.Perform(ped));
+    record = kept;
+    ASSERT_NE(step.anim, nullptr) << "the group is there: the anim starts";
+    EXPECT_EQ(step.anim->clip, nullptr);
+    world.AdvanceAnims();
+    EXPECT_EQ(step.finishes, 1);
+    EXPECT_TRUE(step.Perform(ped));
     delete v;
 }
 

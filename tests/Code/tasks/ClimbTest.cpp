@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 #include <memory>
 
@@ -29,6 +31,9 @@ constexpr uint64_t kClimbable = 1ull << 41;
 // height.
 class ClimbTest : public ::testing::Test {
 protected:
+    ClimbTest() = default;
+    // The ped file with the clip lengths given (a negative length leaves a clip out).
+    explicit ClimbTest(const std::map<int32_t, float>& lengths) : world(lengths) {}
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
@@ -322,6 +327,38 @@ TEST_F(ClimbTest, SaveRecordKeepsAVehicleByHandleAndDropsABuilding)
     a.reset();
     testkit::savestream::StartWriting();
     delete train;
+}
+
+} // namespace
+
+namespace {
+
+// The data without the climbing clips: a climb onto a low ledge, or onto one with no floor behind it, goes through
+// its stages without waiting on a clip and ends.
+class ClimbWithoutClipsTest : public ClimbTest {
+protected:
+    ClimbWithoutClipsTest()
+        : ClimbTest({{128, -1.0f}, {129, -1.0f}, {130, -1.0f}, {131, -1.0f}, {132, -1.0f}, {133, -1.0f}, {134, -1.0f}})
+    {
+    }
+};
+
+TEST_F(ClimbWithoutClipsTest, AClimbWithoutItsClipsEnds)
+{
+    for (const float back : {3.0f, 0.8f}) {
+        CBuildingEntity* wall = Wall(0.6f, back, 1.2f);
+        const CVec3 grab(0.0f, 0.6f, 1.2f);
+        CPedEntity* ped = world.AddPed();
+        ped->SetPosition(StagePoint(grab, -0.4f, 0.0f));
+        ped->mind->taskManager.AssignPrimary(new CTaskSimpleClimb(wall, grab, 0, 2, true, 0.0f), 3);
+        int32_t frames = 0;
+        while (ped->mind->taskManager.GetPrimary(3) && frames < 300) {
+            world.Frame();
+            ++frames;
+        }
+        EXPECT_LT(frames, 100) << "back " << back;
+        CWorldGrid::RemoveEntity(wall);
+    }
 }
 
 } // namespace

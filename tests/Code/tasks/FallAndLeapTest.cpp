@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 #include <utility>
 #include <memory>
@@ -48,6 +50,9 @@ constexpr int32_t kPedSphereModel = TaskTestWorld::kFirstBoxModel + TaskTestWorl
 
 class FallAndLeapTest : public ::testing::Test {
 protected:
+    FallAndLeapTest() = default;
+    // The ped file with the clip lengths given (a negative length leaves a clip out).
+    explicit FallAndLeapTest(const std::map<int32_t, float>& lengths) : world(lengths) {}
     SpeechLog speech;
     void SetUp() override
     {
@@ -734,6 +739,44 @@ TEST_F(FallAndLeapTest, TheLeapStopsForItsOwnDeathAndAsksItsStepOtherwise)
     EXPECT_TRUE(leap->RequestAbort(ped, ABORT_URGENCY_URGENT, &killed));
     EXPECT_FALSE(ped->HasPedFlag(PED_FLAG_FALLING));
     EXPECT_TRUE(leap->RequestAbort(ped, ABORT_URGENCY_URGENT, &death));
+}
+
+} // namespace
+
+namespace {
+
+// The data without the jump's and the fall's clips: the take-off and the landing are over at once, and the leap
+// ends as soon as he touches down.
+class FallAndLeapWithoutClipsTest : public FallAndLeapTest {
+protected:
+    FallAndLeapWithoutClipsTest()
+        : FallAndLeapTest({{116, -1.0f}, {117, -1.0f}, {118, -1.0f}, {119, -1.0f}, {120, -1.0f}, {121, -1.0f},
+                           {122, -1.0f}, {123, -1.0f}})
+    {
+    }
+};
+
+TEST_F(FallAndLeapWithoutClipsTest, ALeapWithoutItsClipsTakesOffAtOnceAndEndsOnTouchingDown)
+{
+    auto* leap = new CTaskComplexLeap(0);
+    player->SetPedFlag(PED_FLAG_ON_GROUND, true);
+    player->mind->taskManager.AssignPrimary(leap, 3);
+    world.Frame();
+    const int32_t frames = RunTakeOff(player, leap);
+    EXPECT_LE(frames, 3) << "no launch clip to play out";
+    ASSERT_EQ(Slot(player), leap);
+    ASSERT_TRUE(leap->child);
+    EXPECT_EQ(leap->child->GetTypeId(), 240) << "in the air";
+    player->SetPedFlag(PED_FLAG_ON_GROUND, true);
+    player->moveSpeed.z = -0.1f;
+    int32_t more = 0;
+    while (Slot(player) && more < 100) {
+        world.Frame();
+        ++more;
+    }
+    EXPECT_EQ(Slot(player), nullptr);
+    EXPECT_LE(more, 5) << "no landing clip to play out";
+    EXPECT_FALSE(player->HasPedFlag(PED_FLAG_LANDING));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "Code/Core/FrameStats.h"
@@ -611,6 +612,60 @@ TEST_F(FightControlTest, BlocksStartAtSkillOverTwentyPercentAndLastHalfToTwoSeco
     fight->requestedCommand = 0;
     control->Perform(ped);
     EXPECT_EQ(fight->requestedCommand, Fight::FIGHT_STRIKE_FIRST);
+}
+
+} // namespace
+
+namespace {
+
+// The data without some of the fight's clips: the player is not held in a fight he cannot see. A strike without its
+// clip is over at once; without the stance clip the fight is left once no move plays, and without a shuffle clip
+// pushing on leaves it walking, within a few frames either way.
+TEST(FightWithoutClipsTest, APlayerLeavesAFightWhoseStanceOrShuffleTheDataLacks)
+{
+    struct Case {
+        const char* what;
+        std::map<int32_t, float> lengths;
+        bool push;   // the player pushes forward after the strike
+    };
+    const Case cases[] = {
+        {"no strike and no stance clips", {{214, -1.0f}, {215, -1.0f}, {216, -1.0f}, {223, -1.0f}}, false},
+        {"no strike and no stance clips, pushing on", {{214, -1.0f}, {223, -1.0f}}, true},
+        {"no forward shuffle clip, pushing on", {{41, -1.0f}}, true},
+    };
+    for (const Case& c : cases) {
+        TaskTestWorld world(c.lengths, {kMeleeGroup});
+        ASSERT_TRUE(world.Ok()) << c.what;
+        CMeleeCombo::ResetAll();
+        for (int32_t style = 4; style <= 16; ++style)
+            Record(style, 0x2);
+        for (int32_t t = 0; t < 47; ++t)
+            CWeaponData::ms_records[t].fightStyle = 4;
+        CPlayerData data;
+        CPedEntity* p = world.AddPed(0);
+        p->playerData = &data;
+        auto* fight = new Fight(nullptr, Fight::FIGHT_STRIKE_FIRST, 60000);
+        p->mind->taskManager.AssignSecondary(fight, 0);
+        // Frames from the end of the strike (at once without its clip).
+        int32_t all = 0, frames = 0, lastCommand = -1;
+        for (; all < 120 && p->mind->SecondaryTask1016(); ++all) {
+            // The player's control commands the fight every frame: the stance, or a step forward when pushing.
+            Fight* f = static_cast<Fight*>(p->mind->SecondaryTask1016());
+            lastCommand = f->lastCommand;
+            frames += f->strikeAnim ? 0 : 1;
+            if (all > 0 && !f->strikeAnim && c.push) {
+                data.fightMoveY = -1.0f;
+                f->SetCommand(nullptr, 3);
+            } else if (all > 0) {
+                f->SetCommand(nullptr, Fight::FIGHT_STANCE);
+            }
+            world.Frame();
+        }
+        EXPECT_EQ(p->mind->SecondaryTask1016(), nullptr) << c.what << ": still fighting after " << all;
+        EXPECT_LE(frames, 15) << c.what;
+        EXPECT_GE(lastCommand, Fight::FIGHT_LEAVE_IDLE) << c.what;
+        p->playerData = nullptr;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 #include "Code/Core/FrameClock.h"
@@ -33,6 +34,9 @@ public:
 
 class GetUpTest : public ::testing::Test {
 protected:
+    GetUpTest() = default;
+    // The ped file with the clip lengths given (a negative length leaves a clip out).
+    explicit GetUpTest(const std::map<int32_t, float>& lengths) : world(lengths) {}
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
@@ -352,6 +356,31 @@ TEST_F(GetUpTest, SaveRecords)
         EXPECT_EQ(static_cast<const CTaskComplexLieDown*>(d.get())->animId, 25);
     }
     CSerialStream::syncFlag = false;
+}
+
+} // namespace
+
+namespace {
+
+// The data without the get-up clips: standing up is over at once instead of waiting for ever.
+class GetUpWithoutClipsTest : public GetUpTest {
+protected:
+    GetUpWithoutClipsTest() : GetUpTest({{112, -1.0f}, {115, -1.0f}}) {}
+};
+
+TEST_F(GetUpWithoutClipsTest, StandingUpWithoutTheClipEndsAtOnce)
+{
+    for (const bool faceDown : {false, true}) {
+        CPedEntity* lying = world.AddPed(faceDown ? 4 : 0);
+        CAnimBlendAssociation* down = AnimClumpBlendAnimation(lying->GetClump(), 0, 24, 1000.0f);
+        ASSERT_TRUE(down);
+        if (faceDown)
+            down->flags |= 0x800;
+        lying->mind->taskManager.AssignPrimary(new CTaskComplexStandUp, 3);
+        const int32_t frames = RunToEnd(lying, 200);
+        EXPECT_EQ(Slot(lying), nullptr) << faceDown;
+        EXPECT_LE(frames, 5) << faceDown << ": no get-up clip to play out";
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include <cmath>
 #include <set>
 
@@ -39,6 +42,7 @@ public:
 class SwimTest : public ::testing::Test {
 protected:
     SwimTest() : world({}, {Swim::kSwimGroup}) {}
+    SwimTest(const std::map<int32_t, float>& lengths, const std::vector<int32_t>& groups) : world(lengths, groups) {}
     void SetUp() override
     {
         ASSERT_TRUE(world.Ok());
@@ -291,3 +295,28 @@ TEST_F(SwimTest, RequestAbortAnswers)
 }
 
 }   // namespace
+
+namespace {
+
+// The data without the swim block: the swimmer does not wait for it. A player treading water still jumps out, the
+// strokes and the jump the data lacks playing nothing.
+class SwimWithoutClipsTest : public SwimTest {
+protected:
+    SwimWithoutClipsTest() : SwimTest(std::map<int32_t, float>{}, std::vector<int32_t>{}) {}
+};
+
+TEST_F(SwimWithoutClipsTest, WithoutTheSwimBlockAPlayerInTheWaterStillJumpsOut)
+{
+    CPedEntity* ped = AddPlayer(-0.5f);
+    Swim swim(nullptr, nullptr);
+    swim.treadReady = true;
+    Run(swim, ped, 2);
+    EXPECT_TRUE(swim.blockReady) << "no block to wait for";
+    auto* device = new testkit::FakeInputDevice(1);
+    device->released.insert(MAPPING_JUMP);
+    CInputDevices::handler[0] = device;
+    Run(swim, ped, 1);
+    EXPECT_EQ(swim.state, Swim::SWIM_JUMP_OUT);
+}
+
+} // namespace

@@ -403,3 +403,53 @@ TEST_F(UseGunTest, TheGunStrikeRunsTheMeleeHitTestAtItsStartTime)
 }
 
 } // namespace
+
+namespace {
+
+// The data without the gun group's clips: a fire, reload or strike that has no clip is over at once, fires nothing,
+// and the task stops as soon as its owner lets go, as it does with the clips once they have played.
+TEST(UseGunWithoutClipsTest, ACommandWithoutItsClipIsOverAtOnceAndTheTaskStopsWhenLetGo)
+{
+    TaskTestWorld world({{224, -1.0f}, {225, -1.0f}, {226, -1.0f}, {227, -1.0f}, {214, -1.0f}}, {kGunGroup, 33});
+    ASSERT_TRUE(world.Ok());
+    CWeaponData& w = CWeaponData::ms_records[kGunType];
+    w.fireType = WEAPON_FIRE_INSTANT_HIT;
+    w.flags = 0;
+    w.animGroup = kGunGroup;
+    w.animLoopStart = w.anim2LoopStart = kLoopStart;
+    w.animFireTime = w.anim2FireTime = kFireTime;
+    w.animLoopEnd = w.anim2LoopEnd = kLoopEnd;
+    w.animBreakoutTime = 0.5f;
+    CMeleeCombo::ResetAll();
+    CMeleeCombo::ms_combos[12].animGroup = 33;
+    CPedEntity* ped = world.AddPed();
+    ped->weapons[0].weaponType = static_cast<uint32_t>(kGunType);
+    ped->weapons[0].state = CWeaponInstance::STATE_READY;
+    ped->weapons[0].ammoTotal = 1000;
+    ped->weapons[0].ammoInClip = 500;
+    ped->currentSlot = 0;
+    for (const int32_t command : {USEGUN_FIRE, USEGUN_RELOAD, USEGUN_STRIKE}) {
+        auto* gun = new Gun(nullptr, command, 1, false, 0.0f, 0.0f, 0.0f);
+        ped->mind->taskManager.AssignSecondary(gun, 0);
+        auto current = [&] { return static_cast<Gun*>(ped->mind->UseGunTask()); };
+        // Held for a few frames, then let go as the player's control lets go of the fire button.
+        for (int32_t f = 0; f < 5 && current(); ++f) {
+            current()->SetCommand(ped, nullptr, command);
+            world.Frame();
+            ped->mind->AfterAnimation();
+        }
+        ASSERT_NE(current(), nullptr) << command;
+        EXPECT_EQ(current()->anim, nullptr) << command << ": the clipless anim is over";
+        int32_t frames = 0;
+        for (; frames < 60 && current(); ++frames) {
+            current()->SetCommand(ped, nullptr, USEGUN_STOP_AT_BREAKOUT);
+            world.Frame();
+            ped->mind->AfterAnimation();
+        }
+        EXPECT_EQ(current(), nullptr) << command << ": still there after " << frames;
+        EXPECT_LE(frames, 5) << command;
+    }
+    EXPECT_EQ(ped->weapons[0].ammoTotal, 1000) << "the shot is timed by the fire clip";
+}
+
+} // namespace
