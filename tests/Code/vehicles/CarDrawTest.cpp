@@ -17,6 +17,7 @@
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "testkit/CoronaRecorder.h"
+#include "testkit/VehicleSoundLog.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
 namespace {
@@ -199,7 +200,9 @@ TEST_F(CarDrawTest, WheelWidthFollowsTheTyreFlagsExceptOnKindsOneAndTwo)
 
 TEST_F(CarDrawTest, AnOpenBonnetTearsOffOnlyAboveAForwardSpeedOfPointFour)
 {
+    VehicleSoundLog sounds;
     for (const float speed : {0.41f, 0.4f}) {
+        sounds.Clear();
         CCarEntity* car = DrawCar(400, {{16, CVec3(0.0f, 1.8f, 0.5f)}});
         CVehicleDoor& bonnet = car->doors[0];
         car->damageState.SetDoorState(0, 1);
@@ -213,10 +216,15 @@ TEST_F(CarDrawTest, AnOpenBonnetTearsOffOnlyAboveAForwardSpeedOfPointFour)
         if (speed > 0.4f) {
             EXPECT_EQ(car->damageState.DoorState(0), CVehicleDamageState::kDoorMissing) << speed;
             EXPECT_EQ(CObjectEntity::temporaryCount, objects + 1) << speed;
+            // The torn-off sound follows the bonnet.
+            ASSERT_EQ(sounds.Events(), std::vector<int32_t>{93});
+            ASSERT_NE(sounds.Sounds()[0].entity, nullptr);
+            EXPECT_EQ(sounds.Sounds()[0].entity->GetType(), ENTITY_TYPE_OBJECT);
         } else {
             EXPECT_EQ(car->damageState.DoorState(0), 1) << speed;
             EXPECT_EQ(CObjectEntity::temporaryCount, objects) << speed;
             EXPECT_NEAR(bonnet.angle, bonnet.openAngle, 1e-5f);
+            EXPECT_TRUE(sounds.Sounds().empty());
         }
     }
 }
