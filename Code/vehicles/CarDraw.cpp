@@ -728,6 +728,7 @@ CObjectEntity* CCarEntity::KnockBonnetOff()
 void CCarEntity::Draw()
 {
     lastDrawTime = CFrameClock::gameTimeMs + 3000;
+    const intptr_t kept = ms_drawHooks.getRenderState(kRenderStateCulling);
     ms_drawHooks.setRenderState(kRenderStateCulling, 1);
 
     // 3. The whole clump, or under the cheat only the wheels.
@@ -767,7 +768,7 @@ void CCarEntity::Draw()
         if (lightBits & 2u)
             DrawHeadlightBeam(0, m, false);
     }
-    ms_drawHooks.setRenderState(kRenderStateCulling, 2);
+    ms_drawHooks.setRenderState(kRenderStateCulling, kept);
 }
 
 SgMaterial* CCarEntity::ApplyReplacementTexture(SgMaterial* material, void* car)

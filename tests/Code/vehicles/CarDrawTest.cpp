@@ -373,6 +373,8 @@ TEST_F(CarDrawTest, TheWheelsOnlyCheatDrawsJustTheWheelFramesWithCullingOffAroun
     CVehicleEntity::ms_drawHooks.setRenderState = [](int32_t state, intptr_t value) {
         g_drawTestCalls.push_back("state " + std::to_string(state) + "=" + std::to_string(value));
     };
+    // State 30 stood at 7 before the draw: it is put back to that.
+    CVehicleEntity::ms_drawHooks.getRenderState = [](int32_t state) { return static_cast<intptr_t>(state == 30 ? 7 : 0); };
     CVehicleEntity::ms_drawHooks.drawVehicleBody = [](CVehicleEntity*) { g_drawTestCalls.push_back("body"); };
     CVehicleEntity::ms_drawHooks.renderPassMode = [] { return 0; };
 
@@ -385,10 +387,10 @@ TEST_F(CarDrawTest, TheWheelsOnlyCheatDrawsJustTheWheelFramesWithCullingOffAroun
         EXPECT_EQ(car->lastDrawTime, 10000u);
         if (wheelsOnly) {
             EXPECT_EQ(g_drawTestFrames, (std::vector<int32_t>{2, 5, 4, 7}));
-            EXPECT_EQ(g_drawTestCalls, (std::vector<std::string>{"state 30=1", "state 30=2"}));
+            EXPECT_EQ(g_drawTestCalls, (std::vector<std::string>{"state 30=1", "state 30=7"}));
         } else {
             EXPECT_TRUE(g_drawTestFrames.empty());
-            EXPECT_EQ(g_drawTestCalls, (std::vector<std::string>{"state 30=1", "body", "state 30=2"}));
+            EXPECT_EQ(g_drawTestCalls, (std::vector<std::string>{"state 30=1", "body", "state 30=7"}));
         }
     }
 }
