@@ -5,3 +5,5 @@
 // draws (user-music tracks) come from the same sequence. Each draw yields 0..2^31-1.
 void OsRandomSeed(uint32_t seed);
 int32_t OsRandom();
+// The first draw of the sequence the seed starts; the process-wide sequence is left where it is.
+int32_t OsRandomFirstDraw(uint32_t seed);

@@ -5,3 +5,5 @@
 void GameRandomSeed(uint32_t seed) { OsRandomSeed(seed); }
 
 int32_t GameRandom() { return OsRandom(); }
+
+int32_t GameRandomFirstDraw(uint32_t seed) { return OsRandomFirstDraw(seed); }

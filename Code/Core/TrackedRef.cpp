@@ -6,7 +6,9 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldEntity.h"
+#include "Code/ai/PedMind.h"
 #include "Code/ai/PedSquad.h"
+#include "Code/paths/DriveTasks.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "OS/OsLog.h"
@@ -175,16 +177,76 @@ void CWorldEntity::ClearTrackedReferences()
     }
 }
 
+namespace {
+
+// The links between a vehicle and the peds seated in it: its seat slots, each occupant's vehicle slot and the
+// vehicle of the occupant's in-vehicle task.
+struct SeatLinks {
+    static constexpr int32_t kMax =
+        (2 + CVehicleEntity::kSeats) * (1 + CPedTaskManager::kPrimarySlots) + 1 + CVehicleEntity::kSeats;
+    CWorldEntity** slots[kMax] = {};
+    CWorldEntity* entities[kMax] = {};
+    int32_t count = 0;
+
+    void Add(void* slot)
+    {
+        auto** s = static_cast<CWorldEntity**>(slot);
+        if (*s && count < kMax) {
+            slots[count] = s;
+            entities[count++] = *s;
+        }
+    }
+    void AddOccupant(CVehicleEntity* vehicle, CPedEntity* ped)
+    {
+        if (!ped || ped->vehicle != vehicle)
+            return;
+        Add(&ped->vehicle);
+        if (!ped->mind)
+            return;
+        for (int32_t slot = 0; slot < CPedTaskManager::kPrimarySlots; ++slot)
+            if (auto* drive = dynamic_cast<CTaskSimpleDriveCar*>(ped->mind->taskManager.LeafOfPrimary(slot));
+                drive && drive->vehicle == vehicle)
+                Add(&drive->vehicle);
+    }
+    SeatLinks(CVehicleEntity* vehicle, CPedEntity* player)
+    {
+        if (!vehicle)
+            return;
+        AddOccupant(vehicle, player);
+        Add(&vehicle->driver);
+        AddOccupant(vehicle, vehicle->driver);
+        for (CPedEntity*& passenger : vehicle->passengers) {
+            Add(&passenger);
+            AddOccupant(vehicle, passenger);
+        }
+    }
+    // Registers every link again; the clear has left its slot null.
+    void Restore() const
+    {
+        for (int32_t i = 0; i < count; ++i)
+            *slots[i] = entities[i]->TrackPointer(slots[i]);
+    }
+};
+
+} // namespace
+
 CWorldEntity* CWorldEntity::DetachPlayerReferences()
 {
-    if (CVehicleEntity* vehicle = CPlayerRecord::GetVehicle(-1, true))
-        vehicle->ClearTrackedReferences();
+    // A vehicle is found only with a player ped in it.
     CPedEntity* ped = CPlayerRecord::GetPed(-1);
     if (!ped)
         return nullptr;
+    CVehicleEntity* vehicle = CPlayerRecord::GetVehicle(-1, true);
+    // The player and the peds with him keep their seats: only the references of others are given up.
+    const SeatLinks seats(vehicle, ped);
+    const SeatLinks ownSeats(ped->vehicle != vehicle ? ped->vehicle : nullptr, ped);
+    if (vehicle)
+        vehicle->ClearTrackedReferences();
     // Found first: the squad's slots are tracked references too and are cleared with the rest.
     CPedSquad* squad = FindSquadOfPed(ped);
     ped->ClearTrackedReferences();
+    seats.Restore();
+    ownSeats.Restore();
     if (squad) {
         squad->AppointLeader(ped);
         squad->Update();

@@ -168,8 +168,9 @@ public:
     void UntrackPointer(CWorldEntity** slot);
     void PruneTrackedPointers();
     void ClearTrackedReferences();
-    // Clears every reference to the current player's vehicle and ped, and makes the ped its squad's leader again;
-    // answers the ped, or null without one. Used when the player is moved through an interior link.
+    // Clears every reference to the current player's vehicle and ped but the links of the vehicle's seats, and makes
+    // the ped its squad's leader again; answers the ped, or null without one. Used when the player is moved through
+    // an interior link.
     static CWorldEntity* DetachPlayerReferences();
     int32_t CountTrackedPointers() const;
 

@@ -382,7 +382,8 @@ void CWorldEntity::SetUpEffects()
                              EffectFloat(effect, kMarkerExitOffset + 8));
             const CVec3 a = WorldPoint(this, effect->position);
             const CVec3 b = WorldPoint(this, exit);
-            // Markers chosen per day draw from a value fixed for this entity and day, not from a reseeded global.
+            // A marker chosen per day draws the first value of a sequence seeded from the day and the entity; the
+            // shared sequence is not reseeded for it.
             uint32_t choice = static_cast<uint32_t>(GameRandom());
             const uint32_t flags = effect->GetU32(kMarkerFlagsOffset) & 0xffff;
             if (flags & kMarkerPerDay) {
@@ -391,7 +392,7 @@ void CWorldEntity::SetUpEffects()
                 const uint8_t to = EffectByte(effect, kMarkerHourToOffset);
                 if (from > to && CTimeOfDay::hours < to)
                     --day;
-                choice = (static_cast<uint32_t>(day - 1) & 0xffff) << 16 | m_random;
+                choice = static_cast<uint32_t>(GameRandomFirstDraw(static_cast<uint32_t>(day - 1) & m_random));
             }
             const float heading = GetHeading() * 57.29578f;
             char name[9] = {};

@@ -13,6 +13,7 @@
 #include "Code/scene/SgEngine.h"
 #include "Code/streaming/Collision.h"
 #include "Code/streaming/CollisionShape.h"
+#include "Code/streaming/ObjectTuning.h"
 #include "Code/vehicles/VehicleEntity.h"
 
 namespace {
@@ -185,7 +186,8 @@ bool CWorldGrid::IsObjectFiltered(const CWorldEntity* object)
 {
     if (CGarageManager::IsGarageDoorModel(object->m_modelIndex))
         return false;
-    const uint8_t kind = static_cast<const CObjectEntity*>(object)->ownerKind;
+    // The camera flag of the object's data record; an object without one reads 0.
+    const uint8_t kind = static_cast<const CObjectEntity*>(object)->Tuning().byte3;
     if (kind == 2)
         return false;
     if (kind == 3 && CGameCamera::filterKind >= 10)

@@ -198,8 +198,9 @@ void CDecisionTableRow::PickResponse(int32_t sourceKind, int32_t flagColumn, int
             candidates[count++] = k;
             total += weights[k][sourceKind];
         }
+        // A preferred "no response" is still drawn for.
         bool preferredFound = false;
-        if (preferred != -1)
+        if (preferred != -1 && preferred != kNoResponse)
             for (int32_t i = 0; i < count && !preferredFound; ++i)
                 preferredFound = responseTypes[candidates[i]] == preferred;
         if (preferredFound) {

@@ -1,9 +1,9 @@
 #include "Code/frontend/SerialStream.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Code/Core/FileAccess.h"
-#include "OS/OsLog.h"
 
 bool CSerialStream::Write(const void* data, int32_t length)
 {
@@ -160,7 +160,11 @@ void CSerialStream::Abandon(int32_t errorCode)
 
 void SerializeTypeMismatch(int32_t expectedType, int32_t actualType)
 {
-    OsLogFormat("ERROR - class %d is not type %d serialize is not this class expected", actualType, expectedType);
+    // A subclass that inherits a writer saves its type id alone, as its record is meant to be: the text is made
+    // and not shown.
+    char text[96];
+    std::snprintf(text, sizeof text, "ERROR - class %d is not type %d serialize is not this class expected", actualType,
+                  expectedType);
 }
 
 bool ReadValue(void* dest, int32_t length)

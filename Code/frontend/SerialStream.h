@@ -90,5 +90,5 @@ T GetField(const uint8_t* record, int32_t offset)
     return value;
 }
 
-// The diagnostic of a task record reader that meets a record of another type.
+// The diagnostic of a task record writer met by a subclass of another type: formatted, not shown.
 void SerializeTypeMismatch(int32_t expectedType, int32_t actualType);

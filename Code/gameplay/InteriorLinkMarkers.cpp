@@ -13,6 +13,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/RectTree.h"
 #include "Code/Core/TimeOfDay.h"
+#include "Code/Core/WorldEntity.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventScriptOrder.h"
 #include "Code/ai/EventTypes.h"
@@ -805,6 +806,8 @@ void CInteriorLinkMarkers::Move()
         d->flags &= static_cast<uint16_t>(~FLAG_IN_USE);
         return;
     }
+    // The player leaves the world he was in: whoever held on to him or his vehicle there lets go.
+    CWorldEntity::DetachPlayerReferences();
 
     const CVec3 exit = d->ExitPoint();
     const float headingRadians = d->exitHeading * kDegToRad;

@@ -206,18 +206,6 @@ void SplashOnCrossing(const CVec3& start, const CVec3& end)
     CAudioSystem::ReportBulletHit(nullptr, 39, crossing, 0.0f);
 }
 
-bool InFacingCone(CPedEntity* ped, const CWorldEntity* entity, float angle)
-{
-    CVec3 to = entity->GetPosition() - ped->GetPosition();
-    to.z = 0.0f;
-    CVec3 facing = ForwardOf(ped);
-    facing.z = 0.0f;
-    const float lengths = to.Length() * facing.Length();
-    if (lengths <= 0.0f)
-        return false;
-    return CVec3::Dot(to, facing) / lengths >= std::cos(angle);
-}
-
 } // namespace
 
 float CWeaponInstance::GetRangeFactor(const CWorldEntity* entity, const CWorldEntity* shooter)
@@ -675,7 +663,7 @@ void CWeaponInstance::PedAutoAimHeight(CPedEntity* shooter, const CVec3& start, 
     for (int16_t i = 0; i < count; ++i) {
         CWorldEntity* e = found[i];
         const uint8_t status = e->GetStatus();
-        if (e == shooter || !InFacingCone(shooter, e, 3.14159265f / 8.0f) || status == 5 || status == 6 ||
+        if (e == shooter || !shooter->IsHeadingTowards(e, 3.14159265f / 8.0f) || status == 5 || status == 6 ||
             status == 7)
             continue;
         const float d = HorizontalDistance(e->GetPosition(), from);

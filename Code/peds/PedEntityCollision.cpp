@@ -397,7 +397,8 @@ void CPedEntity::ClassifyContact(CWorldEntity* other, int32_t flag, uint8_t* ski
         if (tipped || lowLying) {
             *touchOnly = 1;
             m_physicalFlags |= PHYS_PED_CONTACT_FLAG;
-        } else if ((po->HasPhys(PHYS_FIXED) && still) || other->HasFlag(ENTITY_FLAG_UNRESOLVED)) {
+        } else if (((po->HasPhys(PHYS_FIXED) || po->m_counterByte > 0 /* frames kept still */) && still) ||
+                   other->HasFlag(ENTITY_FLAG_UNRESOLVED)) {
             *asFixed = 1;
         }
     } else if (other->m_modelIndex == 441 || other->m_modelIndex == 564 || other->m_modelIndex == 594) {

@@ -230,12 +230,10 @@ void CPedEntity::OnStruckByVehicle(CVehicleEntity* vehicle, bool playAnim, float
             side = (side + 2) & 3;
             auto* car = vehicle->physicsClass == kPhysicsCar ? dynamic_cast<CCarEntity*>(vehicle) : nullptr;
             if (car) {
-                if (CWorldEntity* panel = car->DetachFrontPanel()) {
-                    if (CPhysicalEntity* piece = panel->IsPhysical() ? static_cast<CPhysicalEntity*>(panel) : nullptr) {
-                        const float sign = (GameRandom() & 1) ? 1.0f : -1.0f;
-                        piece->moveSpeed = moveSpeed + m.right * (0.1f * sign) + m.up * 0.5f;
-                        piece->ApplyImpulse(true, m.up * 10.0f, m.forward);
-                    }
+                if (CObjectEntity* bonnet = car->KnockBonnetOff()) {
+                    const float sign = (GameRandom() & 1) ? 1.0f : -1.0f;
+                    bonnet->moveSpeed = moveSpeed + m.right * (0.1f * sign) + m.up * 0.5f;
+                    bonnet->ApplyImpulse(true, m.up * 10.0f, m.forward);
                 }
             }
             VehicleSound(vehicle, kSoundThrown);

@@ -213,6 +213,9 @@ void CPedSpawner::ResetZoneState()
 {
     zoneRecord = nullptr;
     zoneType = -1;
+    // The two bytes that follow the zone the player was in.
+    gangHeavyZone = 0;
+    policeAtAttractors = 0;
 }
 
 // ---- Time, place and targets ----

@@ -94,7 +94,8 @@ struct CPedSpawner {
     static int32_t PickModelToStream();
     static bool IsModelWantedHere(int32_t model);
     static bool IsModelAllowedInZone(int32_t model);
-    // The population's current zone record and zone type, cleared when the population cycle is read.
+    // The population's current zone record and zone type and the bytes that follow its zone (gang-heavy zone,
+    // police at attractors), cleared when the population cycle is read.
     static void ResetZoneState();
 
     // ---- Model choice ----

@@ -101,14 +101,13 @@ void Fragment(const Bits& b, const EmuGenInputs& in, Text& t)
         else
             t.Add("lowp vec4 diffuseColor = texture2D(Diffuse, Out_Tex0, -0.5);");
         t.Add("fcolor = diffuseColor;");
-        // The detail lookups read EnvMap, which an environment map takes over.
-        const bool detailLookup = detail && !env;
-        if (litOrColoured && detailLookup && water) {
+        // The detail tiling is declared only without an environment map; its lookup is left out with one.
+        if (litOrColoured && detail && water) {
             t.Add("float waterDetail = texture2D(EnvMap, Out_WaterDetail, -1.0).x + texture2D(EnvMap, "
                   "Out_WaterDetail2, -1.0).x;");
             t.Add("fcolor *= vec4(Out_Color.xyz * waterDetail * 1.1, Out_Color.w);");
             t.Add("fcolor.a += Out_WaterAlphaBlend;");
-        } else if (litOrColoured && detailLookup) {
+        } else if (litOrColoured && detail && !env) {
             t.Add("fcolor *= vec4(Out_Color.xyz * texture2D(EnvMap, Out_Tex0.xy * DetailTiling, -0.5).xyz * 2.0, "
                   "Out_Color.w);");
         } else if (litOrColoured) {

@@ -10,6 +10,7 @@
 #include "Code/scene/EntityClump.h"
 #include "Code/scene/SgAnimHierarchy.h"
 #include "Code/scene/SgClump.h"
+#include "Code/worldfx/FxInstance.h"
 
 namespace {
 
@@ -323,15 +324,28 @@ void CIkChain::Update()
     UpdateWorldMatrices(nodeCount - 1);
 
     if (tracking && targetEntity) {
-        SgClump* clump = ClumpOf(targetEntity);
-        SgAnimHierarchy* h = clump && targetBone >= 0 ? HierarchyOf(clump) : nullptr;
-        const int32_t index = h && h->matrices ? SgAnimHierarchyGetNodeIndex(h, targetBone) : -1;
-        const CPlacementMatrix& m = targetEntity->GetFullMatrix();
-        const CVec3 offset(targetOffset.x, targetOffset.y, targetOffset.z);
-        if (targetBone >= 0 && index >= 0)
-            targetPosition = SgV3dAdd(h->matrices[index].pos, ToSg(MultiplyDirection(m, offset)));
-        else if (targetBone < 0 && targetEntity->m_renderObject)
-            targetPosition = ToSg(MultiplyPoint(m, offset));
+        // The target's scene matrix, repaired before it is read; none without a scene object.
+        SgMatrix* scene = targetEntity->DrawableFrameMatrix();
+        RepairSceneMatrix(scene);
+        if (targetBone >= 0) {
+            bool found = true;
+            if (targetEntity->GetType() == ENTITY_TYPE_PED) {
+                CVec3 bone;
+                static_cast<CPedEntity*>(targetEntity)->BoneWorldPosition(bone, targetBone, false);
+                targetPosition = ToSg(bone);
+            } else {
+                SgClump* clump = ClumpOf(targetEntity);
+                SgAnimHierarchy* h = clump ? HierarchyOf(clump) : nullptr;
+                const int32_t index = h && h->matrices ? SgAnimHierarchyGetNodeIndex(h, targetBone) : -1;
+                found = index >= 0;
+                if (found)
+                    targetPosition = h->matrices[index].pos;
+            }
+            if (found && scene)
+                targetPosition = SgV3dAdd(targetPosition, TurnBy(targetOffset, *scene));
+        } else if (scene) {
+            targetPosition = SgV3dAdd(scene->pos, TurnBy(targetOffset, *scene));
+        }
     } else if (tracking) {
         targetPosition = targetOffset;
     }

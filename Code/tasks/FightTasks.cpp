@@ -1061,7 +1061,12 @@ bool CTaskSimpleFightControl::RequestAbort(CPedEntity* ped, AbortUrgency urgency
         const int32_t type = event->TypeId();
         if (event->PriorityLevel() < 22 || (type >= 2 && type <= 4))
             return false;
-        if ((type == 1 || type == 5 || type == 6) && target) {
+        if (type == 1 || type == 5 || type == 6) {
+            // A contact with nothing to fight is taken at once; the fight task is not asked.
+            if (!target) {
+                finished = true;
+                return true;
+            }
             const CVec3 away = ContactDirection(*event);
             CVec3 toTarget = target->GetPosition() - ped->GetPosition();
             toTarget.MakeUnit();
@@ -1069,10 +1074,14 @@ bool CTaskSimpleFightControl::RequestAbort(CPedEntity* ped, AbortUrgency urgency
                 return false;
         }
     }
-    finished = true;
-    if (CTask* fight = ped->mind ? ped->mind->SecondaryTask1016() : nullptr)
-        return fight->RequestAbort(ped, urgency, event);
-    return true;
+    // An urgent abort goes on to the fight task; the control ends only when the abort is taken.
+    bool accepted = true;
+    if (urgency == ABORT_URGENCY_URGENT)
+        if (CTask* fight = ped->mind ? ped->mind->SecondaryTask1016() : nullptr)
+            accepted = fight->RequestAbort(ped, urgency, event);
+    if (accepted)
+        finished = true;
+    return accepted;
 }
 
 bool CTaskSimpleFightControl::Perform(CPedEntity* ped)

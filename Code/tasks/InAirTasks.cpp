@@ -451,6 +451,9 @@ void CTaskComplexDieInAir::RemoveRecordedAnims(CPedEntity* ped) const
 
 CTask* CTaskComplexDieInAir::MakeFirstChild(CPedEntity* ped)
 {
+    // No death anim records the time of death for a thrown ped: the fall does. A dead ped's time of death shares its
+    // field with the bloody-footprint count of the living.
+    ped->bloodyFootprintCountdown = static_cast<int32_t>(CFrameClock::gameTimeMs);
     ped->SetPedFlag(PED_FLAG_ON_GROUND, false);
     ped->ApplyMoveImpulse(CVec3(pushDirection.x * 6.0f, pushDirection.y * 6.0f, high ? 9.0f : 4.5f));
     // The dying task has started the knock-down anim of the side.

@@ -500,20 +500,6 @@ void CCarEntity::ShowDoorDamage(int32_t door, uint32_t quiet)
     }
 }
 
-CObjectEntity* CCarEntity::DetachFrontPanel()
-{
-    const int32_t partId = CVehicleDamageState::DoorPartId(0);
-    SgFrame* frame = partFrames[partId];
-    if (!frame || damageState.DoorState(0) != 3)
-        return nullptr;
-    damageState.SetDoorState(0, 4);
-    CObjectEntity* bonnet = DetachPart(partId, 3);
-    if (bonnet)
-        soundEmitter.PlayDetachedPartSound(93, bonnet);
-    ShowPartState(frame, 0);
-    return bonnet;
-}
-
 CObjectEntity* CCarEntity::DetachPart(int32_t partId, int32_t kind)
 {
     if (CObjectEntity::temporaryCount >= kMaxDetachedParts || partId < 0 || partId >= kPartCount)

@@ -701,7 +701,7 @@ void CCarEntity::ProcessHingedPart(int32_t partId, int32_t door)
     if (door == 0 && d.stopState == 1 && CVec3::Dot(moveSpeed, m.forward) > 0.4f) {
         CObjectEntity* bonnet = DetachPart(kBonnetPart, 2);
         if (bonnet) {
-            soundEmitter.OnEvent(93, 0.0f);
+            soundEmitter.PlayDetachedPartSound(93, bonnet);
             const float sign = GameRandomUnit() > 0.5f ? 1.0f : -1.0f;
             bonnet->moveSpeed = moveSpeed * 0.4f + m.up * 0.5f + m.right * (0.1f * sign);
             bonnet->ApplyImpulse(true, m.up * 10.0f, m.forward);
@@ -719,7 +719,7 @@ CObjectEntity* CCarEntity::KnockBonnetOff()
     if (!frame || (state != 1 && state != 3) || !(std::fabs(d.angle) > 0.4f * std::fabs(d.openAngle)))
         return nullptr;
     CObjectEntity* bonnet = DetachPart(kBonnetPart, 2);
-    soundEmitter.OnEvent(93, 0.0f);
+    soundEmitter.PlayDetachedPartSound(93, bonnet);
     ShowPartState(frame, 0);
     damageState.SetDoorState(0, CVehicleDamageState::kDoorMissing);
     return bonnet;
@@ -728,6 +728,7 @@ CObjectEntity* CCarEntity::KnockBonnetOff()
 void CCarEntity::Draw()
 {
     lastDrawTime = CFrameClock::gameTimeMs + 3000;
+    const intptr_t kept = ms_drawHooks.getRenderState(kRenderStateCulling);
     ms_drawHooks.setRenderState(kRenderStateCulling, 1);
 
     // 3. The whole clump, or under the cheat only the wheels.
@@ -767,7 +768,7 @@ void CCarEntity::Draw()
         if (lightBits & 2u)
             DrawHeadlightBeam(0, m, false);
     }
-    ms_drawHooks.setRenderState(kRenderStateCulling, 2);
+    ms_drawHooks.setRenderState(kRenderStateCulling, kept);
 }
 
 SgMaterial* CCarEntity::ApplyReplacementTexture(SgMaterial* material, void* car)

@@ -219,9 +219,11 @@ void CCarEntity::ClearWheelState()
 
 CCarEntity::~CCarEntity()
 {
+    // The effects die out by themselves; each keeps a copy of the car's matrix it followed, which goes with the car.
     for (CFxEffectInstance** fx : {&fireFx, &nitroFlameLeft, &nitroFlameRight, &rotorDustEffect}) {
         if (*fx) {
-            gFxCore.DestroyEffect(*fx);
+            (*fx)->OwnParentMatrix();
+            (*fx)->MarkForDestruction();
             *fx = nullptr;
         }
     }

@@ -208,9 +208,6 @@ public:
     // Turns a part into a separate physics object (kinds: 0 plain panel, 1 wheel, 2 side door, 3 bonnet, 4 boot,
     // 5 lit panel); null when none is made.
     CObjectEntity* DetachPart(int32_t partId, int32_t kind);
-    // A bonnet swinging loose after damage is torn off (missing, hidden, the torn-off sound): answers the new
-    // object, or null when the bonnet does not swing loose or no object could be made.
-    CObjectEntity* DetachFrontPanel();
     void DamageRandomly(bool heavy);
     void DamageForRoadBlock(bool removeSome);
     void ProcessFire(bool explodeNow);
@@ -352,7 +349,8 @@ public:
     void PlaceWheel(int32_t partId, int32_t flags);
     // Swings a door, the bonnet or the boot and knocks it open, shut or off.
     void ProcessHingedPart(int32_t partId, int32_t door);
-    // Tears the open bonnet off: the loose bonnet, or null when none came off.
+    // Tears the open bonnet off (a ped thrown over the car or struck by it): the loose bonnet, with its torn-off
+    // sound, or null when none came off.
     CObjectEntity* KnockBonnetOff();
     // Material callbacks of the draw: put the car's replacement texture on a textured material and back.
     static SgMaterial* ApplyReplacementTexture(SgMaterial* material, void* car);

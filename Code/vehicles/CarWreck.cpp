@@ -504,7 +504,7 @@ void CCarEntity::SettleOnGround()
     CPlacementMatrix& m = GetFullMatrix();
     CVec3 front = m.position + m.forward * a;
     CVec3 rear = m.position + m.forward * c;
-    // A point over no ground keeps its height as it is; only a point on the ground is raised by the ride height.
+    // A point over no ground keeps its height; either way the ride height is added to it.
     auto ground = [this](CVec3& p, uint8_t& surface, float rideHeight) {
         float best = 0.0f;
         bool found = false;
@@ -524,8 +524,10 @@ void CCarEntity::SettleOnGround()
                 hitEntity = entity;
             }
         }
-        if (!found)
+        if (!found) {
+            p.z += rideHeight;
             return;
+        }
         p.z = hitPoint.point.z + rideHeight;
         surface = hitPoint.surfaceB;
         if (hitEntity && hitEntity->IsBuilding()) {

@@ -432,6 +432,7 @@ void CMotorbikeEntity::PoseParts(bool bicycle)
 
 void CMotorbikeEntity::Draw()
 {
+    const intptr_t kept = ms_drawHooks.getRenderState(30);
     ms_drawHooks.setRenderState(30, 1);
     lastDrawTime = CFrameClock::gameTimeMs + 3000;
     CVehicleEntity::Draw();
@@ -439,5 +440,5 @@ void CMotorbikeEntity::Draw()
         ApplyLean();
         ms_drawHooks.lightGlow(this);
     }
-    ms_drawHooks.setRenderState(30, 0);
+    ms_drawHooks.setRenderState(30, kept);
 }

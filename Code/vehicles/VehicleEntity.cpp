@@ -27,6 +27,7 @@
 #include "Code/scene/EntityClump.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgEngine.h"
+#include "Code/scene/SgRenderState.h"
 #include "Code/scene/SgTexture.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
@@ -64,6 +65,18 @@ CVehicleModelDef* VehicleModelOf(const CWorldEntity* e)
 // Default drawing services.
 
 void SetRenderState(int32_t state, intptr_t value) { SgRenderStateSet(state, value); }
+
+intptr_t GetRenderState(int32_t state)
+{
+    if (state == RS_TEXTURE_RASTER) {
+        SgRaster* raster = nullptr;
+        SgRenderStateGet(state, &raster);
+        return reinterpret_cast<intptr_t>(raster);
+    }
+    int32_t value = 0;
+    SgRenderStateGet(state, &value);
+    return value;
+}
 
 // The car's pre-render hook: the model's plate material shows the car's own plate while the car is drawn.
 void CarPreRender(CVehicleEntity* v)
@@ -137,6 +150,7 @@ CVehicleDrawHooks CVehicleDrawHooks::Defaults()
 {
     CVehicleDrawHooks h{};
     h.setRenderState = SetRenderState;
+    h.getRenderState = GetRenderState;
     h.carPreRender = CarPreRender;
     h.carPostRender = CarPostRender;
     h.applyMaterials = ApplyMaterials;

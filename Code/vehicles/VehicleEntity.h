@@ -92,6 +92,8 @@ struct CVehicleCollisionSlot {
 // The renderer and model services the vehicle's drawing reaches through; tests replace them with recording fakes.
 struct CVehicleDrawHooks {
     void (*setRenderState)(int32_t state, intptr_t value);
+    // The current value of a render state, to be set back after a draw (the texture raster as a pointer).
+    intptr_t (*getRenderState)(int32_t state);
     void (*carPreRender)(CVehicleEntity* car);
     void (*carPostRender)(CVehicleEntity* car);
     // Hands the colours, lamps and paint texture to the model's materials / writes back what was overridden.

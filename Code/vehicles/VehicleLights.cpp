@@ -345,20 +345,19 @@ void CVehicleEntity::DrawHeadlightBeam(int32_t pair, const CPlacementMatrix& mat
     }
     static const uint16_t kIndices[12] = {0, 1, 4, 0, 2, 4, 1, 3, 4, 2, 3, 4};
 
-    const auto set = ms_drawHooks.setRenderState;
-    set(RS_TEXTURE_RASTER, 0);
-    set(RS_VERTEX_ALPHA, 1);
-    set(RS_SRC_BLEND, BLEND_SRC_ALPHA);
-    set(RS_DEST_BLEND, BLEND_ONE);
-    set(RS_DEPTH_WRITE, 0);
-    set(RS_CULL_MODE, CULL_NONE);
+    // The beam's states, each set back afterwards to what it was.
+    static constexpr int32_t kStates[6] = {RS_TEXTURE_RASTER, RS_VERTEX_ALPHA, RS_SRC_BLEND,
+                                           RS_DEST_BLEND,     RS_DEPTH_WRITE,  RS_CULL_MODE};
+    const intptr_t beamStates[6] = {0, 1, BLEND_SRC_ALPHA, BLEND_ONE, 0, CULL_NONE};
+    intptr_t kept[6];
+    for (int32_t i = 0; i < 6; ++i)
+        kept[i] = ms_drawHooks.getRenderState(kStates[i]);
+    for (int32_t i = 0; i < 6; ++i)
+        ms_drawHooks.setRenderState(kStates[i], beamStates[i]);
     if (SgIm3DTransform(vertices, 5, nullptr, 0)) {
         SgIm3DRenderIndexedPrimitive(SG_PRIM_TRI_LIST, kIndices, 12);
         SgIm3DEnd();
     }
-    set(RS_DEPTH_WRITE, 1);
-    set(RS_CULL_MODE, CULL_BACK);
-    set(RS_SRC_BLEND, BLEND_SRC_ALPHA);
-    set(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
-    set(RS_VERTEX_ALPHA, 0);
+    for (int32_t i = 5; i >= 0; --i)
+        ms_drawHooks.setRenderState(kStates[i], kept[i]);
 }

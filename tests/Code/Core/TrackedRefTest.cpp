@@ -168,7 +168,8 @@ TEST_F(TrackedRefTest, DetachingThePlayerClearsEveryReferenceToItsVehicleAndPed)
     EXPECT_EQ(toCar, nullptr);
     EXPECT_EQ(toPlayer, nullptr);
     EXPECT_EQ(toBystander, bystander);
-    EXPECT_EQ(car->CountTrackedPointers(), 0);
+    EXPECT_EQ(player->vehicle, car);   // the player keeps his seat, registered again
+    EXPECT_EQ(car->CountTrackedPointers(), 1);
     EXPECT_EQ(player->CountTrackedPointers(), 1);
     EXPECT_EQ(squad.FollowerTotal(), 0);
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "Code/Core/BuildingEntity.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/RectTree.h"
+#include "Code/Core/TimeOfDay.h"
+#include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgAtomic.h"
@@ -242,6 +246,59 @@ TEST_F(WorldEntityDrawTest, AnEscalatorEffectAddsAnEscalatorTheEntityOwns)
     EXPECT_FALSE(CEscalators::records[0].downward);
     CEscalators::RemoveAll();
     b->RemoveEffects();
+    models[0].effectCount = 0;
+    models[0].firstEffect = -1;
+    delete b;
+}
+
+// A marker of random hours chosen per day: the same entity on the same day always makes the same choice, and the day
+// changes it (closed all day on some days, open on others); a night-long opening counts from the day before.
+TEST_F(WorldEntityDrawTest, APerDayMarkerChoosesItsHoursByTheDay)
+{
+    const int model = Model(0);
+    C2dEffect* door = CModelDefStore::NewEffect();
+    ASSERT_NE(door, nullptr);
+    door->type = 6;
+    door->SetU32(44, 0x0004 | 0x0400);   // chosen per day, random hours
+    door->SetByte(46, 1);
+    door->SetByte(56, 8);
+    door->SetByte(57, 20);
+    std::memcpy(door->data + 48 - 16, "shop", 5);
+    models[0].AddEffect(door);
+    TestBuilding* b = Place<TestBuilding>(0, 0);
+    b->SetModelIndexOnly(model);
+    b->m_random = 0xFFFF;
+    const uint8_t savedDay = CTimeOfDay::weekday;
+    const uint8_t savedHours = CTimeOfDay::hours;
+    CRectTreeNode::InitPool();
+    CInteriorLinkMarkers::Init();
+    CTimeOfDay::hours = 12;
+    auto closedOn = [&](int day) {
+        CTimeOfDay::weekday = static_cast<uint8_t>(day);
+        b->SetUpEffects();
+        const int32_t found = CInteriorLinkMarkers::FindNearest(b->GetPosition(), -1, 1.5f);
+        EXPECT_GE(found, 0);
+        const bool closed = found >= 0 && CInteriorLinkMarkers::GetMarker(found)->closeHour == 0;
+        b->RemoveEffects();
+        return closed;
+    };
+    bool closed[8] = {};
+    for (int day = 1; day <= 7; ++day) {
+        closed[day] = closedOn(day);
+        EXPECT_EQ(closedOn(day), closed[day]) << "day " << day;
+    }
+    EXPECT_NE(std::count(closed + 1, closed + 8, true), 0);
+    EXPECT_NE(std::count(closed + 1, closed + 8, false), 0);
+    // Opening from 20 to 8, the early hours of a day belong to the day before.
+    door->SetByte(56, 20);
+    door->SetByte(57, 8);
+    CTimeOfDay::hours = 3;
+    for (int day = 2; day <= 7; ++day)
+        EXPECT_EQ(closedOn(day), closed[day - 1]) << "day " << day;
+
+    CInteriorLinkMarkers::Shutdown();
+    CTimeOfDay::weekday = savedDay;
+    CTimeOfDay::hours = savedHours;
     models[0].effectCount = 0;
     models[0].firstEffect = -1;
     delete b;

@@ -8,6 +8,7 @@
 #include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/streaming/Collision.h"
+#include "Code/streaming/ObjectTuning.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "WorldTestEntities.h"
 
@@ -129,11 +130,31 @@ TEST_F(WorldQueriesTest, TraceLineReportsTheNearestEligibleEntity)
     EXPECT_EQ(Trace(a, b, false, true, true, true, true), vehicle);
     EXPECT_EQ(Trace(a, b, false, false, true, true, true), ped);
     EXPECT_EQ(Trace(a, b, false, false, false, true, true), object);
-    // The object filter skips an object whose data kind is not on the filter's list.
-    EXPECT_EQ(Trace(a, b, false, false, false, true, true, true), dummy);
-    object->ownerKind = 3;
-    CGameCamera::filterKind = 10;
-    EXPECT_EQ(Trace(a, b, false, false, false, true, true, true), object);
+    // The object filter reads the camera flag of the object's data record, whoever owns the object; an object
+    // without a record reads 0 and is skipped.
+    struct Case {
+        bool record;
+        uint8_t cameraFlag;
+        uint8_t filterKind;
+        uint8_t ownerKind;
+        bool examined;
+    };
+    const Case cases[] = {
+        {false, 0, 0, 2, false}, {true, 0, 0, 2, false}, {true, 2, 0, 1, true},  {true, 2, 10, 2, true},
+        {true, 1, 9, 2, true},   {true, 1, 10, 1, false}, {true, 3, 10, 1, true}, {true, 3, 9, 1, false},
+    };
+    CObjectTuning record{};
+    for (const Case& c : cases) {
+        record.byte3 = c.cameraFlag;
+        object->tuning = c.record ? &record : nullptr;
+        object->ownerKind = c.ownerKind;
+        CGameCamera::filterKind = c.filterKind;
+        EXPECT_EQ(CWorldGrid::IsObjectFiltered(object), !c.examined)
+            << "flag " << int(c.cameraFlag) << " filter " << int(c.filterKind) << " owner " << int(c.ownerKind);
+        EXPECT_EQ(Trace(a, b, false, false, false, true, true, true), c.examined ? object : dummy);
+    }
+    object->tuning = nullptr;
+    EXPECT_EQ(Trace(a, b, false, false, false, true, true), object);   // the filter off
     EXPECT_EQ(Trace(a, b, false, false, false, false, false), nullptr);
     EXPECT_EQ(Trace(CVec3(-10, 5, 0), CVec3(100, 5, 0), true, true, true, true, true), nullptr);
 }

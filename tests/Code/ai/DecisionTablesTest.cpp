@@ -136,6 +136,7 @@ TEST_F(DecisionTablesTest, PickFollowsCandidatesPreferenceAndTheDraw)
                                          Entry{415, {0, 4, 0, 0}, 1, 1}, Entry{726, {0, 4, 0, 0}, 0, 1},
                                          Entry{412, {0, 4, 0, 0}, 1, 0}});
     const CDecisionTableRow zeroForKind = Row({Entry{909, {0, 7, 7, 7}, 1, 1}});
+    const CDecisionTableRow withNone = Row({Entry{200, {1, 0, 0, 0}, 1, 1}, Entry{909, {3, 0, 0, 0}, 1, 1}});
     constexpr int32_t kBelowQuarter = 0x1FFFFF00;   // 0.25 - 2^-23
     constexpr int32_t kAboveQuarter = 0x20000100;   // 0.25 + 2^-23
     struct Case {
@@ -153,6 +154,8 @@ TEST_F(DecisionTablesTest, PickFollowsCandidatesPreferenceAndTheDraw)
         {"preferred outside the candidates", &split, 0, 0, -1, -1, -1, 415, 0, 1000, 1},
         {"preferred but excluded", &split, 0, 0, 909, -1, -1, 909, kAboveQuarter, 1000, 1},
         {"200 preferred still draws", &split, 0, 0, -1, -1, -1, 200, kAboveQuarter, 909, 1},
+        {"200 preferred and a candidate still draws", &withNone, 0, 0, -1, -1, -1, 200, kAboveQuarter, 909, 1},
+        {"200 drawn", &withNone, 0, 0, -1, -1, -1, 200, kBelowQuarter, 200, 1},
         {"all excluded", &split, 0, 0, 300, 1000, 909, -1, 0, 200, 0},
         {"empty type and exclusion skipped", &mixed, 0, 0, 1700, 1200, 300, -1, 0, 200, 0},
         {"on foot column", &mixed, 1, 0, 1700, 1200, 300, -1, 0x7FFFFFFF, 412, 1},

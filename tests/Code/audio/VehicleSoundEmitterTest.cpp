@@ -1021,6 +1021,28 @@ TEST_F(PlayerEngineTest, FixedGearModelsPullAtOnePitchAndTheRevSoundRestartsWher
     EXPECT_EQ(e.revStopTime, static_cast<int32_t>(CFrameClock::gameTimeMs));
 }
 
+// Restarting the idle loop (kind 5) stops the one playing first: no loop is left running without its slot.
+TEST_F(PlayerEngineTest, RestartingTheIdleLoopLeavesOneLoopPlaying)
+{
+    CVehicleEntity* v = PlayerCar();
+    CVehicleSoundEmitter& e = v->soundEmitter;
+    auto liveLoops = [&] {
+        int32_t n = 0;
+        for (const CSoundInstance& s : List().entries)
+            n += s.active && !s.stopRequested && s.emitter == &e && s.bankSlot == 40 && s.soundIndex == 2;
+        return n;
+    };
+    e.SetEngineSound(5, 1.0f, 0.0f);
+    CSoundInstance* first = e.LiveSlot(5);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(liveLoops(), 1);
+    e.SetEngineSound(5, 1.2f, 0.0f);
+    ASSERT_NE(e.LiveSlot(5), nullptr);
+    EXPECT_FLOAT_EQ(e.LiveSlot(5)->speed, 1.2f);
+    EXPECT_EQ(liveLoops(), 1);
+    List().StopAll();
+}
+
 TEST_F(PlayerEngineTest, ReverseWhineAndThrottleSmoothing)
 {
     CVehicleEntity* v = PlayerCar();

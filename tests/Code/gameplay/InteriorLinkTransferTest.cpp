@@ -14,6 +14,7 @@
 #include "Code/objects/Interior.h"
 #include "Code/objects/InteriorManager.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/paths/DriveTasks.h"
 #include "Code/paths/RoadNetwork.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/peds/PlayerPedEntity.h"
@@ -459,6 +460,52 @@ TEST_F(ImTransfer, OnlyVehiclesTheMarkerAllowsDriveThroughAndDrivingSkipsTheWalk
     EXPECT_EQ(Transfers::entering, nullptr);
     player->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
     player->vehicle = nullptr;
+}
+
+// Moved through a link, the player is let go by whoever held on to him or his car outside; he keeps his seat, and
+// his drive task its car.
+TEST_F(ImTransfer, TheMoveLetsGoOfThePlayerAndHisCarButKeepsHimSeated)
+{
+    const int32_t door = Pair(CVec3(100, 100, 0), CVec3(104, 100, 0), CVec3(104, 104, 0), 0x0020);
+    CVehicleEntity* car = Vehicle(kPedModel, CVec3(100, 100, 1));
+    car->physicsClass = 0;
+    player->SetVehicle(car);
+    car->SetDriver(player);
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    ASSERT_NE(player->mind, nullptr);
+    auto* drive = new CTaskSimpleDriveCar(car, nullptr, false);
+    player->mind->taskManager.AssignPrimary(drive, CPedTaskManager::kSlotDefault);
+    ASSERT_EQ(player->mind->taskManager.GetPrimary(CPedTaskManager::kSlotDefault), drive);
+    CWorldEntity* chasingPlayer = player;
+    CWorldEntity* chasingCar = car;
+    player->TrackPointer(&chasingPlayer);
+    car->TrackPointer(&chasingCar);
+    StandAt(CVec3(300, 300, 1));   // the car's position counts
+    Transfers::Update();
+    ASSERT_EQ(Transfers::entering, Transfers::GetMarker(door));
+    car->physicsClass = 7;   // a plain vehicle record, not settled on arrival as a car would be
+
+    for (int32_t frame = 0; frame < 4 && currentArea == 0; ++frame) {
+        EndFade();
+        Transfers::Update();
+    }
+    ASSERT_EQ(currentArea, 1);
+    EXPECT_EQ(Transfers::GetMarker(door)->link->area, 1);
+    EXPECT_EQ(chasingPlayer, nullptr);
+    EXPECT_EQ(chasingCar, nullptr);
+    EXPECT_EQ(player->vehicle, car);
+    EXPECT_EQ(car->driver, player);
+    EXPECT_EQ(drive->vehicle, car);
+    EXPECT_NEAR(car->GetPosition().x, 104.0f, 1e-3f);
+
+    // Registered again: the car's end would clear them.
+    car->ClearTrackedReferences();
+    EXPECT_EQ(player->vehicle, nullptr);
+    EXPECT_EQ(drive->vehicle, nullptr);
+
+    player->mind->taskManager.DeleteAll();
+    car->SetDriver(nullptr);
+    player->SetPedFlag(PED_FLAG_IN_VEHICLE, false);
 }
 
 TEST_F(ImTransfer, MarkersOutOfHoursOrNotOnFootAreNotEntered)

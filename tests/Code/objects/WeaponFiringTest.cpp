@@ -635,7 +635,8 @@ TEST_F(WeaponFiringTest, AFirstPersonShotRecoilsAndRumbles)
 namespace {
 
 // The auto-aim height: a forward shot's end rises or falls onto the nearest ped ahead that is not too steep above or
-// below, 0.8 lower for a crouching one; a ped behind or too steep changes nothing.
+// below, 0.8 lower for a crouching one; a ped behind or too steep changes nothing. Ahead is what the shooter's heading
+// faces.
 TEST_F(WeaponFiringTest, AutoAimRaisesTheShotOntoThePedAhead)
 {
     CPedEntity* target = world.AddPed(4);
@@ -645,13 +646,19 @@ TEST_F(WeaponFiringTest, AutoAimRaisesTheShotOntoThePedAhead)
         CVec3 at;
         bool crouched;
         float endZ;
+        float heading = 0.0f;
     } cases[] = {
         {"ahead and above", CVec3(0.0f, 10.0f, 3.0f), false, 1.0f + 3.0f * 2.3f},
         {"crouching", CVec3(0.0f, 10.0f, 3.0f), true, 1.0f + 3.0f * 1.5f},
         {"too steep", CVec3(0.0f, 2.0f, 3.0f), false, 1.0f},
         {"behind", CVec3(0.0f, -10.0f, 3.0f), false, 1.0f},
+        {"ahead, the shooter turned away", CVec3(0.0f, 10.0f, 3.0f), false, 1.0f, 3.14159265f},
+        {"within an eighth turn of the heading", CVec3(3.0f, 10.0f, 3.0f), false,
+         1.0f + 30.0f / std::sqrt(109.0f) * 2.3f, -0.2f},
+        {"beyond an eighth turn of the heading", CVec3(3.0f, 10.0f, 3.0f), false, 1.0f, 0.2f},
     };
     for (const auto& c : cases) {
+        ped->heading = c.heading;
         target->SetPosition(c.at);
         target->SetPedFlag(PED_FLAG_CROUCHING, c.crouched);
         CWorldGrid::AddEntity(target);
@@ -661,6 +668,7 @@ TEST_F(WeaponFiringTest, AutoAimRaisesTheShotOntoThePedAhead)
         EXPECT_EQ(end.y, 30.0f) << c.what;
         CWorldGrid::RemoveEntity(target);
     }
+    ped->heading = 0.0f;
 }
 
 } // namespace

@@ -509,6 +509,25 @@ TEST_F(PedCollisionTest, ClassifyingContacts)
     car->m_flags |= ENTITY_FLAG_UNRESOLVED;
     EXPECT_EQ(classify(car, 0), 4);
     car->m_flags &= ~ENTITY_FLAG_UNRESOLVED;
+
+    // An object at rest, by its fixed flag or by a count of frames at rest, is immovable while it keeps still.
+    CObjectEntity* crate = Object(CVec3(0, 3, 0));
+    struct Case {
+        bool fixed;
+        uint8_t restFrames;
+        float speed;
+        int expected;
+    };
+    const Case cases[] = {{false, 0, 0.0f, 0}, {true, 0, 0.0f, 4}, {false, 3, 0.0f, 4}, {false, 3, 0.01f, 0},
+                          {true, 0, 0.01f, 0}};
+    for (const Case& c : cases) {
+        crate->m_physicalFlags &= ~PHYS_FIXED;
+        if (c.fixed)
+            crate->m_physicalFlags |= PHYS_FIXED;
+        crate->m_counterByte = c.restFrames;
+        crate->moveSpeed = CVec3(0.0f, c.speed, 0.0f);
+        EXPECT_EQ(classify(crate, 0), c.expected) << "fixed " << c.fixed << " frames " << int(c.restFrames);
+    }
     (void)ground;
 }
 

@@ -27,6 +27,9 @@ namespace {
 using rendertest::EmuGLTest;
 using rendertest::HeapCopy;
 
+constexpr uint32_t kDetailEnv = EMU_TEXTURE | EMU_LIGHTING | EMU_VERTEX_COLOUR | EMU_DETAIL_TEXTURE | EMU_SPHERE_MAP;
+constexpr uint32_t kWaterDetailEnv = kDetailEnv | EMU_WATER;
+
 class EmuCompileTest : public EmuGLTest {
 protected:
     // Builds every key's program through the queue; answers the keys that did not build.
@@ -109,6 +112,10 @@ TEST_F(EmuCompileTest, EveryReachableKeyCompilesAndLinks)
         keys.insert(Reachable(rng.NextU32()));
     keys.insert(Reachable(EMU_KEY_BITS));
     keys.insert(Reachable(EMU_KEY_BITS & ~EMU_REFLECTION_PASS));
+    // Keys a list file may hold though the emulation never makes them: detail with an environment map.
+    keys.insert(kDetailEnv);
+    keys.insert(kWaterDetailEnv);
+    keys.insert(kWaterDetailEnv ^ EMU_SPHERE_MAP ^ EMU_REFLECT_MAP);
     EmuGenInputs inputs = EmuGenCurrentInputs();
     inputs.visualQuality = 3;
     std::vector<uint32_t> failed = BuildAll(keys, inputs);
@@ -175,6 +182,13 @@ TEST(EmuProgramGen, SourcesFollowTheKeyAndTheDevice)
          "Out_LightingColor = AmbientLightColor * MaterialAmbient.xyz + InterpColor.xyz;", nullptr},
         {EMU_BRIGHTEN | EMU_ALPHA_MODULATE | EMU_VERTEX_COLOUR, device,
          "fcolor.xyz += fcolor.xyz * 0.5;gl_FragColor = fcolor;gl_FragColor.a *= AlphaModulate;}", nullptr, nullptr},
+        // Detail with an environment map, as a key list may hold it: the water's detail reads EnvMap as it is; the
+        // plain detail needs the tiling only declared without an environment map, so its lookup is left out.
+        {kWaterDetailEnv, device,
+         "fcolor = diffuseColor;float waterDetail = texture2D(EnvMap, Out_WaterDetail, -1.0).x + "
+         "texture2D(EnvMap, Out_WaterDetail2, -1.0).x;",
+         nullptr, nullptr},
+        {kDetailEnv, device, "fcolor = diffuseColor;fcolor *= Out_Color;", nullptr, "DetailTiling"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(EmuGenerateSources(c.key, c.in, s)) << std::hex << c.key;

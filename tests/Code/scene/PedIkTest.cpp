@@ -187,6 +187,48 @@ TEST_F(PedIkTest, HeadChainTurnsTowardTheTargetWithinItsLimits)
     EXPECT_EQ(CPedIkRequests::ActiveCount(), 0);
 }
 
+// A target entity's offset is placed by the matrix of its scene object, repaired first, not by its placement; a
+// target without a scene object leaves the target position where it was.
+TEST_F(PedIkTest, TheTargetOffsetIsPlacedByTheTargetsRepairedSceneMatrix)
+{
+    SgClump* clump = SgClumpCreate();
+    SgFrame* frame = SgFrameCreate();
+    SgClumpSetFrame(clump, frame);
+    auto* target = new CPedEntity();
+    target->SetPosition(CVec3(100.0f, 0.0f, 0.0f));   // the placement: far away and unturned
+    struct Case {
+        SgMatrix scene;
+        SgV3d expected;
+    };
+    SgMatrix quarterTurn{};
+    quarterTurn.right = {0, 1, 0};
+    quarterTurn.up = {-1, 0, 0};
+    quarterTurn.at = {0, 0, 1};
+    quarterTurn.pos = {2, 3, 5};
+    SgMatrix broken = quarterTurn;
+    broken.pos.x = 80000.0f;   // beyond repair: the identity
+    const Case cases[] = {{quarterTurn, {2, 4, 5}}, {broken, {1, 0, 0}}};
+    for (const Case& c : cases) {
+        *SgFrameGetMatrix(frame) = c.scene;
+        target->m_renderObject = reinterpret_cast<SgObject*>(clump);
+        CIkChain* chain =
+            CPedIkRequests::AddChain("test", 0, m_ped, 5, 3, target, -1, 0.0f, 0.2f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+        ASSERT_NE(chain, nullptr);
+        CPedIkRequests::UpdateAll();
+        EXPECT_NEAR(chain->targetPosition.x, c.expected.x, 1e-5f);
+        EXPECT_NEAR(chain->targetPosition.y, c.expected.y, 1e-5f);
+        EXPECT_NEAR(chain->targetPosition.z, c.expected.z, 1e-5f);
+
+        target->m_renderObject = nullptr;
+        CPedIkRequests::UpdateAll();
+        EXPECT_NEAR(chain->targetPosition.x, c.expected.x, 1e-5f);
+        EXPECT_NEAR(chain->targetPosition.y, c.expected.y, 1e-5f);
+        CPedIkRequests::RemoveChain(chain);
+    }
+    delete target;
+    SgClumpDestroy(clump);
+}
+
 TEST_F(PedIkTest, HalfBlendEndsHalfwayBetweenAnimatedAndSolved)
 {
     CIkChain* chain = HeadChain(3.0f, 3.0f, 0.8f);

@@ -135,8 +135,13 @@ TEST_F(SgTextureTest, DefaultFindSearchesTheCurrentDictionaryOrElseAll)
     SgTexDictionaryDestroy(third);
     EXPECT_EQ(a->dictionary, nullptr);
     EXPECT_EQ(a->refCount, 2);
+    // The next dictionary (in the freed one's place) keeps its textures when that texture goes at last.
+    SgTexDictionary* fourth = SgTexDictionaryCreate();
+    SgTexture* c = SgTexDictionaryAddTexture(fourth, Named("stone"));
     SgTextureDestroy(a);
     SgTextureDestroy(a);
+    EXPECT_EQ(SgTexDictionaryFindNamedTexture(fourth, "stone"), c);
+    SgTexDictionaryDestroy(fourth);
     EXPECT_EQ(device->liveRasters, 0);
 }
 

@@ -5,6 +5,8 @@
 
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
+#include "Code/Core/ZoneMap.h"
+#include "Code/peds/PedSpawner.h"
 #include "Code/streaming/PopulationCycle.h"
 #include "Code/worldfx/EnvironmentCycleTables.h"
 #include "OS/OsFile.h"
@@ -223,7 +225,17 @@ int PopValues(int zone, int day, int slot, int column)
 TEST_F(CycleFilesTest, PopulationCycleTablesAndShareNormalisation)
 {
     Write("", "", testkit::PopCycleText(PopValues));
+    // The population's state of the zone it was in is forgotten.
+    static CZoneInfo zone{};
+    CPedSpawner::zoneRecord = &zone;
+    CPedSpawner::zoneType = 4;
+    CPedSpawner::gangHeavyZone = 1;
+    CPedSpawner::policeAtAttractors = 1;
     ASSERT_TRUE(CDataFileLoader::LoadPopulationCycle());
+    EXPECT_EQ(CPedSpawner::zoneRecord, nullptr);
+    EXPECT_EQ(CPedSpawner::zoneType, -1);
+    EXPECT_EQ(CPedSpawner::gangHeavyZone, 0);
+    EXPECT_EQ(CPedSpawner::policeAtAttractors, 0);
 
     EXPECT_EQ(CPopulationCycle::values[0][5][1][3], 3 + 1 + 5 + 1);
     EXPECT_EQ(CPopulationCycle::values[5][11][0][19], 19 + 11 + 6);

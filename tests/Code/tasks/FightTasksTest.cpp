@@ -527,6 +527,34 @@ TEST_F(FightTest, AbortRules)
         CTaskSimpleFightControl control(c.withTarget ? target : nullptr, 0, 1.0f);
         EXPECT_EQ(control.RequestAbort(ped, c.urgency, c.event), c.accepted) << c.what;
     }
+
+    // With a fight task running: an urgent abort the control lets through is put to it, and the control ends only
+    // when the fight takes it; a contact with nothing to fight and a clearing of the ped end the control at once and
+    // leave the fight alone.
+    CEventPedComing coming(target, CVec3(), 0);   // priority 28: the fight task refuses it
+    struct FightCase {
+        const char* what;
+        AbortUrgency urgency;
+        const CEvent* event;
+        bool withTarget;
+        bool accepted;
+        bool fightFinished;
+    };
+    const FightCase fightCases[] = {
+        {"an event the fight refuses", ABORT_URGENCY_URGENT, &coming, true, false, false},
+        {"an event the fight takes", ABORT_URGENCY_URGENT, &away, true, true, true},
+        {"no event: the fight takes it", ABORT_URGENCY_URGENT, nullptr, true, true, true},
+        {"a contact without a target", ABORT_URGENCY_URGENT, &towards, false, true, false},
+        {"clearing the ped", ABORT_URGENCY_IMMEDIATE, &coming, true, true, false},
+    };
+    for (const FightCase& c : fightCases) {
+        ped->mind->taskManager.AssignSecondary(nullptr, 0);
+        Fight* running = GiveFight(ped, Fight::FIGHT_STANCE);
+        CTaskSimpleFightControl control(c.withTarget ? target : nullptr, 0, 1.0f);
+        EXPECT_EQ(control.RequestAbort(ped, c.urgency, c.event), c.accepted) << c.what;
+        EXPECT_EQ(control.finished, c.accepted) << c.what;
+        EXPECT_EQ(running->finished, c.fightFinished) << c.what;
+    }
 }
 
 class FightControlTest : public FightTest {

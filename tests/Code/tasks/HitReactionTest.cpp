@@ -307,6 +307,23 @@ TEST_F(HitReactionTest, AThrownDeathPushesAlongTheSideOfTheBlow)
     }
 }
 
+// A thrown death records the time of death as the fall starts, as a death anim does: the corpse is not taken for one
+// long dead when it lands.
+TEST_F(HitReactionTest, AThrownDeathRecordsTheTimeOfDeath)
+{
+    CPedEntity* ped = Ped();
+    ped->bloodyFootprintCountdown = 0;
+    const uint32_t savedTime = CFrameClock::gameTimeMs;
+    CFrameClock::gameTimeMs = 123456;
+    CTaskComplexDying dying(0, 0, 15, 0, 1, 0, false, 4.0f, 0.0f);
+    std::unique_ptr<CTask> fall(dying.MakeFirstChild(ped));
+    ASSERT_TRUE(fall);
+    ASSERT_EQ(fall->GetTypeId(), 277);
+    std::unique_ptr<CTask> inAir(static_cast<CTaskComplex*>(fall.get())->MakeFirstChild(ped));
+    EXPECT_EQ(ped->bloodyFootprintCountdown, 123456);
+    CFrameClock::gameTimeMs = savedTime;
+}
+
 TEST_F(HitReactionTest, ADrowningPedGetsOutOfAnOrdinaryCarFirstAndDrownsOnFootOrInItsSeat)
 {
     struct Case {

@@ -247,9 +247,22 @@ TEST_F(RoadRageTest, AlertedPedWalksBehindItsNearestArmedMate)
     const auto* list = static_cast<const CTaskComplexTaskList*>(round.get());
     ASSERT_EQ(TypeOf(list->steps[0]), 907);
     const auto* seek = static_cast<const CTaskComplexSeekEntityRadial*>(list->steps[0]);
-    EXPECT_EQ(seek->point.radius, 1.5f);
-    EXPECT_EQ(seek->point.angle, 0.0f);
     EXPECT_EQ(seek->entity, gunman);
+    // The point sought lies 1.5 behind the mate, whichever way it faces.
+    const struct {
+        float heading;
+        CVec3 behind;
+    } facings[] = {{0.0f, {6.0f, -1.5f, 0.0f}}, {-1.5707964f, {4.5f, 0.0f, 0.0f}}, {3.1415927f, {6.0f, 1.5f, 0.0f}}};
+    for (const auto& f : facings) {
+        gunman->heading = f.heading;
+        gunman->GetFullMatrix().SetHeadingRotation(f.heading);
+        CVec3 sought;
+        seek->point.ComputePoint(ped, gunman, sought);
+        EXPECT_NEAR(sought.x, f.behind.x, 1e-4f) << f.heading;
+        EXPECT_NEAR(sought.y, f.behind.y, 1e-4f) << f.heading;
+    }
+    gunman->heading = 0.0f;
+    gunman->GetFullMatrix().SetHeadingRotation(0.0f);
     EXPECT_EQ(TypeOf(list->steps[1]), 920);
     EXPECT_EQ(TypeOf(list->steps[2]), 203);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Code/Core/EntityPools.h"
@@ -17,6 +18,7 @@
 #include "Code/objects/ObjectEntity.h"
 #include "TaskTestTasks.h"
 #include "testkit/SaveStream.h"
+#include "OS/OsLog.h"
 
 namespace {
 
@@ -342,9 +344,15 @@ TEST_F(TaskRecordTest, WriterWithParametersEndsAtAMismatchedType)
 {
     TestLeaf served(1, true, 1000);
     TestLeaf subclass(1, true, 1028);
+    // A subclass saving its type id alone is the record's designed form: nothing is logged for it.
+    std::vector<std::string> logged;
+    OsLogSetSink([](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+                 &logged);
     EXPECT_TRUE(CTaskSaveRecord::MatchesType(served, 1000));
     EXPECT_FALSE(CTaskSaveRecord::MatchesType(subclass, 1000));
+    OsLogSetSink(nullptr, nullptr);
     EXPECT_TRUE(Bytes().empty()) << "the check writes nothing";
+    EXPECT_TRUE(logged.empty()) << logged.front();
 }
 
 TEST_F(TaskRecordTest, EntityReferencesByKind)

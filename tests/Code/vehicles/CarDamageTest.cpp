@@ -497,20 +497,30 @@ TEST_F(CarDamageTest, DoorsShowTheirDamage)
     ASSERT_NE(sounds.Sounds()[0].entity, nullptr);
     EXPECT_EQ(sounds.Sounds()[0].entity->m_modelIndex, 377);
 
-    // Asked to (a ped thrown over it), a car tears off only a bonnet that swings loose: missing, with sound 93.
-    sounds.Clear();
-    CCarEntity* struck = DamageCar();
-    for (const uint8_t intactOrBashed : {0, 1, 2}) {
-        struck->damageState.SetDoorState(0, intactOrBashed);
-        EXPECT_EQ(struck->DetachFrontPanel(), nullptr);
+    // Asked to (a ped thrown over it or struck by it), a car tears off only a bonnet that swings open further than
+    // 0.4 of its open stop: missing, with sound 93 at the torn-off bonnet.
+    const struct {
+        uint8_t state;
+        float openShare;
+        bool tornOff;
+    } knocks[] = {{0, 1.0f, false}, {2, 1.0f, false}, {1, 0.3f, false}, {3, 0.3f, false},
+                  {1, 0.5f, true},  {3, 0.5f, true}};
+    for (const auto& k : knocks) {
+        sounds.Clear();
+        CCarEntity* struck = DamageCar();
+        struck->damageState.SetDoorState(0, k.state);
+        struck->doors[0].angle = struck->doors[0].openAngle * k.openShare;
+        const CObjectEntity* bonnet = struck->KnockBonnetOff();
+        EXPECT_EQ(bonnet != nullptr, k.tornOff) << int(k.state) << " " << k.openShare;
+        if (!bonnet) {
+            EXPECT_TRUE(sounds.Sounds().empty());
+            continue;
+        }
+        EXPECT_EQ(struck->damageState.DoorState(0), 4);
+        ASSERT_EQ(sounds.Events(), std::vector<int32_t>{93});
+        EXPECT_EQ(sounds.Sounds()[0].entity, bonnet);
+        EXPECT_EQ(struck->KnockBonnetOff(), nullptr);
     }
-    struck->damageState.SetDoorState(0, 3);
-    const CObjectEntity* bonnet = struck->DetachFrontPanel();
-    ASSERT_NE(bonnet, nullptr);
-    EXPECT_EQ(bonnet->m_modelIndex, 377);
-    EXPECT_EQ(struck->damageState.DoorState(0), 4);
-    EXPECT_EQ(sounds.Events(), std::vector<int32_t>{93});
-    EXPECT_EQ(struck->DetachFrontPanel(), nullptr);
 }
 
 TEST_F(CarDamageTest, TrafficAndRoadBlockCarsGetRandomDamage)

@@ -17,6 +17,7 @@
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "testkit/CoronaRecorder.h"
+#include "testkit/VehicleSoundLog.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
 
 namespace {
@@ -199,7 +200,9 @@ TEST_F(CarDrawTest, WheelWidthFollowsTheTyreFlagsExceptOnKindsOneAndTwo)
 
 TEST_F(CarDrawTest, AnOpenBonnetTearsOffOnlyAboveAForwardSpeedOfPointFour)
 {
+    VehicleSoundLog sounds;
     for (const float speed : {0.41f, 0.4f}) {
+        sounds.Clear();
         CCarEntity* car = DrawCar(400, {{16, CVec3(0.0f, 1.8f, 0.5f)}});
         CVehicleDoor& bonnet = car->doors[0];
         car->damageState.SetDoorState(0, 1);
@@ -213,10 +216,15 @@ TEST_F(CarDrawTest, AnOpenBonnetTearsOffOnlyAboveAForwardSpeedOfPointFour)
         if (speed > 0.4f) {
             EXPECT_EQ(car->damageState.DoorState(0), CVehicleDamageState::kDoorMissing) << speed;
             EXPECT_EQ(CObjectEntity::temporaryCount, objects + 1) << speed;
+            // The torn-off sound follows the bonnet.
+            ASSERT_EQ(sounds.Events(), std::vector<int32_t>{93});
+            ASSERT_NE(sounds.Sounds()[0].entity, nullptr);
+            EXPECT_EQ(sounds.Sounds()[0].entity->GetType(), ENTITY_TYPE_OBJECT);
         } else {
             EXPECT_EQ(car->damageState.DoorState(0), 1) << speed;
             EXPECT_EQ(CObjectEntity::temporaryCount, objects) << speed;
             EXPECT_NEAR(bonnet.angle, bonnet.openAngle, 1e-5f);
+            EXPECT_TRUE(sounds.Sounds().empty());
         }
     }
 }
@@ -365,6 +373,8 @@ TEST_F(CarDrawTest, TheWheelsOnlyCheatDrawsJustTheWheelFramesWithCullingOffAroun
     CVehicleEntity::ms_drawHooks.setRenderState = [](int32_t state, intptr_t value) {
         g_drawTestCalls.push_back("state " + std::to_string(state) + "=" + std::to_string(value));
     };
+    // State 30 stood at 7 before the draw: it is put back to that.
+    CVehicleEntity::ms_drawHooks.getRenderState = [](int32_t state) { return static_cast<intptr_t>(state == 30 ? 7 : 0); };
     CVehicleEntity::ms_drawHooks.drawVehicleBody = [](CVehicleEntity*) { g_drawTestCalls.push_back("body"); };
     CVehicleEntity::ms_drawHooks.renderPassMode = [] { return 0; };
 
@@ -377,10 +387,10 @@ TEST_F(CarDrawTest, TheWheelsOnlyCheatDrawsJustTheWheelFramesWithCullingOffAroun
         EXPECT_EQ(car->lastDrawTime, 10000u);
         if (wheelsOnly) {
             EXPECT_EQ(g_drawTestFrames, (std::vector<int32_t>{2, 5, 4, 7}));
-            EXPECT_EQ(g_drawTestCalls, (std::vector<std::string>{"state 30=1", "state 30=2"}));
+            EXPECT_EQ(g_drawTestCalls, (std::vector<std::string>{"state 30=1", "state 30=7"}));
         } else {
             EXPECT_TRUE(g_drawTestFrames.empty());
-            EXPECT_EQ(g_drawTestCalls, (std::vector<std::string>{"state 30=1", "body", "state 30=2"}));
+            EXPECT_EQ(g_drawTestCalls, (std::vector<std::string>{"state 30=1", "body", "state 30=7"}));
         }
     }
 }

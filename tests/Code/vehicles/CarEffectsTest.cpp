@@ -115,6 +115,41 @@ TEST_F(CarEffectsTest, NitroFlamesBurnAtEachExhaustAndGoOutUnderWater)
     twin->handling->modelFlags &= ~(1u << 13);
 }
 
+// A burning car that goes leaves its fire to die out: the effect keeps a copy of the matrix it followed, no longer the
+// car's, and is gone once its particles are.
+TEST_F(CarEffectsTest, ADeletedBurningCarLeavesItsFireToDieOut)
+{
+    LoadEffects({"fire_car", "nitro"});
+    CCarEntity* car = EffectsCar(400);
+    m_cars.erase(std::find(m_cars.begin(), m_cars.end(), car));
+    auto* followed = new SgMatrix{};
+    followed->right.x = followed->up.y = followed->at.z = 1.0f;
+    followed->pos = {5.0f, 6.0f, 7.0f};
+    SgMatrix local{};
+    local.right.x = local.up.y = local.at.z = 1.0f;
+    local.pos = {0.0f, 1.0f, 0.0f};
+    car->fireFx = gFxCore.CreateEffectWithMatrix("fire_car", &local, followed, true);
+    ASSERT_NE(car->fireFx, nullptr);
+    car->fireFx->StartPlaying();
+    car->UpdateNitroFlames(0.7f);
+    ASSERT_NE(car->nitroFlameLeft, nullptr);
+    CFxEffectInstance* fire = car->fireFx;
+    const int32_t live = gFxCore.effects.count;
+    delete car;
+    ASSERT_EQ(gFxCore.effects.count, live) << "the effects are marked, not destroyed";
+    delete followed;
+    EXPECT_EQ(fire->killState, 2);
+    EXPECT_NE(fire->flags & CFxEffectInstance::kOwnsParent, 0);
+    SgMatrix world{};
+    fire->GetWorldMatrix(&world);
+    EXPECT_FLOAT_EQ(world.pos.x, 5.0f);
+    EXPECT_FLOAT_EQ(world.pos.y, 7.0f);
+    EXPECT_FLOAT_EQ(world.pos.z, 7.0f);
+    for (int32_t frame = 0; frame < 400 && gFxCore.effects.count > 0; ++frame)
+        gFxCore.Update(nullptr, 0.05f);
+    EXPECT_EQ(gFxCore.effects.count, 0);
+}
+
 TEST_F(CarEffectsTest, RotorDustNeedsTheRotorAboveItsThresholdAndShowsSprayOverWater)
 {
     testkit::FxSystemDef dust = testkit::FxTestEffects::Looping("heli_dust");

@@ -241,10 +241,13 @@ TEST_F(CarRestTest, SettlingPutsBothEndsOnTheGroundAtTheRideHeight)
     EXPECT_NEAR(plane->groundHeading, -1.1f, 1e-4f);
     EXPECT_NEAR(plane->GetPosition().z, plane->rideHeightFront, 1e-4f);
 
-    // Out of reach of the traces (more than 5 above the ground) the car keeps its height.
+    // Out of reach of the traces (more than 5 above the ground) both ends keep their height and still take the
+    // ride height.
     CCarEntity* high = DropCar(12.0f);
     high->SettleOnGround();
-    EXPECT_NEAR(high->GetPosition().z, 12.0f, 1e-4f);
+    EXPECT_NEAR(high->GetPosition().z, 12.0f + high->rideHeightFront, 1e-4f);
+    EXPECT_NEAR(high->rideHeightFront, high->rideHeightRear, 1e-6f);
+    EXPECT_NEAR(high->GetFullMatrix().up.z, 1.0f, 1e-4f);
 }
 
 TEST_F(CarRestTest, ACarDrivenIntoABuildingAtSixMetresASecondIsNotThrownUp)

@@ -89,6 +89,8 @@ protected:
         m_defs.clear();
         CGlobalEventQueue::Flush();
         ResetHandlingData();
+        // The effects the cars let go of keep scene matrices: the effects close before the scene library does.
+        fxScope.reset();
         m_engine.reset();
         VehicleTestWorld::TearDown();
     }

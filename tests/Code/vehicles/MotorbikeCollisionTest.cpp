@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "Code/Core/TimeOfDay.h"
 #include "Code/gameplay/CheatCodes.h"
@@ -259,6 +261,32 @@ TEST_F(MotorbikeCollisionTest, DrawPreparationSwitchesTheLightsOnAtNight)
     CTimeOfDay::hours = hours;
     CTimeOfDay::minutes = minutes;
     CCheatCodes::vehicleLightsSwitch = lightsSwitch;
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> g_bikeDrawCalls;
+
+// The bike draws with render state 30 at 1 and puts back the value it found, around the vehicle base's draw.
+TEST_F(MotorbikeCollisionTest, DrawSetsRenderState30AndPutsItBack)
+{
+    const CVehicleDrawHooks saved = CVehicleEntity::ms_drawHooks;
+    CVehicleEntity::ms_drawHooks.setRenderState = [](int32_t state, intptr_t value) {
+        g_bikeDrawCalls.push_back("state " + std::to_string(state) + "=" + std::to_string(value));
+    };
+    CVehicleEntity::ms_drawHooks.getRenderState = [](int32_t state) { return static_cast<intptr_t>(state == 30 ? 5 : 0); };
+    CVehicleEntity::ms_drawHooks.drawVehicleBody = [](CVehicleEntity*) { g_bikeDrawCalls.push_back("body"); };
+    CVehicleEntity::ms_drawHooks.renderPassMode = [] { return 0; };
+    g_bikeDrawCalls.clear();
+    CFrameClock::gameTimeMs = 1000;
+    bike->Draw();
+    CVehicleEntity::ms_drawHooks = saved;
+    EXPECT_EQ(bike->lastDrawTime, 4000u);
+    ASSERT_FALSE(g_bikeDrawCalls.empty());
+    EXPECT_EQ(g_bikeDrawCalls.front(), "state 30=1");
+    EXPECT_EQ(g_bikeDrawCalls.back(), "state 30=5");
 }
 
 } // namespace

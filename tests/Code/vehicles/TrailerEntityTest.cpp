@@ -202,7 +202,11 @@ TEST_F(TrailerEntityTest, DolliesSteerToTheTowerAndChain)
     CVec3 hook, coupling;
     ASSERT_TRUE(second->TowHookPosition(hook, true));
     ASSERT_TRUE(first->TowCouplingPosition(coupling, false, second));
-    EXPECT_NEAR((hook - coupling).Length(), 0.0f, 1e-4f);
+    // The hook is put on the coupling, then the dolly settles: over no ground it keeps its height and takes its ride
+    // height on top.
+    EXPECT_NEAR(hook.x - coupling.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(hook.y - coupling.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(hook.z - coupling.z, second->RideHeight(), 1e-4f);
 
     struct Case {
         float towerHeading, heading, steer;

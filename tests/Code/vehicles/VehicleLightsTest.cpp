@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "Code/scene/SgIm3d.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/SgPipeline.h"
+#include "Code/scene/SgRenderState.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/DynamicLights.h"
@@ -40,9 +42,14 @@ int32_t CaptureBeamVertices(SgPipelineNode*, const SgPipelineNodeParam* params)
     g_beam.vertices.assign(batch->vertices, batch->vertices + batch->numVertices);
     return 1;
 }
+// The render-state table of a test and a copy of it taken when the beam draws.
+std::map<int32_t, intptr_t>* g_beamStates = nullptr;
+std::map<int32_t, intptr_t>* g_beamStatesAtDraw = nullptr;
 int32_t CaptureBeamDraw(SgPipelineNode*, const SgPipelineNodeParam* params)
 {
     g_beam.indexCounts.push_back(static_cast<const SgIm3DRenderState*>(params->data)->numIndices);
+    if (g_beamStates && g_beamStatesAtDraw)
+        *g_beamStatesAtDraw = *g_beamStates;
     return 1;
 }
 
@@ -421,8 +428,30 @@ TEST_F(VehicleLightsTest, HeadlightBeamIsAFiveVertexFanFadingOut)
     SgIm3DSetTransformPipeline(transform);
     SgIm3DSetRenderPipeline(render, SG_PRIM_TRI_LIST);
 
+    // The render states as a table the beam sets for its draw and puts back to what they were.
+    static std::map<int32_t, intptr_t> states;
+    states = {{RS_TEXTURE_RASTER, 0x5000}, {RS_VERTEX_ALPHA, 0}, {RS_SRC_BLEND, 4}, {RS_DEST_BLEND, 3},
+              {RS_DEPTH_WRITE, 1}, {RS_CULL_MODE, 3}};
+    const std::map<int32_t, intptr_t> before = states;
+    static std::map<int32_t, intptr_t> duringDraw;
+    duringDraw.clear();
+    const CVehicleDrawHooks savedHooks = CVehicleEntity::ms_drawHooks;
+    CVehicleEntity::ms_drawHooks.setRenderState = [](int32_t s, intptr_t v) { states[s] = v; };
+    CVehicleEntity::ms_drawHooks.getRenderState = [](int32_t s) { return states[s]; };
+    g_beamStates = &states;
+    g_beamStatesAtDraw = &duringDraw;
+
     CameraAt(CVec3(10.0f, 2.2f, 0.1f));   // beside the lamp: the beam is seen side on
     car->DrawHeadlightBeam(0, car->GetFullMatrix(), true);
+    CVehicleEntity::ms_drawHooks = savedHooks;
+    g_beamStates = g_beamStatesAtDraw = nullptr;
+    EXPECT_EQ(states, before);
+    EXPECT_EQ(duringDraw, (std::map<int32_t, intptr_t>{{RS_TEXTURE_RASTER, 0},
+                                                       {RS_VERTEX_ALPHA, 1},
+                                                       {RS_SRC_BLEND, BLEND_SRC_ALPHA},
+                                                       {RS_DEST_BLEND, BLEND_ONE},
+                                                       {RS_DEPTH_WRITE, 0},
+                                                       {RS_CULL_MODE, CULL_NONE}}));
     ASSERT_EQ(g_beam.vertices.size(), 5u);
     EXPECT_EQ(g_beam.indexCounts, std::vector<uint32_t>{12u});
     EXPECT_EQ(g_beam.vertices[0].colour[3], 32);   // (1 - |d . forward|) x 32, d straight across
