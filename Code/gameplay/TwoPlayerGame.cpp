@@ -31,6 +31,7 @@
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/Outfit.h"
 #include "Code/peds/OutfitBuilder.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/scene/CutscenePlayer.h"
