@@ -132,9 +132,25 @@ void SaveData::cleanUp()
     if (!g_saveData)
         return;
     g_saveData->cleanUpTimers();
-    if (g_saveData->m_SaveDataState != 0 || !g_saveData->_appName.empty())
+    if (g_saveData->m_requestsRunning > 0)
         g_retiredSaveData.push_back(std::move(g_saveData));
     g_saveData.reset();
+}
+
+size_t SaveData::retiredInstances() { return g_retiredSaveData.size(); }
+
+void SaveData::answered()
+{
+    if (m_requestsRunning > 0)
+        --m_requestsRunning;
+    if (m_requestsRunning > 0)
+        return;
+    // A dropped instance goes with its last answer; nothing of it may be touched after this.
+    for (auto it = g_retiredSaveData.begin(); it != g_retiredSaveData.end(); ++it)
+        if (it->get() == this) {
+            g_retiredSaveData.erase(it);
+            return;
+        }
 }
 
 void SaveData::forgetKinhall(Kinhall* root)
@@ -147,6 +163,8 @@ void SaveData::forgetKinhall(Kinhall* root)
     };
     if (g_saveData)
         forget(g_saveData.get());
+    // A dropped instance that asked through the root's services hears nothing more once they go with the root.
+    std::erase_if(g_retiredSaveData, [root](const std::unique_ptr<SaveData>& d) { return d->_Kinhall == root; });
     for (const std::unique_ptr<SaveData>& d : g_retiredSaveData)
         forget(d.get());
 }
@@ -279,6 +297,7 @@ void SaveData::uploadtoCloud()
     _appName = cfgGetAppName();
     _Data["saveTime"] = std::to_string(static_cast<int32_t>(ServerTime(_Kinhall)));
     const std::string text = getDataAsJSON();
+    ++m_requestsRunning;
     _Kinhall->mServices()->userStorageUploadWithVeltraxId(
         _Kinhall->mVeltraxId().c_str(), filePath().c_str(), "text/json", reinterpret_cast<const uint8_t*>(text.data()),
         static_cast<int32_t>(text.size()), _Kinhall->mTicket().c_str(), this);
@@ -298,6 +317,7 @@ void SaveData::syncDataWithCloud()
         const auto it = _LocalData.find(nickname);
         _UserData = it != _LocalData.end() && it->is_object() ? *it : nlohmann::json::object();
     }
+    ++m_requestsRunning;
     _Kinhall->mServices()->userStorageGetWithVeltraxId(_Kinhall->mVeltraxId().c_str(), filePath().c_str(),
                                                        _Kinhall->mTicket().c_str(), this);
     m_SaveDataState = 2;
@@ -308,8 +328,10 @@ void SaveData::syncDataWithCloud()
 void SaveData::checkCloudFileExists()
 {
     _appName = cfgGetAppName();
-    if (_Kinhall)
+    if (_Kinhall) {
+        ++m_requestsRunning;
         _Kinhall->mServices()->userStorageDoesFileExist(filePath().c_str(), this);
+    }
 }
 
 std::string SaveData::getDataAsJSON() const
@@ -378,9 +400,14 @@ void SaveData::succeededWithFileContents(const std::vector<uint8_t>& data)
     if (_Delegate)
         _Delegate->saveDataCloudSyncFinished();
     _appName.clear();
+    answered();
 }
 
-void SaveData::suceededWithDirectoryListing(const std::vector<std::string>&) { _appName.clear(); }
+void SaveData::suceededWithDirectoryListing(const std::vector<std::string>&)
+{
+    _appName.clear();
+    answered();
+}
 
 void SaveData::failedWithMessage(int32_t code)
 {
@@ -394,12 +421,14 @@ void SaveData::failedWithMessage(int32_t code)
     }
     m_SaveDataState = 0;
     _appName.clear();
+    answered();
 }
 
 void SaveData::succeeded()
 {
     saveDataLoadingDelay();
     _appName.clear();
+    answered();
 }
 
 void SaveData::succeededWithFlag(bool exists)
@@ -408,10 +437,12 @@ void SaveData::succeededWithFlag(bool exists)
         syncDataWithCloud();
     else if (_Delegate)
         _Delegate->saveDataCloudFileDoesntExist(0);
+    answered();
 }
 
 void SaveData::failedToCheckFileExists(int32_t code)
 {
     if (_Delegate)
         _Delegate->saveDataCloudFileDoesntExist(code);
+    answered();
 }

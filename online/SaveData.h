@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -18,8 +19,11 @@ class SaveData : public QxUserStorageGetDelegate,
 public:
     // The one instance, made on first use (its timers start then).
     static SaveData& instance();
-    // Drops the instance; the next instance() starts afresh from the user defaults.
+    // Drops the instance; the next instance() starts afresh from the user defaults. An instance with a request
+    // still running is kept until its last answer has come.
     static void cleanUp();
+    // The dropped instances still waiting for an answer.
+    static size_t retiredInstances();
     // The root view is going: every instance forgets it (as its source and as its delegate).
     static void forgetKinhall(Kinhall* root);
 
@@ -71,6 +75,9 @@ private:
     SaveData();
     // Stops the timers.
     void cleanUpTimers();
+    // The end of one request's answer (the last thing an answer does): a dropped instance whose last request this
+    // was is freed.
+    void answered();
     // The cloud-configured delay in seconds; 30 when none is set.
     static int32_t delay();
     void stored();
@@ -89,4 +96,5 @@ private:
     int32_t upload_count = 0;
     std::shared_ptr<UiTimer> _fetchTimer;
     int32_t fetch_count = -1;
+    int32_t m_requestsRunning = 0;   // requests given to the facade and not yet answered
 };

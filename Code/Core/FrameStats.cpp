@@ -15,7 +15,7 @@ uint8_t CContentOptions::thirdSwitch = 0;
 void CFrameStats::Begin()
 {
     frameWord0 = 1;
-    frameWord1 = 0;
+    drawCalls = 0;
     frameWord64 = 0;
     // The summed sections start from zero each frame; streaming and speed are written whole.
     sample[0] = 0;

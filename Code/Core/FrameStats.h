@@ -9,7 +9,7 @@ public:
     static constexpr int32_t kHistory = 8;
 
     uint32_t frameWord0 = 0;
-    uint32_t frameWord1 = 1;
+    uint32_t drawCalls = 1;   // the frame's immediate-mode draw calls; Begin starts each frame from 0
     uint64_t frameWord64 = 0;
     uint8_t overrideOn = 0;
     int32_t overrideLevel = 0;
@@ -30,6 +30,8 @@ public:
     static CFrameStats ms_stats;
 
     void Begin();
+    // One immediate-mode draw call of this frame.
+    static void CountDrawCall() { ++ms_stats.drawCalls; }
     void BeginSection(int32_t quantity);
     void EndSection(int32_t quantity);
     void End();

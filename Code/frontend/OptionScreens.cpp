@@ -23,7 +23,8 @@ namespace {
 constexpr int32_t kSettingTouchJustReleased = 0;
 constexpr int32_t kSettingTouchJustPressed = 2;
 constexpr int32_t kSettingTouchHeld = 3;
-constexpr int32_t kSettingSteeringRow = 9;
+// "FEC_TOU", the touch layout: the control-scheme widgets follow it (the steering widgets are rebuilt with them).
+constexpr int32_t kSettingTouchLayoutRow = 9;
 constexpr int32_t kSettingSfxRow = 11;
 constexpr int32_t kSettingMusicRow = 12;
 constexpr int32_t kSettingRadioRow = 14;
@@ -124,10 +125,20 @@ void SelectScreen::SettingSelection::HandleInput(SelectScreen*, float dt)
         Applied();
 }
 
+namespace {
+
+void RebuildTouchLayout()
+{
+    CTouchControls::RebuildControlSchemeWidgets();
+    CTouchControls::RebuildSteeringWidgets();
+}
+
+} // namespace
+
 void SelectScreen::SettingSelection::Applied()
 {
-    if (setting == kSettingSteeringRow)
-        CTouchControls::RebuildSteeringWidgets();
+    if (setting == kSettingTouchLayoutRow)
+        RebuildTouchLayout();
     else if (setting == kSettingSfxRow || setting == kSettingMusicRow)
         CFrontEndOptions::ApplyAudioSettings();
     else if (setting == kSettingRadioRow)
@@ -139,8 +150,8 @@ void SelectScreen::SettingSelection::Applied()
 void SelectScreen::SettingSelection::RestoreDefault()
 {
     CMobileSettings::rows[setting].value = CMobileSettings::rows[setting].defaultValue;
-    if (setting == kSettingSteeringRow)
-        CTouchControls::RebuildSteeringWidgets();
+    if (setting == kSettingTouchLayoutRow)
+        RebuildTouchLayout();
 }
 
 void SelectScreen::SettingSelection::OnDeselect()

@@ -31,6 +31,7 @@
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/Outfit.h"
 #include "Code/peds/OutfitBuilder.h"
+#include "Code/peds/PedEntity.h"
 #include "Code/peds/PedSpawner.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/scene/CutscenePlayer.h"
@@ -312,6 +313,9 @@ void CTwoPlayerGame::RunRestart(uint32_t waitMs)
     if (PlayerPed(1)) {
         CPlayerPedEntity::DeletePlayer(1);
         COutfitBuilder::RemakePlayerClump(ped, false);
+        // The new clump's skeleton is not posed yet: the bone state of the old one no longer holds.
+        ped->SetPedFlag(PED_FLAG2_BONES_CURRENT, false);
+        ped->SetPedFlag(PED_FLAG2_BONES_POSED, false);
     }
 
     leader = kNoLeader;

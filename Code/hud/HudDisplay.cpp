@@ -505,7 +505,7 @@ void CHudDisplay::DrawScriptTexts(int32_t pass)
     for (const CScriptTextLine& line : CScriptEngine::textLines) {
         if (!line.textKey[0] || line.layer != pass)
             continue;
-        CTextRenderer::SetTextScale(line.scaleY * h / 448.0f);
+        CTextRenderer::SetTextScale(line.DrawScale(h));
         CTextRenderer::SetTextColour(line.colour);
         CTextRenderer::SetFullJustify(line.fullJustify);
         CTextRenderer::SetAlignment(line.rightAlign ? 2 : line.leftAlign ? 0 : 1);

@@ -282,10 +282,12 @@ CObjectEntity::~CObjectEntity()
         delete specialModelNode;
         specialModelNode = nullptr;
     }
+    // A destroyed crossing barrier gives its square of road back: the car roads on, the navigation links unmarked.
     if (sourceDummy && ModelNamed(GetModel(), "traincross1")) {
         const CVec3& p = sourceDummy->GetPosition();
         CRoadNetwork::SwitchRoadsInBox(0, 1, false, p.x - 12.0f, p.x + 12.0f, p.y - 12.0f, p.y + 12.0f, p.z - 12.0f,
                                        p.z + 12.0f);
+        CRoadNetwork::SetNavLinkMarks(0, p.x - 12.0f, p.x + 12.0f, p.y - 12.0f, p.y + 12.0f);
     }
     if (fire) {
         fire->PutOut();

@@ -297,30 +297,16 @@ void CTrafficControl::FollowRoad(CVehicleEntity* vehicle, float* steer, float* g
     const bool passed = m < 5.0f || (dot > 0.0f && m < 8.0f) || (m * span > 0.0f && dot / (m * span) > 0.7f) ||
                         d.currentNavLink == d.nextNavLink;
     if (passed) {
-        if (AdvanceLink(vehicle) != 0) {
-            CVec3 aim;
-            bool steerAt = true;
-            switch (d.driveMission) {
-            case 2: case 4: case 43:
-                d.driveMission = static_cast<int8_t>(d.driveMission + 1);
+        // A road mission whose next link cannot be chosen becomes its direct twin and steers at the twin's target.
+        if (AdvanceLink(vehicle) != 0 && CDriveMissions::FallBackToDirectTwin(d)) {
+            CVec3 aim = d.targetPoint;
+            if (d.driveMission == DriveMission::RamPlayer || d.driveMission == DriveMission::InterceptPlayer ||
+                d.driveMission == DriveMission::PullAlongsidePlayer)
                 aim = PlayerPosition();
-                break;
-            case 8: case 12:
-                d.driveMission = static_cast<int8_t>(d.driveMission + 1);
-                aim = d.targetPoint;
-                break;
-            case 15: case 17: case 65: case 66: case 67: case 68:
-                d.driveMission = static_cast<int8_t>(d.driveMission >= 65 ? d.driveMission - 36 : d.driveMission + 1);
-                aim = d.targetEntity ? d.targetEntity->GetPosition() : d.targetPoint;
-                break;
-            default:
-                steerAt = false;
-                break;
-            }
-            if (steerAt) {
-                SteerTowardsPoint(vehicle, nullptr, steer, gas, brake, handbrake, aim.x, aim.y);
-                return;
-            }
+            else if (CDriveMissions::NeedsTargetEntity(d.driveMission) && d.targetEntity)
+                aim = d.targetEntity->GetPosition();
+            SteerTowardsPoint(vehicle, nullptr, steer, gas, brake, handbrake, aim.x, aim.y);
+            return;
         }
         if (!LinkLoaded(d.currentNavLink) || !LinkLoaded(d.nextNavLink)) {
             *steer = 0.0f;

@@ -459,7 +459,7 @@ void CTrafficControl::FindLinkUnderVehicle(const CVehicleEntity* vehicle, CNodeA
         if (area < 0 || !CRoadNetwork::IsAreaLoaded(area))
             continue;
         const CRoadArea& a = CRoadNetwork::ms_areas[area];
-        // Car nodes come first in an area.
+        // Car nodes only (they come first in an area): a footpath link has no navigation link for a car to drive.
         for (uint32_t i = 0; i < a.carNodeCount && i < a.nodeCount; ++i) {
             const CRoadNode& node = a.nodes[i];
             const CVec3 np = node.Position();

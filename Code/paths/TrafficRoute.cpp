@@ -212,7 +212,7 @@ void CTrafficControl::FollowRouteToPoint(CVehicleEntity* vehicle, float* steer, 
         }
         if (d.routeNodeCount <= 0) {
             d.routeNodeCount = 0;
-            d.driveMission = DriveMission::GotoPoint;
+            CDriveMissions::FallBackToDirectTwin(d);
             SteerTowardsPoint(vehicle, nullptr, steer, gas, brake, handbrake, d.targetPoint.x, d.targetPoint.y);
             return;
         }

@@ -36,6 +36,7 @@
 #include "Code/script/ScriptThread.h"
 #include "Code/script/StreamedScriptStore.h"
 #include "Code/streaming/ResourceStreamer.h"
+#include "Code/vehicles/AircraftTraffic.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxCore.h"
@@ -355,7 +356,7 @@ int8_t CScriptThread::HandleOpcodeBlock23(int32_t op)
         return 0;
     case 2339:
         ReadParameters(1);
-        CCarEntity::SetRandomFlyersAllowed(ScriptParams[0].i != 0);
+        CAircraftTraffic::SetEnabled(ScriptParams[0].i != 0);
         return 0;
     case 2340:
         ReadParameters(2);

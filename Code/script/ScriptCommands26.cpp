@@ -170,7 +170,7 @@ void Block26FittedLine(float x, float y, const char* key, int32_t number1, float
     line.x = tx / unitX;
     line.y = ty / unitY;
     CTextRenderer::SetTypeface(line.font);
-    CTextRenderer::SetTextScale(line.scaleY * unitY);
+    CTextRenderer::SetTextScale(line.DrawScale(static_cast<float>(renderHeight)));
     const float oldHeight = CTextRenderer::GetLineHeight();
     uint16_t text[CScreenMessages::kBufferChars];
     CScreenMessages::FillNumberTokens(CTextTable::Lookup(key), number1, -1, -1, -1, -1, -1, text);
@@ -179,7 +179,7 @@ void Block26FittedLine(float x, float y, const char* key, int32_t number1, float
         const float fit = tw / width;
         line.scaleX *= fit;
         line.scaleY *= fit;
-        CTextRenderer::SetTextScale(line.scaleY * unitY);
+        CTextRenderer::SetTextScale(line.DrawScale(static_cast<float>(renderHeight)));
         if (unitY > 0.0f)
             line.y += (oldHeight - CTextRenderer::GetLineHeight()) * 0.5f / unitY;
     }

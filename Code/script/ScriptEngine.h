@@ -60,6 +60,9 @@ struct CScriptTextLine {
     float x = 0.0f, y = 0.0f;    // design units
     char textKey[8] = {};
     int32_t number1 = -1, number2 = -1;
+
+    // The text renderer's scale the line is drawn (and measured) with on a screen of that height.
+    float DrawScale(float screenHeight) const { return scaleY * screenHeight / 448.0f * 0.5f; }
 };
 
 // One script draw item: a panel, a filled rectangle or a sprite, drawn in the HUD pass of its layer.

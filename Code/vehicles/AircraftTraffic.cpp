@@ -186,7 +186,7 @@ void CAircraftTraffic::FindSpawnPoint(CVec3* position, CVec3* target, float* hea
         const float angle = static_cast<float>(GameRandom() % 360) * kDegree;
         *position = player + CVec3(std::cos(angle) * distance, std::sin(angle) * distance, *height);
         *target = player + view * (20.0f + static_cast<float>(GameRandom() & 31));
-        target->z = player.z + *height;
+        target->z += *height;
         *heading = HeadingOfXY(target->x - position->x, target->y - position->y);
         const CVec3 beyond = *target + (*target - *position);
         int16_t count = 0;

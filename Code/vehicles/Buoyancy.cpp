@@ -28,6 +28,9 @@ bool SurfaceHeightAndNormal(float x, float y, float z, bool deep, float* height,
     return CWaterSurface::SampleHeight(x, y, z, height, deep ? CWaterSurface::kAnyDepth : 0u, normal);
 }
 
+// The entity's flag that it may lie deep below the flat surface: the water steps found water under it last time.
+bool MayBeDeep(const CPhysicalEntity* entity) { return (entity->m_physicalFlags & PHYS_TOUCHING_WATER) != 0; }
+
 const float kWeightsA[9] = {0.7f, 0.9f, 0.7f, 0.95f, 1.0f, 0.95f, 0.6f, 0.7f, 0.6f};
 const float kWeightsB[9] = {0.65f, 0.85f, 0.65f, 0.85f, 1.1f, 0.85f, 0.65f, 0.95f, 0.65f};
 const float kWeightsC[9] = {0.55f, 0.95f, 0.55f, 0.75f, 1.1f, 0.75f, 0.3f, 0.8f, 0.3f};
@@ -73,7 +76,7 @@ bool CBuoyancy::Start(CPhysicalEntity* entity, float constant)
 {
     const CVec3& at = entity->GetPosition();
     float level = 0.0f;
-    if (!ms_water.sampleHeight(at.x, at.y, at.z, false, &level))
+    if (!ms_water.sampleHeight(at.x, at.y, at.z, MayBeDeep(entity), &level))
         return false;
     waterLevel = level;
     matrix = entity->GetFullMatrix();
@@ -163,6 +166,7 @@ float CBuoyancy::AddSample(float x, float y, float depth, float weight)
 
 void CBuoyancy::SampleGrid(CPhysicalEntity* entity)
 {
+    const bool deep = MayBeDeep(entity);
     float depths[3][3];
     CVec3 points[3][3];
     for (int32_t i = 0; i < 3; ++i) {
@@ -172,7 +176,7 @@ void CBuoyancy::SampleGrid(CPhysicalEntity* entity)
             const CVec3 offset = MultiplyDirection(matrix, CVec3(x, y, 0.0f));
             const CVec3 world = position + offset;
             float height = 0.0f;
-            float depth = ms_water.sampleHeight(world.x, world.y, world.z, false, &height)
+            float depth = ms_water.sampleHeight(world.x, world.y, world.z, deep, &height)
                               ? height - (baseHeight + offset.z)
                               : boxMin.z - 1.0f;   // no water there: dry
             if (ClampDepth(depth, boxMin.z, boxMax.z))
@@ -242,6 +246,7 @@ bool CBuoyancy::ProcessWithForces(CPhysicalEntity* entity, CVec3& point, CVec3& 
     const CVehicleEntity* v = AsVehicle(entity);
     const float h = v && v->handling ? v->handling->value21to27[1] : 0.0f;   // value 22
     const float step = CFrameClock::timeStep;
+    const bool deep = MayBeDeep(entity);
     for (int32_t i = 0; i < 3; ++i) {
         for (int32_t j = 0; j < 3; ++j) {
             const float x = b.boxMin.x + static_cast<float>(i) * b.halfExtent[0];
@@ -250,7 +255,7 @@ bool CBuoyancy::ProcessWithForces(CPhysicalEntity* entity, CVec3& point, CVec3& 
             const CVec3 world = b.position + offset;
             float water = 0.0f;
             CVec3 n(0.0f, 0.0f, 1.0f);
-            float depth = b.ms_water.sampleHeightAndNormal(world.x, world.y, world.z, false, &water, &n)
+            float depth = b.ms_water.sampleHeightAndNormal(world.x, world.y, world.z, deep, &water, &n)
                               ? water - (b.baseHeight + offset.z)
                               : b.boxMin.z - 1.0f;
             if (!ClampDepth(depth, b.boxMin.z, b.boxMax.z))

@@ -5,11 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/GeneralMaths.h"
-#include "Code/Core/WorldGrid.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
 #include "Code/frontend/SerialStream.h"
@@ -412,21 +410,4 @@ void CCarEntity::SetFlightTargetMode22(float x, float y, float z, float a, float
 void CCarEntity::SetFlagBit0(bool on)
 {
     carFlags = static_cast<uint8_t>(on ? (carFlags | kCarFlagScript0) : (carFlags & ~kCarFlagScript0));
-}
-
-void CCarEntity::SetRandomFlyersAllowed(bool on)
-{
-    randomFlyersAllowed = on ? 1 : 0;
-    const CEntityPool* pool = CEntityPools::ms_vehiclePool;
-    if (on || !pool)
-        return;
-    for (int32_t i = 0; i < pool->m_count; ++i) {
-        if (!pool->IsInUse(i))
-            continue;
-        auto* vehicle = static_cast<CVehicleEntity*>(pool->Slot(i));
-        if (vehicle->creationSource != 1 || !vehicle->Flies())
-            continue;
-        CWorldGrid::RemoveEntity(vehicle);
-        delete vehicle;
-    }
 }

@@ -378,10 +378,6 @@ public:
     CWheelSize WheelDrawSize(int32_t partId) const;
     // The steering angle a wheel part is drawn at (left wheels turned by pi).
     float WheelSteerAngle(int32_t partId, int32_t flags) const;
-    // Random flying vehicles allowed; switching them off deletes every random vehicle of the flying kinds 3 and 4.
-    inline static uint8_t randomFlyersAllowed = 1;
-    static void SetRandomFlyersAllowed(bool on);
-
     // Switching the flight power (the vehicle's flightPower); no motion constant goes with it.
     void SetFlightPowerOn() { flightPower = 1.0f; }
     void SetFlightPowerOff() { flightPower = 0.0f; }

@@ -670,6 +670,8 @@ void CCarEntity::BlowUpAircraft(CWorldEntity* culprit, bool remoteModel)
     health = 0.0f;
     blowUpTimer = 0;
     burnTimer = 0.0f;
+    // The alarm and light-override bits.
+    bombState = static_cast<uint8_t>(bombState & ~0x18u);
     const CVec3 position = GetPosition();
     CGameCamera::ShakeFromPoint(0.4f, position.x, position.y, position.z);
     NotifyOccupantsWrecked();

@@ -23,6 +23,7 @@
 #include "Code/worldfx/Birds.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/FxSystem.h"
+#include "Code/worldfx/RealTimeShadows.h"
 #include "Code/worldfx/WorldRenderer.h"
 
 const CVec3 CMirrorPass::kMonitorQuads[2][4] = {
@@ -289,13 +290,7 @@ void CMirrorPass::DrawMirrorSurfaces(int32_t afterScene)
         const float h = target ? static_cast<float>(target->height) : 0.0f;
         const float z = CScreenSprite::cachedNearDepth;
         const float recipW = camera && camera->nearPlane > 0.0f ? 1.0f / camera->nearPlane : 1.0f;
-        const CColourRgba colour(220, 220, 255, 255);
-        CScreenVertex v[4] = {{0.0f, 0.0f, z, recipW, colour, 1.0f, 0.0f},
-                              {w, 0.0f, z, recipW, colour, 0.0f, 0.0f},
-                              {w, h, z, recipW, colour, 0.0f, 1.0f},
-                              {0.0f, h, z, recipW, colour, 1.0f, 1.0f}};
-        uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-        SgIm2DRenderIndexedPrimitive(SG_PRIM_TRI_LIST, v, 4, indices, 6);
+        CShadowCamera::DrawScreenQuad(0.0f, 0.0f, w, h, z, recipW, 0.0f, CColourRgba(220, 220, 255, 255), true);
         drawn = true;
     }
     if (drawn && (CGameCamera::GetPosition() - CVec3(216.0f, -42.0f, 1003.0f)).Length() < 50.0f) {

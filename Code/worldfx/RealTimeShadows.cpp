@@ -241,9 +241,18 @@ CShadowCamera* CRealTimeShadow::SetLightDirection(bool copyToCamera, float headi
     return shadowCamera;
 }
 
-void CShadowCamera::DrawScreenQuad(float x0, float y0, float x1, float y1, float depth, float recipDepth, float t)
+void CShadowCamera::DrawScreenQuad(float x0, float y0, float x1, float y1, float depth, float recipDepth, float t,
+                                   const CColourRgba& colour, bool mirrored)
 {
-    DrawQuad(x0, y0, x1, y1, depth, recipDepth, t, 255, 255);
+    const uint8_t c[4] = {colour.r, colour.g, colour.b, colour.a};
+    const float u0 = mirrored ? t + 1.0f : t, u1 = mirrored ? t : t + 1.0f;
+    ScreenVertex v[4] = {
+        {x0, y0, depth, recipDepth, {c[0], c[1], c[2], c[3]}, u0, t},
+        {x1, y0, depth, recipDepth, {c[0], c[1], c[2], c[3]}, u1, t},
+        {x0, y1, depth, recipDepth, {c[0], c[1], c[2], c[3]}, u0, t + 1.0f},
+        {x1, y1, depth, recipDepth, {c[0], c[1], c[2], c[3]}, u1, t + 1.0f},
+    };
+    Im2DRenderPrimitive(SG_PRIM_TRI_STRIP, v, 4);
 }
 
 void CShadowCamera::InvertRaster()

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Code/Core/ColourRgba.h"
 #include "Code/Core/Vec3.h"
 
 struct SgAtomic;
@@ -32,8 +33,10 @@ public:
     void DrawBorder(float width);
     // Multiplies the raster by the gradient camera's texture, drawn through the overlay camera.
     void ApplyGradient(CShadowCamera& overlay, const CShadowCamera& gradient);
-    // A white 2D quad with texture coordinates from (t, t) to (t + 1, t + 1).
-    static void DrawScreenQuad(float x0, float y0, float x1, float y1, float depth, float recipDepth, float t);
+    // A 2D quad (white unless a colour is given) with texture coordinates from (t, t) to (t + 1, t + 1); mirrored,
+    // u runs the other way (t + 1 at x0, t at x1).
+    static void DrawScreenQuad(float x0, float y0, float x1, float y1, float depth, float recipDepth, float t,
+                               const CColourRgba& colour = CColourRgba(255, 255, 255, 255), bool mirrored = false);
 };
 
 // One entity's silhouette shadow: the entity, its fade and the camera handed to it this frame.

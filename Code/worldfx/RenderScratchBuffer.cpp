@@ -1,5 +1,7 @@
 #include "Code/worldfx/RenderScratchBuffer.h"
 
+#include "Code/Core/FrameStats.h"
+
 void FlushImmediateBatch(int32_t primType)
 {
     CRenderScratchBuffer& b = RenderScratchBuffer;
@@ -8,7 +10,7 @@ void FlushImmediateBatch(int32_t primType)
             SgIm3DRenderIndexedPrimitive(primType, b.indices, b.indexCount);
             SgIm3DEnd();
         }
-        ++b.drawCalls;
+        CFrameStats::CountDrawCall();
         b.lastDrawIndexCount = b.indexCount;
     }
     b.Clear();

@@ -11,8 +11,7 @@ struct CRenderScratchBuffer {
     uint16_t indices[kIndices];
     int32_t vertexCount = 0;
     int32_t indexCount = 0;
-    // Draw calls made from the batch, and the index count of the last one.
-    uint32_t drawCalls = 0;
+    // The index count of the last draw made from the batch (the frame statistics count the draws).
     int32_t lastDrawIndexCount = 0;
 
     bool HasRoom(int32_t vertexNeed, int32_t indexNeed) const

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/FrameStats.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/render/GamePipelines.h"
@@ -206,6 +207,7 @@ void CSkidMarks::Render()
             SgIm3DRenderIndexedPrimitive(SG_PRIM_TRI_LIST, indices, 6 * mark.lastIndex);
             SgIm3DEnd();
         }
+        CFrameStats::CountDrawCall();
     }
     SgRenderStateSet(RS_VERTEX_ALPHA, 0);
     SgRenderStateSet(RS_DEPTH_WRITE, 1);

@@ -63,7 +63,8 @@ AnimationLayer::AnimationLayer()
 {
     m_offsetLayer = std::make_shared<UiView>();
     m_renderLayer = std::make_shared<UiImageView>();
-    m_colouredLayer = std::make_shared<UiView>();
+    // The tint is a masked view: the mask layer's image lets the colour through only on the sprite's shape.
+    m_colouredLayer = std::make_shared<UiMaskedView>();
     m_maskLayer = std::make_shared<UiImageView>();
     m_colouredLayer->setAlpha(0.5f);
     setClipsToBounds(true);
@@ -75,9 +76,12 @@ AnimationLayer::AnimationLayer()
 
 void AnimationLayer::displayImage(const std::shared_ptr<cachedImage>& image)
 {
+    auto* tint = dynamic_cast<UiMaskedView*>(m_colouredLayer.get());
     if (!image || !image->mImage) {
         m_renderLayer->setImage(nullptr);
         m_maskLayer->setImage(nullptr);
+        if (tint)
+            tint->setMaskImage(nullptr);
         m_colouredLayer->setBackgroundColor(UiColor::Clear());
         return;
     }
@@ -89,6 +93,8 @@ void AnimationLayer::displayImage(const std::shared_ptr<cachedImage>& image)
     if (!(m_colour == UiColor::Clear())) {
         m_maskLayer->setImage(image->mImage);
         m_maskLayer->setFrame({0.0f, 0.0f, packedFrame.width, packedFrame.height});
+        if (tint)
+            tint->setMaskImage(m_maskLayer->image());
         m_colouredLayer->setFrame(packedFrame);
         m_colouredLayer->setBackgroundColor(m_colour);
     }

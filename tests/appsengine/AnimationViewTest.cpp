@@ -12,6 +12,7 @@
 #include "appsengine/appsengine/AnimationView.h"
 #include "appsengine/appsengine/ImageCache.h"
 #include "appsengine/appsengine/MathHelper.h"
+#include "appsengine/appsengine/ZVImage.h"
 #include "testkit/FrameAnimationWriter.h"
 #include "testkit/PackedImageWriter.h"
 #include "testkit/TempFolders.h"
@@ -305,6 +306,44 @@ TEST_F(AnimationViewTest, FramesArePackedSubImages)
     m_view->stopAnimation();
     EXPECT_EQ(m_view->mCurrentAnimation(), nullptr);
     EXPECT_EQ(m_view->getLayer(0)->renderLayer()->image(), nullptr);
+}
+
+// A tinted extra layer colours only the sprite's shape: its tint is masked by the packed image, so where the sprite
+// is opaque half the tint lies over it and where it is clear nothing is painted.
+TEST_F(AnimationViewTest, ATintColoursOnlyTheSpritesShape)
+{
+    auto packed = std::make_shared<UiImage>();
+    packed->width = 4;
+    packed->height = 1;
+    packed->rgba = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0};   // black on the left, clear on the right
+    auto image = std::make_shared<cachedImage>(UiRect{0.0f, 0.0f, 4.0f, 1.0f}, packed);
+    image->mWidth = 4;
+    image->mHeight = 1;
+    AnimationLayer* layer = m_view->getLayer(0);
+    ASSERT_NE(layer, nullptr);
+    layer->setColour({1.0f, 0.0f, 0.0f, 1.0f});
+    layer->displayImage(image);
+    const std::shared_ptr<UiImage> shown = ZVImage::createImageFromUIView(layer, 1.0f);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->width, 4);
+    auto pixel = [&](int32_t x) {
+        const uint8_t* p = &shown->rgba[static_cast<size_t>(x) * 4];
+        return std::vector<int32_t>{p[0], p[1], p[2], p[3]};
+    };
+    for (int32_t x : {0, 1}) {
+        const std::vector<int32_t> p = pixel(x);
+        EXPECT_NEAR(p[0], 128, 2) << x;
+        EXPECT_EQ(p[1], 0) << x;
+        EXPECT_EQ(p[3], 255) << x;
+    }
+    for (int32_t x : {2, 3})
+        EXPECT_EQ(pixel(x)[3], 0) << x << ": the tint stays off the clear pixels";
+
+    // Without an image the tint loses its mask and colour.
+    layer->displayImage(nullptr);
+    const auto* tint = dynamic_cast<const UiMaskedView*>(layer->colouredLayer().get());
+    ASSERT_NE(tint, nullptr);
+    EXPECT_EQ(tint->maskImage(), nullptr);
 }
 
 TEST_F(AnimationViewTest, Placement)

@@ -9,6 +9,7 @@
 #include "online/QxAuth.h"
 #include "online/QxEggTimer.h"
 #include "tests/online/OnlineTestSupport.h"
+#include "tests/online/StartedUrls.h"
 
 namespace {
 
@@ -256,6 +257,9 @@ TEST_F(QxAuthTest, CreatedAccountSignsInAtOnceAndFailuresReportTheServiceCode)
     EXPECT_EQ(authGetResult(), -15);
     EXPECT_EQ(Bodies().size(), sent + 1) << "no request for an empty nickname";
     EXPECT_EQ(Bodies().back(), "RequestResetPassword?email=gone%40b.test");
+    // Every request goes over https, those the service's table marks plain (reset password) included.
+    for (const char* method : {"CreateAccountQx", "CreateTicketQx", "RequestResetPassword"})
+        EXPECT_TRUE(onlinetest::StartedOverHttps(method));
 }
 
 TEST_F(QxAuthTest, AuthTokenIsKeptOnlyOnExactly200WithStatusOne)
@@ -278,6 +282,7 @@ TEST_F(QxAuthTest, AuthTokenIsKeptOnlyOnExactly200WithStatusOne)
             EXPECT_EQ(authtokenGet(), nullptr);
         EXPECT_EQ(Bodies().back(), "GetQxAuthToken?ticket=" + ticket);
     }
+    EXPECT_TRUE(onlinetest::StartedOverHttps("GetQxAuthToken")) << "a plain address in the service's table";
 }
 
 } // namespace

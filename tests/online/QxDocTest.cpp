@@ -9,6 +9,7 @@
 #include "online/QxDoc.h"
 #include "online/QxMem.h"
 #include "tests/online/OnlineTestSupport.h"
+#include "tests/online/StartedUrls.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ protected:
 
 TEST_F(QxDocTest, DocumentsAreFetchedInThePlayersLanguage)
 {
+    onlinetest::ClearStartedUrls();
     onlinetest::LogCapture log;
     ASSERT_EQ(docStartGet("eula", "pt-BR"), 1);
     EXPECT_EQ(docStartGet("tos", "fr"), 0) << "busy";
@@ -129,6 +131,9 @@ TEST_F(QxDocTest, DocumentsAreFetchedInThePlayersLanguage)
         "GET /Titles/vrxqz/ios/legal/pp/pp_ja.xml",
     };
     EXPECT_EQ(Paths(), expected);
+    // The documents come over https, like every address of the service.
+    EXPECT_EQ(onlinetest::StartedUrlsWith("/legal/").size(), 3u);
+    EXPECT_TRUE(onlinetest::StartedOverHttps("/legal/"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "online/QxPlates.h"
 #include "tests/online/OnlineTestSupport.h"
+#include "tests/online/StartedUrls.h"
 
 namespace {
 
@@ -113,6 +114,9 @@ TEST_F(QxPlatesTest, ChangesSendTheCountAndKeepItOnSuccess)
     ASSERT_EQ(platesNext(&first), 1);
     EXPECT_EQ(first.modCount, 4);
     EXPECT_NE(Bodies().back().find("modCount%3D%225%22"), std::string::npos);
+    // The plates' service is named plain by its table, yet asked over https like every other.
+    for (const char* method : {"licenseplates.asmx/Get", "licenseplates.asmx/Change"})
+        EXPECT_TRUE(onlinetest::StartedOverHttps(method));
 }
 
 TEST_F(QxPlatesTest, WithoutPlatesChangesEndWithoutARequest)
@@ -159,6 +163,7 @@ TEST_F(QxPlatesTest, CheckTextGivesTheServiceAnswer)
         EXPECT_TRUE(log.Has("*** PLATES_PHASE_CHECKTEXT_CLEANUP"));
         EXPECT_EQ(Bodies().back(), "/CheckText ticket=T%2B1%2F%3D&text=HELLO");
     }
+    EXPECT_TRUE(onlinetest::StartedOverHttps("kinhall.asmx/CheckText"));
 }
 
 } // namespace

@@ -255,6 +255,47 @@ TEST_F(SaveDataTest, DownloadedNumbersReadWithinTheIntegerRange)
     EXPECT_EQ(d.getString("saveTime"), "5");
 }
 
+// An instance dropped while its requests run still hears their answers (and tells its delegate), and goes with the
+// last one: one dropped in the middle of an upload, and one in the middle of a file check that goes on to a sync.
+TEST_F(SaveDataTest, ADroppedInstanceIsFreedWithItsLastAnswer)
+{
+    SetCloud("{\"version\":1, \"ownerID\":\"N\", \"saveData\":{\"k\":\"cloud\",\"saveTime\":\"1\"}}");
+    const struct {
+        const char* what;
+        const char* lastCall;
+    } rows[] = {{"upload", "upload finished"}, {"check and sync", "sync finished"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        SaveData::cleanUp();
+        const size_t before = SaveData::retiredInstances();
+        SaveData& d = Data();
+        m_rec.calls.clear();
+        if (std::string(row.what) == "upload") {
+            d.setInt(3, "PlatformID");
+            d.uploadtoCloud();
+        } else {
+            d.checkCloudFileExists();
+        }
+        SaveData::cleanUp();
+        EXPECT_EQ(SaveData::retiredInstances(), before + 1) << "kept while the facade may still answer it";
+        ASSERT_TRUE(PumpUntil([&] { return !m_rec.calls.empty() && m_rec.calls.back() == row.lastCall; },
+                              [this] { m_root->mServices()->MainUpdate(); }));
+        EXPECT_EQ(SaveData::retiredInstances(), before) << "freed with its last answer";
+    }
+    // An instance with nothing running goes at once; one still asking goes with the root view whose services it
+    // asked through.
+    const size_t before = SaveData::retiredInstances();
+    Data().setInt(4, "PlatformID");
+    SaveData::cleanUp();
+    EXPECT_EQ(SaveData::retiredInstances(), before);
+    Data().checkCloudFileExists();
+    SaveData::cleanUp();
+    EXPECT_EQ(SaveData::retiredInstances(), before + 1);
+    m_root->mServices()->cancel();
+    m_root.reset();
+    EXPECT_EQ(SaveData::retiredInstances(), before);
+}
+
 TEST_F(SaveDataTest, SyncKeepsTheLaterSaveTimeAndTheCloudWinsATie)
 {
     const struct {

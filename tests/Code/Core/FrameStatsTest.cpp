@@ -93,6 +93,7 @@ TEST_F(FrameStatsTest, SectionsAreSummedWithinAFrame)
     EXPECT_EQ(m_stats.sample[0], 0u);
     EXPECT_EQ(m_stats.sample[1], 0u);
     EXPECT_EQ(m_stats.frameWord0, 1u);
+    EXPECT_EQ(m_stats.drawCalls, 0u);
     // Two ped AI sections of 300 and 450 microseconds with 1000 between them.
     const uint32_t sections[][2] = {{100, 400}, {1400, 1850}};
     for (const auto& section : sections) {

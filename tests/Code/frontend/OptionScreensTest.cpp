@@ -14,6 +14,7 @@
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/OptionScreens.h"
 #include "Code/hud/TextTable.h"
+#include "Code/hud/TouchControls.h"
 #include "Code/input/InputDevice.h"
 #include "Code/input/InputDevices.h"
 #include "Code/render/SceneUtils.h"
@@ -53,6 +54,7 @@ void __real__ZN12CAudioSystem6UpdateEv();
 float __real__ZN12CAudioSystem14SetMusicVolumeEi(int32_t level);
 float __real__ZN12CAudioSystem16SetEffectsVolumeEi(int32_t level);
 void __real__ZN14CTouchControls22RebuildSteeringWidgetsEv();
+void __real__ZN14CTouchControls27RebuildControlSchemeWidgetsEv();
 void __real__Z22OsShowCustomControllerv();
 
 void __wrap__ZN12CAudioSystem15SetRadioStationEi(int32_t station)
@@ -89,6 +91,11 @@ void __wrap__ZN14CTouchControls22RebuildSteeringWidgetsEv()
 {
     optionscreens::Record("steering");
     __real__ZN14CTouchControls22RebuildSteeringWidgetsEv();
+}
+void __wrap__ZN14CTouchControls27RebuildControlSchemeWidgetsEv()
+{
+    optionscreens::Record("scheme");
+    __real__ZN14CTouchControls27RebuildControlSchemeWidgetsEv();
 }
 void __wrap__Z22OsShowCustomControllerv()
 {
@@ -292,7 +299,7 @@ TEST_F(OptionScreensTest, ListRowsWrapAndApplyAtOnce)
         {audio, 2, 13, {}, {}},
         {game, 2, 10, {}, {}},
         {game, 0, 4, {}, {}},
-        {controls, 1, 9, {"steering"}, {"steering"}},
+        {controls, 1, 9, {"scheme", "steering"}, {"scheme", "steering"}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.setting);
@@ -313,6 +320,21 @@ TEST_F(OptionScreensTest, ListRowsWrapAndApplyAtOnce)
         EXPECT_EQ(row.value, row.minimum) << "accept steps on like right";
         EXPECT_EQ(Sounds(), (std::vector<int32_t>{1, 1, 1}));
     }
+
+    // The touch layout row rebuilds the control-scheme widgets at once: the hybrid drive pedal and the combined
+    // sprint for "MOB_ADA", the accelerate, swim and sprint buttons for "MOB_CLA".
+    controls.selected = 1;
+    for (const int32_t layout : {1, 0}) {
+        SCOPED_TRACE(layout);
+        Row(9).value = 1 - layout;
+        Key(controls, MAPPING_MENU_RIGHT);
+        ASSERT_EQ(Row(9).value, layout);
+        EXPECT_EQ(CTouchControls::GetWidget(158) != nullptr, layout == 1);
+        EXPECT_EQ(CTouchControls::GetWidget(168) != nullptr, layout == 1);
+        for (int32_t id : {2, 31, 34})
+            EXPECT_EQ(CTouchControls::GetWidget(id) != nullptr, layout == 0) << id;
+    }
+    CTouchControls::DeleteAllWidgets();
 
     // A slider's change hands both volumes over.
     Row(11).value = 40;
@@ -470,6 +492,7 @@ TEST_F(OptionScreensTest, RestoreDefaultsByPage)
     GameOptionsScreen game;
     DisplayScreen display;
     AudioScreen audio;
+    ControlsScreen controls;
     struct Case {
         SelectScreen& page;
         int32_t counter;
@@ -478,6 +501,7 @@ TEST_F(OptionScreensTest, RestoreDefaultsByPage)
         {game, 25, {}},
         {display, 24, {}},
         {audio, 23, {"music 80", "effects 80", "station 1"}},
+        {controls, 26, {"scheme", "steering"}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.page.title);

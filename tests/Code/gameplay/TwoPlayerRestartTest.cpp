@@ -478,6 +478,8 @@ TEST_F(TwoPlayerRestartTest, DriftingApartEndsTheTwoPlayerGame)
     EXPECT_TRUE(second->HasWeapon(28));
     first->RemoveAllWeapons();
     CTwoPlayerGame::leader = 1;
+    first->SetPedFlag(PED_FLAG2_BONES_CURRENT, true);
+    first->SetPedFlag(PED_FLAG2_BONES_POSED, true);
 
     UpdateAt(0);
     EXPECT_EQ(CTwoPlayerGame::restartState, 0);
@@ -506,6 +508,8 @@ TEST_F(TwoPlayerRestartTest, DriftingApartEndsTheTwoPlayerGame)
     EXPECT_NEAR(first->GetHeading(), 0.5f * 3.14159265f, 1e-4f);
     EXPECT_EQ(Record().money, 1000);
     EXPECT_EQ(CTimeOfDay::hours, 13);
+    EXPECT_FALSE(first->HasPedFlag(PED_FLAG2_BONES_CURRENT)) << "the rebuilt clump's bones are not posed yet";
+    EXPECT_FALSE(first->HasPedFlag(PED_FLAG2_BONES_POSED));
     EXPECT_TRUE(first->HasWeapon(22)) << "the first player's saved weapons are given back";
     EXPECT_FALSE(first->HasWeapon(28)) << "a weapon whose model is not loaded is left out";
     first->RemoveAllWeapons();

@@ -457,7 +457,7 @@ TEST_F(HudDisplayTest, ScriptTextsDrawTheirPassWithNumbersFilledAndSettingsScale
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].second, u"SCORE 3/10");
     EXPECT_FLOAT_EQ(lines[0].first.x, 200.0f);    // left-aligned at x * W / 640
-    EXPECT_FLOAT_EQ(lines[0].first.scaleY, 1.12f * 2.0f);
+    EXPECT_FLOAT_EQ(lines[0].first.scaleY, 1.12f * 2.0f * 0.5f);   // scale x H / 448 x 0.5
     EXPECT_EQ(CTextRenderer::right, 0);
     EXPECT_EQ(CTextRenderer::centre, 0);
     EXPECT_FLOAT_EQ(CTextRenderer::wrapLimit, 364.0f);

@@ -11,6 +11,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "tests/Code/Core/WorldTestEntities.h"
+#include "tests/Code/paths/RoadFixture.h"
 
 namespace {
 
@@ -160,6 +161,22 @@ TEST_F(ObjectMachineryTest, CrossingClosesForANearTrainAndTheArmLowers)
 
 TEST_F(ObjectMachineryTest, RoadCrossingSwitchesItsRoadsAndUndoesThemWhenDestroyed)
 {
+    // A marked road across the crossing, and one marked outside its square.
+    CRoadNetwork::Init();
+    testkit::RoadNetworkWriter roads;
+    const int32_t a = roads.AddCarNode(45, 60, 5), b = roads.AddCarNode(55, 60, 5);
+    const int32_t c = roads.AddCarNode(70, 60, 5), d = roads.AddCarNode(80, 60, 5);
+    roads.Connect(a, b, 10, 0, roads.AddNavLink(a, b, 1, 1, 0, NAVLINK_SCRIPT_MARK));
+    roads.Connect(c, d, 10, 0, roads.AddNavLink(c, d, 1, 1, 0, NAVLINK_SCRIPT_MARK));
+    for (int32_t area : roads.UsedAreas())
+        ASSERT_TRUE(LoadAreaBytes(area, roads.BuildArea(area)));
+    auto marked = [&](int32_t from, int32_t to) {
+        const CNavLink* l = CRoadNetwork::NavLinkAt(CRoadNetwork::NavLinkBetween(
+            CNodeAddress::FromRaw(roads.Address(from)), CNodeAddress::FromRaw(roads.Address(to))));
+        return l && (l->laneBits & NAVLINK_SCRIPT_MARK) != 0;
+    };
+    ASSERT_TRUE(marked(a, b));
+
     CDummyEntity* dummy = new CDummyEntity;
     dummy->SetPosition(CVec3(50, 60, 5));
     CObjectEntity* crossing = Make("traincross1", CVec3(50, 60, 5));
@@ -187,7 +204,10 @@ TEST_F(ObjectMachineryTest, RoadCrossingSwitchesItsRoadsAndUndoesThemWhenDestroy
     object = nullptr;
     ASSERT_EQ(CRoadNetwork::ms_switchBoxCount, 1);
     EXPECT_EQ(lastBox().value, 0);
+    EXPECT_FALSE(marked(a, b)) << "the links inside the square lose their mark";
+    EXPECT_TRUE(marked(c, d)) << "those outside keep it";
     CRoadNetwork::ms_switchBoxCount = 0;
+    CRoadNetwork::Init();
 
     CWorldGrid::RemoveEntity(train);
     delete train;

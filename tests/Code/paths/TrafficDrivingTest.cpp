@@ -183,6 +183,55 @@ TEST_F(TrafficDrivingTest, FollowRoadSlowsForABendOnlyFromCruiseTwelve)
     }
 }
 
+// At the lane point a road mission whose next link cannot be chosen becomes its direct twin and steers straight at
+// the twin's target: the player for the player chases, the target entity for the entity chases and formations, the
+// target point for the go-to missions. The player stands far to the right, the target entity and point far to the
+// left, so no road route reaches them. A cruising car keeps its links.
+TEST_F(TrafficDrivingTest, AFailedLinkChoiceFallsBackToTheDirectTwin)
+{
+    TestPed player;
+    player.pedType = 0;
+    player.SetPosition(CVec3(25.0f, -500.0f, 0.0f));
+    CPlayerRecord::ms_players[0].ped = &player;
+    TestPed target;
+    target.SetPosition(CVec3(25.0f, 600.0f, 0.0f));
+    const struct {
+        int8_t mission, twin;
+        int32_t side;   // the sign of the steering: -1, 1, or 0 for a car that stays on the road
+    } cases[] = {
+        {DriveMission::GotoPointOnRoads, DriveMission::GotoPoint, 1},
+        {DriveMission::ChaseEntityOnRoads, DriveMission::ChaseEntity, 1},
+        {DriveMission::FormationAheadOnRoads, DriveMission::FormationAhead, 1},
+        {DriveMission::RamPlayerOnRoads, DriveMission::RamPlayer, -1},
+        {DriveMission::PullAlongsidePlayerOnRoads, DriveMission::PullAlongsidePlayer, -1},
+        {DriveMission::Cruise, DriveMission::Cruise, 0},
+    };
+    float leftSteer = 0.0f;   // the steering of the first case, to the left
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mission));
+        CRoadNetwork::Init();
+        w = {};
+        CCarEntity* v = CarBeforeCorner(2.0f, 10, 9.0f);
+        CVehicleDriveState& d = v->driveState;
+        d.driveMission = c.mission;
+        d.targetEntity = &target;
+        d.targetPoint = CVec3(25.0f, 700.0f, 0.0f);
+        d.routeNodes[0] = d.nextNode;   // a route that ends at the next node leaves nothing to choose
+        d.routeNodeCount = 1;
+        Out o;
+        CTrafficControl::FollowRoad(v, &o.steer, &o.gas, &o.brake, &o.handbrake);
+        EXPECT_EQ(d.driveMission, c.twin);
+        if (leftSteer == 0.0f)
+            leftSteer = o.steer;
+        if (c.side != 0) {
+            EXPECT_NE(o.steer, 0.0f);
+            EXPECT_EQ(o.steer * leftSteer > 0.0f, c.side > 0) << o.steer;
+        }
+        d.targetEntity = nullptr;
+    }
+    CPlayerRecord::ms_players[0].ped = nullptr;
+}
+
 TEST_F(TrafficDrivingTest, FollowRoadOnMissingLinksLosesTheRoadAndLeavesTheOutputs)
 {
     CCarEntity* v = Car(0, 0, 0, 1, 0.0f);

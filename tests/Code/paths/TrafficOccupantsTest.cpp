@@ -292,6 +292,32 @@ TEST_F(OccupantsTest, AFullVehiclePoolMakesNoConvoyAndNoChase)
         delete v;
 }
 
+// With the ped pool full no officer and no follower's driver can be made: the police car and the followers are
+// taken away again, so no driverless car is left in the traffic, and neither a chase nor a convoy is reported.
+TEST_F(OccupantsTest, AFullPedPoolLeavesNoDriverlessChaseCarOrFollower)
+{
+    const std::vector<int32_t> nodes = Street();
+    AddGround(-50, 0, 0.0f, 80.0f);
+    CCarEntity* leader = StandingCar(kCar, -100, 0);
+    leader->driveState.cruiseSpeed = 15;
+    std::vector<CVehicleEntity*> before;
+    CollectTraffic(&before);
+    std::vector<void*> taken;
+    while (void* slot = CEntityPools::ms_pedPool->Allocate())
+        taken.push_back(slot);
+    const bool chase = CTrafficControl::StagePoliceChase(leader, kGangClass, A(nodes[1]));
+    const bool convoy = CTrafficControl::AddConvoy(leader, kGangClass);
+    for (void* slot : taken)
+        CEntityPools::ms_pedPool->Release(slot);
+    EXPECT_FALSE(chase);
+    EXPECT_FALSE(convoy);
+    std::vector<CVehicleEntity*> after;
+    CollectTraffic(&after);
+    EXPECT_EQ(after.size(), before.size());
+    for (CVehicleEntity* v : after)
+        EXPECT_TRUE(v == leader || v->driver) << v->m_modelIndex;
+}
+
 TEST_F(OccupantsTest, AStagedChaseOrdersThePoliceDriverAfterTheCriminal)
 {
     const std::vector<int32_t> nodes = Street();

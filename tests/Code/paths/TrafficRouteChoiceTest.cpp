@@ -501,8 +501,12 @@ TEST_F(TrafficRouteChoiceTest, TheLinkUnderAVehicleFollowsItsHeightAndHeading)
     Fresh();
     const int32_t a = w.AddCarNode(300, 300, 0), b = w.AddCarNode(360, 300, 0);
     const int32_t c = w.AddCarNode(300, 302, 12), d = w.AddCarNode(360, 302, 12);   // a bridge above
+    // A footpath right under the road's cars: only car links are looked at, since a re-route onto a footpath node
+    // would leave the car with no navigation links to drive.
+    const int32_t p = w.AddPedNode(300, 301, 0), q = w.AddPedNode(360, 301, 0);
     Road(a, b);
     Road(c, d);
+    w.Connect(p, q, 10);
     Load();
     CCarEntity v(kCar, 1, 1);
     v.EnsureMatrix();

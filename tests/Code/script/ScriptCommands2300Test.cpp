@@ -25,6 +25,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/StreamedScriptStore.h"
+#include "Code/vehicles/AircraftTraffic.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
 #include "Code/worldfx/FxCore.h"
@@ -517,7 +518,9 @@ TEST_F(Sc23CommandsTest, VehicleFlagsAndDoors)
 
 TEST_F(Sc23CommandsTest, SwitchingRandomFlyersOffDeletesThem)
 {
-    // A random helicopter goes; a mission helicopter and a random car stay.
+    // The command switches the aircraft traffic: a random helicopter goes; a mission helicopter and a random car
+    // stay.
+    CAircraftTraffic::Init();
     auto make = [](uint8_t source, int32_t kind) {
         auto* v = new CVehicleEntity(source);
         v->vehicleKind = kind;
@@ -533,18 +536,19 @@ TEST_F(Sc23CommandsTest, SwitchingRandomFlyersOffDeletesThem)
     ScriptCode code;
     code.Label("s").Op(2339).Int(0);
     Run(code);
-    EXPECT_EQ(CCarEntity::randomFlyersAllowed, 0);
+    EXPECT_EQ(CAircraftTraffic::aircraftTrafficEnabled, 0);
     EXPECT_EQ(CEntityPools::VehicleFromHandle(flyerHandle), nullptr);
     EXPECT_EQ(CEntityPools::VehicleFromHandle(Handle(missionFlyer)), missionFlyer);
     EXPECT_EQ(CEntityPools::VehicleFromHandle(Handle(randomCar)), randomCar);
     ScriptCode on;
     on.Label("s").Op(2339).Int(1);
     Run(on);
-    EXPECT_EQ(CCarEntity::randomFlyersAllowed, 1);
+    EXPECT_EQ(CAircraftTraffic::aircraftTrafficEnabled, 1);
     for (CVehicleEntity* v : {missionFlyer, randomCar}) {
         CWorldGrid::RemoveEntity(v);
         delete v;
     }
+    CAircraftTraffic::aircraftTrafficEnabled = 0;
 }
 
 TEST_F(Sc23CommandsTest, PedFlagsEntryMarkersAndSpeech)

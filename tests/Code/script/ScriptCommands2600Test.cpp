@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -8,15 +9,19 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/MobileSettings.h"
+#include "Code/Core/NameKey.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/hud/ScreenMessages.h"
+#include "Code/hud/TextRenderer.h"
+#include "Code/hud/TextTable.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/widgets/ShopList.h"
 #include "Code/hud/TouchWidget.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
+#include "Code/render/SceneUtils.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/script/ScriptListTexts.h"
 #include "Code/vehicles/HandlingData.h"
@@ -436,6 +441,55 @@ TEST_F(Sc26CommandsTest, FittedLineKeepsTheScaleOfANarrowText)
     EXPECT_FLOAT_EQ(line.scaleY, style.scaleY);
     EXPECT_EQ(std::strncmp(line.textKey, "NOKEY", 5), 0);
     EXPECT_EQ(line.number1, -1);
+}
+
+// A fitted line is measured at the scale the line is drawn with: a text wider than the maximum width there shrinks
+// both scale factors by the ratio of the widths and moves the line down by half the height lost; one that fits
+// keeps them. The maximum widths are half again and half the text's drawn width.
+TEST_F(Sc26CommandsTest, FittedLineIsMeasuredAtItsDrawScale)
+{
+    CTextKeyRow* savedRows = CTextTable::mainRows;
+    const uint32_t savedRowCount = CTextTable::mainRowCount;
+    static const uint16_t kWide[] = {'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 0};
+    CTextKeyRow row{kWide, NameKeyUpperCase("WIDE")};
+    CTextTable::mainRows = &row;
+    CTextTable::mainRowCount = 1;
+    const CFontWidths savedWidths[2] = {CTextRenderer::fontWidths[0], CTextRenderer::fontWidths[1]};
+    for (CFontWidths& w : CTextRenderer::fontWidths) {
+        std::memset(w.proportional, 10, sizeof w.proportional);
+        w.fixed = w.replacementSpace = 10;
+    }
+
+    CScriptEngine::textLineCount = 0;
+    const CScriptTextLine style = CScriptEngine::textLines[0];
+    const float screenHeight = static_cast<float>(renderHeight);
+    CTextRenderer::SetTypeface(style.font);
+    CTextRenderer::SetTextScale(style.scaleY * screenHeight / 448.0f * 0.5f);
+    const float drawn = CTextRenderer::MeasureWidth(kWide, 1, 0);
+    ASSERT_GT(drawn, 0.0f);
+    float tx = 0.0f, ty = 0.0f, tw = 100.0f, th = 1.0f;
+    CScriptEngine::TransformRect43(&tx, &ty, &tw, &th);
+    const float pixelsPerUnit = tw / 100.0f;
+    for (const float fraction : {1.5f, 0.5f}) {
+        SCOPED_TRACE(fraction);
+        CScriptEngine::textLineCount = 0;
+        CScriptEngine::textLines[0] = style;
+        ScriptCode code;
+        code.Label("s").Op(2672).Float(100.0f).Float(50.0f).ShortText("WIDE").Float(fraction * drawn / pixelsPerUnit);
+        Run(code);
+        ASSERT_EQ(CScriptEngine::textLineCount, 1);
+        const CScriptTextLine& line = CScriptEngine::textLines[0];
+        const float fit = std::fmin(fraction, 1.0f);
+        EXPECT_NEAR(line.scaleY, style.scaleY * fit, 1e-3f);
+        EXPECT_NEAR(line.scaleX, style.scaleX * fit, 1e-3f);
+    }
+
+    CScriptEngine::textLines[0] = style;
+    CScriptEngine::textLineCount = 0;
+    CTextTable::mainRows = savedRows;
+    CTextTable::mainRowCount = savedRowCount;
+    CTextRenderer::fontWidths[0] = savedWidths[0];
+    CTextRenderer::fontWidths[1] = savedWidths[1];
 }
 
 // The switches and values the block sets.

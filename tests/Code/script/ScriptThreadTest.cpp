@@ -430,6 +430,23 @@ TEST_F(ScriptThreadTest, OpcodesWithoutACaseEndTheTurnAndLoopsWithoutAWaitCannot
     EXPECT_TRUE(t->isActive);
 }
 
+// A run ends after 100,000 commands without a wait: a loop of two commands (add 1 to a count, jump back) counts
+// 50,000 a frame, and the next frame goes on from where it stopped.
+TEST_F(ScriptThreadTest, ARunEndsAfterOneHundredThousandCommands)
+{
+    constexpr uint16_t kCount = 40;
+    ScriptCode code;
+    code.Label("s").Op(8).Global(kCount).Int(1).Jump("s");
+    CScriptThread* t = Run(code);
+    CScriptEngine::WriteGlobalInt(kCount, 0);
+    EXPECT_EQ(CScriptThread::maxCommandsPerRun, 100000);
+    Frame();
+    EXPECT_EQ(CScriptEngine::ReadGlobalInt(kCount), 50000);
+    Frame();
+    EXPECT_EQ(CScriptEngine::ReadGlobalInt(kCount), 100000);
+    EXPECT_TRUE(t->isActive);
+}
+
 TEST_F(ScriptThreadTest, TheDeathAndArrestWatchReturnsTheMissionToItsOutermostCall)
 {
     struct Case {

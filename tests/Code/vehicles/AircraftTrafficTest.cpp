@@ -262,6 +262,16 @@ TEST_F(AircraftTrafficTest, SpawnPointsLieOnARingAroundThePlayerAndHeadAcrossThe
         EXPECT_NEAR(std::cos(heading), (target.x - position.x) / std::hypot(target.x - position.x, target.y - position.y),
                     1e-4f);
     }
+    // The target lies along the camera's view, its height raised: a view tilted down lowers it with the view.
+    CGameCamera::cameraMatrix.forward = CVec3(0.0f, 0.8f, -0.6f);
+    CVec3 position, target;
+    float heading = 0.0f, height = 0.0f;
+    CAircraftTraffic::FindSpawnPoint(&position, &target, &heading, &height, false);
+    const float along = target.y / 0.8f;
+    EXPECT_GE(along, 20.0f);
+    EXPECT_LE(along, 51.0f);
+    EXPECT_NEAR(target.z, height - 0.6f * along, 1e-3f);
+    CGameCamera::cameraMatrix.forward = CVec3(0, 1, 0);
 }
 
 // An entity facing along +x or -x at a point on the x axis.

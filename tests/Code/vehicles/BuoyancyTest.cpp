@@ -12,16 +12,17 @@
 
 namespace {
 
-// A flat sea at a settable level (or none), counting its queries; an optional tilt gives a surface normal.
+// A flat sea at a settable level (or none), counting its queries; an optional tilt gives a surface normal. Like the
+// real surface, a point more than 3 below the level finds no water unless the query may go deep.
 struct FakeSea {
     static inline bool present = true;
     static inline float level = 0.0f;
     static inline int32_t queries = 0;
     static inline CVec3 normal{0.0f, 0.0f, 1.0f};
-    static bool Height(float, float, float, bool, float* h)
+    static bool Height(float, float, float z, bool deep, float* h)
     {
         ++queries;
-        if (!present)
+        if (!present || (!deep && z < level - 3.0f))
             return false;
         *h = level;
         return true;
@@ -100,7 +101,7 @@ TEST_F(BuoyancyTest, GridSubmersionAndAtMostTenQueries)
         bool result;
         float submersion;
     } cases[] = {
-        {"fully under: every depth clamped to the top", -5.0f, 0, true, 1.0f},
+        {"fully under: every depth clamped to the top", -2.5f, 0, true, 1.0f},
         {"every point dry", 5.0f, 0, false, 0.0f},
         {"a dry boat still reports true", 5.0f, 5, true, 0.0f},
         {"half under", 0.0f, 0, true, 0.5f},
@@ -119,6 +120,36 @@ TEST_F(BuoyancyTest, GridSubmersionAndAtMostTenQueries)
             EXPECT_NEAR(impulse.z, b.submersion * 10.0f, 1e-5f) << c.what;
         }
         EXPECT_EQ(b.waterLevel, 0.0f);
+        delete v;
+    }
+}
+
+// An entity more than 3 below the surface finds water only with its near-water flag, the flag the water steps set
+// while they find water under it; every sample of the call goes deep with it.
+TEST_F(BuoyancyTest, ASunkenEntityNearWaterStillFindsTheSurface)
+{
+    struct Case {
+        const char* what;
+        bool nearWater;
+        bool forces;
+        bool result;
+    } cases[] = {
+        {"process, near water", true, false, true},
+        {"process, not near water", false, false, false},
+        {"with forces, near water", true, true, true},
+        {"with forces, not near water", false, true, false},
+    };
+    for (const Case& c : cases) {
+        CVehicleEntity* v = Hull(-5.0f);
+        if (c.nearWater)
+            v->m_physicalFlags |= PHYS_TOUCHING_WATER;
+        CVec3 point, impulse(0.0f, 0.0f, 0.0f);
+        const bool result = c.forces ? CBuoyancy::ProcessWithForces(v, point, impulse, 1, 10.0f)
+                                     : CBuoyancy::Process(v, point, impulse, 10.0f);
+        EXPECT_EQ(result, c.result) << c.what;
+        // Every point under: depth 1 each, weighted by the table when the forces are spread (weights sum to 6.8).
+        const float lift = c.forces ? 10.0f * 6.8f / 9.0f : 10.0f;
+        EXPECT_NEAR(impulse.z, c.result ? lift : 0.0f, 1e-4f) << c.what;
         delete v;
     }
 }
@@ -157,7 +188,7 @@ TEST_F(BuoyancyTest, RisingMomentumCutsTheImpulse)
         float expected;
     } cases[] = {{1.0f, 0.0f}, {2.0f, 2.0f}};
     for (const Case& c : cases) {
-        CVehicleEntity* v = Hull(-5.0f);   // submersion 1
+        CVehicleEntity* v = Hull(-2.5f);   // submersion 1
         v->m_mass = 5.0f;
         v->moveSpeed = CVec3(0.0f, 0.0f, 1.0f);   // momentum 5
         CVec3 point, impulse;

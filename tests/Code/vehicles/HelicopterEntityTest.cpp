@@ -521,18 +521,25 @@ TEST_F(HelicopterTest, AShotDownAiHelicopterFallsInMissionFiftyEightAndExplodesW
     EXPECT_EQ(heli->GetStatus(), VEHICLE_STATUS_PHYSICS) << "still flying";
     EXPECT_EQ(ExplosionLog::Count(), explosions);
 
+    // A script's light override (bits 3-4) and the rope kind beside it: the wreck clears only the first.
+    heli->SetHeadlightOverride(2);
+    heli->SetRopeKind(1);
     heli->Wreck(nullptr, false);
     EXPECT_EQ(heli->GetStatus(), VEHICLE_STATUS_WRECKED);
     EXPECT_TRUE(heli->IsWrecked());
     EXPECT_EQ(ExplosionLog::Count(), explosions + 1);
     EXPECT_EQ(ExplosionLog::Last().kind, 7);
+    EXPECT_EQ(heli->HeadlightOverride(), 0);
+    EXPECT_EQ(heli->RopeKind(), 1);
 
     // A remote-controlled toy blows up at once with the small explosion.
     CHelicopterEntity* toy = NewHeli(501);
     toy->vehicleFlags |= VehicleFlag::canBeDamaged;
+    toy->SetHeadlightOverride(1);
     toy->Wreck(nullptr, false);
     EXPECT_EQ(toy->GetStatus(), VEHICLE_STATUS_WRECKED);
     EXPECT_EQ(ExplosionLog::Last().kind, 12);
+    EXPECT_EQ(toy->HeadlightOverride(), 0);
 }
 
 TEST_F(HelicopterTest, WreckingANewsHelicopterWithdrawsTheNewsPermission)
@@ -541,7 +548,9 @@ TEST_F(HelicopterTest, WreckingANewsHelicopterWithdrawsTheNewsPermission)
     CHelicopterEntity* news = NewHeli(488);
     news->vehicleFlags |= VehicleFlag::canBeDamaged;
     news->SetStatus(VEHICLE_STATUS_PLAYER);
+    news->SetHeadlightOverride(2);
     news->Wreck(nullptr, false);
+    EXPECT_EQ(news->HeadlightOverride(), 0);
     EXPECT_EQ(CWantedState::helicopterPermission, 0);
     EXPECT_EQ(news->moveSpeed, CVec3(0.0f, 0.0f, 0.0f));
 }

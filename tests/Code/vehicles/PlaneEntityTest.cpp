@@ -195,8 +195,11 @@ TEST_F(PlaneTest, ThePlayersWreckMarksItsCrewAndAWindingEngineKeepsThePlaneAwake
         CPedEntity* passenger = Ped(4);
         p->driver = pilot;
         p->passengers[1] = passenger;
+        p->SetHeadlightOverride(2);
         p->Wreck(nullptr, false);
         const bool marked = status == VEHICLE_STATUS_PLAYER;
+        // The player's plane blows up and clears the light override; the AI plane only starts to spin.
+        EXPECT_EQ(p->HeadlightOverride(), marked ? 0 : 2) << int(status);
         EXPECT_EQ(pilot->HasPedFlag(PED_FLAG_FATAL_CRASH), marked) << int(status);
         EXPECT_EQ(passenger->HasPedFlag(PED_FLAG_FATAL_CRASH), marked) << int(status);
         p->driver = nullptr;

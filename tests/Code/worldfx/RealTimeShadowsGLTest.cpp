@@ -13,6 +13,8 @@
 #include "Code/render/RqHandlers.h"
 #include "Code/Core/CurrentArea.h"
 #include "Code/render/SceneLights.h"
+#include "Code/scene/SgRaster.h"
+#include "Code/scene/SgRenderState.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "Code/worldfx/RealTimeShadows.h"
 #include "testkit/ClumpWriter.h"
@@ -170,6 +172,39 @@ protected:
     CPedEntity* ped = nullptr;
     CRealTimeShadow* record = nullptr;
 };
+
+// The screen quad takes a colour and can run its texture the other way: a texture red on the left and green on the
+// right, drawn over the screen tinted (220, 220, 255) and mirrored, shows green on the left and red on the right.
+class ScreenQuadGLTest : public rendertest::SceneGLTest {};
+
+TEST_F(ScreenQuadGLTest, TheQuadIsTintedAndMirrored)
+{
+    SgRaster* raster = SgRasterCreate(2, 1, 32, SG_RASTER_TYPE_TEXTURE | 0x500);
+    ASSERT_NE(raster, nullptr);
+    uint8_t* pixels = SgRasterLock(raster, 0, SG_RASTER_LOCK_WRITE);
+    ASSERT_NE(pixels, nullptr);
+    const uint8_t texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+    std::memcpy(pixels, texels, sizeof texels);
+    SgRasterUnlock(raster);
+    const float k = static_cast<float>(kSize);
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored);
+        Begin();
+        SgRenderStateSet(RS_TEXTURE_RASTER, reinterpret_cast<intptr_t>(raster));
+        SgRenderStateSet(RS_VERTEX_ALPHA, 0);
+        CShadowCamera::DrawScreenQuad(0.0f, 0.0f, k, k, 0.5f, 1.0f, 0.0f, CColourRgba(220, 220, 255, 255), mirrored);
+        SgRenderStateSet(RS_TEXTURE_RASTER, 0);
+        const std::vector<uint8_t> shown = End();
+        // At the two texels' centres.
+        const uint8_t* left = At(shown, kSize / 4, 16);
+        const uint8_t* right = At(shown, kSize * 3 / 4, 16);
+        EXPECT_NEAR(left[mirrored ? 1 : 0], 220, 10);
+        EXPECT_LT(left[mirrored ? 0 : 1], 20);
+        EXPECT_NEAR(right[mirrored ? 0 : 1], 220, 10);
+        EXPECT_LT(right[mirrored ? 1 : 0], 20);
+    }
+    SgRasterDestroy(raster);
+}
 
 TEST_F(RealTimeShadowsGLTest, TheCubeIsDrawnBrightOnBlackWithABlackBorder)
 {
