@@ -7,6 +7,7 @@
 #include "Code/Core/GameApp.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/ScreenSprite.h"
+#include "Code/render/Emu3DTarget.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/render/TextureDatabase.h"
 #include "Code/render/TextureDictPool.h"
@@ -158,6 +159,9 @@ void CLoadingProgress::Render()
     SgCamera* camera = CGameApp::mainCamera;
     if (!SgCameraBeginUpdate(camera))
         return;
+    // The loading frame is drawn on the screen itself, not into the scaled 3-D view the game frames draw into.
+    if (Emu3DTargetIsActive())
+        Emu3DTargetMarkShown();
     SetDefault2DRenderStates();
     SgRenderStateSet(RS_VERTEX_ALPHA, 1);
     const uint8_t black[4] = {0, 0, 0, 255};

@@ -525,8 +525,17 @@ bool SpawnerMakeSunbather(CPedEntity* ped)
     return true;
 }
 
-// Outside a riot a script brain may take the ped; in a riot it runs, or carries off a television.
-void SpawnerStartStreetPed(CPedEntity* ped)
+// Beach peds only from 08:00 to 19:59.
+bool IsSunbathingHour(int32_t stats)
+{
+    return (stats != 38 && stats != 39) || (CTimeOfDay::hours >= 8 && CTimeOfDay::hours < 20);
+}
+
+} // namespace
+
+// Outside a riot a script brain may take the ped; in a riot three in four run, and the rest (police aside) carry off
+// a television.
+void CPedSpawner::StartStreetPed(CPedEntity* ped)
 {
     if (!IsPlayerInRiotArea()) {
         CScriptBrains::TryStartForEntity(ped, 0);
@@ -538,28 +547,21 @@ void SpawnerStartStreetPed(CPedEntity* ped)
         auto* roam = new CTaskComplexRoamFlee(6, static_cast<uint8_t>(Uniform16() * 8.0f), 0.5f);
         roam->flags |= CTaskComplexRoam::ROAM_HABITS;
         ped->mind->taskManager.AssignPrimary(roam, 4);
+        return;
     }
-    if ((GameRandom() & 3) == 0 && ped->pedType != 6) {
-        int32_t tvModel = -1;
-        if (CModelDefStore::FindByName("DYN_TV_2", &tvModel) && tvModel >= 0) {
-            CObjectEntity* tv = new CObjectEntity;
-            tv->SetModel(tvModel);
-            tv->SetPosition(ped->GetPosition());
-            CWorldGrid::AddEntity(tv);
-            ped->mind->taskManager.AssignPrimary(CTaskComplexRoam::CreateForPed(ped), 4);
-            const CVec3 offset(0.0f, 0.45f, 0.35f);
-            ped->mind->taskManager.AssignSecondary(new CTaskSimpleHoldEntity(tv, &offset, 6, 16, 318, 81, true), 4);
-        }
-    }
+    if (ped->pedType == 6)
+        return;
+    int32_t tvModel = -1;
+    if (!CModelDefStore::FindByName("DYN_TV_2", &tvModel) || tvModel < 0)
+        return;
+    CObjectEntity* tv = new CObjectEntity;
+    tv->SetModel(tvModel);
+    tv->SetPosition(ped->GetPosition());
+    CWorldGrid::AddEntity(tv);
+    ped->mind->taskManager.AssignPrimary(CTaskComplexRoam::CreateForPed(ped), 4);
+    const CVec3 offset(0.0f, 0.45f, 0.35f);
+    ped->mind->taskManager.AssignSecondary(new CTaskSimpleHoldEntity(tv, &offset, 6, 16, 318, 81, true), 4);
 }
-
-// Beach peds only from 08:00 to 19:59.
-bool IsSunbathingHour(int32_t stats)
-{
-    return (stats != 38 && stats != 39) || (CTimeOfDay::hours >= 8 && CTimeOfDay::hours < 20);
-}
-
-} // namespace
 
 bool CPedSpawner::AddPed(float a, float b, float c, float d)
 {
@@ -686,7 +688,7 @@ bool CPedSpawner::AddPed(float a, float b, float c, float d)
     if (!ped)
         return result;
     if (!((stats == 38 || stats == 39) && (GameRandom() & 3) != 0 && SpawnerMakeSunbather(ped)))
-        SpawnerStartStreetPed(ped);
+        StartStreetPed(ped);
     if (SgClump* clump = ped->GetClump())
         SetClumpAlpha(clump, 0);
     return result;

@@ -120,6 +120,8 @@ struct CPedSpawner {
     static int32_t AddAttractorPed(int32_t model, const C2dEffect* effect, CWorldEntity* owner, int32_t table,
                                    const CVec3& position);
     static void FillInterior(int32_t count, const CVec3& position);
+    // The set-up of a street ped that is not sunbathing: a script brain, or in a riot a run or a carried television.
+    static void StartStreetPed(CPedEntity* ped);
     static void DestroyPed(CPedEntity* ped);
 
     // ---- Vehicle occupants and police at exits ----

@@ -362,7 +362,7 @@ void PrepareReflectiveMaterial(SgMaterial* material)
     if (p && p->shininess != 0) {
         if (p->texturePending)
             d->preparation |= MATERIAL_PREP_ENV_MAP;
-        else if (p->texture && (p->texture->name[0] == 'x' || p->texture->name[0] == 'X'))
+        else if (p->texture && p->texture->name[0] == 'x')
             d->preparation |= MATERIAL_PREP_ENV_MAP_X;
         else if (p->texture)
             d->preparation |= MATERIAL_PREP_ENV_MAP;

@@ -105,7 +105,7 @@ struct ShaderCache {
 ShaderCache g_fragmentCache;
 ShaderCache g_vertexCache;
 
-// Logs a source one statement per line, indented inside braces.
+// Logs a source one statement per line, indented inside braces; a line that closes a block is not indented.
 void LogStatements(const char* source)
 {
     int depth = 0;
@@ -117,7 +117,7 @@ void LogStatements(const char* source)
         bool closes = *p == '}';
         if (closes && depth > 0)
             depth--;
-        OsLogFormat("%s%.*s", depth > 0 ? "    " : "", length, start);
+        OsLogFormat("%s%.*s", depth > 0 && !closes ? "    " : "", length, start);
         if (*p == '{')
             depth++;
         start = p + 1;

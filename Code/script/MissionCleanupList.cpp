@@ -36,6 +36,7 @@
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/peds/PedSpawner.h"
+#include "Code/peds/PlayerPedEntity.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/CollisionFiles.h"
 #include "Code/streaming/PlacementFiles.h"
@@ -173,6 +174,14 @@ void ResetMissionSettings()
         std::memset(pad->scriptLocks, 0, sizeof pad->scriptLocks);
     }
     CPedEntity* playerPed = CPlayerRecord::GetPed(CPlayerRecord::currentPlayer);
+    // The player ped's script settings: the squad order locks, the squad's targetability and the ambient mute.
+    if (playerPed && playerPed->IsPlayerType()) {
+        auto* playerEntity = static_cast<CPlayerPedEntity*>(playerPed);
+        playerEntity->SetSquadFollowLocked(false);
+        playerEntity->SetSquadHoldLocked(false);
+        playerEntity->RestoreSquadTargetable();
+        playerEntity->UnmuteAmbientSpeech();
+    }
     if (playerPed && playerPed->mind)
         if (CTask* phone = playerPed->mind->FindTaskInPrimaryChains(kPhoneTaskType))
             static_cast<CTaskComplexUseMobilePhone*>(phone)->HangUp(playerPed);

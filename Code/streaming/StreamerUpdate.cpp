@@ -454,7 +454,8 @@ void CResourceStreamer::UpdatePoliceModels(int32_t town)
         s.policeAlternate = false;
     }
     if (IsLoaded(kPolicePeds[town]) && IsLoaded(kPoliceCars[town])) {
-        for (int32_t t = 0; t < 4; ++t) {
+        // The other four pairs of the table, the alternate one among them.
+        for (int32_t t = 0; t < 5; ++t) {
             if (t == town)
                 continue;
             DropGameHold(kPoliceCars[t]);

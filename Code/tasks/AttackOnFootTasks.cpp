@@ -614,9 +614,10 @@ CTask* CTaskComplexShootPedOnFoot::SuperviseChild(CPedEntity* ped)
             ped->mind->StartCrouching(crouchDuration);
         crouchDecisionTime = now;
     }
+    // An existing crouch is kept going this frame; its shuffle input is left to ramp.
     CTaskSimpleCrouch* crouch = ped->mind ? ped->mind->CrouchTask(true) : nullptr;
     if (crouch)
-        crouch->ClearMoveInput();
+        crouch->inputFed = true;
     if (!child)
         return child;
 

@@ -682,6 +682,8 @@ bool CTaskSimpleShootFromVehicle::StartAnim(CPedEntity* ped)
     bool blended = false;
     if (anim && anim->animId != animId && request >= COMMAND_AIM && request <= COMMAND_BURST &&
         state <= COMMAND_BURST) {
+        // The clip of the earlier side stops where it is and is let go; the wanted one blends over it.
+        anim->flags &= ~ANIM_ASSOC_PLAYING;
         DetachAnim();
         if ((anim = AnimClumpBlendAnimation(clump, animGroup, animId, 4.0f))) {
             anim->SetFinishCallback(AnimFinishedCB, this);

@@ -116,7 +116,7 @@ SgTexture* FindPaintTexture(const char* name) { return name ? SgTextureRead(name
 
 void SetDirtLevel(CVehicleEntity* v, int32_t level) { CVehicleDirtTextures::SetLevel(VehicleModelOf(v), level); }
 
-void SetReflectionFade(float fade) { CMirrorPass::vehicleFade = fade; }
+void SetReflectionFade(float fade) { gReflectionFade = fade; }
 
 void SetMaterialLighting(CVehicleEntity* v, float level)
 {
@@ -470,22 +470,7 @@ void CVehicleEntity::Draw()
         return;
     if (ms_drawHooks.effectsLevel() > 0.0f)
         ms_drawHooks.setDirtLevel(this, static_cast<int32_t>(dirtLevel) % 16);
-    const float d = ms_drawHooks.cameraDistance(this);
-    float fade = 0.0f;
-    switch (ms_drawHooks.visualQuality()) {
-    case 1:
-        fade = (d - 5.0f) / 5.0f;
-        break;
-    case 2:
-        fade = (d - 10.0f) / 20.0f;
-        break;
-    case 3:
-        fade = (d - 20.0f) / 30.0f;
-        break;
-    default:
-        break;
-    }
-    ms_drawHooks.setReflectionFade(fade);
+    ms_drawHooks.setReflectionFade(ReflectionFadeFor(ms_drawHooks.cameraDistance(this), ms_drawHooks.visualQuality()));
     ms_drawHooks.drawVehicleBody(this);
 }
 

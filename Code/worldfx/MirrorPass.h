@@ -33,8 +33,6 @@ public:
     // The car reflection texture (a colour raster of the car-reflection render); null while none is made.
     inline static SgRaster* carReflectionColourRaster = nullptr;
     static bool IsRenderingReflection() { return mirrorMode == 3; }
-    // How far the reflection of the vehicle being drawn has faded: the pipeline scales it by 1 - fade, none from 1.
-    inline static float vehicleFade = 0.0f;
 
     // Per frame from the world renderer's frame set-up: finds the mirror zone at the camera and sets the mode, the
     // plane and the camera's mirror.

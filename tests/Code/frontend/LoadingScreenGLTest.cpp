@@ -11,6 +11,7 @@
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/ScreenSprite.h"
+#include "Code/render/Emu3DTarget.h"
 #include "Code/render/EmuDraw.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/RqCaps.h"
@@ -70,6 +71,7 @@ protected:
     }
     void TearDown() override
     {
+        Emu3DTargetSetSize(0, 0);
         CLoadingProgress::End();
         CLoadingProgress::splashIndex = -1;
         CLoadingProgress::stepTotal = CLoadingProgress::kDefaultTotal;
@@ -272,6 +274,22 @@ TEST_F(LoadingScreenGLTest, TheBarFollowsThePercentageAfterTheFirstFrame)
 
 // A single loading frame keeps nothing: no splash texture and no "loadscs" dictionary slot; a screen that ends
 // removes both, and a missing picture leaves a black screen.
+TEST_F(LoadingScreenGLTest, WhileTheGameDrawsIntoItsScaled3DViewTheLoadingFrameGoesToTheScreen)
+{
+    UseScreen(320, 240);
+    Emu3DTargetSetSize(160, 120);
+    ASSERT_EQ(Emu3DTargetIsActive(), 1);
+    CLoadingProgress::Begin(true, true);
+    // The 3-D view keeps its black: nothing of the splash was drawn into it.
+    RenderQueue::Flush(gRenderQueue);
+    RqTargetSelect(gEmu3DTarget.target, 1);
+    std::vector<uint8_t> view(160 * 120 * 4, 0xEE);
+    RqAppendReadPixels(0, 0, 160, 120, view.data(), static_cast<uint32_t>(view.size()));
+    RenderQueue::Flush(gRenderQueue);
+    for (size_t i = 0; i < view.size(); i += 4)
+        ASSERT_TRUE(view[i] == 0 && view[i + 1] == 0 && view[i + 2] == 0) << "pixel " << i / 4;
+}
+
 TEST_F(LoadingScreenGLTest, EndReleasesTheSplashAndItsDictionary)
 {
     UseScreen(320, 240);

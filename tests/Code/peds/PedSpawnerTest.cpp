@@ -14,6 +14,7 @@
 #include "Code/peds/PolicePed.h"
 #include "Code/peds/RescuePed.h"
 #include "Code/peds/StreetPed.h"
+#include "Code/scene/ModelDef.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/streaming/ModelGroups.h"
@@ -640,6 +641,41 @@ TEST_F(PedSpawnerTest, ARiotBringsPoliceOnFootThatMostlyRoamAtARun)
     CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
     CGameCamera::SetSphereTestRadius(0.0f);
     CRoadNetwork::Init();
+}
+
+TEST_F(PedSpawnerTest, ARioterEitherRunsOrCarriesOffATelevision)
+{
+    constexpr int32_t kTelevision = 640;
+    CAtomicModelDef television;
+    CModelDefStore::ms_models[kTelevision] = &television;
+    television.SetName("DYN_TV_2");
+    CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 1;
+    int32_t running = 0, carrying = 0;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        GameRandomSeed(seed);
+        CPedEntity* ped = Ped(4, CVec3(2.0f, 0.0f, 0.0f));
+        ASSERT_NE(ped->mind, nullptr);
+        CPedSpawner::StartStreetPed(ped);
+        const CTask* roam = ped->mind->taskManager.GetPrimary(4);
+        const CTask* carry = ped->mind->taskManager.GetSecondary(4);
+        const bool runs = roam && roam->GetTypeId() == 912 && static_cast<const CTaskComplexRoam*>(roam)->moveMode == 6;
+        const bool carries = carry && carry->GetTypeId() == 307;
+        running += runs;
+        carrying += carries;
+        EXPECT_NE(runs, carries) << "seed " << seed << ": a rioter runs or carries, one of the two";
+        CEntityPool* objects = CEntityPools::ms_objectPool;
+        for (int32_t i = objects->m_count - 1; i >= 0; --i)
+            if (objects->IsInUse(i)) {
+                CWorldEntity* tv = static_cast<CWorldEntity*>(objects->Slot(i));
+                CWorldGrid::RemoveEntity(tv);
+                delete tv;
+            }
+    }
+    EXPECT_GT(running, carrying * 2) << "three in four run";
+    EXPECT_GT(carrying, 0);
+    CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
+    CModelDefStore::ms_models[kTelevision] = nullptr;
+    CModelDefStore::ms_namesChanged = true;
 }
 
 } // namespace

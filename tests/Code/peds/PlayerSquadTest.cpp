@@ -21,6 +21,7 @@
 #include "Code/objects/WeaponData.h"
 #include "Code/paths/SeatChangeTasks.h"
 #include "Code/peds/PlayerPedEntity.h"
+#include "Code/script/MissionCleanupList.h"
 #include "Code/tasks/PedTaskManager.h"
 #include "Code/tasks/PlayerControlTasks.h"
 #include "tests/Code/peds/PedTestWorld.h"
@@ -522,6 +523,30 @@ TEST_F(PlayerSquadTest, HurtForwardingUntargetableSquadAndPoliceHatred)
 }
 
 } // namespace
+
+TEST_F(PlayerSquadTest, TheMissionCleanUpUnlocksTheOrdersAndGivesTheSquadBackItsTargetabilityAndVoice)
+{
+    CPedEntity* follower = Gang(1.0f);
+    squad->Enlist(follower);
+    player->SetSquadFollowLocked(true);
+    player->SetSquadHoldLocked(true);
+    player->MakeSquadNonTargetable();
+    player->MuteAmbientSpeech(false);
+    ASSERT_TRUE(player->voiceEmitter.mutedAll);
+    ASSERT_FALSE(follower->m_flags & ENTITY_FLAG_VISIBLE);
+
+    CMissionCleanupList::Init();
+    CMissionCleanupList::Process();
+
+    EXPECT_EQ(player->playerData->flags & ((1u << 9) | (1u << 10)), 0u);
+    EXPECT_TRUE(follower->m_flags & ENTITY_FLAG_VISIBLE);
+    EXPECT_TRUE(follower->m_flags & ENTITY_FLAG_USES_COLLISION);
+    EXPECT_FALSE(follower->HasPedFlag(64 + 14));
+    EXPECT_FALSE(player->voiceEmitter.mutedAll);
+    // With the locks gone a hold order is taken again.
+    player->SetSquadOrder(false, false, false);
+    EXPECT_EQ(squad->followFlag, 0);
+}
 
 namespace {
 

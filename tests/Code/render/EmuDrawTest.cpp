@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "Code/Core/MobileSettings.h"
@@ -18,6 +21,7 @@
 #include "Code/render/RqShader.h"
 #include "Code/render/RqTarget.h"
 #include "Code/render/RqTexture.h"
+#include "OS/OsLog.h"
 #include "testkit/ShaderKeyListWriter.h"
 #include "testkit/TempFolders.h"
 #include "tests/Code/render/EmuGLFixture.h"
@@ -315,6 +319,45 @@ TEST_F(EmuGLTest, FailedProgramsAreReportedAndNeverDraw)
     RenderQueue::Finish(q);
     GameFree(entry);
     GameFree(good);
+}
+
+namespace {
+
+struct LogLines {
+    std::mutex lock;
+    std::vector<std::string> lines;
+};
+
+void CollectLine(const char* text, void* user)
+{
+    auto* log = static_cast<LogLines*>(user);
+    std::lock_guard<std::mutex> hold(log->lock);
+    log->lines.push_back(text);
+}
+
+} // namespace
+
+TEST_F(EmuGLTest, AFailedCompileLogsItsSourceOneStatementALine)
+{
+    const char* fragment = "precision mediump float;void main(){lowp vec4 fcolor;if (true) {fcolor = 0.0;}"
+                           "gl_FragColor = fcolor;}";
+    const char* vertex = "attribute vec3 Position;void main(){gl_Position = vec4(Position,1.0);}";
+    LogLines log;
+    OsLogSetSink(CollectLine, &log);
+    RqShader* s = RqShaderCreate(HeapCopy(fragment), HeapCopy(vertex), 0x321);
+    RenderQueue::Finish(q);
+    OsLogSetSink(nullptr, nullptr);
+    // Inside braces a statement is indented; the line that closes a block is not.
+    const std::vector<std::string> statements = {
+        "precision mediump float;", "void main(){",  "    lowp vec4 fcolor;", "    if (true) {",
+        "    fcolor = 0.0;",        "}",              "    gl_FragColor = fcolor;", "}",
+    };
+    auto at = std::find(log.lines.begin(), log.lines.end(), statements[0]);
+    ASSERT_NE(at, log.lines.end());
+    ASSERT_GE(static_cast<size_t>(log.lines.end() - at), statements.size());
+    EXPECT_EQ(std::vector<std::string>(at, at + static_cast<ptrdiff_t>(statements.size())), statements);
+    RqShaderDelete(s);
+    RenderQueue::Finish(q);
 }
 
 TEST_F(EmuGLTest, CompiledShadersAreSharedOnlyForTheSameText)

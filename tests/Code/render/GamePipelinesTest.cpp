@@ -23,6 +23,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/scene/SgGeometry.h"
 #include "Code/scene/SgLight.h"
+#include "Code/scene/SgMatFX.h"
 #include "Code/scene/SgMaterial.h"
 #include "Code/scene/SgMemory.h"
 #include "Code/scene/SgRaster.h"
@@ -45,6 +46,7 @@ protected:
         ASSERT_EQ(AttachGamePlugins(), 1);
         ASSERT_EQ(AttachRenderPlugins(), 1);
         ASSERT_EQ(AttachPipelineIdPlugin(), 1);
+        ASSERT_EQ(SgMatFXPluginAttach(), 1);
     }
     void SetUp() override
     {
@@ -211,6 +213,31 @@ TEST_F(GamePipelinesGLTest, CarReflectionsAboveOneMixInTheReflectionPassTexture)
     CMirrorPass::carReflectionColourRaster = nullptr;
     CMirrorPass::mirrorMode = 0;
     SgRasterDestroy(pass);
+}
+
+TEST_F(GamePipelinesGLTest, AnEnvironmentTextureNamedWithALowerCaseXGivesTheWeakReflection)
+{
+    struct Case {
+        const char* name;
+        uint8_t preparation;
+    };
+    const Case cases[] = {
+        {"xchrome", MATERIAL_PREP_ENV_MAP_X},
+        {"Xchrome", MATERIAL_PREP_ENV_MAP},
+        {"chrome", MATERIAL_PREP_ENV_MAP},
+    };
+    for (const Case& c : cases) {
+        SgMaterial* material = SgMaterialCreate();
+        ASSERT_NE(material, nullptr);
+        ASSERT_EQ(SgMatFXMaterialSetEffects(material, SG_MATFX_ENV_MAP), material);
+        SgTexture* env = SgTextureCreate(nullptr);
+        ASSERT_NE(env, nullptr);
+        SgTextureSetName(env, c.name);
+        const_cast<SgMatFX*>(SgMatFXMaterialGetData(material))->slots[0].env.texture = env;
+        PrepareReflectiveMaterial(material);
+        EXPECT_EQ(GetMaterialPreparation(material), c.preparation) << c.name;
+        SgMaterialDestroy(material);
+    }
 }
 
 } // namespace

@@ -369,6 +369,31 @@ TEST_F(StreamerFrameUpdate, StreamedPedsPickFourAtAGroupChangeAndWantedHoldsFoll
     EXPECT_EQ(CResourceStreamer::GetRecord(599).flags, before);
 }
 
+TEST_F(StreamerFrameUpdate, ATownsLoadedPoliceReleaseTheOtherTownsAndTheAlternatePair)
+{
+    testkit::ArchiveWriter w;
+    Define(w, "cop1", 280, 1, kModelTypePed);
+    Define(w, "copcar1", 596, 1, kModelTypeVehicle);
+    Define(w, "cop2", 281, 1, kModelTypePed);
+    Define(w, "copcar2", 597, 1, kModelTypeVehicle);
+    Define(w, "altcop", 284, 1, kModelTypePed);
+    Define(w, "altcar", 523, 1, kModelTypeVehicle);
+    AddArchive("TEXDB\\W.IMG", w);
+    CResourceStreamer::Init();
+    currentArea = 0;
+    // The alternate pair and town 2's police are held from earlier; town 1's pair is loaded.
+    for (int32_t id : {284, 523, 281, 597, 280, 596})
+        CResourceStreamer::RequestResource(id, RESFLAG_GAME_HOLD);
+    CResourceStreamer::LoadRequestedNow(false);
+    for (int32_t id : {284, 523, 281, 597, 280, 596})
+        ASSERT_TRUE(IsLoaded(id)) << id;
+    CResourceStreamer::UpdatePoliceModels(1);
+    for (int32_t id : {284, 523, 281, 597})
+        EXPECT_FALSE(CResourceStreamer::GetRecord(id).flags & RESFLAG_GAME_HOLD) << id;
+    for (int32_t id : {280, 596})
+        EXPECT_TRUE(CResourceStreamer::GetRecord(id).flags & RESFLAG_GAME_HOLD) << id;
+}
+
 std::vector<std::string> g_areaSteps;
 void RecordAreaStep(const char* call) { g_areaSteps.emplace_back(call); }
 

@@ -15,6 +15,9 @@
 #include "Code/tasks/AimAndFireTask.h"
 #include "Code/tasks/AttackOnFootTasks.h"
 #include "Code/tasks/SeekEntityTasks.h"
+#include "Code/tasks/PedTaskManager.h"
+#include "Code/tasks/UseGunTask.h"
+#include "Code/tasks/CrouchTasks.h"
 #include "AttackTestSetup.h"
 #include "TaskTestTasks.h"
 #include "testkit/SightingsWatch.h"
@@ -247,6 +250,26 @@ TEST_F(AttackOnFootTest, ShootingChildIsToldToFinishFourToEightSecondsIn)
         EXPECT_EQ(aim->nextBurstTime, 0u);
         TaskTestWorld::SetTime(start);
     }
+}
+
+TEST_F(AttackOnFootTest, ACrouchedGunmanStrafingForwardShufflesUpToFullSpeed)
+{
+    ArmPed();
+    PlaceTarget(10.0f);
+    auto* crouch = new CTaskSimpleCrouch(CTaskSimpleCrouch::MODE_NEEDS_INPUT, 0, -1);
+    ped->mind->taskManager.AssignSecondary(crouch, CPedTaskManager::kSlotCrouch);
+    ped->mind->taskManager.AssignSecondary(new CTaskSimpleUseGun(target, USEGUN_AIM, 5, false, 0.0f, 0.0f, 0.0f),
+                                           CPedTaskManager::kSlotAttack);
+    auto shoot = std::make_unique<Shoot>(target, 0, 0, 0, 0, 0);
+    shoot->SetChild(shoot->BuildChild(1020, ped));
+    ASSERT_EQ(TypeOf(shoot->child), 1020);
+    shoot->strafeDirection = Shoot::STRAFE_FORWARD;
+    shoot->strafeUntil = TaskTestWorld::Time() + 5000;
+    for (int32_t frame = 0; frame < 30; ++frame)
+        shoot->SuperviseChild(ped);
+    EXPECT_TRUE(crouch->inputFed) << "the crouch is kept going";
+    EXPECT_LE(crouch->forwardInput, -0.99f) << "the forward input ramps up over the frames";
+    ped->mind->taskManager.DeleteAll();
 }
 
 TEST_F(AttackOnFootTest, GunmanRefusesPoliteAbortsAndWarningsAboutItsTarget)

@@ -384,6 +384,28 @@ TEST_F(AttackVehicleTest, DriveByFiresOnlyWithAFrequencyAndInArc)
     }
 }
 
+TEST_F(AttackVehicleTest, DriveByTurningToAnotherSideStopsTheOldClip)
+{
+    Arm(ped, 3, 100);
+    Seat();
+    target->SetPosition(ped->GetPosition() + AtBearing(90.0f, 10.0f));   // on the left
+    // A front clip of an earlier choice, playing.
+    CAnimClip clipData;
+    clipData.length = 1.0f;
+    CAnimBlendAssociation front;
+    front.clip = &clipData;
+    front.animId = static_cast<int16_t>(DriveBy::QuarterAnim(0, false));
+    front.blendAmount = 1.0f;
+    front.flags = ANIM_ASSOC_PLAYING;
+    DriveBy task(target, nullptr, 50, 0, 0, 100.0f);
+    task.anim = &front;
+    task.Perform(ped);
+    EXPECT_EQ(task.animId, DriveBy::QuarterAnim(1, false));
+    EXPECT_NE(task.anim, &front) << "the wanted left clip took over";
+    EXPECT_FALSE(front.flags & ANIM_ASSOC_PLAYING) << "the old clip is stopped as it is let go";
+    EXPECT_EQ(front.callbackData, nullptr);
+}
+
 TEST_F(AttackVehicleTest, SaveRecordsComeBack)
 {
     car->SetStatus(3);

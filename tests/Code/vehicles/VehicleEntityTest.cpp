@@ -7,6 +7,7 @@
 #include "Code/gameplay/KillFrenzy.h"
 #include "Code/audio/SoundList.h"
 #include "Code/hud/RadarMap.h"
+#include "Code/render/GamePipelines.h"
 #include "Code/scene/ModelDefStore.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/streaming/CollisionShape.h"
@@ -402,6 +403,11 @@ TEST_F(VehicleEntityTest, DrawSkipsTheMirrorPassAndFadesReflectionsByQualityAndD
         EXPECT_NEAR(DrawLog::fade, c.fade, 1e-6f) << c.quality << " " << c.distance;
     }
     DrawLog::passMode = 0;
+    // The game's hook hands the fade to the reflective pipeline, which scales the car's reflection by it.
+    const float saved = gReflectionFade;
+    CVehicleDrawHooks::Defaults().setReflectionFade(0.75f);
+    EXPECT_FLOAT_EQ(gReflectionFade, 0.75f);
+    gReflectionFade = saved;
     delete v;
 }
 
