@@ -27,6 +27,9 @@ std::string Item(const Need& need)
         return std::string("texture \"") + need.name + "\" (dictionary \"" + need.where + "\")";
     case CDataNeeds::kTextureDatabase:
         return std::string("texture database texdb\\") + need.name + "\\";
+    case CDataNeeds::kModel:
+        return std::string("model \"") + need.name + "\" (defined in a level's definition file, its file " +
+               need.name + ".dff in an archive)";
     case CDataNeeds::kFile:
     case CDataNeeds::kLayoutFile:
         break;

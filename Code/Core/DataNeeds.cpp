@@ -6,6 +6,7 @@
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/worldfx/NumberPlates.h"
+#include "Code/worldfx/Markers.h"
 #include "Code/worldfx/RoadSigns.h"
 #include "OS/OsLog.h"
 
@@ -16,6 +17,7 @@ constexpr CDataNeeds::Kind kFile = CDataNeeds::kFile;
 constexpr CDataNeeds::Kind kLayout = CDataNeeds::kLayoutFile;
 constexpr CDataNeeds::Kind kDatabase = CDataNeeds::kTextureDatabase;
 constexpr CDataNeeds::Kind kTexture = CDataNeeds::kTexture;
+constexpr CDataNeeds::Kind kModel = CDataNeeds::kModel;
 constexpr CDataNeeds::Use kStops = CDataNeeds::kStops;
 constexpr CDataNeeds::Use kLogged = CDataNeeds::kLogged;
 constexpr CDataNeeds::Use kQuiet = CDataNeeds::kQuiet;
@@ -166,6 +168,13 @@ constexpr Need kNeeds[] = {
      "the statistics change at no rate of their own"},
     {kFile, "DATA\\STATDISP.DAT", nullptr, "game stage 2", "statistics", kLogged,
      "statistic changes show no messages"},
+    {kModel, CWorldMarkers::kModelNames[0], nullptr, "game stage 2", "markers", kLogged,
+     "the diamonds over blipped vehicles, peds, objects and pickups and over interior doors, the user markers and the "
+     "checkpoint arrows are not drawn"},
+    {kModel, CWorldMarkers::kModelNames[1], nullptr, "game stage 2", "markers", kLogged,
+     "the script's area markers, the rings of contact points and the columns of checkpoints are not drawn"},
+    {kModel, CWorldMarkers::kModelNames[2], nullptr, "game stage 2", "markers", kLogged,
+     "the hoops of checkpoints are not drawn"},
     {kFile, "data\\shopping.dat", nullptr, "game stage 2", "shops", kLogged, "the shops sell nothing"},
     // Game stage 3, after the main script has started.
     {kFile, "data\\furnitur.dat", nullptr, "game stage 3", "furniture", kLogged, "interiors are not furnished"},
@@ -218,10 +227,14 @@ const CDataNeeds::Need* CDataNeeds::Find(const char* name)
     return nullptr;
 }
 
-std::string CDataNeeds::MissingLine(const Need& need)
+std::string CDataNeeds::MissingLine(const Need& need, const char* why)
 {
     std::string line;
     switch (need.kind) {
+    case kModel:
+        line = std::string(need.step) + ": model \"" + need.name + "\" " +
+               (why ? why : "is not defined or its file is not in an archive");
+        break;
     case kTexture:
         line = std::string(need.step) + ": texture \"" + need.name + "\" is not in texture dictionary \"" +
                (need.where ? need.where : "") + "\" or a texture database";
