@@ -14,6 +14,7 @@ public:
         kTextureDatabase,   // a texture database folder texdb\<name>\ (description, thumbnails and packs)
         kTexture,           // a texture by name, looked up in a dictionary and the loaded texture databases
         kModel,             // a model by name: defined in a level's definition file, its file in an archive
+        kEffect,            // an effect by name in the effects file
     };
     enum Use : uint8_t {
         kStops,    // the stage stops without it and the game cannot start
@@ -33,6 +34,10 @@ public:
     };
 
     static std::span<const Need> All();
+    // The textures and effects the game looks up by name when a game starts, beside those of All(): it runs on
+    // without each of them, drawing less, and does not tell. `where` is a texture's dictionary (its mask, when it
+    // has one, is named in `after`) or the effects file.
+    static std::span<const Need> LookedUp();
     // A file's path in the data folder (a layout file's with its folder); the name of the others.
     static std::string Path(const Need& need);
     // The row of a name (without regard to case or to the direction of its slashes), or null.

@@ -201,6 +201,8 @@ void RemoveNeed(const std::string& data, const Need& need)
     case CDataNeeds::kLayoutFile:
         testkit::RemoveTree(OnDisk(data, CDataNeeds::Path(need)));
         break;
+    case CDataNeeds::kEffect:
+        break;
     case CDataNeeds::kModel:
         // Defined still, its file renamed in the archive (when the archive is there).
         if (testkit::FileExists(At(data, "texdb/VRX3.IMG")))
