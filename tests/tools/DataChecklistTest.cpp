@@ -172,8 +172,9 @@ TEST(DataChecklist, TheChecklistNamesWhatAGameStartLooksUpByName)
         const std::string line =
             words.substr(at, std::min(words.find(" texture \"", at + 1), words.find(" effect \"", at + 1)) - at);
         EXPECT_NE(line.find(need.without), std::string::npos) << item << ": " << line;
-        if (need.after)
+        if (need.after) {
             EXPECT_NE(line.find(std::string("mask \"") + need.after + "\""), std::string::npos) << line;
+        }
     }
     for (const char* effect : CFxSystem::kPreCreatedNames)
         EXPECT_NE(words.find(std::string("effect \"") + effect + "\" (in models\\effects.fxp)"), std::string::npos)
