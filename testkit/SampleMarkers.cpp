@@ -12,38 +12,38 @@ namespace testkit {
 
 namespace {
 
-constexpr int32_t kSegments = 24;
-constexpr float kTurn = 6.2831853f;
+constexpr int32_t kMarkerSegments = 24;
+constexpr float kMarkerTurn = 6.2831853f;
 
-struct Vec {
+struct MarkerVec {
     float x, y, z;
 };
 
-Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec Unit(Vec a)
+MarkerVec MarkerSub(MarkerVec a, MarkerVec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+MarkerVec MarkerCross(MarkerVec a, MarkerVec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+MarkerVec MarkerUnit(MarkerVec a)
 {
     const float l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-    return l > 0.0f ? Vec{a.x / l, a.y / l, a.z / l} : Vec{0.0f, 0.0f, 1.0f};
+    return l > 0.0f ? MarkerVec{a.x / l, a.y / l, a.z / l} : MarkerVec{0.0f, 0.0f, 1.0f};
 }
 
 // Flat-shaded triangles, each counter-clockwise seen from the side its normal points to.
-struct Mesh {
+struct MarkerMesh {
     std::vector<float> vertices, normals;
     std::vector<GeometryRecord::Triangle> triangles;
 
-    void Triangle(Vec a, Vec b, Vec c, Vec n)
+    void Triangle(MarkerVec a, MarkerVec b, MarkerVec c, MarkerVec n)
     {
         const auto base = static_cast<uint16_t>(vertices.size() / 3);
-        for (const Vec& v : {a, b, c}) {
+        for (const MarkerVec& v : {a, b, c}) {
             vertices.insert(vertices.end(), {v.x, v.y, v.z});
             normals.insert(normals.end(), {n.x, n.y, n.z});
         }
         triangles.push_back({base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), 0});
     }
-    void Triangle(Vec a, Vec b, Vec c) { Triangle(a, b, c, Unit(Cross(Sub(b, a), Sub(c, a)))); }
+    void Triangle(MarkerVec a, MarkerVec b, MarkerVec c) { Triangle(a, b, c, MarkerUnit(MarkerCross(MarkerSub(b, a), MarkerSub(c, a)))); }
     // A quad a, b, c, d (counter-clockwise from its front) with the given normal at every corner.
-    void Quad(Vec a, Vec b, Vec c, Vec d, Vec n)
+    void Quad(MarkerVec a, MarkerVec b, MarkerVec c, MarkerVec d, MarkerVec n)
     {
         Triangle(a, b, c, n);
         Triangle(a, c, d, n);
@@ -83,21 +83,21 @@ struct Mesh {
     }
 };
 
-Vec Around(float radius, int32_t step, float z)
+MarkerVec MarkerAround(float radius, int32_t step, float z)
 {
-    const float a = kTurn * static_cast<float>(step) / static_cast<float>(kSegments);
+    const float a = kMarkerTurn * static_cast<float>(step) / static_cast<float>(kMarkerSegments);
     return {radius * std::cos(a), radius * std::sin(a), z};
 }
 
 // Four faces above and four below a square waist.
-GeometryRecord Diamond()
+GeometryRecord DiamondGeometry()
 {
-    Mesh mesh;
+    MarkerMesh mesh;
     const float w = kSampleDiamondHalfWidth, h = kSampleDiamondHalfHeight;
-    const Vec top{0.0f, 0.0f, h}, bottom{0.0f, 0.0f, -h};
-    const Vec waist[4] = {{w, 0.0f, 0.0f}, {0.0f, w, 0.0f}, {-w, 0.0f, 0.0f}, {0.0f, -w, 0.0f}};
+    const MarkerVec top{0.0f, 0.0f, h}, bottom{0.0f, 0.0f, -h};
+    const MarkerVec waist[4] = {{w, 0.0f, 0.0f}, {0.0f, w, 0.0f}, {-w, 0.0f, 0.0f}, {0.0f, -w, 0.0f}};
     for (int32_t i = 0; i < 4; i++) {
-        const Vec a = waist[i], b = waist[(i + 1) % 4];
+        const MarkerVec a = waist[i], b = waist[(i + 1) % 4];
         mesh.Triangle(a, b, top);
         mesh.Triangle(b, a, bottom);
     }
@@ -105,30 +105,30 @@ GeometryRecord Diamond()
 }
 
 // The wall of a tube, facing outwards.
-GeometryRecord Cylinder()
+GeometryRecord CylinderGeometry()
 {
-    Mesh mesh;
-    for (int32_t i = 0; i < kSegments; i++) {
-        const Vec a = Around(1.0f, i, 0.0f), b = Around(1.0f, i + 1, 0.0f);
-        const Vec c = Around(1.0f, i + 1, kSampleCylinderHeight), d = Around(1.0f, i, kSampleCylinderHeight);
-        mesh.Quad(a, b, c, d, Unit(Around(1.0f, i, 0.0f)));
+    MarkerMesh mesh;
+    for (int32_t i = 0; i < kMarkerSegments; i++) {
+        const MarkerVec a = MarkerAround(1.0f, i, 0.0f), b = MarkerAround(1.0f, i + 1, 0.0f);
+        const MarkerVec c = MarkerAround(1.0f, i + 1, kSampleCylinderHeight), d = MarkerAround(1.0f, i, kSampleCylinderHeight);
+        mesh.Quad(a, b, c, d, MarkerUnit(MarkerAround(1.0f, i, 0.0f)));
     }
     return mesh.Build();
 }
 
 // A ring of square section: the outer and inner walls and both flat sides.
-GeometryRecord Hoop()
+GeometryRecord HoopGeometry()
 {
-    Mesh mesh;
+    MarkerMesh mesh;
     const float outer = 1.0f, inner = 1.0f - kSampleHoopWidth, t = kSampleHoopWidth * 0.5f;
-    const Vec up{0.0f, 0.0f, 1.0f}, down{0.0f, 0.0f, -1.0f};
-    for (int32_t i = 0; i < kSegments; i++) {
-        const Vec out = Unit(Around(1.0f, i, 0.0f));
-        const Vec in{-out.x, -out.y, 0.0f};
-        mesh.Quad(Around(outer, i, -t), Around(outer, i + 1, -t), Around(outer, i + 1, t), Around(outer, i, t), out);
-        mesh.Quad(Around(inner, i + 1, -t), Around(inner, i, -t), Around(inner, i, t), Around(inner, i + 1, t), in);
-        mesh.Quad(Around(inner, i, t), Around(outer, i, t), Around(outer, i + 1, t), Around(inner, i + 1, t), up);
-        mesh.Quad(Around(outer, i, -t), Around(inner, i, -t), Around(inner, i + 1, -t), Around(outer, i + 1, -t),
+    const MarkerVec up{0.0f, 0.0f, 1.0f}, down{0.0f, 0.0f, -1.0f};
+    for (int32_t i = 0; i < kMarkerSegments; i++) {
+        const MarkerVec out = MarkerUnit(MarkerAround(1.0f, i, 0.0f));
+        const MarkerVec in{-out.x, -out.y, 0.0f};
+        mesh.Quad(MarkerAround(outer, i, -t), MarkerAround(outer, i + 1, -t), MarkerAround(outer, i + 1, t), MarkerAround(outer, i, t), out);
+        mesh.Quad(MarkerAround(inner, i + 1, -t), MarkerAround(inner, i, -t), MarkerAround(inner, i, t), MarkerAround(inner, i + 1, t), in);
+        mesh.Quad(MarkerAround(inner, i, t), MarkerAround(outer, i, t), MarkerAround(outer, i + 1, t), MarkerAround(inner, i + 1, t), up);
+        mesh.Quad(MarkerAround(outer, i, -t), MarkerAround(inner, i, -t), MarkerAround(inner, i + 1, -t), MarkerAround(outer, i + 1, -t),
                   down);
     }
     return mesh.Build();
@@ -160,7 +160,7 @@ ClumpRecord SampleMarkerClump(const std::string& name)
     clump.frames = {FrameRecord{}};
     clump.frameNames = {name};
     const std::string& n0 = CWorldMarkers::kModelNames[0];
-    clump.geometries = {name == n0 ? Diamond() : name == CWorldMarkers::kModelNames[1] ? Cylinder() : Hoop()};
+    clump.geometries = {name == n0 ? DiamondGeometry() : name == CWorldMarkers::kModelNames[1] ? CylinderGeometry() : HoopGeometry()};
     AtomicRecord atomic;
     atomic.frame = 0;
     atomic.geometry = 0;

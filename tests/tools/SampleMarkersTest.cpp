@@ -19,6 +19,7 @@
 #include "Code/scene/SgFrame.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/Markers.h"
+#include "OS/OsLog.h"
 #include "testkit/SampleMarkers.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
@@ -189,9 +190,14 @@ std::vector<Step> Steps()
     return s;
 }
 
+void ForwardLog(const char* text, void*) { child_game::Report(std::string("log ") + text); }
+
 const ::testing::Environment* const g_child = AddTestChildEntry(kChildVariable, [](const char*) {
     g_reportPrefix = "markers ";
-    return RunChild(std::getenv(kDataVariable), std::getenv(kUserVariable), Steps());
+    OsLogSetSink(ForwardLog, nullptr);
+    const int status = RunChild(std::getenv(kDataVariable), std::getenv(kUserVariable), Steps());
+    OsLogSetSink(nullptr, nullptr);
+    return status;
 });
 
 // ---- the parent ----
@@ -201,6 +207,15 @@ ChildRun Play(const std::string& data, const std::string& user)
     g_reportPrefix = "markers ";
     testkit::WriteFile(user + "/.keep", "", 0);
     return RunChildGame("markers-child", {{kChildVariable, "1"}, {kDataVariable, data}, {kUserVariable, user}});
+}
+
+// The log lines of a run that tell a marker model missing.
+int32_t MarkerModelLines(const ChildRun& run)
+{
+    int32_t n = 0;
+    for (const std::string& r : run.reports)
+        n += r.rfind("log markers: model \"", 0) == 0 ? 1 : 0;
+    return n;
 }
 
 // The count before " of " in a report.
@@ -236,6 +251,9 @@ TEST_F(SampleMarkersTest, TheStartMarkersRingAndTheDiamondOverTheCarAreDrawn)
     ASSERT_TRUE(without.ended && without.status == 0) << unseen;
     ASSERT_TRUE(without.Has("step quit")) << unseen;
 
+    // Only the world without them tells the three models missing.
+    EXPECT_EQ(MarkerModelLines(with), 0) << seen;
+    EXPECT_EQ(MarkerModelLines(without), 3) << unseen;
     // The script asks for the ring and the radar for the diamond in both worlds.
     EXPECT_GE(Counted(with, "ring markers"), 3) << seen;
     EXPECT_GE(Counted(without, "ring markers"), 3) << unseen;
