@@ -5,9 +5,9 @@
 
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TouchControls.h"
-#include "Code/worldfx/NumberPlates.h"
 #include "Code/worldfx/FxSystem.h"
 #include "Code/worldfx/Markers.h"
+#include "Code/worldfx/NumberPlates.h"
 #include "Code/worldfx/RoadSigns.h"
 #include "OS/OsLog.h"
 

@@ -638,7 +638,7 @@ void CResourceStreamer::ReadArchiveDirectory(const CArchiveListEntry& entry, int
     // A damaged archive plays on without what it lost: told in one line, and on the loading screen.
     char what[96] = {};
     if (!read)
-        std::snprintf(what, sizeof what, "its directory does not read: nothing in it loads");
+        std::snprintf(what, sizeof what, "its directory cannot be read: nothing in it loads");
     else if (binding.outside > 0)
         std::snprintf(what, sizeof what, "%d of its %d files lie past its end and do not load", binding.outside,
                       binding.entries);

@@ -364,13 +364,15 @@ std::vector<DamageCase> HandMadeCases()
         {"MissingArchive", gone("texdb/VRX3.IMG"), "Streaming: archive TEXDB\\VRX3.IMG does not open", Start::GoesOn,
          true},
         {"TruncatedArchiveDirectory", [](const std::string& d) { Edit(At(d, "texdb/VRX3.IMG"), [](Bytes& b) { b.resize(100); }); },
-         "Archive TEXDB\\VRX3.IMG: bad directory", Start::GoesOn, true},
+         "Archive TEXDB\\VRX3.IMG: bad directory", Start::GoesOn, true,
+         {{"TEXDB\\VRX3.IMG: damaged: its directory cannot be read", "none of its models"}}},
         {"ArchiveEntryOutsideTheArchive",
          [](const std::string& d) {
              Edit(At(d, "texdb/VRX3.IMG"),
                   [](Bytes& b) { SetU32(b, 8 + 32 * EntryIndex(b, "smp_tower_c.dff"), 0x00FFFFF0); });
          },
-         "lies outside the archive", Start::GoesOn},
+         "lies outside the archive", Start::GoesOn, false,
+         {{"TEXDB\\VRX3.IMG: damaged: 1 of its ", " files lie past its end and do not load"}}},
         {"CollisionFileWithoutChunks",
          [](const std::string& d) {
              Edit(At(d, "texdb/VRX3.IMG"), [](Bytes& b) { std::memset(&b[EntryData(b, "sample.col")], 0xEE, 64); });
