@@ -28,6 +28,11 @@ std::string Item(const Need& need)
         return std::string("texture \"") + need.name + "\" (dictionary \"" + need.where + "\")";
     case CDataNeeds::kTextureDatabase:
         return std::string("texture database texdb\\") + need.name + "\\";
+    case CDataNeeds::kModel:
+        return std::string("model \"") + need.name + "\" (defined in a level's definition file, its file " +
+               need.name + ".dff in an archive)";
+    case CDataNeeds::kEffect:
+        return std::string("effect \"") + need.name + "\" (in " + need.where + ")";
     case CDataNeeds::kFile:
     case CDataNeeds::kLayoutFile:
         break;
@@ -227,11 +232,35 @@ std::string PlayerClipsSection()
     return text;
 }
 
+// The textures and effects a game's start looks up by name besides the table's, which the game does without
+// silently: by what uses them, each with what is lost.
+std::string LookedUpSection()
+{
+    std::string text = std::string("Looked up by name when a game starts") + kEnd + kEnd +
+                       Para("Besides the items above (the world markers' models among them), a game's start looks "
+                            "up these textures (in the dictionary given and the loaded texture databases, each with "
+                            "its mask where one is named) and effects. The game runs on without each, drawing less, "
+                            "and does not tell which are missing.");
+    std::string step;
+    for (const Need& need : CDataNeeds::LookedUp()) {
+        if (step != need.step) {
+            step = need.step;
+            text += std::string("  ") + step + ":" + kEnd;
+        }
+        std::string entry = Item(need);
+        if (need.kind == CDataNeeds::kTexture && need.after)
+            entry += std::string(" with its mask \"") + need.after + "\"";
+        text += Wrapped("    ", entry + ": " + need.without, "        ");
+    }
+    return text + kEnd;
+}
+
 } // namespace
 
 std::string DataChecklist()
 {
-    return StartUpSection() + TouchSection() + TextSection() + NamesSection() + PlayerClipsSection();
+    return StartUpSection() + TouchSection() + TextSection() + NamesSection() + LookedUpSection() +
+           PlayerClipsSection();
 }
 
 } // namespace testkit

@@ -26,6 +26,7 @@
 #include "testkit/SampleSky.h"
 #include "testkit/EffectsFileWriter.h"
 #include "testkit/SampleAudio.h"
+#include "testkit/SampleMarkers.h"
 #include "testkit/SampleWeapon.h"
 #include "testkit/ShoppingFileWriter.h"
 #include "testkit/StatFileWriter.h"
@@ -1839,7 +1840,7 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
     // placements.
     if (!text("data/DEFAULT.DAT", TextLines({"# default data of the sample world", "IDE DATA\\DEFAULT.IDE"})) ||
         !text("data/DEFAULT.IDE", TextLines({"# no shared objects", "objs", "end"}) + ActorDefinitionsText() +
-                                           SampleWeaponDefinitionsText()) ||
+                                           SampleWeaponDefinitionsText() + SampleMarkerDefinitionsText()) ||
         !text("data/VRX.DAT", TextLines({"# the sample world", std::string("IMG ") + kSampleArchive,
                                          std::string("IMG ") + kSampleStreamedArchive,
                                          "IDE DATA\\MAPS\\SAMPLE.IDE", "IDE DATA\\MAPS\\STREETS.IDE",
@@ -1946,6 +1947,7 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
         archive.Add(dictionary + ".txd", EmptyTexDictionary());
     AddStreetsToArchive(archive);
     AddSampleWeaponToArchive(archive);
+    AddSampleMarkersToArchive(archive);
     archive.Add(kSampleRecordingName, SampleCarRecording());
     const std::vector<uint8_t> img = archive.Build();
     if (WriteFile(Join(dataFolder, "texdb/VRX3.IMG"), img.data(), img.size()).empty())

@@ -5,6 +5,8 @@
 
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TouchControls.h"
+#include "Code/worldfx/FxSystem.h"
+#include "Code/worldfx/Markers.h"
 #include "Code/worldfx/NumberPlates.h"
 #include "Code/worldfx/RoadSigns.h"
 #include "OS/OsLog.h"
@@ -16,6 +18,8 @@ constexpr CDataNeeds::Kind kFile = CDataNeeds::kFile;
 constexpr CDataNeeds::Kind kLayout = CDataNeeds::kLayoutFile;
 constexpr CDataNeeds::Kind kDatabase = CDataNeeds::kTextureDatabase;
 constexpr CDataNeeds::Kind kTexture = CDataNeeds::kTexture;
+constexpr CDataNeeds::Kind kModel = CDataNeeds::kModel;
+constexpr CDataNeeds::Kind kEffect = CDataNeeds::kEffect;
 constexpr CDataNeeds::Use kStops = CDataNeeds::kStops;
 constexpr CDataNeeds::Use kLogged = CDataNeeds::kLogged;
 constexpr CDataNeeds::Use kQuiet = CDataNeeds::kQuiet;
@@ -166,11 +170,86 @@ constexpr Need kNeeds[] = {
      "the statistics change at no rate of their own"},
     {kFile, "DATA\\STATDISP.DAT", nullptr, "game stage 2", "statistics", kLogged,
      "statistic changes show no messages"},
+    {kModel, CWorldMarkers::kModelNames[0], nullptr, "game stage 2", "markers", kLogged,
+     "the diamonds over blipped vehicles, peds, objects and pickups and over interior doors, the user markers and the "
+     "checkpoint arrows are not drawn"},
+    {kModel, CWorldMarkers::kModelNames[1], nullptr, "game stage 2", "markers", kLogged,
+     "the script's area markers, the rings of contact points and the columns of checkpoints are not drawn"},
+    {kModel, CWorldMarkers::kModelNames[2], nullptr, "game stage 2", "markers", kLogged,
+     "the hoops of checkpoints are not drawn"},
     {kFile, "data\\shopping.dat", nullptr, "game stage 2", "shops", kLogged, "the shops sell nothing"},
     // Game stage 3, after the main script has started.
     {kFile, "data\\furnitur.dat", nullptr, "game stage 3", "furniture", kLogged, "interiors are not furnished"},
     {kFile, "data\\procobj.dat", nullptr, "game stage 3", "procedural objects", kLogged,
      "no objects grow on the surfaces"},
+};
+
+// ---- Looked up by name when a game starts, and not told when missing ----
+
+constexpr const char* kEffects = "models\\effects.fxp";
+constexpr const char* kParticle = "particle";
+
+constexpr const char* const* kPreCreated = CFxSystem::kPreCreatedNames;
+// Not constant: the effect names are the effects unit's.
+const Need kLookedUp[] = {
+    // The world markers (their models are rows of the table above).
+    {kTexture, "finishFlag", kParticle, "game start", "markers", kQuiet,
+     "the flag over the finish of a race is not drawn"},
+    // Weapons: the reticles over what the player aims at.
+    {kTexture, "target256", kParticle, "game start", "lock-on reticles", kQuiet,
+     "the target reticle is not drawn", "target256m"},
+    {kTexture, "lockon", kParticle, "game start", "lock-on reticles", kQuiet,
+     "the reticle over a locked-on target is not drawn", "lockonA"},
+    {kTexture, "lockonFire", kParticle, "game start", "lock-on reticles", kQuiet,
+     "the reticle over a locked-on target while firing is not drawn", "lockonFireA"},
+    // Effects made ahead, once, and emitted from when needed.
+    {kEffect, kPreCreated[0], kEffects, "game start", "effects", kQuiet, "wounds show no blood"},
+    {kEffect, kPreCreated[1], kEffects, "game start", "effects", kQuiet, "boats throw up no spray"},
+    {kEffect, kPreCreated[2], kEffects, "game start", "effects", kQuiet, "nothing gives off bubbles under water"},
+    {kEffect, kPreCreated[3], kEffects, "game start", "effects", kQuiet, "damaged vehicles shed no debris"},
+    {kEffect, kPreCreated[4], kEffects, "game start", "effects", kQuiet, "collisions raise no smoke"},
+    {kEffect, kPreCreated[5], kEffects, "game start", "effects", kQuiet, "guns throw out no shells"},
+    {kEffect, kPreCreated[6], kEffects, "game start", "effects", kQuiet, "sand thrown up is not drawn"},
+    {kEffect, kPreCreated[7], kEffects, "game start", "effects", kQuiet, "the second kind of sand thrown up is not drawn"},
+    {kEffect, kPreCreated[8], kEffects, "game start", "effects", kQuiet, "the largest smoke clouds are not drawn"},
+    {kEffect, kPreCreated[9], kEffects, "game start", "effects", kQuiet,
+     "tyre bursts, smoke puffs and bullet impacts make no smoke"},
+    {kEffect, kPreCreated[10], kEffects, "game start", "effects", kQuiet, "sparks are not drawn"},
+    {kEffect, kPreCreated[11], kEffects, "game start", "effects", kQuiet, "the second kind of sparks is not drawn"},
+    {kEffect, kPreCreated[12], kEffects, "game start", "effects", kQuiet, "splashes are not drawn"},
+    {kEffect, kPreCreated[13], kEffects, "game start", "effects", kQuiet, "boats leave no wake"},
+    {kEffect, kPreCreated[14], kEffects, "game start", "effects", kQuiet, "water splashes are not drawn"},
+    {kEffect, kPreCreated[15], kEffects, "game start", "effects", kQuiet, "wheels throw up no dirt"},
+    {kEffect, kPreCreated[16], kEffects, "game start", "effects", kQuiet, "breaking glass sheds no shards"},
+    // The sky, water, tyre marks, coronas and shadows.
+    {kTexture, "cloud1", kParticle, "game start", "sky", kQuiet, "the low ring of clouds is not drawn"},
+    {kTexture, "cloudmasked", kParticle, "game start", "sky", kQuiet, "the cloud layers and the birds are not drawn"},
+    {kTexture, "lunar", kParticle, "game start", "sky", kQuiet, "the moon shows no phase", "lunarm"},
+    {kTexture, "waterclear256", kParticle, "game start", "water", kQuiet, "the water's surface draws untextured"},
+    {kTexture, "seabd32", kParticle, "game start", "water", kQuiet, "the sea bed draws untextured"},
+    {kTexture, "waterwake", kParticle, "game start", "water", kQuiet, "wakes draw untextured"},
+    {kTexture, "particleskid", kParticle, "game start", "tyre marks", kQuiet, "tyres leave no marks"},
+    {kTexture, "coronastar", kParticle, "game start", "coronas", kQuiet,
+     "the coronas of lamps, lights and the sun are not drawn"},
+    {kTexture, "coronamoon", kParticle, "game start", "coronas", kQuiet, "the moon's corona is not drawn"},
+    {kTexture, "coronareflect", kParticle, "game start", "coronas", kQuiet,
+     "the coronas' reflections are not drawn", "coronareflectm"},
+    {kTexture, "coronaheadlightline", kParticle, "game start", "coronas", kQuiet,
+     "the lines of headlights are not drawn"},
+    {kTexture, "coronaringb", kParticle, "game start", "coronas", kQuiet, "ring coronas are not drawn"},
+    {kTexture, "shad_car", kParticle, "game start", "shadows", kQuiet, "cars cast no shadow"},
+    {kTexture, "shad_ped", kParticle, "game start", "shadows", kQuiet, "peds cast no shadow"},
+    {kTexture, "shad_heli", kParticle, "game start", "shadows", kQuiet, "helicopters cast no shadow"},
+    {kTexture, "shad_bike", kParticle, "game start", "shadows", kQuiet, "bikes cast no shadow"},
+    {kTexture, "shad_rcbaron", kParticle, "game start", "shadows", kQuiet, "the toy plane casts no shadow"},
+    {kTexture, "shad_exp", kParticle, "game start", "shadows", kQuiet, "explosions leave no scorch marks"},
+    {kTexture, "headlight", kParticle, "game start", "shadows", kQuiet, "headlights light no pool on the ground"},
+    {kTexture, "headlight1", kParticle, "game start", "shadows", kQuiet,
+     "the second kind of headlight pool is not drawn"},
+    {kTexture, "bloodpool_64", kParticle, "game start", "shadows", kQuiet, "the dead leave no pool of blood"},
+    {kTexture, "handman", kParticle, "game start", "shadows", kQuiet, "the decals drawn with it are not drawn"},
+    {kTexture, "wincrack_32", kParticle, "game start", "shadows", kQuiet, "the decals drawn with it are not drawn"},
+    {kTexture, "lamp_shad_64", kParticle, "game start", "shadows", kQuiet, "lamp posts cast no shadow"},
 };
 
 char Folded(char c) { return c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
@@ -196,6 +275,8 @@ const char* AfterSameName(const char* prefix, const char* b)
 
 std::span<const CDataNeeds::Need> CDataNeeds::All() { return kNeeds; }
 
+std::span<const CDataNeeds::Need> CDataNeeds::LookedUp() { return kLookedUp; }
+
 std::string CDataNeeds::Path(const Need& need)
 {
     return need.kind == kLayoutFile ? std::string(need.where) + "\\" + need.name : std::string(need.name);
@@ -218,10 +299,17 @@ const CDataNeeds::Need* CDataNeeds::Find(const char* name)
     return nullptr;
 }
 
-std::string CDataNeeds::MissingLine(const Need& need)
+std::string CDataNeeds::MissingLine(const Need& need, const char* why)
 {
     std::string line;
     switch (need.kind) {
+    case kModel:
+        line = std::string(need.step) + ": model \"" + need.name + "\" " +
+               (why ? why : "is not defined or its file is not in an archive");
+        break;
+    case kEffect:
+        line = std::string(need.step) + ": effect \"" + need.name + "\" is not in " + (need.where ? need.where : "");
+        break;
     case kTexture:
         line = std::string(need.step) + ": texture \"" + need.name + "\" is not in texture dictionary \"" +
                (need.where ? need.where : "") + "\" or a texture database";

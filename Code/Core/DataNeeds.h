@@ -13,6 +13,8 @@ public:
         kLayoutFile,        // one of the default touch layout files, of which the game reads the one for its screen
         kTextureDatabase,   // a texture database folder texdb\<name>\ (description, thumbnails and packs)
         kTexture,           // a texture by name, looked up in a dictionary and the loaded texture databases
+        kModel,             // a model by name: defined in a level's definition file, its file in an archive
+        kEffect,            // an effect by name in the effects file
     };
     enum Use : uint8_t {
         kStops,    // the stage stops without it and the game cannot start
@@ -32,14 +34,19 @@ public:
     };
 
     static std::span<const Need> All();
+    // The textures and effects the game looks up by name when a game starts, beside those of All(): it runs on
+    // without each of them, drawing less, and does not tell. `where` is a texture's dictionary (its mask, when it
+    // has one, is named in `after`) or the effects file.
+    static std::span<const Need> LookedUp();
     // A file's path in the data folder (a layout file's with its folder); the name of the others.
     static std::string Path(const Need& need);
     // The row of a name (without regard to case or to the direction of its slashes), or null.
     static const Need* Find(const char* name);
     // The line that tells the item missing: "<file>: cannot be opened; <without>", "texture database "<name>"
-    // (texdb\<name>\): cannot be loaded; <without>" or "<step>: texture "<name>" is not in <where> or a texture
-    // database; <without>"; a stopping item adds "; <stage> stops".
-    static std::string MissingLine(const Need& need);
+    // (texdb\<name>\): cannot be loaded; <without>", "<step>: texture "<name>" is not in <where> or a texture
+    // database; <without>" or "<step>: model "<name>" <why>; <without>" (`why` says what failed; none: that it is
+    // not defined or not in an archive); a stopping item adds "; <stage> stops".
+    static std::string MissingLine(const Need& need, const char* why = nullptr);
     // Logs the line of the named item; a name the table does not hold is told as not opened, with nothing more.
     static void LogMissing(const char* name);
 };

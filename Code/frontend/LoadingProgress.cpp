@@ -1,12 +1,16 @@
 #include "Code/frontend/LoadingProgress.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "Code/Core/AppEvents.h"
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/GameApp.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/ScreenSprite.h"
+#include "Code/hud/TextRenderer.h"
 #include "Code/render/Emu3DTarget.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/render/TextureDatabase.h"
@@ -14,6 +18,7 @@
 #include "Code/scene/SgCamera.h"
 #include "Code/scene/SgRenderState.h"
 #include "Code/scene/SgTexture.h"
+#include "OS/OsThread.h"
 #include "online/ScreenShape.h"
 
 uint16_t CLoadingProgress::messageLines[2][CLoadingProgress::kMessageLength] = {};
@@ -83,7 +88,57 @@ void DrawBar()
                                   whole(10.0f * s), whole(h - 14.0f * s), percent);
 }
 
+// The notice lines on a dark band across the top of the picture, white, centred, in typeface 1.
+void DrawNotice()
+{
+    if (!CLoadingProgress::noticeLines[0][0])
+        return;
+    const float w = static_cast<float>(renderWidth), h = static_cast<float>(renderHeight);
+    const float s = h / 448.0f;
+    CScreenSprite::DrawRect(0.0f, 12.0f * s, w, 70.0f * s, CColourRgba(0, 0, 0, 190));
+    CTextRenderer::InitFrame();
+    CTextRenderer::SetFadeAlpha(255);
+    CTextRenderer::SetBox(0, 0);
+    CTextRenderer::SetTypeface(1);
+    CTextRenderer::SetTextScale(s);
+    CTextRenderer::SetProportionalSpacing(1);
+    CTextRenderer::SetOutlineSize(1);
+    CTextRenderer::SetShadowColour({0, 0, 0, 255});
+    CTextRenderer::SetShadowOffset(0);
+    CTextRenderer::SetTextColour({255, 255, 255, 255});
+    CTextRenderer::SetAlignment(0);
+    CTextRenderer::SetCentreWidth(w - 40.0f * s);
+    const float line = CTextRenderer::GetLineHeight();
+    CTextRenderer::DrawString(CLoadingProgress::noticeLines[0], w / 2.0f, 20.0f * s);
+    CTextRenderer::DrawString(CLoadingProgress::noticeLines[1], w / 2.0f, 20.0f * s + line * 1.2f);
+    CTextRenderer::DrawQueuedText();
+}
+
+void SetLine(int32_t index, const std::string& text)
+{
+    uint16_t* line = CLoadingProgress::noticeLines[index];
+    int32_t n = 0;
+    for (; n < CLoadingProgress::kMessageLength - 1 && n < static_cast<int32_t>(text.size()); ++n)
+        line[n] = static_cast<uint8_t>(text[static_cast<size_t>(n)]);
+    line[n] = 0;
+}
+
 } // namespace
+
+void CLoadingProgress::ShowDamagedFile(const char* file, const char* what)
+{
+    if (noticeLines[0][0] || !file || !what)
+        return;
+    // In English, as the log: the lines name a file of the data folder, not a text of the game. The fonts have no
+    // backslash: the path is shown with slashes.
+    std::string path = file;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    SetLine(0, "Damaged data file: " + path);
+    SetLine(1, what);
+    noticeShownAt = OsTimeSeconds();
+    if (active)
+        Render();
+}
 
 void CLoadingProgress::Begin(bool oneFrame, bool nextSplash)
 {
@@ -169,12 +224,20 @@ void CLoadingProgress::Render()
     DrawSplash();
     if (splashIndex > 0 && !(splashIndex == 1 && firstFrame))
         DrawBar();
+    DrawNotice();
     SgCameraEndUpdate(camera);
     SgCameraShowRaster(camera, nullptr, 0);
 }
 
 void CLoadingProgress::End()
 {
+    // A damaged file's lines stay up long enough to be read, unless the game is asked to close.
+    while (active && noticeLines[0][0] && OsTimeSeconds() < noticeShownAt + kNoticeSeconds &&
+           !g_appWindow.quitRequested.load(std::memory_order_acquire)) {
+        Render();
+        OsSleepMicroseconds(50000);
+    }
+    noticeLines[0][0] = noticeLines[1][0] = 0;
     active = 0;
     splash[0].Delete();
     splash[1].Delete();

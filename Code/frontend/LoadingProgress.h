@@ -39,4 +39,11 @@ public:
     // The loading screen's two message lines in the text renderer's 16-bit form.
     static constexpr int32_t kMessageLength = 64;
     static uint16_t messageLines[2][kMessageLength];
+    // The two lines of a notice drawn across the top of the picture while the first holds text: the first data file
+    // found damaged while loading (later ones are only logged). The loading screen then stays up at least
+    // kNoticeSeconds so that it can be read; End clears the lines.
+    static constexpr double kNoticeSeconds = 5.0;
+    static void ShowDamagedFile(const char* file, const char* what);
+    inline static uint16_t noticeLines[2][kMessageLength] = {};
+    inline static double noticeShownAt = 0.0;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FileAccess.h"
@@ -105,6 +106,40 @@ void SlotFileName(int32_t slot, char* out)
             *c = ' ';
 }
 
+// Whether a file of this many bytes can be a save: whole pieces, or whole pieces and a piece of the byte sum alone.
+bool IsSaveLength(uint32_t size)
+{
+    constexpr auto kPiece = static_cast<uint32_t>(CSerialStream::kPieceSize);
+    return size >= kPiece && (size % kPiece == 0 || size % kPiece == static_cast<uint32_t>(CSerialStream::kSumSize));
+}
+
+std::string LengthReason(uint32_t size)
+{
+    return "length: " + std::to_string(size) + " bytes, where a save is a whole number of " +
+           std::to_string(CSerialStream::kPieceSize) + "-byte pieces (and 4 bytes more when its sum has a piece of "
+           "its own)";
+}
+
+// A slot and its file as a log line names them.
+std::string SlotLabel(int32_t slot, const char* name)
+{
+    return (slot >= 0 ? "save slot " + std::to_string(slot) + " (" : std::string("save file (")) + name + ")";
+}
+
+// The lines told of each slot's file since it was last a save or absent: a file refused for the same reason again
+// is not told again.
+std::string g_toldOfSlot[10];
+
+void TellSlot(int32_t slot, const char* name, const std::string& what)
+{
+    if (slot >= 0 && slot < 10) {
+        if (g_toldOfSlot[slot].find(what + "\n") != std::string::npos)
+            return;
+        g_toldOfSlot[slot] += what + "\n";
+    }
+    OsLogFormat("%s: %s", SlotLabel(slot, name).c_str(), what.c_str());
+}
+
 // The name a save is written under before it has been checked and put in place of the slot's file.
 void TemporaryName(const char* name, char* out) { std::snprintf(out, CSaveGame::kNameSize + 8, "%s.tmp", name); }
 
@@ -160,7 +195,10 @@ void CSaveGame::ReportBlockError(int32_t block, int32_t kind)
 {
     if (block < 0 || block >= kBlockCount)
         return;
-    OsLogFormat(kind == 2 ? "Saving error: %s" : "Loading error: %s", blockNames[block]);
+    // The file and slot the save writes or the load reads, and the block by its number too (two have no name).
+    const std::string where = loadState == 0 ? std::string(S::fileName) : SlotLabel(checkedSlot, loadFileName);
+    OsLogFormat(kind == 2 ? "Saving error: %s (block %d; %s)" : "Loading error: %s (block %d; %s)", blockNames[block],
+                block, where.c_str());
 }
 
 bool CSaveGame::Save()
@@ -232,6 +270,9 @@ bool CSaveGame::Save()
     std::memcpy(loadName, loadFileName, sizeof loadName);
     const bool whole = VerifyFile(-1, temporary);
     std::memcpy(loadFileName, loadName, sizeof loadName);
+    if (!whole)
+        OsLogFormat("%s: the save just written does not check (%s); the slot keeps the file it had",
+                    S::fileName, checkFailure.c_str());
     if (!whole || !CFileAccess::Rename(temporary, S::fileName)) {
         S::saveErrorCode = whole ? S::kErrorClose : S::kErrorCheck;
         CFileAccess::Remove(temporary);
@@ -286,6 +327,8 @@ bool CSaveGame::Load(bool* loadVersionRejected)
             ApplySimpleVariables(&record, &word);
             loadVersion = DecodeVersion(word);
             if (loadVersion <= 1) {
+                OsLogFormat("%s: not loaded: its version word %08X is of no version this game reads",
+                            SlotLabel(checkedSlot, loadFileName).c_str(), word);
                 ApplySimpleVariables(&before, nullptr);
                 if (loadVersionRejected)
                     *loadVersionRejected = true;
@@ -339,20 +382,48 @@ bool CSaveGame::OpenForCheck(const char* name)
 bool CSaveGame::VerifyFile(int32_t, const char* name)
 {
     S::failed = false;
+    checkFailure.clear();
     if (!OpenForCheck(name))
         return false;
     S::saveErrorCode = 0;
+    const uint32_t size = S::fileSize;
     uint32_t sum = 0;
     bool any = false;
+    // The block markers met on the way, to tell a file cut short from one changed (none of its letters repeats, so
+    // a mismatch starts the match again at its first letter).
+    int32_t markers = 0;
+    size_t matched = 0;
     while (S::ReadPiece()) {
         any = true;
         const uint8_t* piece = S::pieceBuffer.get();
-        for (uint32_t i = 0; i < S::pieceLength; ++i)
+        for (uint32_t i = 0; i < S::pieceLength; ++i) {
             sum += piece[i];
+            matched = piece[i] == static_cast<uint8_t>(kMarker[matched]) ? matched + 1
+                      : piece[i] == static_cast<uint8_t>(kMarker[0]) ? 1
+                                                                      : 0;
+            if (matched == sizeof kMarker) {
+                ++markers;
+                matched = 0;
+            }
+        }
     }
-    if (S::saveErrorCode != 0)
+    // Where the blocks end: all there, or the last one the file reaches.
+    const auto blocks = [markers]() -> std::string {
+        if (markers >= kBlockCount - 1)
+            return "; all its blocks are there";
+        if (markers == 0)
+            return "; it holds no block";
+        const int32_t lastBlock = markers - 1;
+        return "; it ends in block " + std::to_string(lastBlock) +
+               (blockNames[lastBlock][0] ? std::string(" (") + blockNames[lastBlock] + ")" : std::string()) +
+               " of the " + std::to_string(kBlockCount) + ": it was cut short";
+    };
+    if (S::saveErrorCode != 0) {
+        checkFailure = "a piece of the file could not be read";
         return false;
+    }
     if (!any || S::pieceLength < static_cast<uint32_t>(S::kSumSize)) {
+        checkFailure = LengthReason(size) + blocks();
         Release();
         return false;
     }
@@ -361,14 +432,30 @@ bool CSaveGame::VerifyFile(int32_t, const char* name)
                             static_cast<uint32_t>(last[2]) << 16 | static_cast<uint32_t>(last[3]) << 24;
     const uint32_t storedBytes = static_cast<uint32_t>(last[0]) + last[1] + last[2] + last[3];
     Release();
-    return sum == stored + storedBytes;
+    if (sum == stored + storedBytes)
+        return true;
+    if (!IsSaveLength(size)) {
+        checkFailure = LengthReason(size) + blocks();
+    } else {
+        char text[128];
+        std::snprintf(text, sizeof text, "byte sum: its bytes add up to %u, where its last four bytes hold %u",
+                      sum - storedBytes, stored);
+        checkFailure = text + blocks();
+        if (markers >= kBlockCount - 1)
+            checkFailure += ": it was changed after it was written";
+    }
+    return false;
 }
 
 bool CSaveGame::CheckSlot(int32_t slot, bool releaseWorld)
 {
     char name[kNameSize];
     BuildSlotFileName(slot, name);
+    checkedSlot = slot;
     if (!VerifyFile(slot, name)) {
+        // A slot without a file is only empty.
+        if (!checkFailure.empty())
+            TellSlot(slot, name, "refused, not loaded: " + checkFailure);
         S::saveErrorCode = S::kErrorCheck;
         return false;
     }
@@ -542,7 +629,11 @@ void CSaveGame::ScanSlots()
         char name[kNameSize];
         BuildSlotFileName(slot, name);
         CFileAccess::UseUserDirectory();
-        if (OsFile* file = CFileAccess::Open(name, "rb")) {
+        // Why a file that is there is not listed as a save.
+        std::string unusable;
+        OsFile* file = CFileAccess::Open(name, "rb");
+        const bool opened = file != nullptr;
+        if (file) {
             CSimpleVariablesRecord record;
             const bool read = CFileAccess::SetPosition(file, 5, 0) &&
                               CFileAccess::ReadBytes(file, record.bytes, CSimpleVariablesRecord::kSize) ==
@@ -562,13 +653,27 @@ void CSaveGame::ScanSlots()
                 for (; n < CSimpleVariablesRecord::kNameChars && text[n]; ++n)
                     slotTitle[slot][n] = text[n];
                 slotTitle[slot][n] = 0;
+            } else if (!read) {
+                unusable = "its record of simple variables cannot be read";
+            } else if (DecodeVersion(word) < 2) {
+                char text[96];
+                std::snprintf(text, sizeof text, "its version word %08X is of no version this game reads", word);
+                unusable = text;
+            } else {
+                unusable = "it is marked as not yet valid";
             }
         }
+        if (slotStatus[slot] == 0 || (unusable.empty() && !opened))
+            g_toldOfSlot[slot].clear();
         if (slotStatus[slot] != 0 && !VerifyFile(slot, name)) {
+            if (!checkFailure.empty())
+                unusable += (unusable.empty() ? "" : "; ") + checkFailure;
             uint16_t filled[CScreenMessages::kBufferChars];
             CScreenMessages::FillNumberTokens(CTextTable::Lookup("FEC_SLC"), slot + 1, -1, -1, -1, -1, -1, filled);
             WideStrCopyBounded(slotTitle[slot], filled, kTitleChars);
         }
+        if (!unusable.empty())
+            TellSlot(slot, name, "not listed as a save: " + unusable);
     }
     CFileAccess::SelectDataFolder("");
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "Code/frontend/CloudSaveSync.h"
 
@@ -30,6 +31,11 @@ public:
     inline static int32_t loadVersion = 0;
     // Non-zero while a save game is being loaded.
     inline static int32_t loadState = 0;
+    // The slot of the last CheckSlot, whose file the next load reads (-1: none, or a file no slot names).
+    inline static int32_t checkedSlot = -1;
+    // Why the last VerifyFile refused its file (the length, the byte sum, the read that failed); empty when it did
+    // not, or when the file did not open.
+    inline static std::string checkFailure;
     // The two world-ready flags, set by a load once the world around the camera is in and drawn from its models.
     inline static uint8_t worldReady[2] = {};
 

@@ -83,6 +83,8 @@ struct DirectoryBinding {
     const char* archiveName;
     uint32_t fileSectors;
     int32_t prevId;
+    int32_t entries = 0;
+    int32_t outside = 0;   // entries that lie past the end of the file
 };
 
 // The resource id an archive entry binds to, or -1 when no id claims it.
@@ -136,8 +138,10 @@ void BindEntry(const CArchiveDirectoryEntry& e, void* user)
     if (CLoadingProgress::active)
         KeepLoadingScreenAlive();
     const uint32_t size = e.archiveSize ? e.archiveSize : e.streamingSize;
+    ++b.entries;
     // An entry outside its archive can never be read: it gets no id.
     if (size == 0 || e.offset > 0xFFFFFF || uint64_t(e.offset) + size > b.fileSectors) {
+        ++b.outside;
         OsLogFormat("Archive %s: entry %s lies outside the archive", b.archiveName, e.name);
         b.prevId = -1;
         return;
@@ -630,7 +634,19 @@ void CResourceStreamer::ReadArchiveDirectory(const CArchiveListEntry& entry, int
         return;
     DirectoryBinding binding{index, entry.name, 0, -1};
     // The file's sector count is stored before the first entry is bound.
-    ReadArchiveDirectoryFile(entry.name, &BindEntry, &binding, &binding.fileSectors);
+    const bool read = ReadArchiveDirectoryFile(entry.name, &BindEntry, &binding, &binding.fileSectors);
+    // A damaged archive plays on without what it lost: told in one line, and on the loading screen.
+    char what[96] = {};
+    if (!read)
+        std::snprintf(what, sizeof what, "its directory cannot be read: nothing in it loads");
+    else if (binding.outside > 0)
+        std::snprintf(what, sizeof what, "%d of its %d files lie past its end and do not load", binding.outside,
+                      binding.entries);
+    if (!what[0])
+        return;
+    const CDataNeeds::Need* need = CDataNeeds::Find(entry.name);
+    OsLogFormat("%s: damaged: %s%s%s", entry.name, what, need && !read ? "; " : "", need && !read ? need->without : "");
+    CLoadingProgress::ShowDamagedFile(entry.name, what);
 }
 
 const CArchiveDirectory* CResourceStreamer::ModelLessDirectory() { return g_state.modelLess; }

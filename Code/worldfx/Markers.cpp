@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Code/Core/DataNeeds.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
@@ -32,11 +33,11 @@
 #include "Code/worldfx/SignalSprites.h"
 #include "Code/worldfx/TrailStreaks.h"
 #include "Code/worldfx/WaterSurface.h"
+#include "OS/OsLog.h"
 
 namespace {
 
 constexpr float kDegrees = 3.1415927f / 180.0f;
-const char* const kModelNames[3] = {"diamond_3", "cylinder", "hoop"};
 
 const CVec3& PlayerFocus() { return CPlayerRecord::GetFocusPosition(CPlayerRecord::currentPlayer); }
 
@@ -176,19 +177,30 @@ bool InMarkerFrustum(const CVec3& position)
            q >= p.y * planes[3].y + p.z * planes[3].z;
 }
 
-int32_t LoadModel(int32_t slot)
+// Loads a marker model; -1 with what failed in `why` when it cannot be had.
+int32_t LoadModel(int32_t slot, const char** why)
 {
     int32_t id = -1;
-    CModelDef* def = CModelDefStore::FindByName(kModelNames[slot], &id);
-    if (!def)
+    CModelDef* def = CModelDefStore::FindByName(CWorldMarkers::kModelNames[slot], &id);
+    if (!def) {
+        *why = "is not defined in the level's definition files";
         return -1;
+    }
     CResourceStreamer::RequestResource(id, 2);
     CResourceStreamer::LoadRequestedNow(false);
-    if (!def->sceneObject || def->GetSceneObjectKind() != 1)
+    if (!def->sceneObject) {
+        *why = "did not load: its file is in no archive, or it does not read";
         return -1;
+    }
+    if (def->GetSceneObjectKind() != 1) {
+        *why = "is not a model of one atomic";
+        return -1;
+    }
     auto* atomic = reinterpret_cast<SgAtomic*>(def->CreateInstance());
-    if (!atomic)
+    if (!atomic) {
+        *why = "gave no atomic";
         return -1;
+    }
     def->AddRef();
     SgClump* clump = SgClumpCreate();
     SgFrame* frame = SgFrameCreate();
@@ -295,9 +307,19 @@ void CWorldMarkers::Init()
         ResetMarker(m);
     }
     markerAngle = 0.0f;
-    for (int32_t i = 0; i < 3; ++i)
-        if (!modelClumps[i])
-            modelIds[i] = LoadModel(i);
+    // A missing model is told once a run, though every new game looks for it again.
+    static bool told[3] = {};
+    for (int32_t i = 0; i < 3; ++i) {
+        if (modelClumps[i])
+            continue;
+        const char* why = nullptr;
+        modelIds[i] = LoadModel(i, &why);
+        if (modelIds[i] < 0 && !told[i]) {
+            told[i] = true;
+            if (const CDataNeeds::Need* need = CDataNeeds::Find(kModelNames[i]))
+                OsLogString(CDataNeeds::MissingLine(*need, why).c_str());
+        }
+    }
     if (!finishFlag && CTextureDictPool::IsCreated())
         finishFlag = CTextureDictPool::ReadTexture(CTextureDictPool::FindSlot("particle"), "finishFlag");
     CMirrorPass::mirrorMode = 0;

@@ -150,7 +150,9 @@ public:
     inline static uint8_t showFarMarkers = 0;
     inline static float markerAngle = 0.0f;   // degrees
 
-    // Marker models by type: 0 "diamond_3", 1 "cylinder", 2 "hoop"; each a clump holding one atomic.
+    // The marker models the game loads by name at Init: 0 the diamond, 1 the cylinder, 2 the hoop.
+    static constexpr const char* kModelNames[3] = {"diamond_3", "cylinder", "hoop"};
+    // Marker models by the index above; each a clump holding one atomic.
     inline static SgClump* modelClumps[3] = {};
     inline static int32_t modelIds[3] = {-1, -1, -1};
     inline static SgTexture* finishFlag = nullptr;

@@ -25,6 +25,7 @@
 
 #include "Code/Core/DataNeeds.h"
 #include "Code/hud/TouchControls.h"
+#include "Code/worldfx/Markers.h"
 #include "OS/OsShellBridges.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
@@ -200,13 +201,22 @@ void RemoveNeed(const std::string& data, const Need& need)
     case CDataNeeds::kLayoutFile:
         testkit::RemoveTree(OnDisk(data, CDataNeeds::Path(need)));
         break;
+    case CDataNeeds::kEffect:
+        break;
+    case CDataNeeds::kModel:
+        // Defined still, its file renamed in the archive (when the archive is there).
+        if (testkit::FileExists(At(data, "texdb/VRX3.IMG")))
+            Edit(At(data, "texdb/VRX3.IMG"),
+             [&need](Bytes& b) { b[8 + 32 * EntryIndex(b, (std::string(need.name) + ".dff").c_str()) + 8] = '_'; });
+        break;
     }
 }
 
 // The parts of the line that tells an item missing: its name and what the game lacks without it.
 std::vector<std::string> MissingParts(const Need& need)
 {
-    return {need.kind == CDataNeeds::kTexture || need.kind == CDataNeeds::kTextureDatabase
+    return {need.kind == CDataNeeds::kTexture || need.kind == CDataNeeds::kTextureDatabase ||
+                    need.kind == CDataNeeds::kModel
                 ? "\"" + std::string(need.name) + "\""
                 : BaseName(CDataNeeds::Path(need)),
             need.without};
@@ -293,6 +303,15 @@ std::vector<DamageCase> EveryLoggedItemMissing()
     return cases;
 }
 
+// Each marker model's line: its name, that it is not defined, and what is not drawn without it.
+std::vector<std::vector<std::string>> MarkerLines()
+{
+    std::vector<std::vector<std::string>> lines;
+    for (const char* name : CWorldMarkers::kModelNames)
+        lines.push_back({"markers: model \"" + std::string(name) + "\" is not defined", CDataNeeds::Find(name)->without});
+    return lines;
+}
+
 std::vector<DamageCase> HandMadeCases()
 {
     const auto gone = [](const char* rel) { return [rel](const std::string& d) { testkit::RemoveTree(At(d, rel)); }; };
@@ -345,13 +364,15 @@ std::vector<DamageCase> HandMadeCases()
         {"MissingArchive", gone("texdb/VRX3.IMG"), "Streaming: archive TEXDB\\VRX3.IMG does not open", Start::GoesOn,
          true},
         {"TruncatedArchiveDirectory", [](const std::string& d) { Edit(At(d, "texdb/VRX3.IMG"), [](Bytes& b) { b.resize(100); }); },
-         "Archive TEXDB\\VRX3.IMG: bad directory", Start::GoesOn, true},
+         "Archive TEXDB\\VRX3.IMG: bad directory", Start::GoesOn, true,
+         {{"TEXDB\\VRX3.IMG: damaged: its directory cannot be read", "none of its models"}}},
         {"ArchiveEntryOutsideTheArchive",
          [](const std::string& d) {
              Edit(At(d, "texdb/VRX3.IMG"),
                   [](Bytes& b) { SetU32(b, 8 + 32 * EntryIndex(b, "smp_tower_c.dff"), 0x00FFFFF0); });
          },
-         "lies outside the archive", Start::GoesOn},
+         "lies outside the archive", Start::GoesOn, false,
+         {{"TEXDB\\VRX3.IMG: damaged: 1 of its ", " files lie past its end and do not load"}}},
         {"CollisionFileWithoutChunks",
          [](const std::string& d) {
              Edit(At(d, "texdb/VRX3.IMG"), [](Bytes& b) { std::memset(&b[EntryData(b, "sample.col")], 0xEE, 64); });
@@ -398,6 +419,19 @@ std::vector<DamageCase> HandMadeCases()
          "anim group 54 \"player\": animation block \"ped\" (file ANIM\\PED.IFP) has no clip \"player_walk\"; its "
          "peds do not play it",
          Start::GoesOn, true},
+        // The world markers' models, which the game looks up by name when a game starts, each told with what is
+        // not drawn without it.
+        {"MarkerModelsUndefined",
+         [](const std::string& d) {
+             Edit(At(d, "data/DEFAULT.IDE"), [](Bytes& b) {
+                 const std::string section = "# the world markers' models";
+                 const auto at = std::search(b.begin(), b.end(), section.begin(), section.end());
+                 ASSERT_NE(at, b.end());
+                 b.erase(at, b.end());
+             });
+         },
+         "markers: model \"hoop\" is not defined in the level's definition files", Start::GoesOn, true,
+         MarkerLines()},
         {"HandlingLineOfAnUnknownName",
          [](const std::string& d) {
              ReplaceLine(At(d, "data/HANDLING.CFG"), "; enter and exit",

@@ -21,6 +21,8 @@
 #include "Code/hud/TouchControls.h"
 #include "Code/scene/AnimClipUses.h"
 #include "Code/scene/AnimLibrary.h"
+#include "Code/worldfx/FxSystem.h"
+#include "Code/worldfx/Markers.h"
 #include "testkit/DataChecklist.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
@@ -190,6 +192,42 @@ TEST(DataChecklist, TheChecklistNamesEveryClipThePlayersMovesStartWithWhatIsLost
     EXPECT_GT(checked, 1000) << "the vehicle groups alone name 40 clips each";
     // The fight's punch of the bare-fisted style, as a data author reads it.
     EXPECT_NE(text.find("  33 melee_1 (block ped): melee_1_strike_a, melee_1_strike_b"), std::string::npos);
+}
+
+// The checklist holds, by what uses them, the textures and effects a game's start looks up by name (the world
+// markers' models are rows of the table above), each on a line with what is lost without it.
+TEST(DataChecklist, TheChecklistNamesWhatAGameStartLooksUpByName)
+{
+    const std::string text = testkit::DataChecklist();
+    const size_t section = text.find("Looked up by name when a game starts");
+    ASSERT_NE(section, std::string::npos);
+    for (const char* model : CWorldMarkers::kModelNames) {
+        const CDataNeeds::Need* need = CDataNeeds::Find(model);
+        ASSERT_NE(need, nullptr) << model;
+        EXPECT_NE(text.find(std::string("model \"") + model + "\""), std::string::npos) << model;
+    }
+    std::string joined;
+    for (const char c : text.substr(section))
+        joined += c == '\r' ? ' ' : c == '\n' ? ' ' : c;
+    std::string words;
+    for (size_t i = 0; i < joined.size(); ++i)
+        if (!(joined[i] == ' ' && (words.empty() || words.back() == ' ')))
+            words += joined[i];
+    for (const CDataNeeds::Need& need : CDataNeeds::LookedUp()) {
+        const std::string item = (need.kind == CDataNeeds::kEffect ? "effect \"" : "texture \"") +
+                                 std::string(need.name) + "\"";
+        const size_t at = words.find(item);
+        ASSERT_NE(at, std::string::npos) << item;
+        const std::string line =
+            words.substr(at, std::min(words.find(" texture \"", at + 1), words.find(" effect \"", at + 1)) - at);
+        EXPECT_NE(line.find(need.without), std::string::npos) << item << ": " << line;
+        if (need.after) {
+            EXPECT_NE(line.find(std::string("mask \"") + need.after + "\""), std::string::npos) << line;
+        }
+    }
+    for (const char* effect : CFxSystem::kPreCreatedNames)
+        EXPECT_NE(words.find(std::string("effect \"") + effect + "\" (in models\\effects.fxp)"), std::string::npos)
+            << effect;
 }
 
 } // namespace data_checklist

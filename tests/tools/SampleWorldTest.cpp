@@ -35,6 +35,7 @@
 #include "OS/OsFile.h"
 #include "OS/ui/UiView.h"
 #include "testkit/SampleActors.h"
+#include "testkit/SampleMarkers.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/SceneEngine.h"
@@ -155,9 +156,14 @@ TEST_F(SampleWorldTest, ArchiveHoldsAModelPerDefinitionTheDictionaryAndCollision
     const std::vector<ArchiveFile> files = ReadArchive(folders.DataFolder());
     const size_t models = testkit::SampleWorldModels().size();
     // The world's models, dictionary and collision, the road areas, then the people, the car and theirs, then the
-    // street pieces and their collision, the weapon's model, dictionary and animation block, then the car recording.
+    // street pieces and their collision, the weapon's model, dictionary and animation block, the world markers'
+    // models, then the car recording.
     ASSERT_EQ(files.size(), models + 2 + 64 + testkit::SamplePeds().size() + 1 + 3 +
-                                testkit::SampleStreetPieces().size() + 1 + 3 + 1);
+                                testkit::SampleStreetPieces().size() + 1 + 3 + testkit::SampleMarkerModels().size() +
+                                1);
+    for (size_t i = 0; i < testkit::SampleMarkerModels().size(); i++)
+        EXPECT_EQ(files[files.size() - 1 - testkit::SampleMarkerModels().size() + i].name,
+                  std::string(testkit::SampleMarkerModels()[i].name) + ".dff");
     for (size_t i = 0; i < models; i++)
         EXPECT_EQ(files[i].name, std::string(testkit::SampleWorldModels()[i].name) + ".dff");
     EXPECT_EQ(files[models].name, "smp_world.txd");

@@ -196,10 +196,11 @@ protected:
         std::snprintf(CSaveGame::loadFileName, sizeof CSaveGame::loadFileName, "%s", name);
         return CSaveGame::Load(rejected);
     }
+    // The line, or the line followed by where it happened: " (block <n>; <slot and file>)".
     bool Logged(const std::string& line) const
     {
         for (const std::string& l : log)
-            if (l == line)
+            if (l == line || l.rfind(line + " (block ", 0) == 0)
                 return true;
         return false;
     }
@@ -453,7 +454,7 @@ TEST_F(SaveGameTest, FailuresAnswerTheirCodesAndKeepThePreviousSave)
     WriteSlot(5, file.Bytes());
     Fakes::failReadAt = 4;
     EXPECT_FALSE(LoadSlot(5, &rejected));
-    EXPECT_TRUE(Logged("Loading error: GAMELOGIC"));
+    EXPECT_TRUE(Logged("Loading error: GAMELOGIC (block 4; save slot 5 (VRXQZsf6.b))"));
     EXPECT_EQ(Fakes::readOrder, Range(1, 4));
     EXPECT_EQ(S::file, nullptr);
     EXPECT_EQ(CSaveGame::loadState, 0);

@@ -157,10 +157,11 @@ protected:
         EXPECT_EQ(S::file, nullptr);
         return loaded;
     }
+    // The line, or the line followed by where it happened: " (block <n>; <slot and file>)".
     bool Logged(const std::string& line) const
     {
         for (const std::string& l : log)
-            if (l == line)
+            if (l == line || l.rfind(line + " (block ", 0) == 0)
                 return true;
         return false;
     }
