@@ -522,8 +522,17 @@ bool SpawnerMakeSunbather(CPedEntity* ped)
     return true;
 }
 
+
+// Beach peds only from 08:00 to 19:59.
+bool IsSunbathingHour(int32_t stats)
+{
+    return (stats != 38 && stats != 39) || (CTimeOfDay::hours >= 8 && CTimeOfDay::hours < 20);
+}
+
+} // namespace
+
 // Outside a riot a script brain may take the ped; in a riot it runs, or carries off a television.
-void SpawnerStartStreetPed(CPedEntity* ped)
+void CPedSpawner::StartStreetPed(CPedEntity* ped)
 {
     if (!IsPlayerInRiotArea()) {
         CScriptBrains::TryStartForEntity(ped, 0);
@@ -545,18 +554,10 @@ void SpawnerStartStreetPed(CPedEntity* ped)
             CWorldGrid::AddEntity(tv);
             ped->mind->taskManager.AssignPrimary(CTaskComplexRoam::CreateForPed(ped), 4);
             const CVec3 offset(0.0f, 0.45f, 0.35f);
-            ped->mind->taskManager.AssignSecondary(new CTaskSimpleHoldEntity(tv, &offset, 6, 16, 318, 81, true), 4);
+            ped->mind->taskManager.AssignSecondary(new CTaskSimpleHoldEntity(tv, &offset, 1, 1, 318, 81, true), 4);
         }
     }
 }
-
-// Beach peds only from 08:00 to 19:59.
-bool IsSunbathingHour(int32_t stats)
-{
-    return (stats != 38 && stats != 39) || (CTimeOfDay::hours >= 8 && CTimeOfDay::hours < 20);
-}
-
-} // namespace
 
 bool CPedSpawner::AddPed(float a, float b, float c, float d)
 {
@@ -683,7 +684,7 @@ bool CPedSpawner::AddPed(float a, float b, float c, float d)
     if (!ped)
         return result;
     if (!((stats == 38 || stats == 39) && (GameRandom() & 3) != 0 && SpawnerMakeSunbather(ped)))
-        SpawnerStartStreetPed(ped);
+        StartStreetPed(ped);
     if (SgClump* clump = ped->GetClump())
         SetClumpAlpha(clump, 0);
     return result;

@@ -112,6 +112,8 @@ struct CPedSpawner {
     // ---- Ped creation ----
     // Null for types outside 4..31, for type 21 and when the pool is full.
     static CPedEntity* CreatePed(int32_t type, int32_t model, const CVec3& position, bool defaultTasks);
+    // A new street ped's start: a script brain outside a riot; in a riot a run or a television carried off.
+    static void StartStreetPed(CPedEntity* ped);
     static void AddCouple(int32_t manType, int32_t manModel, int32_t womanType, int32_t womanModel,
                           const CVec3& point);
     static int32_t AddAttractorPeds(int32_t table, int32_t count, const CVec3& centre, float minOnScreen,

@@ -25,6 +25,8 @@
 #include "Code/gameplay/RestrictedAreas.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/tasks/RoamTasks.h"
+#include "Code/tasks/HoldObjectTasks.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "tests/Code/paths/RoadFixture.h"
@@ -640,6 +642,43 @@ TEST_F(PedSpawnerTest, ARiotBringsPoliceOnFootThatMostlyRoamAtARun)
     CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
     CGameCamera::SetSphereTestRadius(0.0f);
     CRoadNetwork::Init();
+}
+
+TEST_F(PedSpawnerTest, InARiotSomeStreetPedsCarryATelevisionAtTheirRoot)
+{
+    constexpr int32_t kTvModel = 1500;
+    CAtomicModelDef tv;
+    tv.SetName("DYN_TV_2");
+    CModelDefStore::ms_models[kTvModel] = &tv;
+    CModelDefStore::ms_namesChanged = true;
+    CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 1;
+    int32_t carriers = 0;
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+        GameRandomSeed(seed);
+        CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 0.0f));
+        ASSERT_NE(ped->mind, nullptr);
+        CPedSpawner::StartStreetPed(ped);
+        const CTask* slot = ped->mind->taskManager.GetSecondary(4);
+        if (!slot)
+            continue;
+        ASSERT_EQ(slot->GetTypeId(), 307);
+        const auto* hold = static_cast<const CTaskSimpleHoldEntity*>(slot);
+        ++carriers;
+        // At the root, with the ped's heading, under the carry anim.
+        EXPECT_EQ(hold->bone, 1);
+        EXPECT_EQ(hold->holdFlags, 1);
+        EXPECT_EQ(hold->animId, 318);
+        EXPECT_EQ(hold->animGroup, 81);
+        CWorldEntity* held = hold->entity;
+        ASSERT_NE(held, nullptr);
+        ped->mind->taskManager.AssignSecondary(nullptr, 4);
+        CWorldGrid::RemoveEntity(held);
+        delete held;
+    }
+    EXPECT_GT(carriers, 0);
+    CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
+    CModelDefStore::ms_models[kTvModel] = nullptr;
+    CModelDefStore::ms_namesChanged = true;
 }
 
 } // namespace
