@@ -9,6 +9,7 @@
 #include "Code/ai/AttractorRegistry.h"
 #include "Code/ai/Event.h"
 #include "Code/ai/EventTypes.h"
+#include "Code/ai/PedMind.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/RestrictedAreas.h"
@@ -169,6 +170,9 @@ CPedEntity* CPedSpawner::CreatePed(int32_t type, int32_t model, const CVec3& pos
         if (CPedEntity* nearest = NearestOtherPed(ped))
             ped->mind->eventQueue.Post(CEventAssignedResponse(nearest, 1000), 0);
     }
+    // A new ped answers what it was given at once, not a frame later.
+    if (ped->mind)
+        ped->mind->RunResponder();
     return ped;
 }
 

@@ -395,13 +395,17 @@ TEST_F(PedSpawnerTest, UnderCheat53AType22PedIsSetOnThePlayer)
         CCheatCodes::flags[53] = cheat;
         CPedEntity* ped = CPedSpawner::CreatePed(22, kPedModel, CVec3(3.0f, 4.0f, 1.0f), true);
         ASSERT_NE(ped, nullptr);
-        const auto* event = static_cast<const CEventKind20*>(ped->mind->eventQueue.FindByType(20));
+        // The new ped answers the event at once: it is the responder's, no longer queued.
+        EXPECT_EQ(ped->mind->eventQueue.FindByType(20), nullptr);
+        const CEvent* held = ped->mind->responder.CurrentEvent();
         if (cheat) {
-            ASSERT_NE(event, nullptr);
+            ASSERT_NE(held, nullptr);
+            ASSERT_EQ(held->TypeId(), 20);
+            const auto* event = static_cast<const CEventKind20*>(held);
             EXPECT_EQ(event->ped.Get(), player);
             EXPECT_EQ(event->responseTaskType, 1212);
         } else {
-            EXPECT_EQ(event, nullptr);
+            EXPECT_EQ(held, nullptr);
         }
         CPedSpawner::DestroyPed(ped);
     }
