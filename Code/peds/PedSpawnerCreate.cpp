@@ -168,7 +168,7 @@ CPedEntity* CPedSpawner::CreatePed(int32_t type, int32_t model, const CVec3& pos
     }
     if (CCheatCodes::flags[21] && ped->mind) {
         if (CPedEntity* nearest = NearestOtherPed(ped))
-            ped->mind->eventQueue.Post(CEventAssignedResponse(nearest, 1000), 0);
+            ped->mind->eventQueue.Post(CEventKind36(nearest, 1000), 0);
     }
     // A new ped answers what it was given at once, not a frame later.
     if (ped->mind)
