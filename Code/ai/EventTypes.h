@@ -424,14 +424,14 @@ public:
 // Tells a ped to respond to an entity (a hated ped well seen, a chased driver, the player) with the task type the
 // sender writes into the response, or with what the decision tables choose when the sender leaves it at 200. A
 // posted copy keeps the response; the entity reads null once it is deleted.
-class CEventAssignedResponse : public CEventWithEntity {
+class CEventKind36 : public CEventWithEntity {
 public:
-    explicit CEventAssignedResponse(CWorldEntity* entity) : CEventWithEntity(entity) {}
-    CEventAssignedResponse(CWorldEntity* entity, int16_t response) : CEventWithEntity(entity)
+    explicit CEventKind36(CWorldEntity* entity) : CEventWithEntity(entity) {}
+    CEventKind36(CWorldEntity* entity, int16_t response) : CEventWithEntity(entity)
     {
         responseTaskType = response;
     }
-    VRX_EVENT_EDITABLE(CEventAssignedResponse, 36, 26)
+    VRX_EVENT_EDITABLE(CEventKind36, 36, 26)
 };
 
 // A disliked ped.
@@ -952,7 +952,7 @@ VRX_EVENT_FITS(CEventKind28);
 VRX_EVENT_FITS(CEventKind31);
 VRX_EVENT_FITS(CEventKind33);
 VRX_EVENT_FITS(CEventVehicleWrecked);
-VRX_EVENT_FITS(CEventAssignedResponse);
+VRX_EVENT_FITS(CEventKind36);
 VRX_EVENT_FITS(CEventKind37);
 VRX_EVENT_FITS(CEventKind38);
 VRX_EVENT_FITS(CEventKind39);

@@ -128,12 +128,12 @@ bool RaiseAcquaintanceEvent(CPedEntity* ped, CPedEntity* other, int32_t word, fl
         return queue.Post(CEventKind63(other, static_cast<int32_t>(Now()), other->GetPosition()), 0) != nullptr;
     if (CCheatCodes::flags[kRiotCheat] || riot) {
         if (CPedSquad* squad = FindSquadOfPed(ped)) {
-            CEventAssignedResponse event(other, 1502);
+            CEventKind36 event(other, 1502);
             return squad->TakeEvent(&event);
         }
-        return queue.Post(CEventAssignedResponse(other, 1000), 0) != nullptr;
+        return queue.Post(CEventKind36(other, 1000), 0) != nullptr;
     }
-    return queue.Post(CEventAssignedResponse(other, 200), 0) != nullptr;
+    return queue.Post(CEventKind36(other, 200), 0) != nullptr;
 }
 
 // The acquaintance scanner's pre-check.

@@ -198,7 +198,7 @@ void CPedMind::ProcessCollisionEvents()
             bumpWatch.CountPlayerBump();
             p->Speak(kSpeechBump);
             if (Hates(p, o))
-                eventQueue.Post(CEventAssignedResponse(o, 200), 0);
+                eventQueue.Post(CEventKind36(o, 200), 0);
         } else {
             eventQueue.Post(CEventPedContact(piece, o, normal, point, moveState, otherMoveState, impulse), 0);
         }
@@ -213,7 +213,7 @@ void CPedMind::ProcessCollisionEvents()
                 Post(o, CEventKind3(piece, p, back, point, moveState, otherMoveState, impulse));
                 CountPlayerBump(o);
                 if (Hates(o, p))
-                    Post(o, CEventAssignedResponse(p, 200));
+                    Post(o, CEventKind36(p, 200));
             }
         }
         break;

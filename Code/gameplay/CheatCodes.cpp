@@ -202,7 +202,7 @@ void TurnPedsOn(uint32_t mask, Target target)
             continue;
         CPedTypeRelations::AddRelation(ped->relationWords, kHateWord, mask);
         if (CWorldEntity* about = target(ped); about && ped->mind)
-            ped->mind->eventQueue.Post(CEventAssignedResponse(about, kAttackResponse), 0);
+            ped->mind->eventQueue.Post(CEventKind36(about, kAttackResponse), 0);
     }
 }
 

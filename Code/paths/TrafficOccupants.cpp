@@ -299,7 +299,7 @@ bool CTrafficControl::StagePoliceChase(CVehicleEntity* criminal, int32_t traffic
             p->SetPedFlag(PED_FLAG2_RECKLESS_DRIVER, true);
     Assign(cop->driver, new CTaskComplexDrive711(cop, 0, 10.0f), CPedTaskManager::kSlotDefault);
     if (cop->driver->mind) {
-        CEventAssignedResponse order(criminal->driver);
+        CEventKind36 order(criminal->driver);
         order.responseTaskType = kChaseResponse;
         cop->driver->mind->eventQueue.Post(order, 0);
     }

@@ -202,7 +202,7 @@ CPedEntity::CPedEntity(int32_t type) : bodyPose(this), pedType(type)
     if (CCheatCodes::flags[kCheatPedsHostile] && pedType >= 2) {
         CPedTypeRelations::AddRelation(relationWords, kHateWord, CPedTypeRelations::TypeBit(0));
         if (mind)
-            mind->eventQueue.Post(CEventAssignedResponse(CurrentPlayerPed(), kHostileEventValue), 0);
+            mind->eventQueue.Post(CEventKind36(CurrentPlayerPed(), kHostileEventValue), 0);
     }
 }
 

@@ -560,7 +560,7 @@ void CPedSpawner::StartStreetPed(CPedEntity* ped)
     CWorldGrid::AddEntity(tv);
     ped->mind->taskManager.AssignPrimary(CTaskComplexRoam::CreateForPed(ped), 4);
     const CVec3 offset(0.0f, 0.45f, 0.35f);
-    ped->mind->taskManager.AssignSecondary(new CTaskSimpleHoldEntity(tv, &offset, 6, 16, 318, 81, true), 4);
+    ped->mind->taskManager.AssignSecondary(new CTaskSimpleHoldEntity(tv, &offset, 1, 1, 318, 81, true), 4);
 }
 
 bool CPedSpawner::AddPed(float a, float b, float c, float d)

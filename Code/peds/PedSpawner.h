@@ -113,6 +113,8 @@ struct CPedSpawner {
     // ---- Ped creation ----
     // Null for types outside 4..31, for type 21 and when the pool is full.
     static CPedEntity* CreatePed(int32_t type, int32_t model, const CVec3& position, bool defaultTasks);
+    // A new street ped's start: a script brain outside a riot; in a riot a run or a television carried off.
+    static void StartStreetPed(CPedEntity* ped);
     static void AddCouple(int32_t manType, int32_t manModel, int32_t womanType, int32_t womanModel,
                           const CVec3& point);
     static int32_t AddAttractorPeds(int32_t table, int32_t count, const CVec3& centre, float minOnScreen,
@@ -120,8 +122,6 @@ struct CPedSpawner {
     static int32_t AddAttractorPed(int32_t model, const C2dEffect* effect, CWorldEntity* owner, int32_t table,
                                    const CVec3& position);
     static void FillInterior(int32_t count, const CVec3& position);
-    // The set-up of a street ped that is not sunbathing: a script brain, or in a riot a run or a carried television.
-    static void StartStreetPed(CPedEntity* ped);
     static void DestroyPed(CPedEntity* ped);
 
     // ---- Vehicle occupants and police at exits ----

@@ -9,6 +9,7 @@
 #include "Code/ai/AttractorRegistry.h"
 #include "Code/ai/Event.h"
 #include "Code/ai/EventTypes.h"
+#include "Code/ai/PedMind.h"
 #include "Code/objects/ObjectEntity.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/RestrictedAreas.h"
@@ -167,8 +168,11 @@ CPedEntity* CPedSpawner::CreatePed(int32_t type, int32_t model, const CVec3& pos
     }
     if (CCheatCodes::flags[21] && ped->mind) {
         if (CPedEntity* nearest = NearestOtherPed(ped))
-            ped->mind->eventQueue.Post(CEventAssignedResponse(nearest, 1000), 0);
+            ped->mind->eventQueue.Post(CEventKind36(nearest, 1000), 0);
     }
+    // A new ped answers what it was given at once, not a frame later.
+    if (ped->mind)
+        ped->mind->RunResponder();
     return ped;
 }
 

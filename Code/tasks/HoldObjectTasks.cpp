@@ -477,8 +477,8 @@ void CTaskComplexFetchObject::WriteSave() const
     CTaskSaveRecord::WriteTypeId(*this);
     if (!CTaskSaveRecord::MatchesType(*this, 310))
         return;
-    // Kind and handle are both written; without an object the handle is -1, since 0 names a live pool slot.
-    int32_t handle = -1;
+    // Kind and handle are both written; without an object both are 0 (the kind says there is none).
+    int32_t handle = 0;
     switch (object ? object->GetType() : 0) {
     case ENTITY_TYPE_VEHICLE:
         handle = CSaveGame::GetVehicleHandle(static_cast<const CVehicleEntity*>(object));

@@ -434,10 +434,11 @@ void CTaskSimplePlayerControl::MoveInFightStance(CPedEntity* ped)
             standTime += static_cast<int32_t>(CFrameClock::timeStep / 50.0f * 1000.0f);
         else
             standTime = 0;
-        const bool crouchInput = pad->IsCrouchPressedFor(ped);
+        // The crouch input ends the stance whoever the ped is; it crouches only a ped that takes crouch requests.
+        const bool crouchInput = pad->IsCrouchPressed();
         if (pad->IsSprintPressed(0) || crouchInput || !melee || m > 0.0f || standTime >= 2000) {
             int32_t command = u > 0.5f ? 16 : 15;
-            if (CTaskSimpleCrouch::IsAllowedForWeapon(ped) && crouchInput && ped->mind) {
+            if (CTaskSimpleCrouch::IsAllowedForWeapon(ped) && crouchInput && !ped->crouchBlocked && ped->mind) {
                 ped->mind->StartCrouching(0);
                 command = 18;
             }

@@ -49,7 +49,7 @@ bool Protected(const CPedEntity* ped)
 void Post(CPedEntity* ped, CWorldEntity* source, int16_t response)
 {
     if (ped && ped->mind)
-        ped->mind->eventQueue.Post(CEventAssignedResponse(source, response), 0);
+        ped->mind->eventQueue.Post(CEventKind36(source, response), 0);
 }
 
 void ArmWithPistol(CPedEntity* ped)

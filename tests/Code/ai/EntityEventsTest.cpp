@@ -134,7 +134,7 @@ TEST_F(EntityEventsTest, AcquaintancesConcernLivingPedsOutsideTheEntitysSquad)
          [&] {
              CPedEntity* p = Ped(4, CVec3());
              Kill(p);
-             return CEventAssignedResponse(Ped(4, CVec3())).ConcernsPed(p);
+             return CEventKind36(Ped(4, CVec3())).ConcernsPed(p);
          },
          false},
         {"the entity is dead",
@@ -201,15 +201,15 @@ TEST_F(EntityEventsTest, AnAcquaintanceAboutAPlayerOutranksOneAboutAnybodyElse)
 {
     CPedEntity* player = Ped(0, CVec3());
     CPedEntity* civ = Ped(4, CVec3());
-    EXPECT_TRUE(CEventAssignedResponse(player).Outranks(CEventAssignedResponse(civ)));
-    EXPECT_TRUE(CEventAssignedResponse(player).Outranks(CEventAssignedResponse(nullptr)))
+    EXPECT_TRUE(CEventKind36(player).Outranks(CEventKind36(civ)));
+    EXPECT_TRUE(CEventKind36(player).Outranks(CEventKind36(nullptr)))
         << "no entity counts as no player";
-    EXPECT_FALSE(CEventAssignedResponse(civ).Outranks(CEventAssignedResponse(player)));
-    EXPECT_FALSE(CEventAssignedResponse(civ).Outranks(CEventAssignedResponse(civ))) << "same type, neither a player";
-    EXPECT_FALSE(CEventAssignedResponse(player).Outranks(CEventAssignedResponse(player)));
+    EXPECT_FALSE(CEventKind36(civ).Outranks(CEventKind36(player)));
+    EXPECT_FALSE(CEventKind36(civ).Outranks(CEventKind36(civ))) << "same type, neither a player";
+    EXPECT_FALSE(CEventKind36(player).Outranks(CEventKind36(player)));
     // Other types go by priority: 36 (26) is above 37 (24).
-    EXPECT_TRUE(CEventAssignedResponse(civ).Outranks(CEventKind37(player)));
-    EXPECT_FALSE(CEventKind37(player).Outranks(CEventAssignedResponse(civ)));
+    EXPECT_TRUE(CEventKind36(civ).Outranks(CEventKind37(player)));
+    EXPECT_FALSE(CEventKind37(player).Outranks(CEventKind36(civ)));
     EXPECT_EQ(CEventKind72(civ).SourceEntity(), civ);
     EXPECT_TRUE(CEventKind63(civ).RestartsOnRepeat());
 }
@@ -228,7 +228,7 @@ TEST_F(EntityEventsTest, SquadsAreNotGreetedByTheirOwnOrThePlayersPeople)
     for (int32_t type : {36, 37, 38, 39, 63, 72}) {
         auto about = [type](CPedEntity* e) -> CEventWithEntity* {
             switch (type) {
-            case 36: return new CEventAssignedResponse(e);
+            case 36: return new CEventKind36(e);
             case 37: return new CEventKind37(e);
             case 38: return new CEventKind38(e);
             case 39: return new CEventKind39(e);
@@ -560,9 +560,9 @@ TEST_F(EntityEventsTest, AnAssignedResponseKeepsTheSendersTaskInTheQueueAndForge
 {
     CPedEntity* cop = Ped(6, CVec3(0, 0, 0));
     auto* chased = new CPedEntity(4);
-    CEventAssignedResponse order(chased);
+    CEventKind36 order(chased);
     order.responseTaskType = 1105;
-    auto* posted = static_cast<CEventAssignedResponse*>(cop->mind->eventQueue.Post(order, 0));
+    auto* posted = static_cast<CEventKind36*>(cop->mind->eventQueue.Post(order, 0));
     ASSERT_NE(posted, nullptr);
     EXPECT_NE(posted, &order);
     EXPECT_EQ(posted->TypeId(), 36);
@@ -572,7 +572,7 @@ TEST_F(EntityEventsTest, AnAssignedResponseKeepsTheSendersTaskInTheQueueAndForge
 
     // The body copy alone takes the constructor's response; Copy carries the sender's over.
     CEvent* body = posted->CopyBody();
-    EXPECT_EQ(static_cast<CEventAssignedResponse*>(body)->responseTaskType, 200);
+    EXPECT_EQ(static_cast<CEventKind36*>(body)->responseTaskType, 200);
     delete body;
 
     delete chased;

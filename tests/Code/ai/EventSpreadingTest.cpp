@@ -309,13 +309,13 @@ TEST_F(EventSpreadingTest, SquadDeliveriesWaitForDrivingFoesOutsideThePlayersSqu
         CDelayedEvents::ClearSquads();
         CPlayerRecord::ms_players[0].playerData.squadIndex = c.playerSquad;
         member->creatorKind = c.creator;
-        auto* seen = static_cast<CEventEditableResponse*>(CEventAssignedResponse(foe, c.response).Copy());
+        auto* seen = static_cast<CEventEditableResponse*>(CEventKind36(foe, c.response).Copy());
         const int32_t now = static_cast<int32_t>(CFrameClock::gameTimeMs);
         ASSERT_TRUE(CDelayedEvents::AddForSquad(member, &CPedSquad::squadTable[1], seen));
         EXPECT_EQ(CDelayedEvents::squadEntries[0].dueTime, now + c.delay) << c.playerSquad << " " << int(c.creator);
         EXPECT_EQ(CDelayedEvents::squadEntries[0].squad, &CPedSquad::squadTable[1]);
     }
-    CEvent* again = CEventAssignedResponse(foe, 1502).Copy();
+    CEvent* again = CEventKind36(foe, 1502).Copy();
     EXPECT_FALSE(CDelayedEvents::AddForSquad(member, &CPedSquad::squadTable[1], again)) << "same ped, same type";
     delete again;
 

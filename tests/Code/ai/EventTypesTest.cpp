@@ -42,7 +42,7 @@ TEST_F(EventTypesTest, EveryTypeHasItsPriority)
         {new CEventAttractiveVehicle(nullptr), 3}, {new CEventKind25(nullptr), 1}, {new CEventKind26(nullptr), 2},
         {new CEventAttractor(nullptr, nullptr), 0}, {new CEventKind28(nullptr), 7}, {new CEventKind31(nullptr), 50},
         {new CEventScriptOrder(3, nullptr, 0), 53}, {new CEventKind33, 61},
-        {new CEventVehicleWrecked(nullptr), 72}, {new CEventAssignedResponse(nullptr, 200), 26},
+        {new CEventVehicleWrecked(nullptr), 72}, {new CEventKind36(nullptr, 200), 26},
         {new CEventKind37(nullptr), 24}, {new CEventKind38(nullptr), 22}, {new CEventKind39(nullptr), 23},
         {new CEventKind41(nullptr, nullptr, 0), 49}, {new CEventKind43(nullptr), 37},
         {new CEventKind44(nullptr, 4), 27}, {new CEventKind45(nullptr), 18}, {new CEventKind46(p, 4, 1.0f), 31},

@@ -161,7 +161,7 @@ TEST_F(SquadResponsesTest, FleeStareAndHassleReachOnlyAsFarAsTheirRanges)
     };
     for (const Row& r : rows) {
         CPedEntity* target = PedAt(r.distance, 0.0f, 9);
-        auto order = Respond(Chosen<CEventAssignedResponse>(r.response, static_cast<CWorldEntity*>(target)));
+        auto order = Respond(Chosen<CEventKind36>(r.response, static_cast<CWorldEntity*>(target)));
         EXPECT_EQ(order, nullptr) << r.what;
         EXPECT_EQ(Types(), (std::vector<int32_t>{r.type, r.type, r.type})) << r.what;
     }

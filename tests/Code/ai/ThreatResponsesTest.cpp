@@ -337,7 +337,7 @@ TEST_F(ThreatResponsesTest, APassengerShootsFromTheVehicleOnlyWithinItsRange)
     for (const float x : {44.0f, 46.0f}) {
         CPedEntity* threat = Ped(7, false, CVec3(x, 0, 0));
         CPedEventResponder& r = Responder(passenger);
-        CEventAssignedResponse e(threat);
+        CEventKind36 e(threat);
         e.responseTaskType = 1022;
         RespondToThreat(r, e);
         if (x < 45.0f) {
@@ -349,7 +349,7 @@ TEST_F(ThreatResponsesTest, APassengerShootsFromTheVehicleOnlyWithinItsRange)
         }
     }
     CPedEntity* threat = Ped(7, false, CVec3(5, 0, 0));
-    CEventAssignedResponse e(threat);
+    CEventKind36 e(threat);
     e.responseTaskType = 1022;
     CPedEventResponder& dr = Responder(driver);
     driver->weapons[2].weaponType = kThreatPistol;
@@ -361,7 +361,7 @@ TEST_F(ThreatResponsesTest, APassengerShootsFromTheVehicleOnlyWithinItsRange)
 TEST_F(ThreatResponsesTest, AThreatSmartFleeRunsSlowerForType37)
 {
     CPedEntity* threat = Ped(7, false, CVec3(5, 0, 0));
-    CEventAssignedResponse hated(threat);
+    CEventKind36 hated(threat);
     CEventKind37 disliked(threat);
     for (CEventWithEntity* e : {static_cast<CEventWithEntity*>(&hated), static_cast<CEventWithEntity*>(&disliked)}) {
         CPedEventResponder& r = Responder(Ped());

@@ -353,7 +353,7 @@ TEST_F(OccupantsTest, AStagedChaseOrdersThePoliceDriverAfterTheCriminal)
     EXPECT_EQ(SlotType(cop->driver, 4), 711);
     const CEvent* order = cop->driver->mind->eventQueue.FindByType(36);
     ASSERT_NE(order, nullptr);
-    EXPECT_EQ(static_cast<const CEventAssignedResponse*>(order)->responseTaskType, 1105);
+    EXPECT_EQ(static_cast<const CEventKind36*>(order)->responseTaskType, 1105);
     EXPECT_EQ(order->SourceEntity(), criminal->driver);
 }
 

@@ -26,6 +26,8 @@
 #include "Code/gameplay/RestrictedAreas.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/tasks/RoamTasks.h"
+#include "Code/tasks/HoldObjectTasks.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/PedMind.h"
 #include "tests/Code/paths/RoadFixture.h"
@@ -394,13 +396,17 @@ TEST_F(PedSpawnerTest, UnderCheat53AType22PedIsSetOnThePlayer)
         CCheatCodes::flags[53] = cheat;
         CPedEntity* ped = CPedSpawner::CreatePed(22, kPedModel, CVec3(3.0f, 4.0f, 1.0f), true);
         ASSERT_NE(ped, nullptr);
-        const auto* event = static_cast<const CEventKind20*>(ped->mind->eventQueue.FindByType(20));
+        // The new ped answers the event at once: it is the responder's, no longer queued.
+        EXPECT_EQ(ped->mind->eventQueue.FindByType(20), nullptr);
+        const CEvent* held = ped->mind->responder.CurrentEvent();
         if (cheat) {
-            ASSERT_NE(event, nullptr);
+            ASSERT_NE(held, nullptr);
+            ASSERT_EQ(held->TypeId(), 20);
+            const auto* event = static_cast<const CEventKind20*>(held);
             EXPECT_EQ(event->ped.Get(), player);
             EXPECT_EQ(event->responseTaskType, 1212);
         } else {
-            EXPECT_EQ(event, nullptr);
+            EXPECT_EQ(held, nullptr);
         }
         CPedSpawner::DestroyPed(ped);
     }
@@ -675,6 +681,42 @@ TEST_F(PedSpawnerTest, ARioterEitherRunsOrCarriesOffATelevision)
     EXPECT_GT(carrying, 0);
     CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
     CModelDefStore::ms_models[kTelevision] = nullptr;
+}
+
+TEST_F(PedSpawnerTest, InARiotSomeStreetPedsCarryATelevisionAtTheirRoot)
+{
+    constexpr int32_t kTvModel = 1500;
+    CAtomicModelDef tv;
+    tv.SetName("DYN_TV_2");
+    CModelDefStore::ms_models[kTvModel] = &tv;
+    CModelDefStore::ms_namesChanged = true;
+    CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 1;
+    int32_t carriers = 0;
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+        GameRandomSeed(seed);
+        CPedEntity* ped = Ped(4, CVec3(0.0f, 0.0f, 0.0f));
+        ASSERT_NE(ped->mind, nullptr);
+        CPedSpawner::StartStreetPed(ped);
+        const CTask* slot = ped->mind->taskManager.GetSecondary(4);
+        if (!slot)
+            continue;
+        ASSERT_EQ(slot->GetTypeId(), 307);
+        const auto* hold = static_cast<const CTaskSimpleHoldEntity*>(slot);
+        ++carriers;
+        // At the root, with the ped's heading, under the carry anim.
+        EXPECT_EQ(hold->bone, 1);
+        EXPECT_EQ(hold->holdFlags, 1);
+        EXPECT_EQ(hold->animId, 318);
+        EXPECT_EQ(hold->animGroup, 81);
+        CWorldEntity* held = hold->entity;
+        ASSERT_NE(held, nullptr);
+        ped->mind->taskManager.AssignSecondary(nullptr, 4);
+        CWorldGrid::RemoveEntity(held);
+        delete held;
+    }
+    EXPECT_GT(carriers, 0);
+    CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
+    CModelDefStore::ms_models[kTvModel] = nullptr;
     CModelDefStore::ms_namesChanged = true;
 }
 

@@ -115,14 +115,14 @@ TEST_F(HoldObjectTest, FetchTurnsALongBoxToThePedAndWalksToItsNearerSide)
         EXPECT_NEAR(fetch.approachOffset.y, c.offset.y, 1e-5f) << c.ped.x << "," << c.ped.y;
     }
 
-    // A fetch whose object is gone makes no first child, and saves the handle -1.
+    // A fetch whose object is gone makes no first child, and saves kind 0 and handle 0.
     CTaskComplexFetchObject none(nullptr, 81);
     EXPECT_EQ(none.MakeFirstChild(ped), nullptr);
     const bool sync = CSerialStream::syncFlag;
     CSerialStream::syncFlag = false;
     testkit::savestream::StartWriting();
     none.WriteSave();
-    const int32_t expected[] = {310, 0, -1, 81};
+    const int32_t expected[] = {310, 0, 0, 81};
     ASSERT_EQ(testkit::savestream::Bytes().size(), sizeof(expected));
     EXPECT_EQ(std::memcmp(testkit::savestream::Bytes().data(), expected, sizeof(expected)), 0);
     testkit::savestream::StartWriting();

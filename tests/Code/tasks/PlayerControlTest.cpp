@@ -174,16 +174,18 @@ TEST_F(PlayerControlTest, FightStanceEndsAtOnceWithoutAMeleeWeaponOrOnTheCrouchI
         gun = kept;
         player->currentSlot = 0;
     }
-    // Fists: the crouch input ends it (and crouches when crouching is allowed), unless the ped ignores crouch requests.
+    // Fists: the crouch input ends it, also for a ped that ignores crouch requests (the stance reads the touch input
+    // alone); only a ped that takes them crouches.
     testkit::FakeTouchWidget crouch;
     crouch.released = 1;
     CTouchControls::widgets[32] = &crouch;
     {
         player->crouchBlocked = 1;
         Control blocked;
-        CTaskSimpleFight* kept = GiveFight();
+        CTaskSimpleFight* ended = GiveFight();
         blocked.Perform(player);
-        EXPECT_LT(kept->requestedCommand, CTaskSimpleFight::FIGHT_LEAVE_IDLE) << "the crouch input is not the ped's";
+        EXPECT_EQ(ended->requestedCommand, CTaskSimpleFight::FIGHT_LEAVE_IDLE) << "ended, but not by crouching";
+        EXPECT_FALSE(player->HasPedFlag(PED_FLAG_CROUCHING));
         player->crouchBlocked = 0;
     }
     Control task;

@@ -736,9 +736,9 @@ protected:
         tasks.emplace_back(new CTaskComplexPoliceTackleCriminal(criminal, reckless));
         return tasks.back().get();
     }
-    static const CEventAssignedResponse* Order(const CPedEntity* p)
+    static const CEventKind36* Order(const CPedEntity* p)
     {
-        return static_cast<const CEventAssignedResponse*>(p->mind->eventQueue.FindByType(36));
+        return static_cast<const CEventKind36*>(p->mind->eventQueue.FindByType(36));
     }
 
     TaskTestWorld world;
@@ -796,7 +796,7 @@ TEST_F(TackleTest, ThePartnerGetsTheJobByEvent)
     EXPECT_EQ(cop->partner, mate);
     EXPECT_EQ(crook->mind->decisionTable, 6);
     EXPECT_EQ(cop->trackedPeds[0], crook);
-    const CEventAssignedResponse* order = Order(mate);
+    const CEventKind36* order = Order(mate);
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(order->responseTaskType, 1105);
     EXPECT_EQ(order->entity.Get(), crook);
@@ -895,7 +895,7 @@ TEST_F(TackleTest, StopOrderForADamagedOrStandingCar)
         job->SetChild(new TestLeaf(-1, true, 1000));
         job->SuperviseChild(cop);
         for (CPedEntity* p : {crook, rider}) {
-            const CEventAssignedResponse* order = Order(p);
+            const CEventKind36* order = Order(p);
             if (!c.expected) {
                 EXPECT_EQ(order, nullptr);
                 continue;

@@ -436,7 +436,7 @@ TEST_F(TaskFactoryTest, RoundTripOfEveryTypeWithAClass)
              EXPECT_EQ(As<CTaskComplexFetchObject>(t).object, p);
              EXPECT_EQ(As<CTaskComplexFetchObject>(t).animGroup, 17);
          }},
-        // Without an object the handle is -1, not 0 (a live slot).
+        // Without an object kind and handle are 0; the kind makes it none, though 0 is also a live slot's handle.
         {310,
          [] { CTaskComplexFetchObject(nullptr, 81).WriteSave(); },
          310,
