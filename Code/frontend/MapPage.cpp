@@ -115,22 +115,21 @@ Region ActiveRegion()
 }
 
 // Keeps the map over the region: shifts the centre so no edge of the region shows past the map; with grow, first
-// widens the map when it is narrower than the region.
+// widens the map when it is narrower than the region. Both side shifts come from the map's edges as they were
+// before the clamp.
 void ClampView(const Region& r, bool grow)
 {
     float* c = MenuManager::mapCentre;
     float& s = MenuManager::mapScale;
     const float k = ExtraTall() ? 1.0f : MapW() / MapH();
+    const float e = c[0] - s, j = c[0] + s * k;
     if (grow) {
-        const float e = c[0] - s, j = c[0] + s * k;
         const float gap = std::trunc(r.left - e) + std::trunc(j - r.right);
         if (gap < 0.0f)
             s += -gap;
     }
-    const float e = c[0] - s;
     if (e > r.left)
         c[0] -= e - r.left;
-    const float j = c[0] + s * k;
     if (j < r.right)
         c[0] += r.right - j;
     if (c[1] - s > r.top)
@@ -371,7 +370,7 @@ void DrawZoneName()
 {
     const CTouchPlatform& p = CTouchControls::platform;
     const int32_t state = p.touchGetState ? p.touchGetState(MenuManager::activeTouch, 0) : 1;
-    if (state != 2 && state != 3)
+    if (state != 3)
         return;
     const float* cursor = MenuManager::mapCursor;
     if (CZoneMap::visitedCount <= 79 && !CZoneMap::IsCellVisited(cursor[0], cursor[1]))

@@ -95,6 +95,8 @@ void ResumeGameFromMenu()
 
 void RequestGameRestart()
 {
+    // The exercise trackers' unsaved timers start over with the new world.
+    CStatTracker::trackers = CStatTracker::Trackers{};
     CAudioSystem::ResetForMenu();
     MenuManager::restartRequested = 1;
     if (MenuManager::waypointBlip) {

@@ -11,6 +11,7 @@
 #include "Code/frontend/MapPage.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/hud/RadarMap.h"
+#include "Code/hud/TextRenderer.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/input/InputDevices.h"
 #include "Code/render/SceneUtils.h"
@@ -258,6 +259,38 @@ TEST_F(MapPageTest, ViewAndCursorClamps)
             }
         }
     }
+}
+
+// On an extra-tall screen a map of scale 300 is narrower than the region: it grows by the gap, and the side shift
+// is measured from the map's right edge as it was before the growth, so the left edge ends on the region's.
+TEST_F(MapPageTest, TheViewClampShiftsFromTheEdgesBeforeTheGrowth)
+{
+    screenShapeAspect = 2.16f;
+    SetView(300.0f, 320.0f, 224.0f);
+    Frame(0.0f);
+    screenShapeAspect = 0.0f;
+    EXPECT_FLOAT_EQ(MenuManager::mapScale, 318.0f);
+    EXPECT_FLOAT_EQ(MenuManager::mapCentre[0], 340.0f);
+    EXPECT_FLOAT_EQ(MenuManager::mapCentre[0] - MenuManager::mapScale, 22.0f) << "the region's left edge, 0.05 H";
+    EXPECT_FLOAT_EQ(MenuManager::mapCentre[1], 224.0f);
+}
+
+// The zone name under the cursor shows while the finger is held, not on the frame it comes down.
+TEST_F(MapPageTest, TheZoneNameShowsWhileTheTouchIsHeld)
+{
+    const int32_t savedVisited = CZoneMap::visitedCount;
+    CZoneMap::visitedCount = 80;
+    MenuManager::mapFade = 0.0f;
+    testkit::Im2DRecording rec;
+    for (const auto& [state, shown] : std::map<int32_t, bool>{{1, false}, {2, false}, {3, true}, {0, false}}) {
+        testkit::FakeTouchPlatform::states[0] = state;
+        CTextRenderer::SetOutlineSize(0);
+        MapPage::Draw();
+        EXPECT_EQ(CTextRenderer::current.outlineSize == 2, shown) << "touch state " << state;
+    }
+    testkit::FakeTouchPlatform::states[0] = 1;
+    CTextRenderer::SetOutlineSize(0);
+    CZoneMap::visitedCount = savedVisited;
 }
 
 // A short, still touch inside the region places the waypoint at the cursor (icon 41, sound 1); the next removes it

@@ -15,6 +15,7 @@
 #include "Code/frontend/MenuManager.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/frontend/SerialStream.h"
+#include "Code/gameplay/StatTracker.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/input/ControlPad.h"
 #include "Code/input/InputDevices.h"
@@ -246,12 +247,22 @@ TEST_F(MenuHandOverTest, FreezeAndResumeRestoreThePad)
     EXPECT_EQ(MenuHandOver::savedPadDisableFlags, 0x0002);
 }
 
-// A restart request: the flag, the waypoint blip dropped, the screen black at once and fading in.
+// A restart request: the flag, the waypoint blip dropped, the statistics' trackers and standing display reset, the
+// screen black at once and fading in.
 TEST_F(MenuHandOverTest, ARestartRequestClearsTheWaypointAndBlacksOut)
 {
     MenuManager::waypointBlip = 5;
     CGameCamera::fadeValue = 0.0f;
+    CStatTracker::trackers.foot = 700;
+    CStatTracker::trackers.driving = 12.5f;
+    CStatTracker::trackers.lastShownStanding = 300.0f;
+    CStatTracker::standingCheat = 1;
     RequestGameRestart();
+    EXPECT_EQ(CStatTracker::trackers.foot, 0);
+    EXPECT_EQ(CStatTracker::trackers.driving, 0.0f);
+    EXPECT_EQ(CStatTracker::trackers.lastShownStanding, CStatTracker::kNoStanding);
+    EXPECT_EQ(CStatTracker::trackers.previousStanding, CStatTracker::kNoStanding);
+    EXPECT_EQ(CStatTracker::standingCheat, 0);
     EXPECT_EQ(MenuManager::restartRequested, 1);
     EXPECT_EQ(MenuManager::loadRequested, 0);
     EXPECT_EQ(MenuManager::waypointBlip, 0);
