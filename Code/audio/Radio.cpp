@@ -1323,7 +1323,7 @@ void CRadio::UpdatePaused()
         return;
     if (currentSequence.station == kOffStation) {
         CAudioSystem::frontEnd.OnEvent(37, 0.0f, 1.0f);
-        currentSequence.station = kOffStation;
+        currentSequence.station = kNoStation;
     } else {
         Stop(nullptr, true);
     }
@@ -1336,7 +1336,8 @@ void CRadio::UpdatePaused()
 
 void CRadio::UpdateRetune()
 {
-    const int32_t station = currentSequence.station;
+    // Left behind while retuning, the off station still counts as off for the steps.
+    const int32_t station = currentSequence.station == kNoStation ? kOffStation : currentSequence.station;
     if (station == 0)
         return;
     const bool playingOrStarting =
@@ -1382,9 +1383,9 @@ void CRadio::UpdateRetune()
         retuneOffset = previousRetuneOffset = 0;
         return;
     }
-    if (station == kOffStation) {
+    if (currentSequence.station == kOffStation) {
         CAudioSystem::frontEnd.OnEvent(37, 0.0f, 1.0f);
-        currentSequence.station = kOffStation;
+        currentSequence.station = kNoStation;
     } else {
         Stop(nullptr, false);
     }

@@ -60,6 +60,9 @@ public:
     static constexpr int32_t kTableStations = 12;
     static constexpr int32_t kUserStation = 12;
     static constexpr int32_t kOffStation = 13;
+    // No station at all: what the off station becomes once a retune away from it has begun. It counts as off
+    // everywhere else.
+    static constexpr int32_t kNoStation = 14;
     static constexpr int32_t kMaxSongs = 31;
     static constexpr int32_t kNoTrack = 1922;      // a range or song entry without a track
     static constexpr int32_t kFirstAdvert = 66;

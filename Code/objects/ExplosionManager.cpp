@@ -104,6 +104,7 @@ void CExplosionManager::Init()
     ResetExplosions();
     CProjectileManager::Init();
     CSniperBullets::Init();
+    CWeaponData::photoTaken = 0;
     CWeaponData::photoFlash = 0;
     CWeaponData::photoFlashFrames = 0;
 }

@@ -423,8 +423,8 @@ void CProjectileManager::SmokeTrail(const CProjectileObject* object)
         const CVec3 velocity = CVec3::Cross(along, random) * 1.5f;
         const float grey = 0.25f + 0.25f * GameRandomUnit();
         const float life = 0.08f + 0.04f * GameRandomUnit();
-        smoke->EmitParticle(at, velocity, CFxParticleParams(grey, grey, grey, 0.3f, 0.5f, 1.0f, life), 0, -1.0f,
-                            1.2f, 0.6f, 0.0f);
+        smoke->EmitParticle(at, velocity, CFxParticleParams(grey, grey, grey, 0.3f, 0.5f, 1.0f, life), 0, 0.0f,
+                            -1.0f, 1.2f, 0.6f);
     }
 }
 

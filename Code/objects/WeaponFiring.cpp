@@ -641,8 +641,8 @@ bool CWeaponInstance::FireFirstPerson(CWorldEntity* owner)
         active.orbitHeading += m * static_cast<float>(GameRandomBelow(128) - 64);
         active.orbitPitch += m * static_cast<float>(GameRandomBelow(128) - 64);
 
-        const int32_t g = (20 - LoopMs(record)) / 80;
-        const int32_t strength = g < 0 ? 130 : (g > 1 ? 210 : g * 80 + 130);
+        const float g = static_cast<float>(20 - LoopMs(record)) / 80.0f;
+        const int32_t strength = g < 0.0f ? 130 : (g > 1.0f ? 210 : static_cast<int32_t>(g * 80.0f + 130.0f));
         CControlPad::ForPlayer(ped->pedType)
             ->StartRumble(static_cast<int16_t>(CFrameClock::timeStep * 20000.0f / static_cast<float>(strength)),
                           static_cast<uint8_t>(strength), 0);

@@ -2,11 +2,15 @@
 
 #include <cstring>
 
+#include "AudioEmitterFixture.h"
+
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameRandom.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/audio/AudioDevice.h"
+#include "Code/audio/AudioSystem.h"
+#include "Code/audio/FrontEndSoundEmitter.h"
 #include "Code/audio/Radio.h"
 #include "Code/audio/UserMusicLibrary.h"
 #include "Code/audio/VehicleSoundEmitter.h"
@@ -520,6 +524,83 @@ TEST_F(RadioStationTest, AUserStationWhosePlayerStopsIsRequestedAgain)
     EXPECT_EQ(CRadio::userNotPlaying, 0);
     CUserMusicLibrary::available = false;
     CUserMusicLibrary::trackCount = 0;
+}
+
+// Retuning away from off: the switch-on click plays once, then only the retune noise until the new station starts.
+class RadioClickTest : public AudioEmitterTest {
+protected:
+    void SetUp() override
+    {
+        AudioEmitterTest::SetUp();
+        PlaceBank(0, 59, 29, 0);
+        LoadEventVolumes({});
+        CAudioSystem::frontEnd.Initialise(1);
+        CRadio::Reset();
+        CRadio::radioSettings = &m_car;
+    }
+    void TearDown() override
+    {
+        CRadio::Reset();
+        List().StopEmitter(&CAudioSystem::frontEnd, true);
+        AudioEmitterTest::TearDown();
+    }
+    static int32_t Clicks()
+    {
+        int32_t n = 0;
+        for (const CSoundInstance& s : List().entries)
+            n += s.active && !s.stopRequested && s.emitter == &CAudioSystem::frontEnd && s.bankSlot == 0 &&
+                 s.soundIndex == 23;
+        return n;
+    }
+    CVehicleAudioSettings m_car = [] {
+        CVehicleAudioSettings settings;
+        std::memset(&settings, 0, sizeof(settings));
+        settings.radioStation = 13;
+        return settings;
+    }();
+};
+
+TEST_F(RadioClickTest, RetuningFromOffClicksOnceAndLandsOnTheStationAsked)
+{
+    CUserMusicLibrary::available = true;
+    for (const int32_t asked : {1, 12, 7}) {
+        SCOPED_TRACE(asked);
+        CRadio::Reset();
+        CRadio::radioSettings = &m_car;
+        List().StopAll();
+        for (int32_t i = 0; i < 3; ++i)
+            Frame();
+        ASSERT_EQ(CRadio::GetStation(), CRadio::kOffStation);
+        CRadio::SetStation(asked);
+        const uint32_t pressed = CFrameClock::gameTimeMs;
+        CRadio::Update(-6);
+        EXPECT_EQ(Clicks(), 1);
+        for (int32_t frame = 0; frame < 30 && CRadio::GetStation() == CRadio::kOffStation; ++frame) {
+            CFrameClock::gameTimeMs += 100;
+            CRadio::Update(-6);
+        }
+        EXPECT_EQ(CFrameClock::gameTimeMs - pressed, 1500u) << "the new station waits 1500 ms after the press";
+        EXPECT_EQ(Clicks(), 1) << "no click for every frame of the wait";
+        EXPECT_EQ(CRadio::GetStation(), asked);
+    }
+    // The same on the options page while the game is paused, 700 ms of running time after the request.
+    CRadio::Reset();
+    CRadio::radioSettings = &m_car;
+    List().StopAll();
+    for (int32_t i = 0; i < 3; ++i)
+        Frame();
+    CFrameClock::Pause();
+    CRadio::SetStation(5);
+    const uint32_t asked = CFrameClock::realTimeMs;
+    for (int32_t frame = 0; frame < 30 && CRadio::GetStation() == CRadio::kOffStation; ++frame) {
+        CRadio::Update(-6);
+        CFrameClock::realTimeMs += 100;
+    }
+    CFrameClock::Unpause();
+    EXPECT_EQ(CFrameClock::realTimeMs - asked, 800u);
+    EXPECT_EQ(Clicks(), 1);
+    EXPECT_EQ(CRadio::GetStation(), 5);
+    CUserMusicLibrary::available = false;
 }
 
 } // namespace

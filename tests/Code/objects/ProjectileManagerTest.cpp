@@ -16,6 +16,9 @@
 #include "Code/peds/PedEntity.h"
 #include "Code/streaming/CollisionShape.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "Code/worldfx/FxCore.h"
+#include "Code/worldfx/FxSystem.h"
+#include "testkit/FxTestEffects.h"
 #include "testkit/ProjectileWatch.h"
 #include "testkit/TaskTestWorld.h"
 
@@ -254,6 +257,24 @@ TEST_F(ProjectileTest, RocketExplodesAtAWallButNotOnItsOwnShooter)
             EXPECT_TRUE(ProjectilesInFlight().empty());
         }
     }
+}
+
+TEST_F(ProjectileTest, RocketSmokeTrailTurnsFreelyAndStartsAtItsBirth)
+{
+    testkit::FxTestEffects effects(testkit::FxTestEffects::PreCreatedNames());
+    ASSERT_TRUE(effects.Ok());
+    testkit::FxTestEffects::MakePreCreated();
+    CFxSystem::SetEffectsQuality(3);
+    const CVec3 ahead(0.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(CProjectileManager::LaunchProjectile(thrower, 19, &ahead, nullptr, CVec3(0.0f, 1.0f, 1.0f), 0.0f));
+    CProjectileManager::Update();
+    const auto puffs = testkit::FxTestEffects::ParticlesOf(CFxSystem::PreCreated(CFxSystem::FX_SMOKE_HUGE));
+    ASSERT_FALSE(puffs.empty());
+    for (const CFxParticle* puff : puffs) {
+        EXPECT_EQ(puff->fixedAngle, 255) << "no fixed angle";
+        EXPECT_GE(puff->age, 0.0f) << "no time offset";
+    }
+    CProjectileManager::RemoveAll();
 }
 
 TEST_F(ProjectileTest, HomingRocketTurnsTowardAFlareThatScoresHigher)

@@ -627,6 +627,15 @@ TEST_F(WeaponFiringTest, AFirstPersonShotRecoilsAndRumbles)
     EXPECT_EQ(pad->rumbleStrength, 130);
     // The pad keeps half of the asked duration.
     EXPECT_EQ(pad->rumbleDuration, static_cast<int16_t>(CFrameClock::timeStep * 20000.0f / 130.0f) / 2);
+    // A firing loop of no length: g = 20 / 80, strength 0.25 x 80 + 130.
+    CWeaponData::ms_records[kPistol].animLoopEnd = CWeaponData::ms_records[kPistol].animLoopStart;
+    pad->rumbleDuration = 0;
+    pad->rumbleStrength = 0;
+    pad->rumbleUntil = 0;
+    pad->rumbleLastStrength = 0;
+    CWeaponInstance quick = Slot(kPistol, 5, 10);
+    EXPECT_TRUE(quick.FireFirstPerson(me));
+    EXPECT_EQ(pad->rumbleStrength, 150);
     CMobileSettings::rows[vibration].value = savedVibration;
 }
 

@@ -107,6 +107,19 @@ TEST_F(WeaponRecordsTest, LookupsFindTheSkillRowsNamesAndStatistics)
     }
 }
 
+// A new game forgets the last photo and its flash.
+TEST_F(WeaponRecordsTest, ANewGameClearsThePhotoAndItsFlash)
+{
+    CWeaponData::photoTaken = 1;
+    CWeaponData::photoFlash = 1;
+    CWeaponData::photoFlashFrames = 2;
+    CExplosionManager::Shutdown();
+    ReadWeaponFile(folders, {350, 600, 100, 300});
+    EXPECT_EQ(CWeaponData::photoTaken, 0);
+    EXPECT_EQ(CWeaponData::photoFlash, 0);
+    EXPECT_EQ(CWeaponData::photoFlashFrames, 0);
+}
+
 TEST_F(WeaponRecordsTest, ReloadTimeFollowsTheFlagsThenTheFirstLongSound)
 {
     struct Case {
