@@ -649,6 +649,27 @@ TEST_F(PlaneTest, TheHoverPadShowsNoTurningWheelsAndItsLiftStiffensTheSprings)
     EXPECT_GT(other->moveSpeed.z, 0.0f);
 }
 
+TEST_F(PlaneTest, TheHoverPadGripsFourTimesHarderWhileItsLiftIsOff)
+{
+    KindModel(CPlaneEntity::kHoverPadModel, 4);
+    const float base = 1.0f * 0.004f * 0.25f;   // traction 1.0 of the shared handling
+    struct Case {
+        int32_t model;
+        float lift;
+        float traction;
+    } const cases[] = {
+        {CPlaneEntity::kHoverPadModel, 0.0f, base * 4.0f},
+        {CPlaneEntity::kHoverPadModel, 0.5f, base},
+        {CPlaneEntity::kHoverPadModel, -0.5f, base},
+        {kPlaneModel, 0.0f, base},
+    };
+    for (const Case& c : cases) {
+        CPlaneEntity* p = NewPlane(0.0f, c.model);
+        p->throttleControl = c.lift;
+        EXPECT_FLOAT_EQ(p->ComputeDriveLimits(0.0f, 0).traction, c.traction) << c.model << " lift " << c.lift;
+    }
+}
+
 TEST_F(PlaneTest, ThePadsLatchedFlightInputHoldsWhileTheRudderOrThrottleIsSet)
 {
     CPlaneEntity* p = NewPlane(50.0f);
