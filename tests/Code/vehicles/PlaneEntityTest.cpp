@@ -185,6 +185,26 @@ TEST_F(PlaneTest, ACollisionLeavesOneHealthPointAndThenWrecks)
     EXPECT_FLOAT_EQ(proof->health, 1000.0f);
 }
 
+TEST_F(PlaneTest, TheControlStepsCollisionRecordAndACrushDamageThePlane)
+{
+    // The control step hands over its collision record as weapon type 49 with no impulse of its own.
+    CPlaneEntity* p = NewPlane(50.0f);
+    p->SetStatus(VEHICLE_STATUS_PLAYER);
+    p->health = 100.0f;
+    p->m_damageImpulse = 100.0f;
+    p->ApplyImpactDamage(0, nullptr, p->GetPosition(), CVec3(0, 0, 1), 49, 0.0f);
+    EXPECT_FLOAT_EQ(p->health, 50.0f);
+
+    // A crush (type 49 with an impulse) counts as a collision too.
+    p->m_damageImpulse = 0.0f;
+    p->ApplyImpactDamage(0, nullptr, p->GetPosition(), CVec3(0, 0, 1), 49, 40.0f);
+    EXPECT_FLOAT_EQ(p->health, 30.0f);
+
+    // An empty record does nothing.
+    p->ApplyImpactDamage(0, nullptr, p->GetPosition(), CVec3(0, 0, 1), 49, 0.0f);
+    EXPECT_FLOAT_EQ(p->health, 30.0f);
+}
+
 TEST_F(PlaneTest, ThePlayersWreckMarksItsCrewAndAWindingEngineKeepsThePlaneAwake)
 {
     // The player's plane: its driver and passengers are marked for the fatal crash; an AI plane spins first.
