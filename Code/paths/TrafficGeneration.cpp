@@ -128,14 +128,14 @@ void CTrafficControl::Update()
 
 int32_t CTrafficControl::ChooseCopVehicleModel(bool noBike)
 {
+    // Each response tier answers to its level or to the wanted state's forced flag for it, tested in turn.
     const CWantedState* w = CPlayerRecord::GetWanted(-1);
-    const int32_t tier = !w ? 0 : (w->NeedsLevel4Units() && w->level < 4 ? 4 : w->level);
-    if (tier == 4 && ModelLoaded(427) && ModelLoaded(285)) {
+    if (w && w->NeedsLevel4Units() && ModelLoaded(427) && ModelLoaded(285)) {
         if (static_cast<int32_t>(Rand16() * 3.0f) == 2)
             return 427;
-    } else if (tier == 5 && ModelLoaded(490) && ModelLoaded(286)) {
+    } else if (w && w->NeedsLevel5Units() && ModelLoaded(490) && ModelLoaded(286)) {
         return 490;
-    } else if (tier == 6 && ModelLoaded(432) && ModelLoaded(433) && ModelLoaded(287)) {
+    } else if (w && w->NeedsLevel6Units() && ModelLoaded(432) && ModelLoaded(433) && ModelLoaded(287)) {
         return (GameRandom() & 1) ? 433 : 432;
     }
     return CResourceStreamer::ChooseCopCarModel(noBike);

@@ -82,7 +82,7 @@ CVec3 ModelPosition(const SgFrame* frame)
 CBicycleEntity::CBicycleEntity(int32_t modelIndex, uint8_t creationSource) : CMotorbikeEntity(modelIndex, creationSource)
 {
     vehicleKind = 10;
-    const int32_t group = handling ? handling->enterExitAnimGroup : 0;
+    const int32_t group = RiderGroupOfModel(modelIndex);
     riderState.animGroup = group >= 7 && group <= 9 ? group : 7;
     gripHands[0] = gripHands[1] = 0;
     if (partFrames[4] && partFrames[5]) {

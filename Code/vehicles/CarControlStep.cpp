@@ -24,6 +24,7 @@
 #include "Code/vehicles/Buoyancy.h"
 #include "Code/vehicles/CarEntity.h"
 #include "Code/vehicles/HandlingData.h"
+#include "Code/vehicles/PlaneEntity.h"
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/WaterCannons.h"
 #include "OS/OsLog.h"
@@ -202,6 +203,10 @@ CCarEntity::DriveLimits CCarEntity::ComputeDriveLimits(float forwardSpeed, uint3
     float t = Traction(*handling) * 0.004f * 0.25f / divisor;
     if (boosted)
         t *= 4.0f;
+    // The hover pad grips like a boosted car while its lift is off.
+    if (m_modelIndex == CPlaneEntity::kHoverPadModel)
+        if (const auto* pad = dynamic_cast<const CPlaneEntity*>(this); pad && pad->HoverLift() == 0.0f)
+            t *= 4.0f;
     const bool playerCar = this == CPlayerRecord::GetVehicle(-1, false);
     if (!playerCar) {
         if ((driveControlBits & 1u) || boosted) {

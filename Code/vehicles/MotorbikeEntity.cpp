@@ -8,6 +8,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/MathConstants.h"
 #include "Code/Core/WorldGrid.h"
+#include "Code/scene/AnimLibrary.h"
 #include "Code/scene/ClumpModelDef.h"
 #include "Code/scene/EntityClump.h"
 #include "Code/scene/ModelDefStore.h"
@@ -57,6 +58,13 @@ bool ModelFramePosition(CVehicleModelDef* def, int32_t id, bool withParents, CVe
 
 } // namespace
 
+int32_t CMotorbikeEntity::RiderGroupOfModel(int32_t modelIndex)
+{
+    const CModelDef* def = CModelDefStore::Get(modelIndex);
+    const CAnimBlock* block = def ? CAnimLibrary::GetBlock(def->GetAnimFileIndex()) : nullptr;
+    return block ? block->groupIndex : -1;
+}
+
 CMotorbikeEntity::CMotorbikeEntity(int32_t modelIndex, uint8_t source) : CVehicleEntity(source)
 {
     leanMatrix.Detach();
@@ -66,9 +74,7 @@ CMotorbikeEntity::CMotorbikeEntity(int32_t modelIndex, uint8_t source) : CVehicl
     const int32_t handlingIndex = def ? def->handlingIndex : 0;
     CHandlingData& store = CHandlingData::Store();
     if (def && def->vehicleType == 9) {
-        const CCarHandling* h = store.CarHandlingFor(handlingIndex);
-        const int32_t record = h->enterExitAnimGroup;
-        const int32_t group = record < HANDLING_ANIM_COUNT ? store.anims[record].groupA : 0;
+        const int32_t group = RiderGroupOfModel(modelIndex);
         riderState.animGroup = group >= 2 && group <= 6 ? group : 2;
     }
 

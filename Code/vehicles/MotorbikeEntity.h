@@ -177,6 +177,9 @@ public:
         }
         return MultiplyPoint(vehicle->GetFullMatrix(), seat - displacement);
     }
+    // The rider animation group a model's definition gives: the group drawing on the model's animation block, -1
+    // when the model names none.
+    static int32_t RiderGroupOfModel(int32_t modelIndex);
     // The rider's animation group of a two-wheeler; the standard group (0) for other vehicles.
     static int32_t RideAnimGroup(const CVehicleEntity* vehicle)
     {

@@ -681,11 +681,12 @@ void CPlaneEntity::ApplyImpactDamage(int32_t piece, CWorldEntity* other, const C
     if (!playerPlane && (m_physicalFlags & PHYS_ONLY_PLAYER_HARMS) && !IsPlayerParty(other))
         return;
 
-    const bool weaponHit = weaponType >= 0;
+    // Type 49 is a collision: the control step's collision record (no impulse of its own) or a crush.
+    const bool weaponHit = weaponType >= 0 && weaponType != kCollisionDamageType;
     const float massScale = handling ? handling->mass / kReferenceMass : 1.0f;
     float v, weight;
     if (!weaponHit) {
-        v = impulse;
+        v = impulse != 0.0f ? impulse : m_damageImpulse;
         if (!(v > 0.0f) || (m_physicalFlags & PHYS_IMMUNE_TO_IMPACTS) || (other && other->GetType() == ENTITY_TYPE_PED))
             return;
         weight = 1.0f;

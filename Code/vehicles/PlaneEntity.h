@@ -26,6 +26,7 @@ public:
     static constexpr float kReferenceMass = 10000.0f;
     static constexpr int32_t kNozzleModel = 520;
     static constexpr int32_t kHoverPadModel = 539;
+    static constexpr int32_t kCollisionDamageType = 49;
     static constexpr int32_t kRemoteModel = 464;
     static constexpr uint16_t kNozzleMax = 5000;
     // Part frames and the model dummies the control surfaces hinge toward.

@@ -9,6 +9,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/input/ControlPad.h"
+#include "Code/input/InputDevices.h"
 #include "Code/paths/CarRecordings.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/ModelDefStore.h"
@@ -218,6 +219,7 @@ int32_t CQuadBikeEntity::ProcessDriverControl(uint32_t* driveControlBits)
     CPedEntity* rider = driver;
     if (!rider || !rider->IsPlayerType())
         return 0;
+    PruneTrackedPointers();
     const int32_t player = CPlayerRecord::IndexOfPed(rider);
     CControlPad* pad = player == 0 || player == 1 ? CControlPad::ForPlayer(player) : nullptr;
     if (RunsTask(rider, kTaskCarWaitToSlowDown) || RunsTask(rider, kTaskCarDraggedOut) ||
@@ -235,7 +237,7 @@ int32_t CQuadBikeEntity::ProcessDriverControl(uint32_t* driveControlBits)
                           wheelCompression[3] >= 1.0f;
     if (airborne && pad)
         ApplyAirControl(static_cast<float>(pad->GetVehicleSteerX()), CControlPad::pointerDeltaX,
-                        pad->GetSteeringMode() == 0);
+                        CInputDevices::GetActiveDeviceKind() == 2);
 
     const float k = std::pow(QuadHandling::HandlebarSmoothing(bikeHandling), CFrameClock::timeStep);
     const float lock = handling ? CarHandling::SteeringLock(*handling) * -kPi / 180.0f : 0.0f;

@@ -440,6 +440,7 @@ void CTrainEntity::ProcessDerailed()
         const float d = std::pow(impulse.z / (m_mass * -0.008f * std::max(dt, 0.01f)) * 0.05f + 1.0f, dt);
         moveSpeed *= d;
         turnSpeed *= d;
+        ApplyMoveImpulse(impulse);
         ApplyImpulseAtPoint(impulse, point);
     }
 }

@@ -300,6 +300,39 @@ TEST_F(TrafficGenerationTest, PoliceFirstFollowsTheWantedLevelsCadence)
     }
 }
 
+// The forced tier flags of the wanted state call the FBI and the army as their levels do.
+TEST_F(TrafficGenerationTest, TheForcedTierFlagsPickTheFbiAndTheArmy)
+{
+    for (int32_t model : {490, 432, 433})
+        AddModel(model, 0, 5.0f);
+    for (int32_t ped : {286, 287})
+        SetLoaded(ped, true);
+    struct Case {
+        const char* what;
+        int32_t level;
+        uint8_t flags;
+        int32_t first, second;   // the possible answers
+    } const cases[] = {
+        {"level 5", 5, 0, 490, 490},
+        {"forced tier 5 at level 2", 2, 0x10, 490, 490},
+        {"level 6", 6, 0, 432, 433},
+        {"forced tier 6 at level 1", 1, 0x20, 432, 433},
+    };
+    for (const Case& c : cases) {
+        wanted.level = c.level;
+        wanted.flags = c.flags;
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            GameRandomSeed(seed);
+            const int32_t model = CTrafficControl::ChooseCopVehicleModel(false);
+            EXPECT_TRUE(model == c.first || model == c.second) << c.what << ": " << model;
+        }
+    }
+    wanted.level = 0;
+    wanted.flags = 0;
+    for (int32_t ped : {286, 287})
+        SetLoaded(ped, false);
+}
+
 TEST_F(TrafficGenerationTest, GangsEverywhereDrawsGangsZeroToEight)
 {
     CCheatCodes::flags[51] = 1;

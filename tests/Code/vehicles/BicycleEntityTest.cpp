@@ -10,6 +10,8 @@
 #include "Code/input/InputDevices.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/scene/AnimLibrary.h"
+#include "Code/scene/ModelDefStore.h"
 #include "Code/peds/PlayerPedEntity.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/scene/SgFrame.h"
@@ -81,6 +83,21 @@ void ExpectMatrix(const SgMatrix& want, const SgFrame* frame, const char* what)
 constexpr SgV3d kX{1.0f, 0.0f, 0.0f};
 constexpr SgV3d kY{0.0f, 1.0f, 0.0f};
 constexpr SgV3d kZ{0.0f, 0.0f, 1.0f};
+
+// A bicycle's rider group is the group drawing on the model's animation block, kept within the bicycle groups 7..9.
+TEST_F(BicycleEntityTest, TheRiderGroupIsTheGroupOfTheModelsAnimationBlock)
+{
+    struct Case {
+        const char* block;
+        int32_t group;
+    } const cases[] = {{"bmx", 7}, {"mtb", 8}, {"choppa", 9}, {"bikes", 7}};
+    FrameListCarDef& def = static_cast<FrameListCarDef&>(*CModelDefStore::ms_models[kBikeModel]);
+    for (const Case& c : cases) {
+        def.animFileIndex = CAnimLibrary::RegisterBlock(c.block);
+        EXPECT_EQ(NewBicycle()->riderState.animGroup, c.group) << c.block;
+    }
+    def.animFileIndex = -1;
+}
 
 TEST_F(BicycleEntityTest, KindAnimGroupAndWheelBase)
 {

@@ -2,11 +2,29 @@
 
 #include <cmath>
 
+#include "Code/scene/AnimLibrary.h"
 #include "tests/Code/vehicles/MotorbikeTestWorld.h"
 
 namespace {
 
 class MotorbikeEntityTest : public MotorbikeTestWorld {};
+
+// The rider's animation group is the group drawing on the model's animation block, kept within the motorbike
+// groups 2..6.
+TEST_F(MotorbikeEntityTest, TheRiderGroupIsTheGroupOfTheModelsAnimationBlock)
+{
+    struct Case {
+        const char* block;   // null: the model names none
+        int32_t group;
+    } const cases[] = {{"bikev", 3}, {"biked", 5}, {"wayfarer", 6}, {"choppa", 2}, {nullptr, 2}};
+    FrameListCarDef& def = BikeModel();
+    for (const Case& c : cases) {
+        def.animFileIndex = c.block ? CAnimLibrary::RegisterBlock(c.block) : -1;
+        CMotorbikeEntity* bike = NewBike();
+        EXPECT_EQ(bike->riderState.animGroup, c.group) << (c.block ? c.block : "none");
+    }
+    def.animFileIndex = -1;
+}
 
 TEST_F(MotorbikeEntityTest, ConstructionBuildsWheelLinesAndSwingArmFromTheFrames)
 {
@@ -27,7 +45,7 @@ TEST_F(MotorbikeEntityTest, ConstructionBuildsWheelLinesAndSwingArmFromTheFrames
         EXPECT_EQ(bike->physicsClass, 9);
         EXPECT_EQ(bike->vehicleKind, 9);
         EXPECT_EQ(bike->GetStatus(), VEHICLE_STATUS_TRAFFIC);
-        EXPECT_EQ(bike->riderState.animGroup, 2);   // the record's group lies outside 2..6
+        EXPECT_EQ(bike->riderState.animGroup, 2);   // the model names no animation block
         EXPECT_FLOAT_EQ(bike->m_centreOfMass.y, 0.05f);
         EXPECT_FLOAT_EQ(bike->m_centreOfMass.z, 0.1f);
         EXPECT_FLOAT_EQ(bike->m_airResistance, 5.0f * 0.5f / 1000.0f);

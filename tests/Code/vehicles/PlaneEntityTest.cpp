@@ -185,6 +185,26 @@ TEST_F(PlaneTest, ACollisionLeavesOneHealthPointAndThenWrecks)
     EXPECT_FLOAT_EQ(proof->health, 1000.0f);
 }
 
+TEST_F(PlaneTest, TheControlStepsCollisionRecordAndACrushDamageThePlane)
+{
+    // The control step hands over its collision record as weapon type 49 with no impulse of its own.
+    CPlaneEntity* p = NewPlane(50.0f);
+    p->SetStatus(VEHICLE_STATUS_PLAYER);
+    p->health = 100.0f;
+    p->m_damageImpulse = 100.0f;
+    p->ApplyImpactDamage(0, nullptr, p->GetPosition(), CVec3(0, 0, 1), 49, 0.0f);
+    EXPECT_FLOAT_EQ(p->health, 50.0f);
+
+    // A crush (type 49 with an impulse) counts as a collision too.
+    p->m_damageImpulse = 0.0f;
+    p->ApplyImpactDamage(0, nullptr, p->GetPosition(), CVec3(0, 0, 1), 49, 40.0f);
+    EXPECT_FLOAT_EQ(p->health, 30.0f);
+
+    // An empty record does nothing.
+    p->ApplyImpactDamage(0, nullptr, p->GetPosition(), CVec3(0, 0, 1), 49, 0.0f);
+    EXPECT_FLOAT_EQ(p->health, 30.0f);
+}
+
 TEST_F(PlaneTest, ThePlayersWreckMarksItsCrewAndAWindingEngineKeepsThePlaneAwake)
 {
     // The player's plane: its driver and passengers are marked for the fatal crash; an AI plane spins first.
@@ -650,6 +670,27 @@ TEST_F(PlaneTest, TheHoverPadShowsNoTurningWheelsAndItsLiftStiffensTheSprings)
     other->throttleControl = 1.0f;
     other->ProcessWheels();
     EXPECT_GT(other->moveSpeed.z, 0.0f);
+}
+
+TEST_F(PlaneTest, TheHoverPadGripsFourTimesHarderWhileItsLiftIsOff)
+{
+    KindModel(CPlaneEntity::kHoverPadModel, 4);
+    const float base = 1.0f * 0.004f * 0.25f;   // traction 1.0 of the shared handling
+    struct Case {
+        int32_t model;
+        float lift;
+        float traction;
+    } const cases[] = {
+        {CPlaneEntity::kHoverPadModel, 0.0f, base * 4.0f},
+        {CPlaneEntity::kHoverPadModel, 0.5f, base},
+        {CPlaneEntity::kHoverPadModel, -0.5f, base},
+        {kPlaneModel, 0.0f, base},
+    };
+    for (const Case& c : cases) {
+        CPlaneEntity* p = NewPlane(0.0f, c.model);
+        p->throttleControl = c.lift;
+        EXPECT_FLOAT_EQ(p->ComputeDriveLimits(0.0f, 0).traction, c.traction) << c.model << " lift " << c.lift;
+    }
 }
 
 TEST_F(PlaneTest, ThePadsLatchedFlightInputHoldsWhileTheRudderOrThrottleIsSet)

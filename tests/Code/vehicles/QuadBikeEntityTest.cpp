@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "Code/Core/TrackedRef.h"
+#include "Code/input/ControlPad.h"
+#include "Code/input/InputDevices.h"
 #include "Code/vehicles/QuadBikeEntity.h"
+#include "testkit/InputFakes.h"
 #include "tests/Code/vehicles/CarKindTestWorld.h"
 
 namespace {
@@ -201,6 +205,58 @@ TEST_F(QuadBikeTest, ThePlayersRiderLeansWithThePadAndStopsWhenHeCannotRide)
     EXPECT_EQ(quad->brakePedal, 1.0f);
     EXPECT_EQ(Pitch(quad), 0.0f);
 
+    quad->driver = nullptr;
+    delete rider;
+}
+
+// In the air only a keyboard lets the pointer's movement stand in for a small steer; a controller does not.
+TEST_F(QuadBikeTest, ThePointerSteersAnAirborneQuadOnlyFromAKeyboard)
+{
+    CPedEntity* rider = Player();
+    const float savedPointer = CControlPad::pointerDeltaX;
+    CControlPad::pointerDeltaX = 400.0f;
+    struct Case {
+        int32_t deviceKind;
+        float roll;   // turn speed about the forward axis
+    } const cases[] = {{1, 0.0f}, {0, 0.0f}, {2, 1.5f * 0.0015f}};
+    for (const Case& c : cases) {
+        auto* device = new testkit::FakeInputDevice(c.deviceKind);
+        CInputDevices::handler[0] = device;
+        CQuadBikeEntity* quad = Quad();
+        quad->driver = rider;
+        Wheels(quad, false, false);
+        uint32_t bits = 0;
+        quad->ProcessDriverControl(&bits);
+        EXPECT_NEAR(std::fabs(Roll(quad)), c.roll, 1e-7f) << "device kind " << c.deviceKind;
+        quad->driver = nullptr;
+        CInputDevices::handler[0] = nullptr;
+        delete device;
+    }
+    CControlPad::pointerDeltaX = savedPointer;
+    delete rider;
+}
+
+// The player's driver control drops the quad's registrations whose pointer was overwritten without untracking.
+TEST_F(QuadBikeTest, PlayerDriverControlDropsStaleRegistrations)
+{
+    CPedEntity* rider = Player();
+    CQuadBikeEntity* quad = Quad();
+    quad->driver = rider;
+    CWorldEntity* kept = quad->TrackPointer(&kept);
+    CWorldEntity* stale = quad->TrackPointer(&stale);
+    stale = nullptr;
+    auto registered = [quad](CWorldEntity** slot) {
+        for (const CTrackedRef* r = quad->m_trackedRefs; r; r = r->next)
+            if (r->slot == slot)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(registered(&stale));
+    uint32_t bits = 0;
+    quad->ProcessDriverControl(&bits);
+    EXPECT_FALSE(registered(&stale));
+    EXPECT_TRUE(registered(&kept));
+    quad->UntrackPointer(&kept);
     quad->driver = nullptr;
     delete rider;
 }

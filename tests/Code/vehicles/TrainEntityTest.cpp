@@ -23,6 +23,7 @@
 #include "Code/paths/CarDoorAccess.h"
 #include "Code/tasks/ReachPointTasks.h"
 #include "Code/tasks/TaskLists.h"
+#include "Code/vehicles/Buoyancy.h"
 #include "Code/vehicles/TrainEntity.h"
 #include "Code/vehicles/TrainService.h"
 #include "Code/vehicles/TrainTracks.h"
@@ -483,6 +484,36 @@ TEST_F(TrainTest, AFastPlayerTrainDerailsOnASharpBend)
         delete player;
         CTrainService::DeleteTrain(lead);
     }
+}
+
+// Water up to the middle of a carriage standing on the track (its box spans 1 below to 2 above its centre).
+bool TrainSea(float, float, float, bool, float* h)
+{
+    *h = 2.0f;
+    return true;
+}
+bool TrainSeaNormal(float x, float y, float z, bool deep, float* h, CVec3* n)
+{
+    *n = CVec3(0.0f, 0.0f, 1.0f);
+    return TrainSea(x, y, z, deep, h);
+}
+
+// A derailed carriage in the water is lifted: the buoyancy pushes its move speed up as well as turning it.
+TEST_F(TrainTest, ADerailedCarriageInTheWaterFloatsUp)
+{
+    CBuoyancy::ms_water = {TrainSea, TrainSeaNormal};
+    CTrainEntity* lead = Train(6, 300.0f);
+    lead->trainFlags |= CTrainEntity::kFlagDerailed;
+    lead->m_physicalFlags &= ~PHYS_FIXED;
+    lead->m_physicalFlags |= PHYS_AFFECTED_BY_GRAVITY;
+    lead->buoyancyConstant = lead->m_mass * 0.008f * 10.0f;
+    lead->moveSpeed = CVec3(0.0f, 0.0f, 0.0f);
+    lead->turnSpeed = CVec3(0.0f, 0.0f, 0.0f);
+    lead->ControlStep();
+    EXPECT_TRUE(lead->m_physicalFlags & PHYS_TOUCHING_WATER);
+    EXPECT_GT(lead->moveSpeed.z, 0.0f) << "the lift outweighs gravity";
+    CBuoyancy::ms_water = CBuoyancyWater::Defaults();
+    CTrainService::DeleteTrain(lead);
 }
 
 TEST_F(TrainTest, ARoofOverAnyCarriageKeepsAFastTrainOnTheRails)
