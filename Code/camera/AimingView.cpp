@@ -188,11 +188,7 @@ void CCameraView::ProcessAimingView(const CVec3& point)
 
     // 4. First frame.
     if (first) {
-        CGameCamera::crouchOffset[0] = CGameCamera::crouchOffset[1] = 0.0f;
-        if (IsCrouched(ped)) {
-            CGameCamera::crouchOffset[0] = ped->moveSpeed.LengthSquared() > 0.000001f ? -0.2f : -0.7f;
-            CGameCamera::crouchOffset[1] = -0.35f;
-        }
+        CGameCamera::SetCrouchOffsets(ped);
         periodicTick = true;
         aimFreeLook = true;
         aimIdleTime = 60000;

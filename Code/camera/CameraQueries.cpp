@@ -17,8 +17,6 @@
 using namespace CameraMath;
 
 namespace {
-constexpr int32_t kCrouchTaskType = 415;
-
 float HeadingOfForward(CWorldEntity* e)
 {
     const CVec3& f = e->GetFullMatrix().forward;
@@ -409,8 +407,8 @@ void CGameCamera::SetCrouchOffsets(const CPedEntity* ped)
     crouchOffset[1] = 0.0f;
     if (!ped || !ped->mind || !ped->HasPedFlag(PED_FLAG_CROUCHING))
         return;
-    const CTask* task = ped->mind->taskManager.FindCurrentTaskOfType(kCrouchTaskType);
-    if (!task || static_cast<const CTaskSimpleCrouch*>(task)->finishing)
+    const CTaskSimpleCrouch* crouch = ped->mind->CrouchTask(false);
+    if (!crouch || crouch->finishing)
         return;
     crouchOffset[0] = ped->moveSpeed.Length() > 0.001f ? -0.2f : -0.7f;
     crouchOffset[1] = -0.35f;

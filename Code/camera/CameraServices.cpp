@@ -335,9 +335,9 @@ bool CCameraView::GunnerFollowYaw(const CVec3& point, float angle)
     if (!anyLook && lookSide != 3)
         CGameCamera::alignBehindTarget = true;
     const bool active = this == &CGameCamera::ActiveView();
-    CPlayerRecord& player = CPlayerRecord::Get(-1);
-    const bool aircraft = player.IsRemoteControlActive() ||
-                          (IsVehicle(targetEntity) && (vehicle->physicsClass == 3 || vehicle->physicsClass == 4));
+    // The player in a helicopter or a plane, or flying a remote-controlled aircraft.
+    CVehicleEntity* playerVehicle = CPlayerRecord::GetVehicle(-1, false);
+    const bool aircraft = (playerVehicle && playerVehicle->Flies()) || (pad && pad->IsFlyingRemoteAircraft());
     if ((active && (aircraft || CGameCamera::alignBehindTarget || CGameCamera::alignToHeading ||
                     CGameCamera::realignedThisFrame)) ||
         gunnerTurning) {

@@ -244,11 +244,7 @@ void CCameraView::ProcessFollowPed(const CVec3& point, bool hardReset)
             t = ped->GetPosition();
             t.z += row[0];
         }
-        CGameCamera::crouchOffset[0] = CGameCamera::crouchOffset[1] = 0.0f;
-        if (IsCrouched(ped)) {
-            CGameCamera::crouchOffset[0] = ped->moveSpeed.LengthSquared() <= 0.000001f ? -0.7f : -0.2f;
-            CGameCamera::crouchOffset[1] = -0.35f;
-        }
+        CGameCamera::SetCrouchOffsets(ped);
         recentreLatched = false;
         periodicTick = true;
         if (!CGameCamera::zoneViewEnded && !hardReset) {

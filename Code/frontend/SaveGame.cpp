@@ -537,7 +537,9 @@ void CSaveGame::AfterLoad()
     // that the zone wants.
     CPedSpawner::UpdateArea();
     CResourceStreamer::UpdateGangModels();
+    // The gang wars start over: no fight, no attack and no list of zones a mission allowed (a save keeps none).
     CGangWarManager::EndAll(false);
+    CGangWarManager::ClearAllowedZones();
     CZoneMap::UpdateTerritoryColours(false);
 }
 

@@ -143,8 +143,8 @@ void CTripSkip::Update()
     }
     if ((state == kOffered || state == kVehicleOffer) && now > startTime + static_cast<int32_t>(kOfferTimeMs))
         state = kNone;
-    // The skip button takes a standing offer.
-    if ((state == kOffered || state == kVehicleOffer) && CTouchControls::IsWidgetReleased(kSkipWidget, nullptr, 3))
+    // The skip button shows while the skip is available (the query enables it) and takes the offer.
+    if (IsAvailable() && CTouchControls::IsWidgetReleased(kSkipWidget, nullptr, 3))
         Take();
     if (state == kSkipping && now > startTime) {
         CFrameClock::BeginLongOperation();

@@ -429,7 +429,7 @@ int8_t CScriptThread::HandleOpcodeBlock08(int32_t op)
         if (isMission)
             CMissionCleanupList::Remove(handle, 2);
         CPedEntity* ped = CEntityPools::PedFromHandle(handle);
-        if (!ped || CScriptEngine::IsPedDead(ped) || ped->creatorKind != PED_CREATOR_MISSION)
+        if (!ped || ped->creatorKind != PED_CREATOR_MISSION)
             return 0;
         if (ped->IsInVehicle()) {
             CScriptEngine::DeletePed(ped);

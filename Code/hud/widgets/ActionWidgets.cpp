@@ -303,8 +303,9 @@ CTouchResponseRegion::CTouchResponseRegion(const CLayoutPosition& layout)
 void CTouchResponseRegion::Update()
 {
     CTouchRegion::Update();
+    // The Replay widget's first hide byte is this area's, the second the gang panel's.
     if (auto* replay = dynamic_cast<CReplayWidget*>(CTouchControls::widgets[kReplayWidget]))
-        replay->hidden[1] = isEnabled;
+        replay->hidden[0] = isEnabled;
     CPedEntity* ped = CPlayerRecord::GetPed(-1);
     if (!isEnabled || !ped)
         return;

@@ -182,6 +182,35 @@ TEST_F(CameraServicesTest, GunnerYawStopsWithinTwoDegrees)
     CGameCamera::ReleaseEntity(view.targetEntity);
 }
 
+// A player flying a helicopter or a plane gets the wanted yaw at once; in a car the view eases towards it.
+TEST_F(CameraServicesTest, GunnerYawSnapsForAnAircraft)
+{
+    CVehicleEntity* vehicle = Place<CVehicleEntity>(0.0f, 0.0f, 0.0f);
+    loose.push_back(vehicle);
+    vehicle->moveSpeed = CVec3(0.0f, 0.5f, 0.0f);   // wanted yaw -pi/2
+    CPedEntity* ped = AddPlayer(0, CVec3(0.0f, 0.0f, 0.0f));
+    ped->vehicle = vehicle;
+    ped->SetPedFlag(PED_FLAG_IN_VEHICLE, true);
+    CGameCamera::activeView = 0;
+    CCameraView& view = CGameCamera::views[0];
+    CGameCamera::SetEntity(view.targetEntity, vehicle);
+    view.lookSide = 3;
+    for (const int32_t kind : {0, 3, 4}) {
+        vehicle->vehicleKind = kind;
+        view.heading = 0.0f;
+        view.headingSpeed = 0.0f;
+        view.gunnerTurning = false;
+        view.source = CVec3(6.0f, 0.0f, 2.0f);
+        view.GunnerFollowYaw(CVec3(0, 0, 0), 0.0f);
+        if (kind == 0)
+            EXPECT_GT(std::fabs(Wrap(-kPi / 2.0f - view.heading)), 1.0f) << kind;
+        else
+            EXPECT_NEAR(Wrap(-kPi / 2.0f - view.heading), 0.0f, 1e-5f) << kind;
+    }
+    ped->vehicle = nullptr;
+    CGameCamera::ReleaseEntity(view.targetEntity);
+}
+
 TEST_F(CameraServicesTest, SphereDistanceAhead)
 {
     CCameraView& view = CGameCamera::views[0];

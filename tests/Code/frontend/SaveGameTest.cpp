@@ -18,6 +18,7 @@
 #include "Code/frontend/SaveGame.h"
 #include "Code/frontend/SerialStream.h"
 #include "Code/frontend/SimpleVariables.h"
+#include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/hud/ScreenMessages.h"
 #include "Code/hud/TextTable.h"
@@ -230,9 +231,13 @@ TEST_F(SaveGameTest, ASaveIsTheFormatAndLoadsBackInOrder)
     CPedSpawner::zoneRecord = nullptr;
     CPedSpawner::timeSlot = -1;
     CSaveGame::worldReady[0] = CSaveGame::worldReady[1] = 0;
+    // A gang-war zone list of the game left behind; a save game keeps none.
+    CGangWarManager::allowedZones[0] = 0;
+    CGangWarManager::allowedZoneCount = 1;
     bool rejected = true;
     ASSERT_TRUE(CSaveGame::Load(&rejected));
     EXPECT_FALSE(rejected);
+    EXPECT_EQ(CGangWarManager::allowedZoneCount, 0);
     EXPECT_EQ(Fakes::readOrder, Range(1, 28));
     EXPECT_TRUE(Fakes::mismatched.empty());
     EXPECT_EQ(CSaveGame::loadVersion, 4);

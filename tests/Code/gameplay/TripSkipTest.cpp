@@ -7,6 +7,8 @@
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/gameplay/TripSkip.h"
+#include "Code/hud/TouchControls.h"
+#include "Code/hud/widgets/ButtonWidgets.h"
 #include "Code/input/ControlPad.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/streaming/ResourceStreamer.h"
@@ -163,6 +165,20 @@ TEST_F(TripSkipTest, AvailabilityByVehicleKindRequiredVehicleAreaAndFade)
     CTripSkip::Offer(true, v, false, 500.0f, 0.0f, 0.0f, 0.0f);
     EXPECT_TRUE(CTripSkip::IsAvailable());
     UntrackRef(CTripSkip::requiredVehicle);
+}
+
+// The skip button shows only while the skip can be taken: an offer for the road stands on foot without it.
+TEST_F(TripSkipTest, TheSkipButtonShowsOnlyWhileTheSkipIsAvailable)
+{
+    CTouchButton button(nullptr, CLayoutPosition{0.0f, 0.0f, 10.0f, 10.0f}, 1, 0x2004, 41);
+    CTouchControls::widgets[41] = &button;
+    CTripSkip::Offer(false, nullptr, false, 500.0f, 0.0f, 0.0f, 0.0f);
+    Step(20);
+    EXPECT_EQ(button.isEnabled, 0) << "on foot";
+    Drive(0);
+    Step(20);
+    EXPECT_EQ(button.isEnabled, 1) << "in a car";
+    CTouchControls::widgets[41] = nullptr;
 }
 
 TEST_F(TripSkipTest, ATakenSkipMovesTheVehicleAdvancesTheClockAndFadesBackIn)

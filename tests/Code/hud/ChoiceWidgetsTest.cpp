@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Code/hud/widgets/ActionWidgets.h"
 #include "Code/hud/widgets/ChoiceWidgets.h"
 #include "Code/hud/widgets/ReplayWidget.h"
 #include "testkit/Im2DRecording.h"
@@ -214,6 +215,31 @@ TEST_F(ChoiceWidgetsTest, GangPanelPlacesAndHidesButtons)
     CTouchControls::IsWidgetTouched(106, nullptr, 2);
     Frame();
     EXPECT_EQ(CTouchControls::widgets[106]->isEnabled, 1);
+}
+
+// The gang panel and the character tap area each hide the Replay button through a hide byte of their own: the
+// area updating after the panel does not show the button again while the panel is up.
+TEST_F(ChoiceWidgetsTest, GangPanelAndTapAreaHideTheReplayButtonEachOnTheirOwn)
+{
+    auto* replay = Place(159, new CReplayWidget({600.0f, 40.0f, 20.0f, 20.0f}));
+    for (int32_t id = 106; id <= 111; ++id)
+        Place(id, new CTouchButton("hud_x", CLayoutPosition{100.0f, 100.0f, 10.0f, 10.0f}, 0, 0, 0));
+    Place(105, new CTouchGangPanel({320.0f, 224.0f, 100.0f, 50.0f}));
+    Place(157, new CTouchResponseRegion({320.0f, 224.0f, 100.0f, 100.0f}));
+    Frame();
+    EXPECT_FALSE((replay->hidden[0] || replay->hidden[1]));
+
+    CTouchControls::IsWidgetTouched(108, nullptr, 2);
+    Frame();
+    EXPECT_TRUE((replay->hidden[0] || replay->hidden[1])) << "the gang panel shows";
+
+    Frame();
+    Frame();
+    EXPECT_FALSE((replay->hidden[0] || replay->hidden[1]));
+
+    CTouchControls::IsWidgetTouched(157, nullptr, 2);
+    Frame();
+    EXPECT_TRUE((replay->hidden[0] || replay->hidden[1])) << "the tap area is up";
 }
 
 // The alphas of the four-vertex draws that cover exactly a rectangle, in order.

@@ -338,6 +338,23 @@ TEST_F(Sc8CommandsTest, LettingAMissionPedGo)
         EXPECT_FALSE(Listed(h, 2));
 }
 
+// A mission ped that lies dead is let go like a living one: it becomes a random ped the population may remove, and
+// leaves the mission ped count.
+TEST_F(Sc8CommandsTest, LettingADeadMissionPedGo)
+{
+    CPedEntity* body = Ped(4, CVec3(4.0f, 4.0f, 3.0f));
+    body->SetCreatorKind(PED_CREATOR_MISSION);
+    body->pedState = PED_DEAD;
+    CPedSpawner::scriptCount = 2;
+    ScriptCode code;
+    code.Label("s").Op(847).Int(Handle(body));
+    Run(code, true);
+    ExpectNoScriptError();
+    EXPECT_EQ(body->creatorKind, PED_CREATOR_RANDOM);
+    EXPECT_TRUE(body->HasPedFlag(PED_FLAG_REMOVE_WHEN_UNSEEN));
+    EXPECT_EQ(CPedSpawner::scriptCount, 1);
+}
+
 // Deleting a seated ped frees its seat: a driver leaves the car abandoned, a drive mission 5 becomes 1 and a police
 // driver's car stops counting as police; a passenger leaves its seat.
 TEST_F(Sc8CommandsTest, DeletingASeatedPedFreesItsSeat)
