@@ -246,8 +246,12 @@ std::string SampleEffectsFile()
         s.emitters = {e};
         systems.push_back(s);
     }
-    // The fires of the three strengths: flames rising from a patch that grows with the strength.
-    const float kFireSizes[3] = {0.4f, 0.8f, 1.4f};
+    // The fires of the three strengths: flames rising from a patch that grows with the strength. A fire sets a
+    // player alight only when his centre, about a unit above the ground, comes within 1.1 of it: the weakest fire,
+    // the one the script keeps, is drawn no wider than that, its flames rising straight from a small patch.
+    const float kFireSizes[3] = {0.15f, 0.8f, 1.4f};
+    const float kFlameSizes[3] = {0.3f, 1.1f, 1.7f};
+    const float kFireCones[3] = {5.0f, 15.0f, 15.0f};
     const char* const kFireNames[3] = {"fire", "fire_med", "fire_large"};
     for (int i = 0; i < 3; i++) {
         const float size = kFireSizes[i];
@@ -260,7 +264,7 @@ std::string SampleEffectsFile()
         e.textures[0] = kSampleParticleTexture;
         e.fadeStart = 120.0f;
         e.fadeEnd = 150.0f;
-        e.modifiers.push_back(FxConstantModifier("FX_INFO_EMRATE_DATA:", 1, 25.0f * size / 0.4f));
+        e.modifiers.push_back(FxConstantModifier("FX_INFO_EMRATE_DATA:", 1, 25.0f * std::max(size, 0.4f) / 0.4f));
         FxModifierDef area = FxConstantModifier("FX_INFO_EMSIZE_DATA:", 7, 0.0f);
         for (int k = 1; k <= 4; k++)
             area.channels[static_cast<size_t>(k)].keys[0].second = k % 2 ? -size : size;
@@ -272,7 +276,7 @@ std::string SampleEffectsFile()
         up.channels[2].keys[0].second = 1.0f;
         e.modifiers.push_back(up);
         FxModifierDef cone = FxConstantModifier("FX_INFO_EMANGLE_DATA:", 2, 0.0f);
-        cone.channels[1].keys[0].second = 15.0f;
+        cone.channels[1].keys[0].second = kFireCones[i];
         e.modifiers.push_back(cone);
         FxModifierDef life = FxConstantModifier("FX_INFO_EMLIFE_DATA:", 2, 0.9f);
         life.channels[1].keys[0].second = 0.2f;
@@ -283,7 +287,7 @@ std::string SampleEffectsFile()
         for (size_t k = 0; k < 4; k++)
             colour.channels[k].keys = {{0.0f, born[k]}, {1.0f, dying[k]}};
         e.modifiers.push_back(colour);
-        FxModifierDef flame = FxConstantModifier("FX_INFO_SIZE_DATA:", 4, size + 0.3f);
+        FxModifierDef flame = FxConstantModifier("FX_INFO_SIZE_DATA:", 4, kFlameSizes[i]);
         flame.channels[2].keys[0].second = 0.2f;
         flame.channels[3].keys[0].second = 0.2f;
         e.modifiers.push_back(flame);
@@ -781,8 +785,10 @@ std::string SampleStatMessagesText()
 
 std::string CarColoursText()
 {
-    return TextLines({"# the colour table: red, green, blue", "col", "0, 0, 0", "245, 245, 245", "40, 70, 160",
-                      "170, 30, 30", "120, 120, 125", "230, 190, 40", "40, 110, 60", "end",
+    const uint8_t* teal = kSampleMissionCarColour;
+    return TextLines({"# the colour table: red, green, blue (the last is the mission car's alone)", "col", "0, 0, 0",
+                      "245, 245, 245", "40, 70, 160", "170, 30, 30", "120, 120, 125", "230, 190, 40", "40, 110, 60",
+                      std::to_string(teal[0]) + ", " + std::to_string(teal[1]) + ", " + std::to_string(teal[2]), "end",
                       "# each car's colour pairs", "car", std::string(SampleCarModel().name) + ", 2,1, 3,1, 5,0, 6,1",
                       "end"});
 }
@@ -1690,7 +1696,7 @@ ScriptCode SampleMission(const SampleScript& script)
 
 } // namespace
 
-SampleScript SampleMainScript()
+SampleScript SampleMainScript(bool testRectangle)
 {
     ScriptFile file;
     file.globalBytes = 64;
@@ -1724,6 +1730,8 @@ SampleScript SampleMainScript()
     const int32_t car = SampleCarModel().id;
     file.main.Op(583).Int(car).Op(907);
     file.main.Op(165).Int(car).Float(kSampleCarAt[0]).Float(kSampleCarAt[1]).Float(-100.0f).Global(script.carVar);
+    // Painted in the colour no other car is given, so that the car the mission asks for is told from the others.
+    file.main.Op(553).Global(script.carVar).Int(kSampleMissionCarColourIndex).Int(1);
     // The pistol's pickup, one that comes back after it is taken: made by the script, so that every new game has it,
     // the first and one started from inside a game alike.
     file.main.Op(531).Int(kSampleWeaponModelId).Int(2).Float(kSamplePickup[0]).Float(kSamplePickup[1])
@@ -1735,13 +1743,16 @@ SampleScript SampleMainScript()
     // The mission's start marker on the radar.
     const float* marker = kSampleMissionMarker;
     file.main.Op(394).Float(marker[0]).Float(marker[1]).Float(-100.0f).Global(script.startBlipVar);
-    // The draw queues are emptied every frame, so the rectangle below is queued afresh each time.
-    file.main.Op(1008).Int(1);
+    // The draw queues are emptied every frame, so the test's rectangle below is queued afresh each time.
+    if (testRectangle)
+        file.main.Op(1008).Int(1);
     file.main.Label("loop").Op(8).Global(script.frameVar).Int(1);
-    file.main.Op(910).Float(kSampleScriptRect[0]).Float(kSampleScriptRect[1]).Float(kSampleScriptRect[2])
-        .Float(kSampleScriptRect[3]);
-    for (uint8_t c : kSampleScriptRectColour)
-        file.main.Int(c);
+    if (testRectangle) {
+        file.main.Op(910).Float(kSampleScriptRect[0]).Float(kSampleScriptRect[1]).Float(kSampleScriptRect[2])
+            .Float(kSampleScriptRect[3]);
+        for (uint8_t c : kSampleScriptRectColour)
+            file.main.Int(c);
+    }
     // No mini-game here has the dive button (touch widget 33). It answers to the attack binding, so while it exists
     // on foot every release of a keyboard's, mouse's or controller's fire button is a jump: it is taken away, on
     // every pass so that a loaded game loses it too.
@@ -2180,8 +2191,7 @@ bool WriteAll(const std::string& dataFolder, uint64_t seed, std::string* error)
         if (!text(name, comment))
             return fail(name);
 
-    const SampleScript script = SampleMainScript();
-    if (WriteFile(Join(dataFolder, kSampleScriptFile), script.bytes.data(), script.bytes.size()).empty())
+    if (!WriteSampleMainScript(dataFolder, false))
         return fail("main script");
 
     // The icon: an orange block on green ground under a dusk sky, inside a white frame.
@@ -2310,6 +2320,12 @@ std::vector<uint8_t> SampleSplashPixels()
             p[3] = 255;
         }
     return pixels;
+}
+
+bool WriteSampleMainScript(const std::string& dataFolder, bool testRectangle)
+{
+    const SampleScript script = SampleMainScript(testRectangle);
+    return !WriteFile(Join(dataFolder, kSampleScriptFile), script.bytes.data(), script.bytes.size()).empty();
 }
 
 bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string* error)

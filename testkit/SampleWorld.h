@@ -32,8 +32,11 @@ struct SampleInstance {
 constexpr float kSampleStart[3] = {0.0f, -60.0f, 1.0f};
 // The sound zone id of the box around the start (its ambient track is testkit::kSampleAmbientTrack).
 constexpr int32_t kSampleStartZoneId = 8;
-// Where the main script parks the car: a few metres left of the start, outside the start view.
+// Where the main script parks the car: a few metres left of the start, outside the start view. It is painted in the
+// colour table's entry kSampleMissionCarColourIndex, which no other car is given.
 constexpr float kSampleCarAt[2] = {-6.0f, -61.0f};
+constexpr int32_t kSampleMissionCarColourIndex = 7;
+constexpr uint8_t kSampleMissionCarColour[3] = {20, 190, 180};
 // Where the main script starts its fire (kept by the script, spreading to nothing): a few metres right of the start,
 // on the ground.
 constexpr float kSampleFireAt[3] = {6.0f, -57.0f, 0.0f};
@@ -145,8 +148,8 @@ bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string*
 // global `playerVar`, his ped in `playerPedVar`), puts the camera behind him, parks a car (global `carVar`), makes the
 // pistol's pickup at kSamplePickup (`pickupVar`), starts a fire at kSampleFireAt (its handle in global `fireVar`), puts
 // a blip on the mission's start marker (`startBlipVar`), then adds 1 to global `frameVar`, queues a filled rectangle
-// (kSampleScriptRect, kSampleScriptRectColour), takes away the touch dive button no part of the sample world uses
-// (widget 33) and waits 0, every frame. While no mission runs
+// (kSampleScriptRect, kSampleScriptRectColour) in the tests' variant only, takes away the touch dive button no part of
+// the sample world uses (widget 33) and waits 0, every frame. While no mission runs
 // (`onMissionVar`, the game's on-mission variable, is 0) and the mission is not passed (`passedVar`), the loop draws
 // the start marker; the player standing in it on foot starts mission 0. While no mission runs the loop also draws the
 // save point (kSampleSavePoint): the player stepping into it on foot opens the save page, once a visit
@@ -196,13 +199,17 @@ constexpr const char* kSampleMissionFailedText = "M_FAIL";
 // marker, facing the marker.
 constexpr float kSampleHospital[4] = {0.0f, -64.0f, 1.0f, 180.0f};
 constexpr int32_t kSampleScriptHours = 13;
-// The rectangle the main script draws every frame: centre x, y and width, height on the 640 x 448 script screen, and
-// its colour (red, green, blue, alpha). It stands at the left of the view below the radar and above the on-foot
-// controls, clear of every HUD item, with the world around it.
+// The rectangle the tests' variant of the main script draws every frame: centre x, y and width, height on the
+// 640 x 448 script screen, and its colour (red, green, blue, alpha). It stands at the left of the view below the radar
+// and above the on-foot controls, clear of every HUD item, with the world around it. The world a player starts has
+// no rectangle.
 constexpr float kSampleScriptRect[4] = {80.0f, 180.0f, 40.0f, 40.0f};
 constexpr uint8_t kSampleScriptRectColour[4] = {255, 0, 255, 255};
-SampleScript SampleMainScript();
+SampleScript SampleMainScript(bool testRectangle = false);
 constexpr const char* kSampleScriptFile = "data/script/mainV1.scm";
+// Writes the main script into the data folder (WriteSampleWorld writes the one without the rectangle); false when
+// the file cannot be written.
+bool WriteSampleMainScript(const std::string& dataFolder, bool testRectangle);
 // The streamed-script archive with one script, named in the main script's streamed-script directory.
 constexpr const char* kSampleStreamedArchive = "DATA\\SCRIPT\\SCRIPT.IMG";
 constexpr const char* kSampleStreamedArchiveFile = "data/script/SCRIPTV1.IMG";

@@ -145,7 +145,7 @@ void CCameraView::ProcessAimingView(const CVec3& point)
     const float aspect = screenAspectRatio;
     float oh, op;
     if (firearm) {
-        const float t = std::tan(fov / 2.0f * kDegrees);
+        const float t = CrosshairTangent(fov);
         oh = std::atan(t * (cx - 0.5f) * 2.0f);
         op = std::atan(t * (0.5f - cy) * 2.0f / aspect);
         meleeLookBlend = 0.0f;
@@ -434,7 +434,7 @@ void CCameraView::ProcessAimingView(const CVec3& point)
         }
         if (ped->playerData) {
             const CCameraView& active = CGameCamera::ActiveView();
-            const float t = std::tan(active.fov / 2.0f * kDegrees);
+            const float t = CrosshairTangent(active.fov);
             ped->playerData->secondStoredAngle = -(active.pitch + std::atan(t * (0.5f - cy) * 2.0f / aspect));
         }
     }

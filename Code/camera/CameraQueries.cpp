@@ -111,7 +111,8 @@ uint32_t CGameCamera::GetCutsceneCameraDuration()
 bool CGameCamera::GetCrosshairAimLine(CVec3& start, CVec3& end, float range, float x, float y, float z)
 {
     const CCameraView& v = ActiveView();
-    const float t = std::tan(v.fov * 0.5f * 3.14159265f / 180.0f);
+    // The line runs through the crosshair as drawn, on a screen that is drawn wider than the view's own field.
+    const float t = CrosshairTangent(v.fov);
     const float cx = crosshairPosition[0];
     const float cy = crosshairPosition[1];
     start = v.source;

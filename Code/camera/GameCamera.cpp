@@ -1123,10 +1123,11 @@ bool CGameCamera::IsUnderwater() { return cameraUnderwaterFactor > 0.5f; }
 // ---------------------------------------------------------------------------------------------------------------
 // Field of view and sway
 
-void SetCameraFieldOfView(bool, float degrees)
-{
-    currentFieldOfView = degrees + 11.0f * (screenAspectRatio - 4.0f / 3.0f) / 0.44444f;
-}
+float DrawnFieldOfView(float degrees) { return degrees + 11.0f * (screenAspectRatio - 4.0f / 3.0f) / 0.44444f; }
+
+float CrosshairTangent(float viewFov) { return std::tan(DrawnFieldOfView(viewFov) * 0.5f * 3.14159265f / 180.0f); }
+
+void SetCameraFieldOfView(bool, float degrees) { currentFieldOfView = DrawnFieldOfView(degrees); }
 
 void SetScreenAspectRatio()
 {

@@ -900,6 +900,11 @@ inline int32_t vehicleZoomStep = 1;
 
 // The field of view in degrees, widened by 11 degrees from a 4:3 to a 16:9 screen. The flag has no effect.
 void SetCameraFieldOfView(bool flag, float degrees);
+// The field of view a view's `fov` is drawn with on this screen (the one SetCameraFieldOfView sets).
+float DrawnFieldOfView(float degrees);
+// Tangent of half the drawn field of view: the crosshair's offsets from the middle of the screen, times it, are the
+// directions it covers.
+float CrosshairTangent(float viewFov);
 // Render width over render height.
 void SetScreenAspectRatio();
 void SetCameraSway(float amount);

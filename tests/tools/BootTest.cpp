@@ -380,6 +380,8 @@ struct FrameProbe {
     int32_t preCreated = 0;
     bool fireEffect = false, fireTextured = false;
     size_t fireParticles = 0;
+    // The farthest a flame's centre was seen from the fire's, across the ground.
+    float flameReach = 0.0f;
     // A vehicle the parked-car spot of the placements made, and where it stands.
     bool parkedCarMade = false;
     CVec3 parkedCarPosition;
@@ -810,8 +812,14 @@ int32_t FrameRecorder(int32_t code, void* argument)
                     g_probe->fireEffect = true;
                     g_probe->fireTextured = fx->blueprint && fx->blueprint->primitiveCount > 0 &&
                                             fx->blueprint->emitters[0]->textures[0] != nullptr;
-                    g_probe->fireParticles =
-                        std::max(g_probe->fireParticles, testkit::FxTestEffects::ParticlesOf(fx).size());
+                    const std::vector<const CFxParticle*> flames = testkit::FxTestEffects::ParticlesOf(fx);
+                    g_probe->fireParticles = std::max(g_probe->fireParticles, flames.size());
+                    const CVec3 centre = CFireRegistry::fires[g_probe->fireIndex].position;
+                    for (const CFxParticle* flame : flames)
+                        if (!flame->local)
+                            g_probe->flameReach =
+                                std::max(g_probe->flameReach, std::hypot(flame->position.x - centre.x,
+                                                                         flame->position.y - centre.y));
                 }
             g_probe->runningFrames++;
             static const uint16_t frameVar = testkit::SampleMainScript().frameVar;
@@ -1063,6 +1071,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     testkit::TempFolders folders;
     std::string error;
     ASSERT_TRUE(testkit::WriteSampleWorld(folders.DataFolder(), testkit::kSampleSeed, &error)) << error;
+    // The tests' main script, which draws a rectangle to be looked for in the frame.
+    ASSERT_TRUE(testkit::WriteSampleMainScript(folders.DataFolder(), true));
     folders.Install();
     OsBundleIndexReset();
     // A settings file from an earlier run: the rows the start would choose on this machine, the music at 32.
@@ -1555,6 +1565,11 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     ASSERT_TRUE(probe.fireEffect) << "the fire burns without an effect";
     EXPECT_TRUE(probe.fireTextured) << "the flames did not find the particle texture";
     EXPECT_GT(probe.fireParticles, 5u) << "the fire shows no flames";
+    // The flames are drawn no wider than the fire burns: a player standing where they rise, his centre as high above
+    // the fire as at the start, is within the squared distance 1.2 that sets him alight.
+    const float standing = probe.playerPosition.z - fireAt.z;
+    ASSERT_LT(standing * standing, 1.2f);
+    EXPECT_LT(probe.flameReach, std::sqrt(1.2f - standing * standing)) << "flames drawn where the fire does not burn";
     // It made the pistol's pickup, the one pickup at its spot (the placements place none).
     EXPECT_EQ(probe.pickupsAtSpot, 1);
     EXPECT_TRUE(probe.pickupNamed) << "the script's pickup handle names no pickup at the spot";
@@ -1629,7 +1644,7 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     EXPECT_NEAR(dayScriptFrames, dayRunningFrames, 1) << "the script's frame counter";
 
     // The sample world's main script ran: its one thread waits inside the main loop, without a script error.
-    const testkit::SampleScript script = testkit::SampleMainScript();
+    const testkit::SampleScript script = testkit::SampleMainScript(true);
     EXPECT_TRUE(CScriptEngine::scriptLoaded);
     EXPECT_EQ(CScriptEngine::scriptErrorCount, 0u);
     ASSERT_NE(CScriptEngine::activeList, nullptr);

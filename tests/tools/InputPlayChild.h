@@ -174,7 +174,7 @@ inline Look LookAt(const Picture& p)
     look.dark = static_cast<double>(dark) / count;
     look.top /= static_cast<double>(std::max<int64_t>(topCount, 1));
     look.middle /= static_cast<double>(std::max<int64_t>(middleCount, 1));
-    // The health bar, the only strong red up there (the script's rectangle is magenta, the sky blue).
+    // The health bar, the only strong red up there (the sky is blue).
     for (int32_t y = 0; y < p.height / 4; ++y)
         for (int32_t x = p.width / 2; x < p.width; ++x) {
             const uint8_t* c = p.At(x, y);

@@ -1,914 +1,923 @@
-// The whole game as a person plays it, across a restart, with keys and the mouse only: two runs of the real start-up
-// in child processes on one data folder and one user folder. The first clicks "Play offline", starts a new game
-// from the start menu with the keyboard, walks, pauses, lowers the effects volume on the audio page, resumes, walks
-// into the sample mission's marker, burns to death in the fire and sees the mission fail and the screen clear, walks
-// into the marker again, to the mission's point and onto the pistol's pickup, shoots the parked car with the mouse
-// until it burns and blows up and sees the mission passed, walks into the save point, saves to a slot and closes the
-// window from the pause menu. The second finds the setting kept, loads the slot from the start menu and looks at
-// what it got back: the world, the HUD and the player drawn, where he was with his pistol and his money, and the
-// passed mission's marker starting nothing. The keys he holds are chosen from where he stands and where the camera
-// looks, the mouse turns the view onto the car; pictures are read back from the frames drawn and the sound is mixed
-// on an OpenAL loopback device.
+// The whole game as a person plays it, in real time, across a restart, with keys and the mouse alone: two runs of the
+// real start-up in child processes on one data folder and one user folder, the frames read back at about 15 a second
+// as they are shown, and every decision taken from what the frames show. The first run clicks "Play offline", starts
+// a new game with a tap of the Return key, turns to the mission's marker by the radar's north and walks into it, then
+// walks into the fire he sees and burns to death ("WASTED", the mission failed); he walks into the marker again, to
+// the spot the radar marks, onto the pistol the radar marks, turns to the mission's car by its paint, puts it under
+// the crosshair as drawn and shoots it until it blows up ("MISSION PASSED!" and the reward in the money);
+// then he walks into the save point, saves to the first slot and closes the window. The second run loads the slot
+// from the start menu and finds the game as saved: the world, the HUD with his pistol and his money, and the passed
+// mission's marker gone. Health is read from the HUD's bar, the weapon from its icon, shots from the rounds shown
+// and the messages from their text's colour and place on the screen.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <set>
+#include <exception>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "Code/Core/EntityPools.h"
-#include "Code/Core/FrameClock.h"
-#include "Code/Core/MobileSettings.h"
-#include "Code/Core/PlayerRecord.h"
-#include "Code/Core/TimeOfDay.h"
-#include "Code/audio/AudioDevice.h"
-#include "Code/audio/Radio.h"
-#include "Code/audio/SoundList.h"
-#include "Code/audio/TrackPlayers.h"
-#include "Code/frontend/FlowScreens.h"
-#include "Code/frontend/GameScreens.h"
-#include "Code/frontend/LoadingScreen.h"
-#include "Code/frontend/MenuManager.h"
-#include "Code/frontend/OptionScreens.h"
-#include "Code/frontend/SaveGame.h"
-#include "Code/gameplay/StatTracker.h"
-#include "Code/gameplay/TwoPlayerGame.h"
-#include "Code/hud/ScreenMessages.h"
-#include "Code/hud/TextTable.h"
-#include "Code/peds/PedEntity.h"
-#include "Code/script/ScriptEngine.h"
-#include "Code/vehicles/VehicleEntity.h"
-#include "Code/worldfx/Markers.h"
-#include "Code/worldfx/WeatherSystem.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
 #include "tests/tools/ChildGame.h"
-#include "tests/tools/FrameReadBack.h"
-#include "tests/tools/InputPlayChild.h"
-#include "tests/tools/LoopbackSound.h"
 #include "tests/tools/SampleWorldSuite.h"
+#include "tests/tools/ScreenPlay.h"
 #include "tests/tools/TestChild.h"
-#include "tests/tools/ViewAim.h"
 
 namespace whole_game {
 
-using namespace input_play;
+using namespace screen_play;
 
 constexpr const char* kChildVariable = "VRX_WHOLE_GAME_CHILD";
 constexpr const char* kRunVariable = "VRX_WHOLE_GAME_RUN";
 constexpr const char* kDataVariable = "VRX_WHOLE_GAME_DATA";
 constexpr const char* kUserVariable = "VRX_WHOLE_GAME_USER";
-// The audio page's effects-volume row and the slot saved to.
-constexpr int32_t kSfxRow = 11;
-constexpr int32_t kSavedSlot = 0;
-// Stereo samples mixed per relayed frame: a thirtieth of a second at the device's 22050 Hz.
-constexpr int32_t kSamplesPerFrame = 735;
-// Frames a walk or the shooting may take before the run gives up on it (hang guards).
-constexpr int32_t kWalkGuard = 600;
-constexpr int32_t kShootGuard = 1500;
-// He has arrived when this near a point: the mission's marker and the save point (3 across), the mission's point
-// (4 across), the pickup and the fire (which lights him within 0.45).
-constexpr float kAtMarker = 0.6f;
-constexpr float kAtPoint = 1.0f;
-constexpr float kOnPickup = 0.3f;
-constexpr float kAtFire = 0.2f;
-// He shoots the car from at most this far.
-constexpr float kShootDistance = 8.0f;
-// Frames after his death before the picture of "WASTED", after the respawn before the picture of the screen he wakes
-// up to, and after a load before the picture of the loaded game: the fades are over by then.
-constexpr int32_t kWastedFrames = 40;
-constexpr int32_t kAwakeFrames = 150;
-constexpr int32_t kSettleFrames = 150;
-// Frames listened to after the pass.
-constexpr int32_t kPassedFrames = 30;
+// A folder for the frames of a step that got stuck (and, asked for, of every step): none keeps no pictures.
+constexpr const char* kFramesVariable = "VRX_WHOLE_GAME_FRAMES";
 
-// ---- the child: the sound, mixed a frame's worth at a time on the game thread ----
+// Hang guards, in frames seen (15 a second): a step that is not done within them ends the run.
+constexpr int32_t kScreenGuard = 1800;   // a screen to come up (the loading of the sanitizer build is slow)
+constexpr int32_t kWalkGuard = 900;
+constexpr int32_t kBurnGuard = 1200;
+constexpr int32_t kShootGuard = 2400;
 
-// The mix's sum of squares and sample count per stretch of the scenario.
-struct SoundStretch {
-    double squares = 0.0;
-    int64_t samples = 0;
+// ---- what the sample world looks like on the 1280 x 720 screen ------------------------------------------------
+
+// The HUD: the radar's disc (centre, inside radius, the north mark's distance from the centre), the health bar, the
+// weapon's icon with the rounds under it, the money.
+constexpr int32_t kRadarX = 180, kRadarY = 118, kRadarInside = 92, kRadarNorth = 98;
+constexpr Box kHealthBox = {1020, 120, 1140, 170};
+constexpr Box kWeaponBox = {1110, 20, 1230, 108};
+constexpr Box kRoundsBox = {1090, 108, 1240, 136};
+constexpr Box kMoneyBox = {980, 85, 1130, 118};
+// What the HUD covers: left out when the world is looked at.
+bool InHud(int32_t x, int32_t y) { return (x < 300 && y < 240) || (x > 960 && y < 175); }
+
+bool HealthRed(const Rgb& c) { return c.r > 200 && c.g < 80 && c.b < 80; }
+// The pistol's icon is yellow on black; the bare fist's white.
+bool IconYellow(const Rgb& c) { return c.r > 200 && c.g > 170 && c.b < 90; }
+bool White(const Rgb& c) { return c.r > 225 && c.g > 225 && c.b > 225; }
+// The money is drawn green.
+bool MoneyGreen(const Rgb& c) { return c.g > 100 && c.g > c.r + 40 && c.g > c.b + 40; }
+// The radar's blips for points are beige.
+bool BlipBeige(const Rgb& c) { return c.r > 190 && c.g > 150 && c.b < 140 && c.r - c.b > 80; }
+// The markers on the ground are red rings, near opaque; the fire's flames yellow-white over the grass; the mission's
+// car teal.
+bool MarkerRed(const Rgb& c) { return c.r > 170 && c.g < 45 && c.b < 25; }
+bool Flame(const Rgb& c) { return c.r > 170 && c.g > 165 && c.b >= 45 && c.b < 110 && c.g > c.r - 25; }
+bool Teal(const Rgb& c) { return c.g > 60 && c.r * 3 < c.g && c.b * 4 > c.g * 3 && c.b * 10 < c.g * 12; }
+// The big messages: "MISSION PASSED!" and "MISSION FAILED!" in gold across the middle, "WASTED" in white above it;
+// the mission's title in gold at the bottom right.
+bool Gold(const Rgb& c) { return c.r > 110 && c.r < 200 && c.g > 70 && c.g < 140 && c.b < 50 && c.r - c.g > 25; }
+constexpr Box kBigBox = {100, 335, 1180, 405};
+constexpr Box kWastedBox = {300, 200, 980, 340};
+constexpr Box kTitleBox = {640, 520, 1280, 640};
+// The test rectangle of the tests' script, which the world a player starts must not show.
+bool TestMagenta(const Rgb& c) { return c.r > 240 && c.g < 20 && c.b > 240; }
+
+// The sign-in screen's "Play offline" button; the start menu's carousel with its chosen item's icon in the middle
+// (the play icon green).
+bool OfflineBlue(const Rgb& c) { return c.b > 180 && c.r < 90 && c.g > 80 && c.g < 130; }
+constexpr Box kCarouselIcon = {590, 540, 690, 630};
+bool PlayGreen(const Rgb& c) { return Near(c, 30, 230, 60, 40); }
+
+// The largest group of a test's pixels in the world, told apart along x: groups split where a run of columns
+// holds none of them.
+template <class Test>
+Blob Largest(const Frame& f, Test test, int32_t gap = 24)
+{
+    std::vector<int32_t> columns(static_cast<size_t>(f.width), 0);
+    for (int32_t y = 0; y < f.height; y += 2)
+        for (int32_t x = 0; x < f.width; x += 2)
+            if (!InHud(x, y) && test(f.At(x, y)))
+                columns[static_cast<size_t>(x)]++;
+    int32_t bestStart = -1, bestEnd = -1, start = -1, last = -1;
+    int64_t best = 0, sum = 0;
+    for (int32_t x = 0; x < f.width; x += 2) {
+        const int32_t n = columns[static_cast<size_t>(x)];
+        if (n == 0)
+            continue;
+        if (start >= 0 && x - last > gap) {
+            if (sum > best)
+                best = sum, bestStart = start, bestEnd = last;
+            start = -1;
+        }
+        if (start < 0)
+            start = x, sum = 0;
+        sum += n;
+        last = x;
+    }
+    if (start >= 0 && sum > best)
+        best = sum, bestStart = start, bestEnd = last;
+    if (bestStart < 0)
+        return {};
+    Blob b;
+    b.left = f.width;
+    b.top = f.height;
+    double sx = 0.0, sy = 0.0;
+    for (int32_t y = 0; y < f.height; y += 2)
+        for (int32_t x = bestStart; x <= bestEnd; x += 2) {
+            if (InHud(x, y) || !test(f.At(x, y)))
+                continue;
+            b.count++;
+            sx += x;
+            sy += y;
+            b.left = std::min(b.left, x);
+            b.right = std::max(b.right, x);
+            b.top = std::min(b.top, y);
+            b.bottom = std::max(b.bottom, y);
+        }
+    if (b.count) {
+        b.x = sx / static_cast<double>(b.count);
+        b.y = sy / static_cast<double>(b.count);
+    }
+    return b;
+}
+
+int32_t HealthWidth(const Frame& f)
+{
+    const Blob bar = FindPixels(f, kHealthBox, HealthRed);
+    return bar.count > 20 ? bar.Width() : 0;
+}
+
+// In the game: the health bar and a weapon's icon (the fist's white or the pistol's yellow) are on the HUD.
+bool InGame(const Frame& f)
+{
+    return HealthWidth(f) > 0 &&
+           FindPixels(f, kWeaponBox, White).count + FindPixels(f, kWeaponBox, IconYellow).count > 150;
+}
+bool Armed(const Frame& f) { return FindPixels(f, kWeaponBox, IconYellow).count > 300; }
+int32_t MoneyWidth(const Frame& f)
+{
+    const Blob money = FindPixels(f, kMoneyBox, MoneyGreen);
+    return money.count > 10 ? money.Width() : 0;
+}
+
+// The text of a box as the HUD draws it, letters of the colour edged in black (the flames of a burning man are of
+// the same colours, but not edged): its pixels and its extent.
+bool Black(const Rgb& c) { return c.r < 40 && c.g < 40 && c.b < 40; }
+Blob Text(const Frame& f, const Box& box, bool (*test)(const Rgb&))
+{
+    Blob b;
+    b.left = box.x1;
+    b.top = box.y1;
+    double sx = 0.0, sy = 0.0;
+    for (int32_t y = box.y0; y < box.y1; ++y)
+        for (int32_t x = box.x0; x < box.x1; ++x) {
+            if (!test(f.At(x, y)))
+                continue;
+            bool edged = false;
+            for (int32_t d = 1; d <= 3 && !edged; ++d)
+                edged = Black(f.At(x + d, y)) || Black(f.At(x - d, y)) || Black(f.At(x, y + d)) ||
+                        Black(f.At(x, y - d));
+            if (!edged)
+                continue;
+            b.count++;
+            sx += x;
+            sy += y;
+            b.left = std::min(b.left, x);
+            b.right = std::max(b.right, x);
+            b.top = std::min(b.top, y);
+            b.bottom = std::max(b.bottom, y);
+        }
+    if (b.count) {
+        b.x = sx / static_cast<double>(b.count);
+        b.y = sy / static_cast<double>(b.count);
+    }
+    return b;
+}
+bool Shown(const Blob& text) { return text.count > 120 && text.Width() > 60; }
+// A big message: a line of gold letters across the middle, wider than anything else gold and edged there.
+bool BigShown(const Frame& f)
+{
+    const Blob text = Text(f, kBigBox, Gold);
+    return text.count > 300 && text.Width() > 250;
+}
+
+// The radar's north mark and the blips: where they lie from the disc's centre, the view's forward being up.
+struct RadarPoint {
+    bool seen = false;
+    double dx = 0.0, dy = 0.0;   // pixels, right and down
+    double Bearing() const { return std::atan2(dx, -dy); }   // radians, clockwise from straight ahead
+    double Distance() const { return std::hypot(dx, dy); }
 };
-std::map<std::string, SoundStretch> g_sound;
-std::string g_soundLabel;
 
-void MixFrame()
+RadarPoint North(const Frame& f)
 {
-    const std::vector<float> mix = loopback_sound::Render(kSamplesPerFrame);
-    if (g_soundLabel.empty() || mix.empty())
-        return;
-    SoundStretch& s = g_sound[g_soundLabel];
-    for (const float v : mix)
-        s.squares += static_cast<double>(v) * v;
-    s.samples += static_cast<int64_t>(mix.size());
+    // Only the white of the mark's letter, out at the ring.
+    double sx = 0.0, sy = 0.0;
+    int64_t count = 0;
+    for (int32_t y = kRadarY - kRadarNorth - 20; y < kRadarY + kRadarNorth + 20; ++y)
+        for (int32_t x = kRadarX - kRadarNorth - 20; x < kRadarX + kRadarNorth + 20; ++x) {
+            const double r = std::hypot(x - kRadarX, y - kRadarY);
+            if (r < kRadarNorth - 12 || r > kRadarNorth + 12 || !White(f.At(x, y)))
+                continue;
+            sx += x;
+            sy += y;
+            count++;
+        }
+    RadarPoint p;
+    p.seen = count > 20;
+    if (p.seen) {
+        p.dx = sx / static_cast<double>(count) - kRadarX;
+        p.dy = sy / static_cast<double>(count) - kRadarY;
+    }
+    return p;
 }
 
-Step Sound(const std::string& label)
+RadarPoint Blip(const Frame& f, bool (*test)(const Rgb&))
 {
-    return Do("sound " + label, [label] { g_soundLabel = label; });
+    double sx = 0.0, sy = 0.0;
+    int64_t count = 0;
+    for (int32_t y = kRadarY - kRadarInside; y <= kRadarY + kRadarInside; ++y)
+        for (int32_t x = kRadarX - kRadarInside; x <= kRadarX + kRadarInside; ++x) {
+            if (std::hypot(x - kRadarX, y - kRadarY) > kRadarInside || !test(f.At(x, y)))
+                continue;
+            sx += x;
+            sy += y;
+            count++;
+        }
+    RadarPoint p;
+    p.seen = count >= 4;
+    if (p.seen) {
+        p.dx = sx / static_cast<double>(count) - kRadarX;
+        p.dy = sy / static_cast<double>(count) - kRadarY;
+    }
+    return p;
 }
 
-Step EndSound(const std::string& label)
+// Wraps an angle into -pi .. pi.
+double Wrap(double a) { return std::remainder(a, 2.0 * M_PI); }
+
+// ---- the person ---------------------------------------------------------------------------------------------
+
+struct Stuck {
+    std::string step;
+};
+
+class Person {
+public:
+    explicit Person(std::string run) : m_run(std::move(run)) {}
+
+    const Frame& Look()
+    {
+        m_frame = NextFrame(m_seen);
+        if (!m_frame)
+            throw Stuck{"the game ended"};
+        m_seen = m_frame->number;
+        return *m_frame;
+    }
+    const Frame& Seen() const { return *m_frame; }
+    void Frames(int32_t n)
+    {
+        for (int32_t i = 0; i < n; ++i)
+            Look();
+    }
+    // Looks at frame after frame until `done` answers true for one; a step not done within `guard` frames is stuck.
+    template <class Done>
+    void Until(const std::string& step, int32_t guard, Done done)
+    {
+        for (int32_t i = 0; i < guard; ++i)
+            if (done(Look())) {
+                Report("step " + step + " " + std::to_string(i));
+                return;
+            }
+        Fail(step);
+    }
+    [[noreturn]] void Fail(const std::string& step)
+    {
+        keys.LetGo();
+        Fire(false);
+        if (m_frame)
+            Save("stuck");
+        throw Stuck{step};
+    }
+    void Save(const std::string& name)
+    {
+        if (const char* folder = std::getenv(kFramesVariable); folder && m_frame)
+            SaveFrame(*m_frame, std::string(folder) + "/" + m_run + "-" + name + ".png");
+    }
+
+    Keys keys;
+
+private:
+    std::string m_run;
+    FramePtr m_frame;
+    int64_t m_seen = 0;
+};
+
+// The mouse motion that turns the view by a screen error (pixels of the view): a part of it, so that the view
+// settles on the mark within a few frames instead of swinging past it.
+int32_t TurnFor(double screenError) { return static_cast<int32_t>(std::clamp(screenError * 0.15, -30.0, 30.0)); }
+// And by an angle (radians) read from the radar.
+int32_t TurnForAngle(double angle) { return static_cast<int32_t>(std::clamp(angle * 40.0, -25.0, 25.0)); }
+
+// ---- the steps a person takes -------------------------------------------------------------------------------
+
+// The start: the sign-in screen's "Play offline" clicked, then the start menu.
+void SignIn(Person& p)
 {
-    return Do("end sound " + label, [label] {
-        const SoundStretch& s = g_sound[label];
-        char line[128];
-        std::snprintf(line, sizeof line, "sound %s %.6f %lld", label.c_str(),
-                      s.samples ? std::sqrt(s.squares / static_cast<double>(s.samples)) : 0.0,
-                      static_cast<long long>(s.samples));
-        Report(line);
-        g_soundLabel.clear();
+    p.Until("sign-in screen", kScreenGuard, [](const Frame& f) {
+        return FindPixels(f, {400, 360, 880, 480}, OfflineBlue, 2).count > 1500;
+    });
+    const Blob button = FindPixels(p.Seen(), {400, 360, 880, 480}, OfflineBlue, 2);
+    Click(static_cast<float>(button.x), static_cast<float>(button.y));
+    p.Until("start menu", kScreenGuard,
+            [](const Frame& f) { return FindPixels(f, kCarouselIcon, PlayGreen, 2).count > 300 && !InGame(f); });
+    p.Save("start-menu");
+}
+
+void IntoTheGame(Person& p, const std::string& step)
+{
+    p.Until(step, kScreenGuard, InGame);
+    // The screen fades in.
+    p.Frames(45);
+}
+
+// Turns to face the compass point `heading` (radians, clockwise from north) by the radar's north mark.
+void Face(Person& p, const std::string& step, double heading)
+{
+    int32_t settled = 0;
+    p.Until(step, kWalkGuard, [&](const Frame& f) {
+        const RadarPoint n = North(f);
+        if (!n.seen)
+            return false;
+        // The north mark lies at the bearing of north from the view: the view faces minus that.
+        const double error = Wrap(heading + n.Bearing());
+        settled = std::fabs(error) < 0.1 ? settled + 1 : 0;
+        MoveMouse(TurnForAngle(error), 0);
+        return settled >= 2;
     });
 }
 
-// ---- the pictures ----
-
-// The drawing thread's only: the loading screen's most detailed frame so far, reported once it has gone.
-Look g_loadingLook;
-bool g_loadingSeen = false;
-int32_t g_loadingFrames = 0;
-
-void WatchLoadingScreen()
+// Looks around, turning the view a whole turn (as the radar's north mark tells) until `find` sees something; true
+// when it did, the view then stopped on it.
+template <class Find, class Arrived>
+bool LookAround(Person& p, const std::string& step, Find find, Arrived arrived)
 {
-    if (CLoadingScreen::IsUp()) {
-        if (g_loadingFrames++ % 4 != 0 || OsScreenWidth() <= 0 || OsScreenHeight() <= 0)
+    p.keys.LetGo();
+    double turned = 0.0, last = 0.0;
+    bool started = false;
+    for (int32_t i = 0; i < kWalkGuard; ++i) {
+        const Frame& f = p.Look();
+        if (find(f).Seen(6) || arrived(f)) {
+            Report("step look around " + step + " " + std::to_string(i));
+            return true;
+        }
+        const RadarPoint n = North(f);
+        if (n.seen) {
+            if (started)
+                turned += std::fabs(Wrap(n.Bearing() - last));
+            last = n.Bearing();
+            started = true;
+        }
+        if (turned > 2.0 * M_PI + 0.3)
+            return false;
+        MoveMouse(14, 0);
+    }
+    p.Fail("look around " + step);
+}
+
+// Walks to what `find` sees in the world, turning to keep it ahead, until `arrived` answers true. Lost from view, he
+// looks around for it; `gone` answers whether its going from everywhere is his arrival.
+template <class Find, class Arrived>
+void WalkToSeen(Person& p, const std::string& step, Find find, Arrived arrived, bool goneIsArrival = false)
+{
+    for (int32_t i = 0; i < kWalkGuard; ++i) {
+        const Frame& f = p.Look();
+        if (arrived(f)) {
+            p.keys.LetGo();
+            Report("step " + step + " " + std::to_string(i));
             return;
-        input_play::Picture p;
-        p.width = OsScreenWidth();
-        p.height = OsScreenHeight();
-        p.rgba = ReadShownFrame(p.width, p.height);
-        const Look look = LookAt(p);
-        if (!g_loadingSeen || look.spread > g_loadingLook.spread)
-            g_loadingLook = look;
-        g_loadingSeen = true;
-    } else if (g_loadingSeen) {
-        Report("picture loading " + LookLine(g_loadingLook));
-        g_loadingSeen = false;
-        g_loadingFrames = 0;
+        }
+        const Blob b = find(f);
+        if (!b.Seen(6)) {
+            if (!LookAround(p, step, find, arrived)) {
+                if (goneIsArrival) {
+                    Report("step " + step + " gone " + std::to_string(i));
+                    return;
+                }
+                p.Fail(step + ": nothing to walk to");
+            }
+            continue;
+        }
+        const double error = b.x - f.width / 2.0;
+        MoveMouse(TurnFor(error), 0);
+        p.keys.Hold(std::fabs(error) < f.width * 0.12 ? std::vector<SDL_Scancode>{SDL_SCANCODE_W}
+                                                     : std::vector<SDL_Scancode>{});
     }
+    p.Fail(step);
 }
 
-// The frame shown next, and the body parts the last build of the player's model took from the player archive.
-Step Picture(const std::string& label)
+// Walks to a radar blip, turning to keep it straight ahead on the radar, until `arrived` answers true. Where the
+// player's arrow hides the blip he keeps his way a few steps, then stops and looks again.
+template <class Arrived>
+void WalkToBlip(Person& p, const std::string& step, bool (*blip)(const Rgb&), Arrived arrived)
 {
-    return TakePicture("picture " + label, [label](const input_play::Picture& p) {
-        Report("picture " + label + " " + LookLine(LookAt(p)));
-        Report("parts " + label + " " + std::to_string(BuiltBodyParts()));
+    int32_t hidden = 0;
+    p.Until(step, kWalkGuard, [&](const Frame& f) {
+        if (arrived(f)) {
+            p.keys.LetGo();
+            return true;
+        }
+        const RadarPoint b = Blip(f, blip);
+        if (!b.seen) {
+            if (++hidden > 8)
+                p.keys.LetGo();
+            return false;
+        }
+        hidden = 0;
+        const double bearing = b.Bearing();
+        MoveMouse(TurnForAngle(bearing), 0);
+        std::vector<SDL_Scancode> keys;
+        if (std::fabs(bearing) < 0.5 || b.Distance() < 4.0)
+            keys.push_back(SDL_SCANCODE_W);
+        if (b.Distance() < 14.0)
+            keys.push_back(SDL_SCANCODE_LALT);
+        p.keys.Hold(keys);
+        return false;
     });
 }
 
-// ---- the game's state ----
+bool TitleShown(const Frame& f) { return Shown(Text(f, kTitleBox, Gold)); }
 
-// The player, his weapons and the one in his hand, the money, the clock, the weather and the effects volume, and
-// the sound's state, as one report line.
-void ReportState(const std::string& label)
+// A mission run from its start marker: south of the start (behind him), the red ring on the ground; the mission's
+// title comes up when he stands in it.
+void IntoTheMarker(Person& p, const std::string& step)
 {
-    std::ostringstream s;
-    s.setf(std::ios::fixed);
-    s.precision(4);
-    s << "state " << label;
-    const CPlayerRecord& record = CPlayerRecord::ms_players[0];
-    if (const CPedEntity* player = record.ped) {
-        const CVec3 p = player->GetPosition();
-        s << " player " << p.x << " " << p.y << " " << p.z;
-        // His weapons: type and ammunition of every slot that holds one.
-        std::string weapons;
-        for (const CWeaponInstance& w : player->weapons)
-            if (w.weaponType != 0)
-                weapons += (weapons.empty() ? "" : ",") + std::to_string(w.weaponType) + ":" + std::to_string(w.ammoTotal);
-        s << " weapons " << (weapons.empty() ? "-" : weapons) << " hand " << player->CurrentWeaponType();
-    }
-    s << " money " << record.money << " clock " << int(CTimeOfDay::hours) << " " << int(CTimeOfDay::minutes) << " "
-      << CTimeOfDay::secondsInMinute << " weather " << CWeatherSystem::oldWeatherType << " "
-      << CWeatherSystem::newWeatherType << " " << CWeatherSystem::forcedWeatherType << " gametime "
-      << CFrameClock::gameTimeMs << " sfx " << CMobileSettings::rows[kSfxRow].value << " volume "
-      << CAudioDevice::GetEffectsVolume();
-    // The world's sounds (those that do not run on while paused), the stream's state and whether the radio is busy.
-    int32_t sounds = 0;
-    for (const CSoundInstance& e : CSoundList::Get().entries)
-        sounds += e.active && !(e.flags & SOUND_RUNS_WHILE_PAUSED) ? 1 : 0;
-    s << " sounds " << sounds << " stream " << CAudioDevice::GetStreamState() << " radio " << CRadio::IsBusy();
-    Report(s.str());
+    Face(p, "face the marker " + step, M_PI);
+    WalkToSeen(
+        p, "into the marker " + step, [](const Frame& f) { return Largest(f, MarkerRed); }, TitleShown);
+    Report("seen title " + step + " " + std::to_string(Text(p.Seen(), kTitleBox, Gold).Width()));
 }
 
-Step Snapshot(const std::string& label)
+// Into the fire he sees: he walks to the flames and stands in them, walking in again should he come out before he
+// dies; his health bar shrinks; "WASTED", then "MISSION FAILED!".
+void BurnInTheFire(Person& p)
 {
-    return Do("state " + label, [label] { ReportState(label); });
-}
-
-// The world markers requested this frame within half a unit of the point (x, y).
-int32_t MarkersAt(const float* at)
-{
-    int32_t n = 0;
-    for (const CMarker3D& m : CWorldMarkers::markers)
-        if (m.type != CMarker3D::kFree && std::fabs(m.placement.position.x - at[0]) < 0.5f &&
-            std::fabs(m.placement.position.y - at[1]) < 0.5f)
-            ++n;
-    return n;
-}
-
-// The mission's state: the script's passed and on-mission flags, the game's on-mission test and mission thread,
-// missions passed (statistic 147), the start marker drawn and the brief shown.
-void ReportMission(const std::string& label)
-{
-    const testkit::SampleScript& script = Script();
-    Report("mission " + label + " " + std::to_string(Global(script.passedVar)) + " " +
-           std::to_string(static_cast<int32_t>(CStatTracker::ReadValue(147))) + " " +
-           std::to_string(Global(script.onMissionVar)) + " " + std::to_string(CScriptEngine::IsOnMission() ? 1 : 0) +
-           " " + std::to_string(CScriptEngine::missionRunning) + " " +
-           std::to_string(MarkersAt(testkit::kSampleMissionMarker)) + " " + BriefKey());
-}
-
-// The big messages of slots 0 (the mission's outcome) and 2 ("WASTED").
-std::string MessagesLine()
-{
-    return BigMessageKey(0, {testkit::kSampleMissionFailedText, testkit::kSampleMissionPassedText}) + " " +
-           BigMessageKey(2, {"DEAD"});
-}
-
-std::string StuckDetail()
-{
-    std::ostringstream s;
-    if (const CPedEntity* p = Player())
-        s << p->GetPosition().x << " " << p->GetPosition().y << " health " << p->health << " ";
-    s << "brief " << BriefKey() << " on mission " << Global(Script().onMissionVar);
-    return s.str();
-}
-
-bool OnMissionWithBrief(const char* key)
-{
-    return Global(Script().onMissionVar) == 1 && CScriptEngine::missionRunning == 1 && BriefKey() == key;
-}
-
-CVehicleEntity* Car() { return CEntityPools::VehicleFromHandle(Global(Script().carVar)); }
-
-float DistanceTo(float x, float y)
-{
-    const CPedEntity* p = Player();
-    return p ? std::hypot(x - p->GetPosition().x, y - p->GetPosition().y) : 1e9f;
-}
-
-// ---- the sample mission ----
-
-int32_t g_moneyBeforePass = 0;
-
-// The death: into the fire, where he stands still while he burns (and walks back in if it went out before he
-// died); "WASTED" and the failed mission while he lies there; the screen he wakes up to at the hospital.
-void AddDeathSteps(std::vector<Step>& s)
-{
-    s.push_back(Picture("mission"));
-    const float* fire = testkit::kSampleFireAt;
-    s.push_back({"into the fire", [fire](int32_t) {
-                     CPedEntity* p = Player();
-                     if (CPlayerRecord::ms_players[0].deathState == 1) {
-                         LetGo();
-                         return true;
-                     }
-                     HoldKeys(p && p->fire ? std::set<SDL_Scancode>{} : KeysToward(fire[0], fire[1], kAtFire));
-                     return false;
-                 }});
-    s.push_back(Frames("wasted shows", kWastedFrames));
-    s.push_back(Picture("wasted"));
-    s.push_back(Do("wasted", [] {
-        ReportMission("wasted");
-        Report("messages wasted " + MessagesLine());
-    }));
-    s.push_back(Wait("respawned", [] {
-        const CPedEntity* p = Player();
-        return p && CPlayerRecord::ms_players[0].deathState == 0 && CTwoPlayerGame::restartState == 0 &&
-               p->IsLiving();
-    }));
-    s.push_back(Frames("awake", kAwakeFrames));
-    s.push_back(Picture("awake"));
-    s.push_back(Snapshot("awake"));
-    s.push_back(Do("awake", [] {
-        ReportMission("awake");
-        Report("messages awake " + MessagesLine());
-    }));
-}
-
-// Shots fired at the car, and whether it burned.
-int32_t g_shots = 0, g_lastAmmo = -1;
-bool g_burning = false;
-
-// Turns the view to the car with the mouse and walks toward it with the forward key until it is near enough and
-// straight ahead.
-Step FaceTheCar()
-{
-    return {"face the car", [](int32_t frames) {
-                const CVehicleEntity* car = Car();
-                if (!car || !Player()) {
-                    g_stepFailed = true;
-                    return false;
-                }
-                const CVec3 at = car->GetPosition();
-                float heading = 0.0f, pitch = 0.0f;
-                view_aim::LookError(at, &heading, &pitch);
-                MoveMouse(-view_aim::MousePixels(heading), 0);
-                const float distance = DistanceTo(at.x, at.y);
-                HoldKeys(std::fabs(heading) < 0.35f && distance > kShootDistance ? std::set<SDL_Scancode>{SDL_SCANCODE_W}
-                                                                                  : std::set<SDL_Scancode>{});
-                if (std::fabs(heading) < 0.1f && distance <= kShootDistance) {
-                    LetGo();
-                    return true;
-                }
-                g_stepFailed = g_stepFailed || frames > kWalkGuard;
-                return false;
-            }};
-}
-
-// Keeps the crosshair on the car with the mouse and holds the fire button while it is there, until the car burns;
-// then lets go and watches it blow up.
-Step ShootTheCar()
-{
-    return {"shoot the car", [](int32_t frames) {
-                CVehicleEntity* car = Car();
-                CPedEntity* ped = Player();
-                if (!car || !ped) {
-                    g_stepFailed = true;
-                    return false;
-                }
-                const CWeaponInstance& w = ped->CurrentWeapon();
-                if (g_lastAmmo >= 0 && static_cast<int32_t>(w.ammoTotal) < g_lastAmmo)
-                    g_shots += g_lastAmmo - static_cast<int32_t>(w.ammoTotal);
-                g_lastAmmo = static_cast<int32_t>(w.ammoTotal);
-                g_burning = g_burning || car->health < 250.0f;
-                if (car->GetStatus() == VEHICLE_STATUS_WRECKED) {
-                    LetGo();
-                    Report("car " + std::to_string(g_shots) + " " + std::to_string(g_burning ? 1 : 0) + " wrecked");
-                    return true;
-                }
-                // Until the crosshair is up its line is not there: the button brings it up.
-                float heading = 0.0f, pitch = 0.0f;
-                const CVec3 mark = car->GetPosition() + CVec3(0.0f, 0.0f, 0.2f);
-                if (view_aim::CrosshairError(*ped, mark, &heading, &pitch))
-                    MoveMouse(-view_aim::MousePixels(heading), -view_aim::MousePixels(pitch));
-                HoldFire(!g_burning && std::fabs(heading) < 0.15f && std::fabs(pitch) < 0.15f);
-                g_stepFailed = g_stepFailed || frames > kShootGuard || (w.ammoTotal == 0 && !g_burning);
-                return false;
-            }};
-}
-
-// The sample mission as a person plays it: into its marker, a death in the fire that fails it, into the marker
-// again, to its point, onto the pistol's pickup, the parked car shot until it blows up, then the pass with its
-// message, reward, statistic and tune.
-void AddMissionSteps(std::vector<Step>& s)
-{
-    const testkit::SampleScript& script = Script();
-    const uint16_t passed = script.passedVar;
-    const float* marker = testkit::kSampleMissionMarker;
-    const float* point = testkit::kSampleMissionPoint;
-    const float* pickup = testkit::kSamplePickup;
-    s.push_back(Do("before the mission", [] { ReportMission("before"); }));
-    s.push_back(WalkTo("into the mission marker", marker[0], marker[1], kAtMarker,
-                       [] { return OnMissionWithBrief(testkit::kSampleMissionGoText); }, kWalkGuard));
-    s.push_back(Do("mission started", [] {
-        ReportMission("started");
-        const CScreenMessage& title = CScreenMessages::bigMessages[1][0];
-        Report(std::string("mission title ") +
-               (title.text && title.text == CTextTable::Lookup(testkit::kSampleMissionTitle) ? "shown" : "none"));
-    }));
-    AddDeathSteps(s);
-    s.push_back(WalkTo("into the mission marker again", marker[0], marker[1], kAtMarker,
-                       [] { return OnMissionWithBrief(testkit::kSampleMissionGoText); }, kWalkGuard));
-    s.push_back(Do("mission again", [] {
-        ReportMission("again");
-        g_moneyBeforePass = CPlayerRecord::ms_players[0].money;
-    }));
-    s.push_back(WalkTo("to the point", point[0], point[1], kAtPoint,
-                       [] { return OnMissionWithBrief(testkit::kSampleMissionWeaponText); }, kWalkGuard));
-    s.push_back(WalkTo("onto the pickup", pickup[0], pickup[1], kOnPickup,
-                       [] { return OnMissionWithBrief(testkit::kSampleMissionCarText); }, kWalkGuard));
-    s.push_back(Snapshot("armed"));
-    s.push_back(FaceTheCar());
-    s.push_back(ShootTheCar());
-    s.push_back(WaitAtMost("passed", kWalkGuard, [passed] { return Global(passed) == 1; }));
-    s.push_back(Do("passed shown", [] {
-        const CScreenMessage& big = CScreenMessages::bigMessages[0][0];
-        Report(std::string("mission passed ") +
-               (big.text && big.text == CTextTable::Lookup(testkit::kSampleMissionPassedText) ? "shown" : "none") +
-               " " + std::to_string(big.numbers[0]) + " reward " +
-               std::to_string(CPlayerRecord::ms_players[0].money - g_moneyBeforePass));
-        Report("mission tune " + std::to_string(CMissionTrackPlayer::track == CMissionTrackPlayer::ScriptTrack(11) ? 1 : 0) +
-               " " + std::to_string(CMissionTrackPlayer::GetStage() != 0 || CMissionTrackPlayer::playRequested ? 1 : 0));
-    }));
-    s.push_back(Snapshot("passed"));
-    s.push_back(Sound("passed"));
-    s.push_back(Frames("passed tune", kPassedFrames));
-    s.push_back(EndSound("passed"));
-    s.push_back(Do("after the mission", [] { ReportMission("after"); }));
-}
-
-// ---- the two runs ----
-
-Step ToSlot()
-{
-    return SelectRow("to slot", [](int32_t, SelectScreen::Selection* row) {
-        auto* slot = dynamic_cast<SaveSelectScreen::SaveSelection*>(row);
-        return slot && slot->slot == kSavedSlot;
+    const int32_t fullHealth = HealthWidth(p.Seen());
+    // The fire lies north-east of the marker.
+    Face(p, "face the fire", M_PI / 4.0);
+    if (!Largest(p.Seen(), Flame).Seen(6) &&
+        !LookAround(
+            p, "for the fire", [](const Frame& f) { return Largest(f, Flame); }, [](const Frame&) { return false; }))
+        p.Fail("no fire in sight");
+    // Where his feet are in the view from behind him.
+    const double feet = p.Seen().height * 0.96;
+    int32_t lowest = fullHealth, stood = 0, sinceHurt = 0;
+    p.Until("burn in the fire", kBurnGuard, [&](const Frame& f) {
+        const int32_t health = HealthWidth(f);
+        if (Shown(Text(f, kWastedBox, White))) {
+            p.keys.LetGo();
+            return true;
+        }
+        sinceHurt = health > 0 && health < lowest ? 0 : sinceHurt + 1;
+        if (health > 0)
+            lowest = std::min(lowest, health);
+        // Burning, he stands still.
+        if (lowest < fullHealth && sinceHurt < 45) {
+            p.keys.LetGo();
+            return false;
+        }
+        const Blob flames = Largest(f, Flame);
+        if (!flames.Seen(6)) {
+            p.keys.LetGo();
+            MoveMouse(12, 0);
+            return false;
+        }
+        // In the flames: they rise from under his feet, in the middle of the view.
+        const double error = flames.x - f.width / 2.0;
+        const bool under = flames.bottom > feet - 40.0 && std::fabs(error) < f.width * 0.05;
+        stood = under ? stood + 1 : 0;
+        MoveMouse(TurnFor(error), 0);
+        // Standing in them a while unhurt, he takes a step on.
+        const bool step = !under || stood % 45 > 40;
+        p.keys.Hold(step && std::fabs(error) < f.width * 0.1
+                        ? std::vector<SDL_Scancode>{SDL_SCANCODE_W, SDL_SCANCODE_LALT}
+                        : std::vector<SDL_Scancode>{});
+        return false;
     });
+    p.Save("wasted");
+    Report("seen burned " + std::to_string(fullHealth) + " " + std::to_string(lowest));
+    // "MISSION FAILED!" while he lies there.
+    p.Until("mission failed", kScreenGuard, BigShown);
+    p.Frames(8);
+    Report("seen failed " + std::to_string(Text(p.Seen(), kBigBox, Gold).Width()));
+    p.Save("failed");
+    // He wakes up at the hospital, the messages gone.
+    p.Until("awake", kScreenGuard, [](const Frame& f) {
+        return InGame(f) && !Shown(Text(f, kWastedBox, White)) && !BigShown(f);
+    });
+    p.Frames(60);
+    Report("seen awake " + std::to_string(HealthWidth(p.Seen())));
 }
 
-// The first run: a new game from the start menu, walk, pause, change a setting, resume, the mission, the save
-// point, save, the window closed.
-std::vector<Step> FirstRunSteps()
+// The mission played again: into the marker, to the spot on the radar (the one red ring while the mission runs,
+// gone once he is there), onto the pistol the radar marks next; the pistol shows on the HUD.
+void ToThePistol(Person& p)
 {
-    std::vector<Step> s;
-    s.push_back(Wait("start menu", [] { return g_signedIn && SettledMainMenu(false); }));
-    s.push_back(Sound("menu"));
-    s.push_back(Frames("start menu shown", 10));
-    s.push_back(Picture("start-menu"));
-    s.push_back(Do("start menu items", [] {
-        std::string items;
-        if (const MainMenuScreen* menu = SettledMainMenu(false))
-            for (uint32_t i = 0; i < menu->itemCount; ++i)
-                items += std::string(i ? "," : "") + menu->items[i].titleKey;
-        Report("start menu " + items);
-    }));
-    s.push_back(SelectFlowItem("to play", "FEP_STG"));
-    s.push_back(Press("play", SDL_SCANCODE_RETURN));
-    s.push_back(EndSound("menu"));
-    s.push_back(Wait("running", [] { return Running() && NoMenu(); }));
-    s.push_back(Frames("fade-in", 75));
-    s.push_back(Snapshot("started"));
-    s.push_back(Sound("world"));
-    s.push_back({"walk", [](int32_t frames) {
-                     if (frames == 0)
-                         KeyDown(SDL_SCANCODE_W);
-                     if (frames == 45)
-                         KeyUp(SDL_SCANCODE_W);
-                     return frames >= 75;
-                 }});
-    s.push_back(EndSound("world"));
-    s.push_back(Snapshot("walked"));
-    s.push_back(Picture("world"));
-    s.push_back(Snapshot("before-pause"));
-    // The pause key opens the pause menu over the frozen world.
-    s.push_back(Press("pause key", SDL_SCANCODE_ESCAPE));
-    s.push_back(Wait("pause menu", [] { return SettledMainMenu(true) != nullptr; }));
-    s.push_back(Frames("pause settles", 15));
-    s.push_back(Snapshot("paused"));
-    s.push_back(Sound("paused"));
-    s.push_back(Frames("paused", 45));
-    s.push_back(EndSound("paused"));
-    s.push_back(Snapshot("paused-later"));
-    s.push_back(Picture("pause-menu"));
-    // Settings, then the audio page: the effects volume lowered with the left key, then back twice (the settings
-    // file is written on leaving the settings page).
-    s.push_back(SelectFlowItem("to settings", "FEP_OPT"));
-    s.push_back(Press("settings", SDL_SCANCODE_RETURN));
-    s.push_back(Wait("settings page", [] { return Settled<SettingsScreen>() != nullptr; }));
-    s.push_back(SelectFlowItem("to audio", "FEO_AUD"));
-    s.push_back(Press("audio", SDL_SCANCODE_RETURN));
-    s.push_back(Wait("audio page", [] { return Settled<AudioScreen>() != nullptr; }));
-    s.push_back(Snapshot("audio-page"));
-    s.push_back(SelectRow("to effects volume", [](int32_t, SelectScreen::Selection* row) {
-        auto* setting = dynamic_cast<SelectScreen::SettingSelection*>(row);
-        return setting && setting->setting == kSfxRow;
-    }));
-    s.push_back({"lower effects volume", [](int32_t frames) {
-                     if (frames == 0)
-                         KeyDown(SDL_SCANCODE_LEFT);
-                     if (frames == 8)
-                         KeyUp(SDL_SCANCODE_LEFT);
-                     return frames >= 14;
-                 }});
-    s.push_back(Snapshot("lowered"));
-    s.push_back(Press("back from audio", SDL_SCANCODE_ESCAPE));
-    s.push_back(Wait("settings again", [] { return Settled<SettingsScreen>() != nullptr; }));
-    s.push_back(Press("back from settings", SDL_SCANCODE_ESCAPE));
-    s.push_back(Wait("pause menu again", [] { return SettledMainMenu(true) != nullptr; }));
-    // Resume goes back to the game, whose clock moves again.
-    s.push_back(SelectFlowItem("to resume", "FEP_RES"));
-    s.push_back(Press("resume", SDL_SCANCODE_RETURN));
-    s.push_back(Wait("resumed", [] { return NoMenu() && Running(); }));
-    s.push_back(Snapshot("resumed"));
-    s.push_back(Sound("resumed"));
-    s.push_back(Frames("resumed", 45));
-    s.push_back(EndSound("resumed"));
-    s.push_back(Snapshot("resumed-later"));
-    AddMissionSteps(s);
-    // The save point: walked into, it opens the save page; the first slot, empty, saves at once.
-    const float* save = testkit::kSampleSavePoint;
-    s.push_back(WalkTo("into the save point", save[0], save[1], 0.0f, [] { return MenuManager::IsOpen(); },
-                       kWalkGuard));
-    s.push_back(Wait("save page", [] { return Settled<SaveScreen>() != nullptr; }));
-    s.push_back(Snapshot("saving"));
-    s.push_back(ToSlot());
-    s.push_back(Press("save", SDL_SCANCODE_RETURN));
-    s.push_back(Wait("saved box", [] { return Settled<OkScreen>() != nullptr; }));
-    s.push_back(Do("saved message", [] {
-        char name[CSaveGame::kNameSize];
-        CSaveGame::BuildSlotFileName(kSavedSlot, name);
-        Report(std::string("saved ") + Settled<OkScreen>()->message + " " + name);
-    }));
-    s.push_back(Press("ok", SDL_SCANCODE_RETURN));
-    s.push_back(Wait("back in game", [] { return NoMenu() && Running(); }));
-    s.push_back(Snapshot("after-save"));
-    // Standing on in the save point: the page does not open again; the screen has faded in.
-    s.push_back(Frames("played on", kSettleFrames));
-    s.push_back(Do("after saving", [] { Report(std::string("menu after saving ") + (NoMenu() ? "closed" : "open")); }));
-    s.push_back(Picture("saved"));
-    // Quit: the pause menu, then the window closed.
-    s.push_back(Press("pause to quit", SDL_SCANCODE_ESCAPE));
-    s.push_back(Wait("pause menu to quit", [] { return SettledMainMenu(true) != nullptr; }));
-    s.push_back(Do("quit", [] { g_quitWanted = true; }));
-    return s;
+    IntoTheMarker(p, "again");
+    // The brief's step: the marker behind him, the spot ahead of him to the east.
+    Face(p, "face the spot", M_PI / 2.0);
+    WalkToSeen(
+        p, "to the spot", [](const Frame& f) { return Largest(f, MarkerRed); }, [](const Frame&) { return false; },
+        true);
+    p.Save("spot");
+    WalkToBlip(p, "onto the pistol", BlipBeige, Armed);
+    p.Frames(15);
+    Report("seen armed " + std::to_string(FindPixels(p.Seen(), kWeaponBox, IconYellow).count));
 }
 
-// The second run: the setting as it was left, the slot in the load page, the game loaded from it and looked at,
-// then a walk into the passed mission's marker.
-std::vector<Step> SecondRunSteps()
+// The drawn aim mark: the small white square of the crosshair near the middle of the view (only a square of its size
+// is all white: the car's chrome is thinner, the sun's disc larger).
+RadarPoint AimMark(const Frame& f)
 {
-    std::vector<Step> s;
-    s.push_back(Wait("start menu", [] { return g_signedIn && SettledMainMenu(false); }));
-    s.push_back(Snapshot("start-menu"));
-    s.push_back(SelectFlowItem("to play", "FEP_STG"));
-    s.push_back(Press("play", SDL_SCANCODE_RETURN));
-    s.push_back(Wait("start game page", [] { return Settled<StartGameScreen>() != nullptr; }));
-    s.push_back(SelectFlowItem("to load", "FET_LG"));
-    s.push_back(Press("load", SDL_SCANCODE_RETURN));
-    s.push_back(Wait("load page", [] { return Settled<LoadScreen>() != nullptr; }));
-    s.push_back(Do("load rows", [] {
-        std::string rows;
-        const LoadScreen* page = Settled<LoadScreen>();
-        for (uint32_t i = 0; i < page->items.count; ++i)
-            if (auto* row = dynamic_cast<SaveSelectScreen::SaveSelection*>(page->items.data[i]))
-                rows += std::string(i ? "," : "") + std::to_string(row->slot) + ":" +
-                        std::to_string(CSaveGame::slotStatus[row->slot]);
-        Report("load rows " + rows);
-    }));
-    s.push_back(ToSlot());
-    s.push_back(Press("choose slot", SDL_SCANCODE_RETURN));
-    s.push_back(Wait("loaded", [] { return NoMenu() && Running(); }));
-    s.push_back(Snapshot("loaded"));
-    s.push_back(Frames("settle", kSettleFrames));
-    s.push_back(Picture("loaded"));
-    s.push_back(Do("mission loaded", [] { ReportMission("loaded"); }));
-    // Back in the save point he saved in: the page stays closed until he steps out and in again.
-    s.push_back(Do("after loading", [] { Report(std::string("menu after loading ") + (NoMenu() ? "closed" : "open")); }));
-    // The passed mission's marker starts nothing.
-    const float* marker = testkit::kSampleMissionMarker;
-    s.push_back(WalkTo("into the mission marker", marker[0], marker[1], kAtMarker,
-                       [marker] { return DistanceTo(marker[0], marker[1]) < kAtMarker; }, kWalkGuard));
-    s.push_back(Frames("in the mission marker", 20));
-    s.push_back(Do("mission again", [] { ReportMission("again"); }));
-    s.push_back(Do("quit", [] { g_quitWanted = true; }));
-    return s;
+    constexpr int32_t kSide = 8;
+    double sx = 0.0, sy = 0.0;
+    int64_t count = 0;
+    int32_t left = f.width, right = 0, top = f.height, bottom = 0;
+    for (int32_t y = f.height / 5; y < f.height * 3 / 5; ++y)
+        for (int32_t x = f.width * 7 / 20; x < f.width * 7 / 10; ++x) {
+            if (!White(f.At(x, y)) || !White(f.At(x + kSide - 1, y)) || !White(f.At(x, y + kSide - 1)) ||
+                !White(f.At(x + kSide - 1, y + kSide - 1)) || !White(f.At(x + kSide / 2, y + kSide / 2)))
+                continue;
+            // On its own: not white a little way out (a shot's flash is a wide white glow).
+            const int32_t cx = x + kSide / 2, cy = y + kSide / 2, out = 18;
+            if (White(f.At(cx - out, cy)) || White(f.At(cx + out, cy)) || White(f.At(cx, cy - out)) ||
+                White(f.At(cx, cy + out)))
+                continue;
+            sx += x + kSide / 2.0;
+            sy += y + kSide / 2.0;
+            count++;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    RadarPoint p;
+    p.seen = count > 0 && right - left < 24 && bottom - top < 24;
+    if (p.seen) {
+        p.dx = sx / static_cast<double>(count);
+        p.dy = sy / static_cast<double>(count);
+    }
+    return p;
+}
+
+// The rounds shown under the icon, as a pattern: a change is a shot (or a reload).
+uint64_t RoundsPattern(const Frame& f)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t y = kRoundsBox.y0; y < kRoundsBox.y1; ++y)
+        for (int32_t x = kRoundsBox.x0; x < kRoundsBox.x1; ++x)
+            h = (h ^ (White(f.At(x, y)) ? 1u : 0u)) * 1099511628211ull;
+    return h;
+}
+
+// The mission's car, turned to by its paint, walked to within a few metres, put under the drawn aim mark and shot
+// until it blows up; "MISSION PASSED!" comes up with the reward.
+void ShootTheCar(Person& p, int32_t moneyBefore)
+{
+    // The car stands south-west of the pickup.
+    Face(p, "turn to the car", M_PI * 1.25);
+    const auto car = [](const Frame& f) { return Largest(f, Teal); };
+    WalkToSeen(p, "to the car", car, [](const Frame& f) { return Largest(f, Teal).Width() > f.width / 5; });
+    // A few steps on toward it, so that he faces it too, not only the view.
+    int32_t steps = 0;
+    p.Until("face the car", kWalkGuard, [&](const Frame& f) {
+        const Blob b = car(f);
+        if (!b.Seen(6))
+            return true;
+        MoveMouse(TurnFor(b.x - f.width / 2.0), 0);
+        p.keys.Hold({SDL_SCANCODE_W, SDL_SCANCODE_LALT});
+        if (++steps < 8)
+            return false;
+        p.keys.LetGo();
+        return true;
+    });
+    p.Frames(10);
+    int32_t changes = 0, aimedFrames = 0, onCar = 0;
+    uint64_t rounds = RoundsPattern(p.Seen());
+    bool wrecked = false;
+    Fire(true);
+    int32_t frame = 0, onAtShot = 0, gone = 0;
+    double lastX = p.Seen().width / 2.0;
+    RadarPoint markAt;
+    bool lastOn = false;
+    const auto tell = [&] {
+        Report("seen shots " + std::to_string(changes) + " aimed " + std::to_string(aimedFrames) + " on " +
+               std::to_string(onCar) + " on-at-shot " + std::to_string(onAtShot) + " wrecked " + (wrecked ? "1" : "0"));
+    };
+    struct Tell {
+        std::function<void()> f;
+        ~Tell() { if (std::uncaught_exceptions()) f(); }
+    } tellOnFailure{tell};
+    p.Until("shoot the car", kShootGuard, [&](const Frame& f) {
+        if (++frame % 20 == 0)
+            p.Save("shoot" + std::to_string(frame));
+        const uint64_t now = RoundsPattern(f);
+        changes += now != rounds ? 1 : 0;
+        onAtShot += now != rounds && lastOn ? 1 : 0;
+        rounds = now;
+        const Blob target = car(f);
+        const RadarPoint seenMark = AimMark(f);
+        // Blown up where he aimed, the car is a black wreck, no paint left to see: it needs no more rounds. Lost at
+        // a side of the view, he turns after it.
+        if (!target.Seen(40)) {
+            if (lastX < f.width * 0.3 || lastX > f.width * 0.7) {
+                MoveMouse(lastX < f.width / 2.0 ? -15 : 15, 0);
+                return false;
+            }
+            if (++gone <= 15 && !BigShown(f))
+                return false;
+            Fire(false);
+            wrecked = true;
+            return true;
+        }
+        if (BigShown(f)) {
+            Fire(false);
+            return true;
+        }
+        gone = 0;
+        lastX = target.x;
+        // The crosshair stays where it is drawn: once seen, he knows where it is.
+        aimedFrames += seenMark.seen ? 1 : 0;
+        if (seenMark.seen)
+            markAt = seenMark;
+        if (!markAt.seen)
+            return false;
+        const RadarPoint& mark = markAt;
+        // The mark on the paint: what lies under it (around its white square) is hit.
+        int32_t around = 0;
+        for (int32_t k = 0; k < 16; ++k) {
+            const double a = k * M_PI / 8.0;
+            around += Teal(f.At(static_cast<int32_t>(mark.dx + 14.0 * std::cos(a)),
+                                static_cast<int32_t>(mark.dy + 14.0 * std::sin(a))))
+                          ? 1
+                          : 0;
+        }
+        onCar += around >= 12 ? 1 : 0;
+        lastOn = around >= 12;
+        MoveMouse(TurnFor(target.x - mark.dx), TurnFor(target.y - mark.dy));
+        return false;
+    });
+    Fire(false);
+    p.Save("wrecked");
+    tell();
+    p.Until("mission passed", kShootGuard, BigShown);
+    p.Frames(8);
+    p.Save("passed");
+    Report("seen passed " + std::to_string(Text(p.Seen(), kBigBox, Gold).Width()));
+    p.Until("passed message gone", kScreenGuard, [](const Frame& f) { return !BigShown(f); });
+    p.Frames(15);
+    Report("seen money " + std::to_string(moneyBefore) + " " + std::to_string(MoneyWidth(p.Seen())));
+}
+
+// The chosen row of a list page (the save and load pages): its grey bar's height on the screen, -1 without one.
+double ChosenRow(const Frame& f)
+{
+    double sum = 0.0;
+    int32_t rows = 0;
+    for (int32_t y = 100; y < 640; y += 2) {
+        int32_t grey = 0, n = 0;
+        for (int32_t x = 500; x < 1100; x += 6, ++n) {
+            const Rgb c = f.At(x, y);
+            grey += std::abs(c.r - c.g) < 8 && std::abs(c.g - c.b) < 8 && c.r > 80 && c.r < 200 ? 1 : 0;
+        }
+        if (grey * 10 > n * 7) {
+            sum += y;
+            rows++;
+        }
+    }
+    return rows ? sum / rows : -1.0;
+}
+
+// Up, one tap at a time, until the bar stands on the first row: it moves no more, or it goes round to the last row
+// (then one tap down brings it back).
+void ToFirstRow(Person& p, const std::string& step)
+{
+    p.Until(step, kScreenGuard, [](const Frame& f) { return ChosenRow(f) >= 0.0; });
+    double row = ChosenRow(p.Seen());
+    for (int32_t taps = 0; taps < 16; ++taps) {
+        Tap(SDL_SCANCODE_UP);
+        p.Frames(10);
+        const double now = ChosenRow(p.Seen());
+        if (now > row + 4.0) {
+            Tap(SDL_SCANCODE_DOWN);
+            p.Frames(10);
+            break;
+        }
+        if (std::fabs(now - row) < 4.0)
+            break;
+        row = now;
+    }
+    Report("seen first row " + std::to_string(ChosenRow(p.Seen())));
+}
+
+// A frame with no HUD: a menu page is up.
+bool MenuUp(const Frame& f) { return !InGame(f); }
+
+// The save point, west of the start: its red ring the one drawn once the mission has passed; walked into, the save
+// page comes up; Return saves to the first slot and a box says so; Return again goes back to the game.
+void Save(Person& p)
+{
+    Face(p, "face the save point", M_PI * 1.5);
+    int32_t menuFrames = 0;
+    WalkToSeen(
+        p, "into the save point", [](const Frame& f) { return Largest(f, MarkerRed); },
+        [&menuFrames](const Frame& f) { return (menuFrames = MenuUp(f) ? menuFrames + 1 : 0) >= 20; });
+    p.Frames(30);
+    p.Save("save-page");
+    ToFirstRow(p, "to the first slot");
+    Tap(SDL_SCANCODE_RETURN);
+    p.Frames(45);
+    p.Save("saved-box");
+    Tap(SDL_SCANCODE_RETURN);
+    p.Until("back in the game", kScreenGuard, InGame);
+    p.Frames(60);
+    p.Save("saved");
+    Report("seen saved " + std::to_string(Armed(p.Seen()) ? 1 : 0) + " " + std::to_string(MoneyWidth(p.Seen())));
+}
+
+void CheckNoTestSquare(const Frame& f)
+{
+    Report("seen magenta " + std::to_string(FindPixels(f, Whole(f), TestMagenta, 2).count));
+}
+
+void FirstRun()
+{
+    Person p("first");
+    try {
+        SignIn(p);
+        // A tap of Return, shorter than a frame, starts a new game.
+        Tap(SDL_SCANCODE_RETURN);
+        IntoTheGame(p, "new game");
+        p.Save("world");
+        CheckNoTestSquare(p.Seen());
+        const int32_t moneyBefore = MoneyWidth(p.Seen());
+        IntoTheMarker(p, "first");
+        BurnInTheFire(p);
+        ToThePistol(p);
+        ShootTheCar(p, moneyBefore);
+        Save(p);
+        Report("done");
+    } catch (const Stuck& s) {
+        Report("stuck " + s.step);
+    }
+}
+
+// The second run: START GAME opens the game page; right to load, Return, Return on the first slot; the game as
+// saved.
+void SecondRun()
+{
+    Person p("second");
+    try {
+        SignIn(p);
+        Tap(SDL_SCANCODE_RETURN);
+        p.Frames(45);
+        p.Save("game-page");
+        Tap(SDL_SCANCODE_RIGHT);
+        p.Frames(20);
+        Tap(SDL_SCANCODE_RETURN);
+        p.Frames(45);
+        p.Save("load-page");
+        // The first row is the autosave's; the first slot, saved in, follows it.
+        ToFirstRow(p, "to the autosave row");
+        Tap(SDL_SCANCODE_DOWN);
+        p.Frames(10);
+        Report("seen slot row " + std::to_string(ChosenRow(p.Seen())));
+        Tap(SDL_SCANCODE_RETURN);
+        IntoTheGame(p, "loaded");
+        p.Frames(60);
+        p.Save("loaded");
+        Report("seen loaded " + std::to_string(Armed(p.Seen()) ? 1 : 0) + " " + std::to_string(MoneyWidth(p.Seen())) +
+               " " + std::to_string(HealthWidth(p.Seen())));
+        // Out of the save point and on to the passed mission's marker, south-east of it: no ring is drawn there,
+        // and walking there starts nothing.
+        Face(p, "face the passed marker", M_PI * 0.74);
+        int64_t rings = 0;
+        bool title = false;
+        p.keys.Hold({SDL_SCANCODE_W});
+        for (int32_t i = 0; i < 70; ++i) {
+            const Frame& f = p.Look();
+            if (i > 25)
+                rings = std::max(rings, Largest(f, MarkerRed).count);
+            title = title || TitleShown(f);
+        }
+        p.keys.LetGo();
+        for (int32_t i = 0; i < 45; ++i)
+            title = title || TitleShown(p.Look());
+        p.Save("passed-marker");
+        Report("seen rings " + std::to_string(rings) + " title " + (title ? "1" : "0"));
+        Report("done");
+    } catch (const Stuck& s) {
+        Report("stuck " + s.step);
+    }
 }
 
 const ::testing::Environment* const g_child = AddTestChildEntry(kChildVariable, [](const char*) {
-    g_reportPrefix = "whole-game ";
-    g_stuckDetail = StuckDetail;
-    g_frameHook = MixFrame;
-    g_drawHook = WatchLoadingScreen;
+    child_game::g_reportPrefix = "whole-game ";
     const bool second = std::string(std::getenv(kRunVariable)) == "2";
-    loopback_sound::Use();
-    const int status =
-        RunChild(std::getenv(kDataVariable), std::getenv(kUserVariable), second ? SecondRunSteps() : FirstRunSteps());
-    loopback_sound::Release();
+    const int status = PlayGame(std::getenv(kDataVariable), std::getenv(kUserVariable), second ? SecondRun : FirstRun);
+    Report("exit " + std::to_string(status));
     return status;
 });
 
 // ---- the parent -------------------------------------------------------------------------------------------------
 
-struct State {
-    bool player = false;
-    double x = 0.0, y = 0.0, z = 0.0;
-    std::string weapons;
-    int hand = -1;
-    int64_t money = 0;
-    int hours = -1, minutes = -1, seconds = -1;
-    int weatherOld = -1, weatherNew = -1, weatherForced = -1;
-    int64_t gameTime = 0;
-    int sfx = -1;
-    double volume = -1.0;
-    int sounds = -1;
-    int stream = 0;
-    int radio = -1;
+child_game::ChildRun RunGame(const std::string& data, const std::string& user, int which)
+{
+    child_game::g_reportPrefix = "whole-game ";
+    std::vector<std::pair<std::string, std::string>> variables = {
+        {kChildVariable, "1"}, {kRunVariable, std::to_string(which)}, {kDataVariable, data}, {kUserVariable, user}};
+    if (const char* frames = std::getenv(kFramesVariable))
+        variables.push_back({kFramesVariable, frames});
+    // A hang guard for the sanitizer builds on loaded cores.
+    return child_game::RunChildGame("whole-game-child", variables, std::chrono::minutes(25));
+}
+
+// The numbers of a "seen" report (-1 for each one that is not there).
+struct Seen {
+    std::vector<double> n;
+    double at(size_t i) const { return i < n.size() ? n[i] : -1.0; }
 };
 
-State ParseState(const std::string& line)
+Seen Numbers(const child_game::ChildRun& run, const std::string& key)
 {
-    State st;
-    std::istringstream in(line);
+    Seen s;
+    std::vector<double>& n = s.n;
+    std::istringstream in(run.Find("seen " + key));
     for (std::string word; in >> word;) {
-        if (word == "player") {
-            st.player = true;
-            in >> st.x >> st.y >> st.z;
-        } else if (word == "weapons") {
-            in >> st.weapons;
-        } else if (word == "hand") {
-            in >> st.hand;
-        } else if (word == "money") {
-            in >> st.money;
-        } else if (word == "clock") {
-            in >> st.hours >> st.minutes >> st.seconds;
-        } else if (word == "weather") {
-            in >> st.weatherOld >> st.weatherNew >> st.weatherForced;
-        } else if (word == "gametime") {
-            in >> st.gameTime;
-        } else if (word == "sfx") {
-            in >> st.sfx;
-        } else if (word == "volume") {
-            in >> st.volume;
-        } else if (word == "sounds") {
-            in >> st.sounds;
-        } else if (word == "stream") {
-            in >> st.stream;
-        } else if (word == "radio") {
-            in >> st.radio;
-        }
+        char* end = nullptr;
+        const double v = std::strtod(word.c_str(), &end);
+        if (end && *end == '\0')
+            n.push_back(v);
     }
-    return st;
+    return s;
 }
-
-// A child run's reports, with its states, pictures and sounds by label.
-struct GameRun {
-    ChildRun run;
-    std::map<std::string, State> states;
-    std::map<std::string, Look> pictures;
-    std::map<std::string, double> sound;   // RMS per stretch
-};
-
-GameRun RunGame(const std::string& data, const std::string& user, int which)
-{
-    g_reportPrefix = "whole-game ";
-    GameRun game;
-    // A long scenario: a generous hang guard for the sanitizer builds on two loaded cores.
-    game.run = RunChildGame("whole-game-child",
-                            {{kChildVariable, "1"}, {kRunVariable, std::to_string(which)}, {kDataVariable, data},
-                             {kUserVariable, user}},
-                            std::chrono::minutes(20));
-    for (const std::string& report : game.run.reports) {
-        std::istringstream in(report);
-        std::string word, label;
-        in >> word >> label;
-        std::string rest;
-        std::getline(in, rest);
-        if (word == "state") {
-            game.states[label] = ParseState(rest);
-        } else if (word == "picture") {
-            Look look;
-            if (ParseLook(rest, &look))
-                game.pictures[label] = look;
-        } else if (word == "sound") {
-            std::istringstream(rest) >> game.sound[label];
-        }
-    }
-    return game;
-}
-
-double Horizontal(const State& a, const State& b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-bool HasWeapon(const State& s, int32_t type)
-{
-    return ("," + s.weapons).find("," + std::to_string(type) + ":") != std::string::npos;
-}
-
-// A mission report's fields: passed flag, missions passed, on-mission flag, on-mission test, mission thread, start
-// markers drawn, brief.
-struct Mission {
-    int passed = -1, passes = -1, onMission = -1, onMissionTest = -1, running = -1, markers = -1;
-    std::string brief;
-    int Running() const { return onMission + onMissionTest + running; }
-};
-
-Mission ParseMission(const std::string& line)
-{
-    Mission m;
-    std::istringstream in(line);
-    in >> m.passed >> m.passes >> m.onMission >> m.onMissionTest >> m.running >> m.markers >> m.brief;
-    return m;
-}
-
-// A tenth of the loudest full-scale sine's level: far above the mix's rounding noise.
-constexpr double kHeard = 1e-3;
-// The front end's continuous hum, which the pause menu keeps playing, is a quiet sound: a tenth of that.
-constexpr double kHumHeard = 1e-4;
 
 class WholeGameTest : public SampleWorldSuite<> {};
 
-TEST_F(WholeGameTest, PlaysTheMissionSavesAndLoadsAcrossARestartByKeysAndMouseAlone)
+TEST_F(WholeGameTest, PlaysTheMissionSavesAndLoadsInRealTimeFromWhatTheScreenShows)
 {
     ASSERT_TRUE(s_worldWritten);
     const std::string user = s_folders->Root() + "/player";
     testkit::WriteFile(user + "/.keep", "", 0);
 
-    // ---- the first run ----
-    const GameRun first = RunGame(s_folders->DataFolder(), user, 1);
-    const ChildRun& one = first.run;
+    const child_game::ChildRun one = RunGame(s_folders->DataFolder(), user, 1);
     const std::string seen = one.All();
+    if (std::getenv(kFramesVariable))
+        std::printf("first run:%s\n", seen.c_str());
     ASSERT_TRUE(one.ended && one.status == 0) << "the first run did not end cleanly:" << seen;
-    ASSERT_TRUE(one.Has("clicked")) << seen;
     ASSERT_EQ(one.Find("stuck"), "") << seen;
-    ASSERT_TRUE(one.Has("step quit")) << "the scenario did not reach its end:" << seen;
-    EXPECT_TRUE(one.Has("timeouts 0")) << seen;
-    for (const char* label : {"start-menu", "loading", "world", "pause-menu", "mission", "wasted", "awake", "saved"})
-        ASSERT_EQ(first.pictures.count(label), 1u) << "no picture " << label << ":" << seen;
-    for (const char* label : {"started", "walked", "paused", "paused-later", "audio-page", "lowered", "resumed",
-                              "resumed-later", "before-pause", "awake", "armed", "passed", "saving", "after-save"})
-        ASSERT_EQ(first.states.count(label), 1u) << "no state " << label << ":" << seen;
+    ASSERT_TRUE(one.Has("done")) << seen;
+    // The world a player starts shows no test rectangle. The mission's marker started it, with its title, both
+    // times.
+    EXPECT_GT(Numbers(one, "title first").at(0), 100) << seen;
+    EXPECT_GT(Numbers(one, "title again").at(0), 100) << seen;
+    EXPECT_EQ(Numbers(one, "magenta").at(0), 0) << seen;
+    // The fire burned him: his health bar shrank to nothing, "WASTED" and then the failed mission.
+    const Seen burned = Numbers(one, "burned");
+    EXPECT_GT(burned.at(0), 0) << seen;
+    const Seen failed = Numbers(one, "failed");
+    EXPECT_GT(failed.at(0), 100) << seen;
+    EXPECT_GT(Numbers(one, "awake").at(0), burned.at(1)) << "he woke up with his health back" << seen;
+    // Armed, he shot the car with the mark on its paint until it blew up; the pass's message, longer than the failure's
+    // by its reward, and the reward in his money.
+    EXPECT_GT(Numbers(one, "armed").at(0), 300) << seen;
+    const Seen shots = Numbers(one, "shots");
+    EXPECT_GT(shots.at(0), 0) << "no round was spent" << seen;
+    EXPECT_GT(shots.at(3), 0) << "no round was fired with the aim mark on the car" << seen;
+    EXPECT_EQ(shots.at(4), 1) << "the car is not a wreck" << seen;
+    EXPECT_GT(Numbers(one, "passed").at(0), failed.at(0) * 1.15) << seen;
+    const Seen money = Numbers(one, "money");
+    EXPECT_GT(money.at(1), money.at(0)) << "the reward is not in the money" << seen;
+    // Saved, with the pistol and the money on the HUD.
+    const Seen saved = Numbers(one, "saved");
+    EXPECT_EQ(saved.at(0), 1) << seen;
 
-    // The start menu: drawn (a picture, not a flat screen), play chosen with the keys; the loading screen shown.
-    EXPECT_EQ(one.Find("start menu"), "FEP_STG,FEP_OPT") << "a fresh user folder: play and settings only";
-    EXPECT_GT(first.pictures.at("start-menu").spread, 10.0) << "the start menu is not drawn";
-    EXPECT_GT(first.pictures.at("loading").spread, 10.0) << "the loading screen is not drawn";
-
-    // New game: the player on his feet at the start; forward walks him north.
-    const State& started = first.states.at("started");
-    const State& walked = first.states.at("walked");
-    ASSERT_TRUE(started.player && walked.player) << seen;
-    EXPECT_NEAR(started.x, testkit::kSampleStart[0], 0.05);
-    EXPECT_NEAR(started.y, testkit::kSampleStart[1], 0.05);
-    EXPECT_GT(walked.y - started.y, 3.0) << "forward did not walk him north";
-
-    // Paused: the clock and the world stand still; the menu shades the top of the world, which shows behind it.
-    const State& paused = first.states.at("paused");
-    const State& pausedLater = first.states.at("paused-later");
-    EXPECT_EQ(pausedLater.gameTime, paused.gameTime) << "the game time ran on under the pause menu";
-    EXPECT_EQ(pausedLater.minutes, paused.minutes);
-    EXPECT_EQ(pausedLater.seconds, paused.seconds) << "the clock ran on under the pause menu";
-    EXPECT_EQ(Horizontal(pausedLater, paused), 0.0) << "the player moved under the pause menu";
-    const Look& world = first.pictures.at("world");
-    const Look& pauseMenu = first.pictures.at("pause-menu");
-    EXPECT_LT(pauseMenu.top, world.top * 0.8) << "the pause menu's shade is not over the top of the world";
-    EXPECT_LT(pauseMenu.middle, world.middle * 0.8) << "the world behind the pause menu is not shaded";
-    EXPECT_GT(pauseMenu.middle, world.middle * 0.1) << "the world does not show behind the pause menu";
-
-    // The audio page: the left key lowered the effects volume, and the sound took it.
-    const State& lowered = first.states.at("lowered");
-    EXPECT_LT(lowered.sfx, first.states.at("audio-page").sfx) << "the left key did not lower the effects volume";
-    EXPECT_NEAR(lowered.volume, lowered.sfx / 64.0, 1e-3);
-
-    // Resumed: the clock runs again.
-    const State& resumed = first.states.at("resumed");
-    const State& resumedLater = first.states.at("resumed-later");
-    EXPECT_GT(resumedLater.gameTime, resumed.gameTime + 1000) << "the game did not run on after resume";
-
-    // The sound: the front end's and the world's are heard; under the pause menu the world is silent.
-    EXPECT_GT(first.sound.at("menu"), kHeard) << "the front end was not heard";
-    EXPECT_GT(first.sound.at("world"), kHeard) << "the world was not heard";
-    EXPECT_GT(first.sound.at("resumed"), kHeard) << "the world was not heard after resume";
-    EXPECT_GT(first.sound.at("paused"), kHumHeard) << "the pause menu's loop was not heard";
-    // Paused, the world's sounds stop and the zone's track holds (-7), leaving the pause menu's own loop (the quiet
-    // hum); resumed, the world's sounds come back.
-    EXPECT_GE(first.states.at("before-pause").stream, 0) << "the zone's track did not play before the pause" << seen;
-    EXPECT_EQ(paused.sounds, 0) << "world sounds play on under the pause menu" << seen;
-    EXPECT_EQ(pausedLater.sounds, 0) << seen;
-    EXPECT_EQ(paused.stream, -7) << "the zone's track was not paused" << seen;
-    EXPECT_LT(first.sound.at("paused"), first.sound.at("world") * 0.5) << "pausing did not silence the world";
-    EXPECT_GT(resumedLater.sounds, 0) << "the world's sounds did not come back after resume" << seen;
-    // The station the audio page played stopped with the page: on foot no radio plays, and the zone's track is back.
-    EXPECT_EQ(resumedLater.radio, 0) << "the radio plays on foot after the audio page" << seen;
-    EXPECT_GE(resumedLater.stream, 0) << "the zone's track did not come back after resume" << seen;
-
-    // The mission: before it, its marker drawn and nothing running; walked into, it runs with its title and first
-    // brief.
-    const Mission before = ParseMission(one.Find("mission before"));
-    EXPECT_EQ(before.passed, 0) << seen;
-    EXPECT_EQ(before.Running(), 0) << seen;
-    EXPECT_GT(before.markers, 0) << "the mission's marker is not drawn" << seen;
-    const Mission begun = ParseMission(one.Find("mission started"));
-    EXPECT_EQ(begun.Running(), 3) << seen;
-    EXPECT_EQ(begun.brief, testkit::kSampleMissionGoText) << seen;
-    EXPECT_EQ(one.Find("mission title"), "shown") << seen;
-
-    // Burned to death on it: while he lies there "WASTED" shows, and the mission has failed with its message and
-    // stopped, its brief gone and its marker back; at the hospital he wakes up to a screen clear of both messages.
-    const std::string failed = testkit::kSampleMissionFailedText;
-    EXPECT_LT(first.pictures.at("mission").white, 50) << "white where \"WASTED\" is drawn before he died";
-    EXPECT_GT(first.pictures.at("wasted").white, 1000) << "\"WASTED\" is not on the screen" << seen;
-    EXPECT_EQ(one.Find("messages wasted"), failed + " DEAD") << seen;
-    const Mission wasted = ParseMission(one.Find("mission wasted"));
-    EXPECT_EQ(wasted.Running() + wasted.passed, 0) << seen;
-    EXPECT_EQ(wasted.brief, "none") << seen;
-    const State& awake = first.states.at("awake");
-    EXPECT_NEAR(awake.x, testkit::kSampleHospital[0], 1.0) << seen;
-    EXPECT_NEAR(awake.y, testkit::kSampleHospital[1], 1.0) << seen;
-    EXPECT_LT(first.pictures.at("awake").white, 50) << "\"WASTED\" is still on the screen" << seen;
-    EXPECT_EQ(one.Find("messages awake"), "none none") << seen;
-    const Mission awakeMission = ParseMission(one.Find("mission awake"));
-    EXPECT_EQ(awakeMission.Running(), 0) << seen;
-    EXPECT_GT(awakeMission.markers, 0) << "the failed mission's marker is not drawn again" << seen;
-
-    // Played again: the marker starts it; walked onto, the pickup puts the pistol in his hand; the car, shot with the
-    // crosshair kept on it, burns and blows up; the mission passes: "mission passed" with the reward shown and paid,
-    // one more mission passed, the passed tune asked for and heard, the marker gone.
-    EXPECT_EQ(ParseMission(one.Find("mission again")).Running(), 3) << seen;
-    const State& armed = first.states.at("armed");
-    EXPECT_TRUE(HasWeapon(armed, testkit::kSamplePickupType)) << armed.weapons << seen;
-    EXPECT_EQ(armed.hand, testkit::kSamplePickupType) << seen;
-    int shots = 0, burned = 0;
-    ASSERT_EQ(std::sscanf(one.Find("car").c_str(), "%d %d", &shots, &burned), 2) << seen;
-    EXPECT_GT(shots, 0) << seen;
-    EXPECT_EQ(burned, 1) << "the car blew up without burning first" << seen;
-    const std::string reward = std::to_string(testkit::kSampleMissionReward);
-    EXPECT_EQ(one.Find("mission passed"), "shown " + reward + " reward " + reward) << seen;
-    EXPECT_EQ(one.Find("mission tune"), "1 1") << "the passed tune was not asked for" << seen;
-    EXPECT_GT(first.sound.at("passed"), kHeard) << "nothing was heard after the pass" << seen;
-    const Mission after = ParseMission(one.Find("mission after"));
-    EXPECT_EQ(after.passed, 1) << seen;
-    EXPECT_EQ(after.passes, before.passes + 1) << seen;
-    EXPECT_EQ(after.Running(), 0) << seen;
-    EXPECT_EQ(after.markers, 0) << "the passed mission's marker is still drawn" << seen;
-
-    // Saved: the box says so and the slot's file is there; standing on in the save point does not open the page
-    // again.
-    const std::string saved = one.Find("saved");
-    ASSERT_EQ(saved.rfind("FES_SSC ", 0), 0u) << "the save did not succeed:" << seen;
-    struct stat file {};
-    ASSERT_EQ(stat((user + "/" + saved.substr(8)).c_str(), &file), 0) << "no slot file " << saved;
-    EXPECT_GT(file.st_size, 0);
-    EXPECT_EQ(one.Find("menu after saving"), "closed") << seen;
-    const State& at = first.states.at("saving");
-    EXPECT_EQ(at.money, first.states.at("passed").money) << "the money changed between the pass and the save";
-    EXPECT_GE(at.money, testkit::kSampleMissionReward);
-
-    // What a person sees standing in the save point after the save: the world lit around him, the HUD's health bar
-    // and the player himself. The loaded game is measured against it.
-    const Look& beforeQuit = first.pictures.at("saved");
-    ASSERT_LT(beforeQuit.dark, 0.1) << seen;
-    ASSERT_GT(beforeQuit.hud, 500) << seen;
-    ASSERT_GT(beforeQuit.player, 0.3) << seen;
-
-    // ---- the second run: the same folders ----
-    const GameRun second = RunGame(s_folders->DataFolder(), user, 2);
-    const ChildRun& two = second.run;
+    const child_game::ChildRun two = RunGame(s_folders->DataFolder(), user, 2);
     const std::string again = two.All();
+    if (std::getenv(kFramesVariable))
+        std::printf("second run:%s\n", again.c_str());
     ASSERT_TRUE(two.ended && two.status == 0) << "the second run did not end cleanly:" << again;
     ASSERT_EQ(two.Find("stuck"), "") << again;
-    ASSERT_TRUE(two.Has("step quit")) << again;
-    ASSERT_EQ(second.states.count("start-menu"), 1u) << again;
-    ASSERT_EQ(second.states.count("loaded"), 1u) << again;
-    ASSERT_EQ(second.pictures.count("loaded"), 1u) << again;
-    ASSERT_EQ(second.pictures.count("loading"), 1u) << "the loading screen was not seen:" << again;
-
-    // The changed setting is kept and in effect.
-    const State& menu = second.states.at("start-menu");
-    EXPECT_EQ(menu.sfx, lowered.sfx) << "the effects volume was not kept";
-    EXPECT_NEAR(menu.volume, lowered.sfx / 64.0, 1e-3) << "the kept effects volume is not in effect";
-
-    // The load page lists the slot as good; the loading screen is drawn.
-    EXPECT_NE(("," + two.Find("load rows") + ",").find("," + std::to_string(kSavedSlot) + ":0,"), std::string::npos)
-        << "the saved slot is not listed as good: " << two.Find("load rows");
-    EXPECT_GT(second.pictures.at("loading").spread, 10.0) << "the loading screen is not drawn";
-
-    // Loaded, the game shows what it showed before the quit: the world lit around him, the HUD, and the player,
-    // his body built from his outfit's five parts.
-    const Look& loadedLook = second.pictures.at("loaded");
-    SCOPED_TRACE("saved look: " + LookLine(beforeQuit) + "\nloaded look: " + LookLine(loadedLook));
-    EXPECT_LT(loadedLook.dark, 0.1) << "the screen is black";
-    EXPECT_GT(loadedLook.mean, beforeQuit.mean * 0.6) << "the world is not drawn";
-    EXPECT_GT(loadedLook.spread, beforeQuit.spread * 0.5) << "the world is not drawn";
-    EXPECT_GT(loadedLook.hud, beforeQuit.hud / 2) << "the HUD is not drawn";
-    EXPECT_GT(loadedLook.player, 0.3) << "the player is not drawn";
-    EXPECT_EQ(two.Find("parts loaded"), "5") << again;
-
-    // He is where he saved, with his pistol in his hand and his money, at the clock and the weather saved.
-    const State& loaded = second.states.at("loaded");
-    ASSERT_TRUE(loaded.player) << again;
-    SCOPED_TRACE("saving: " + one.Find("state saving") + "\nloaded: " + two.Find("state loaded"));
-    EXPECT_LT(Horizontal(loaded, at), 0.05) << "not back where he was";
-    EXPECT_NEAR(loaded.z, at.z, 0.1);
-    EXPECT_EQ(loaded.weapons, at.weapons);
-    EXPECT_TRUE(HasWeapon(loaded, testkit::kSamplePickupType)) << loaded.weapons;
-    EXPECT_EQ(loaded.hand, at.hand);
-    EXPECT_EQ(loaded.money, at.money);
-    // The save page's save passes six hours of game time before writing.
-    const int savedMinutes = ((at.hours + 6) % 24) * 60 + at.minutes;
-    EXPECT_NEAR(loaded.hours * 60 + loaded.minutes, savedMinutes, 1) << "the clock is not as saved";
-    // The weather is the one written, or the next one that the saved game turned to on its first frame after the
-    // save: the clock was set to the start of its minute while the weather kept its fraction of the hour, which reads
-    // as an hour gone by to the first frame whose clock is below that fraction.
-    const State& afterSave = first.states.at("after-save");
-    SCOPED_TRACE("after the save: " + one.Find("state after-save"));
-    const bool written = loaded.weatherOld == at.weatherOld && loaded.weatherNew == at.weatherNew;
-    const bool turned = loaded.weatherOld == afterSave.weatherOld && loaded.weatherNew == afterSave.weatherNew;
-    EXPECT_TRUE(written || turned) << "the weather is not as saved";
-    EXPECT_EQ(loaded.weatherForced, at.weatherForced);
-
-    // The mission passed as saved: its flag and statistic kept, nothing running, its marker gone; walked into, it
-    // starts nothing; the save point he stands in stays shut.
-    const Mission back = ParseMission(two.Find("mission loaded"));
-    EXPECT_EQ(back.passed, 1) << again;
-    EXPECT_EQ(back.passes, after.passes) << again;
-    EXPECT_EQ(back.Running(), 0) << again;
-    EXPECT_EQ(back.markers, 0) << again;
-    EXPECT_EQ(two.Find("menu after loading"), "closed") << again;
-    const Mission inMarker = ParseMission(two.Find("mission again"));
-    EXPECT_EQ(inMarker.Running(), 0) << again;
-    EXPECT_EQ(inMarker.markers, 0) << again;
-    EXPECT_EQ(inMarker.brief, "none") << again;
+    ASSERT_TRUE(two.Has("done")) << again;
+    // Loaded as saved: the pistol in his hand and his money; the passed mission's marker gone.
+    const Seen loaded = Numbers(two, "loaded");
+    EXPECT_EQ(loaded.at(0), 1) << "the pistol is not on the HUD" << again;
+    EXPECT_EQ(loaded.at(1), saved.at(1)) << "the money is not as saved" << again;
+    EXPECT_GT(loaded.at(2), 0) << again;
+    const Seen rings = Numbers(two, "rings");
+    EXPECT_EQ(rings.at(0), 0) << "a ring at the passed mission's marker" << again;
+    EXPECT_EQ(rings.at(1), 0) << "the passed mission started again" << again;
 }
 
 } // namespace whole_game

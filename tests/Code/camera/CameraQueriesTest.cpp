@@ -388,6 +388,30 @@ TEST_F(CameraQueriesTest, CrosshairAimLineRunsThroughTheCrosshairFromThePointLev
     EXPECT_NEAR(d.Length(), 1.0f, 1e-5f);
 }
 
+TEST_F(CameraQueriesTest, OnAWideScreenTheAimLineRunsThroughTheCrosshairAsDrawn)
+{
+    // A 16:9 screen is drawn 11 degrees wider than the view's field: the frame shows the line's far end where the
+    // HUD draws the crosshair, at (0.53, 0.4) of the screen.
+    CCameraView& v = CGameCamera::views[0];
+    v.mode = 53;
+    v.source = CVec3(0, 0, 10);
+    v.front = CVec3(0, 1, 0);
+    v.up = CVec3(0, 0, 1);
+    v.fov = 70.0f;
+    for (const float aspect : {4.0f / 3.0f, 16.0f / 9.0f, 2.0f}) {
+        SCOPED_TRACE(aspect);
+        screenAspectRatio = aspect;
+        SetCameraFieldOfView(false, v.fov);
+        const float drawn = std::tan(currentFieldOfView * 0.5f * 3.14159265f / 180.0f);
+        CVec3 start, end;
+        ASSERT_TRUE(CGameCamera::GetCrosshairAimLine(start, end, 20.0f, 0.0f, 5.0f, 10.0f));
+        const CVec3 d = end - start;
+        // The frame's window spans the drawn tangent across and that over the aspect ratio up and down.
+        EXPECT_NEAR(0.5f + d.x / d.y / (2.0f * drawn), crosshairPosition[0], 1e-4f);
+        EXPECT_NEAR(0.5f - d.z / d.y * aspect / (2.0f * drawn), crosshairPosition[1], 1e-4f);
+    }
+}
+
 TEST_F(CameraQueriesTest, GroundLevelIsCachedUntilTheCameraMovesMoreThanTwentyOnOneAxis)
 {
     // A small floor at 10 whose box reaches 2 below and 3 above it.
