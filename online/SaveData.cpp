@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "OS/OsNumbers.h"
 #include "OS/OsUserDefaults.h"
 #include "OS/ui/UiRunLoop.h"
 #include "online/QxCloudConfig.h"
@@ -59,18 +60,6 @@ int32_t IntOfText(const std::string& t)
     if (v > INT32_MAX)
         return INT32_MAX;
     if (v < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
-// A number's whole part toward zero, held to the 32-bit range; 0 for one that is not a number.
-int32_t IntOfNumber(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
         return INT32_MIN;
     return static_cast<int32_t>(v);
 }
@@ -243,7 +232,7 @@ int32_t SaveData::getInt(const std::string& key) const
     if (it->is_boolean())
         return it->get<bool>() ? 1 : 0;
     if (it->is_number_float())
-        return IntOfNumber(static_cast<double>(FloatOfNumber(*it)));
+        return OsTruncateToInt32(static_cast<double>(FloatOfNumber(*it)));
     if (it->is_number())
         return static_cast<int32_t>(it->get<int64_t>());
     return 0;
@@ -388,7 +377,7 @@ void SaveData::succeededWithFileContents(const std::vector<uint8_t>& data)
         if (it == set.end())
             return 0;
         return it->is_string() ? IntOfText(it->get<std::string>())
-                               : it->is_number() ? IntOfNumber(it->get<double>()) : 0;
+                               : it->is_number() ? OsTruncateToInt32(it->get<double>()) : 0;
     };
     if (timeOf(cloud) < timeOf(_UserData)) {
         _Data = _UserData;
