@@ -5,12 +5,12 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "OS/OsNumbers.h"
 #include "OS/OsUserDefaults.h"
 #include "OS/ui/UiRunLoop.h"
+#include "online/JsonText.h"
 #include "online/QxCloudConfig.h"
 #include "online/QxConfig.h"
 #include "online/QxUtil.h"
@@ -78,27 +78,6 @@ bool BoolOfText(const std::string& t)
         return false;
     const char c = t[i];
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
-}
-
-// A JSON string literal of the text: quotes, backslashes and control characters escaped.
-std::string Quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += ch;
-        }
-    }
-    out += '"';
-    return out;
 }
 
 int64_t ServerTime(Kinhall* root) { return root ? root->getServerTime() : 0; }
@@ -326,10 +305,10 @@ void SaveData::checkCloudFileExists()
 std::string SaveData::getDataAsJSON() const
 {
     const std::string owner = _Kinhall ? _Kinhall->mNickname() : std::string();
-    std::string text = "{\"version\":1, \"ownerID\":" + Quoted(owner) + ", \"saveData\":{";
+    std::string text = "{\"version\":1, \"ownerID\":" + JsonQuoted(owner) + ", \"saveData\":{";
     const char* separator = "";
     for (const auto& [key, value] : _Data.items()) {
-        text += separator + Quoted(key) + ":" + Quoted(TextOf(value));
+        text += separator + JsonQuoted(key) + ":" + JsonQuoted(TextOf(value));
         separator = ",";
     }
     return text + "}}";
