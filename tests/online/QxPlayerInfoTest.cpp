@@ -5,8 +5,6 @@
 #include <zlib.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -147,6 +145,15 @@ protected:
         const std::shared_ptr<Kinhall> root = std::make_shared<Kinhall>();
         root->tickTimer()->invalidate();
         return root;
+    }
+    // The PNG file of a 2 x 3 picture: an emblem the fetch decodes.
+    static void SmallEmblem(std::string* png)
+    {
+        testkit::TempFolders folders;
+        const std::string path = folders.Root() + "/emblem.png";
+        ASSERT_TRUE(testkit::WritePng(path, 2, 3, PNG_COLOR_TYPE_RGBA, 8, std::vector<uint8_t>(2 * 3 * 4, 0x7F)));
+        const std::vector<uint8_t> bytes = testkit::ReadFile(path);
+        png->assign(bytes.begin(), bytes.end());
     }
     // The player's crew served with its rank and no emblem; the next emblem request is held by the server until
     // released.
@@ -301,11 +308,8 @@ TEST_F(QxPlayerInfoTest, EmblemFetchAsksTheFacadeRunsOnItsOwnThreadAndAnswersAft
 {
     UiRunLoopReset();
     UiSetMainThread();
-    testkit::TempFolders folders;
-    const std::string png = folders.Root() + "/emblem.png";
-    ASSERT_TRUE(testkit::WritePng(png, 2, 3, PNG_COLOR_TYPE_RGBA, 8, std::vector<uint8_t>(2 * 3 * 4, 0x7F)));
-    std::ifstream in(png, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    ASSERT_NO_FATAL_FAILURE(SmallEmblem(&bytes));
     const std::string crew = kRankedCrew;
     const std::shared_ptr<Kinhall> owner = StillRoot();
     Kinhall& root = *owner;
@@ -427,11 +431,9 @@ TEST_F(QxPlayerInfoTest, EmblemFetchKeepsToTheRequestBounds)
 {
     UiRunLoopReset();
     UiSetMainThread();
-    testkit::TempFolders folders;
-    const std::string small = folders.Root() + "/emblem.png";
-    ASSERT_TRUE(testkit::WritePng(small, 2, 3, PNG_COLOR_TYPE_RGBA, 8, std::vector<uint8_t>(2 * 3 * 4, 0x7F)));
-    const std::vector<uint8_t> smallBytes = testkit::ReadFile(small);
-    const std::string huge = Declaring(std::string(smallBytes.begin(), smallBytes.end()), 32000, 32000);
+    std::string small;
+    ASSERT_NO_FATAL_FAILURE(SmallEmblem(&small));
+    const std::string huge = Declaring(small, 32000, 32000);
     const auto raw = [](const std::string& body, size_t piece, int gapMs, bool announced) {
         FakeReply r;
         r.raw = "HTTP/1.1 200 OK\r\n" +
