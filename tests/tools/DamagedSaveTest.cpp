@@ -94,13 +94,7 @@ std::vector<Step> LoadRun()
     std::vector<Step> s;
     StartMenuPlay(s);
     s.push_back(Wait("start game page", [] { return Settled<StartGameScreen>() != nullptr; }));
-    s.push_back(SelectFlowItem("to load", "FET_LG"));
-    s.push_back(Press("load", SDL_SCANCODE_RETURN));
-    s.push_back(Wait("load page", [] { return Settled<LoadScreen>() != nullptr; }));
-    s.push_back(SelectRow("to the slot", [](int32_t, SelectScreen::Selection* row) {
-        auto* slot = dynamic_cast<SaveSelectScreen::SaveSelection*>(row);
-        return slot && slot->slot == kSlot;
-    }));
+    SelectSlotToLoad(s, kSlot);
     s.push_back(Do("before", [] { g_worldStarts = 0; }));
     s.push_back(Press("choose the slot", SDL_SCANCODE_RETURN));
     s.push_back(WaitAtMost("loaded or told", kStepGuard, [] {

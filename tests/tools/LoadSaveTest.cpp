@@ -94,13 +94,7 @@ void ToStartGamePage(std::vector<Step>& s)
 
 void ChooseSlotToLoad(std::vector<Step>& s)
 {
-    s.push_back(SelectFlowItem("to load", "FET_LG"));
-    s.push_back(Press("load", SDL_SCANCODE_RETURN));
-    s.push_back(Wait("load page", [] { return Settled<LoadScreen>() != nullptr; }));
-    s.push_back(SelectRow("to the slot", [](int32_t, SelectScreen::Selection* row) {
-        auto* slot = dynamic_cast<SaveSelectScreen::SaveSelection*>(row);
-        return slot && slot->slot == kSlot;
-    }));
+    SelectSlotToLoad(s, kSlot);
     s.push_back(Press("choose the slot", SDL_SCANCODE_RETURN));
 }
 
