@@ -18,8 +18,6 @@
 #include <vector>
 
 #include "Code/Core/PlayerRecord.h"
-#include "Code/gameplay/PickupManager.h"
-#include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimLibrary.h"
 #include "OS/OsLog.h"
@@ -134,20 +132,13 @@ void TakeOutClips(const std::string& data)
 
 void Start(Play& p)
 {
-    const CPickup* pistol = nullptr;
-    for (const CPickup& pickup : CPickupManager::ms_pickups)
-        if (pickup.kind == 2 && pickup.model == testkit::kSampleWeaponModelId)
-            pistol = &pickup;
-    if (!Player() || !pistol || !pistol->object || !pistol->object->m_renderObject) {
+    if (!Player() || !SamplePistolPickupShown()) {
         if (p.phaseFrames > 300)
             Next(p, kDone);
         return;
     }
-    // A key first: the keyboard and mouse take the controls over from the touch screen.
-    if (p.phaseFrames < 40) {
-        p.keyboard = p.phaseFrames < 20;
+    if (p.HandToKeyboard(p.phaseFrames))
         return;
-    }
     Next(p, kFistClick);
 }
 

@@ -28,10 +28,8 @@
 #include "Code/Core/WorldEntity.h"
 #include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
-#include "Code/gameplay/PickupManager.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/widgets/HudWidgets.h"
-#include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/render/SceneUtils.h"
@@ -245,21 +243,13 @@ void Start(Play& p)
 {
     CPedEntity* player = Player();
     p.car = CEntityPools::VehicleFromHandle(CScriptEngine::ReadGlobalInt(testkit::SampleMainScript().carVar));
-    const CPickup* pistol = nullptr;
-    for (const CPickup& pickup : CPickupManager::ms_pickups)
-        if (pickup.kind == 2 && pickup.model == testkit::kSampleWeaponModelId)
-            pistol = &pickup;
-    const bool ready = player && p.car && pistol && pistol->object && pistol->object->m_renderObject;
-    if (!ready) {
+    if (!player || !p.car || !SamplePistolPickupShown()) {
         if (p.phaseFrames > 300)
             Next(p, kDone);
         return;
     }
-    // A key first: the keyboard and mouse take the controls over from the touch screen.
-    if (p.phaseFrames < 40) {
-        p.keyboard = p.phaseFrames < 20;
+    if (p.HandToKeyboard(p.phaseFrames))
         return;
-    }
     if (p.phaseFrames == 40)
         WantPicture("unarmed");
     if (p.phaseFrames == 45)

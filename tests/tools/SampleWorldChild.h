@@ -22,6 +22,8 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
+#include "Code/gameplay/PickupManager.h"
+#include "Code/objects/ObjectEntity.h"
 #include "Code/streaming/ResourceStreamer.h"
 #include "OS/EAGLView.h"
 #include "OS/IOSAppDelegate.h"
@@ -33,6 +35,7 @@
 #include "OS/OsShell.h"
 #include "OS/OsThread.h"
 #include "testkit/Headless.h"
+#include "testkit/SampleWeapon.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
 #include "tests/tools/StartMenuPlay.h"
@@ -157,6 +160,16 @@ struct SampleInput {
     std::atomic<bool> forward{false}, fire{false}, keyboard{false};
     std::atomic<int32_t> moveX{0}, moveY{0};
 
+    // A key first, over a play's first 40 frames: the keyboard and mouse take the controls over from the touch
+    // screen. True while that lasts.
+    bool HandToKeyboard(int32_t frames)
+    {
+        if (frames >= 40)
+            return false;
+        keyboard = frames < 20;
+        return true;
+    }
+
     // On the UI thread after each frame: pushes what changed and the motion wanted since, then hands the events on.
     void HandOver()
     {
@@ -175,6 +188,16 @@ struct SampleInput {
 private:
     bool m_forward = false, m_fire = false, m_keyboard = false;   // as last pushed
 };
+
+// Whether the sample pistol's pickup stands in the world with its model in.
+inline bool SamplePistolPickupShown()
+{
+    const CPickup* pistol = nullptr;
+    for (const CPickup& pickup : CPickupManager::ms_pickups)
+        if (pickup.kind == 2 && pickup.model == testkit::kSampleWeaponModelId)
+            pistol = &pickup;
+    return pistol && pistol->object && pistol->object->m_renderObject;
+}
 
 // A line of the child's report on its standard output, after the prefix the parent looks for.
 inline void PrintSampleReport(const char* prefix, const std::string& line)
