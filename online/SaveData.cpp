@@ -5,11 +5,12 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
+#include "OS/OsNumbers.h"
 #include "OS/OsUserDefaults.h"
 #include "OS/ui/UiRunLoop.h"
+#include "online/JsonText.h"
 #include "online/QxCloudConfig.h"
 #include "online/QxConfig.h"
 #include "online/QxUtil.h"
@@ -63,18 +64,6 @@ int32_t IntOfText(const std::string& t)
     return static_cast<int32_t>(v);
 }
 
-// A number's whole part toward zero, held to the 32-bit range; 0 for one that is not a number.
-int32_t IntOfNumber(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 // True when the text, after blanks, a sign and zeros, starts with Y, y, T, t or a digit 1 to 9.
 bool BoolOfText(const std::string& t)
 {
@@ -89,27 +78,6 @@ bool BoolOfText(const std::string& t)
         return false;
     const char c = t[i];
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
-}
-
-// A JSON string literal of the text: quotes, backslashes and control characters escaped.
-std::string Quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += ch;
-        }
-    }
-    out += '"';
-    return out;
 }
 
 int64_t ServerTime(Kinhall* root) { return root ? root->getServerTime() : 0; }
@@ -243,7 +211,7 @@ int32_t SaveData::getInt(const std::string& key) const
     if (it->is_boolean())
         return it->get<bool>() ? 1 : 0;
     if (it->is_number_float())
-        return IntOfNumber(static_cast<double>(FloatOfNumber(*it)));
+        return OsTruncateToInt32(static_cast<double>(FloatOfNumber(*it)));
     if (it->is_number())
         return static_cast<int32_t>(it->get<int64_t>());
     return 0;
@@ -337,10 +305,10 @@ void SaveData::checkCloudFileExists()
 std::string SaveData::getDataAsJSON() const
 {
     const std::string owner = _Kinhall ? _Kinhall->mNickname() : std::string();
-    std::string text = "{\"version\":1, \"ownerID\":" + Quoted(owner) + ", \"saveData\":{";
+    std::string text = "{\"version\":1, \"ownerID\":" + JsonQuoted(owner) + ", \"saveData\":{";
     const char* separator = "";
     for (const auto& [key, value] : _Data.items()) {
-        text += separator + Quoted(key) + ":" + Quoted(TextOf(value));
+        text += separator + JsonQuoted(key) + ":" + JsonQuoted(TextOf(value));
         separator = ",";
     }
     return text + "}}";
@@ -388,7 +356,7 @@ void SaveData::succeededWithFileContents(const std::vector<uint8_t>& data)
         if (it == set.end())
             return 0;
         return it->is_string() ? IntOfText(it->get<std::string>())
-                               : it->is_number() ? IntOfNumber(it->get<double>()) : 0;
+                               : it->is_number() ? OsTruncateToInt32(it->get<double>()) : 0;
     };
     if (timeOf(cloud) < timeOf(_UserData)) {
         _Data = _UserData;

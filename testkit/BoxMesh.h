@@ -13,6 +13,28 @@ namespace testkit {
 
 // ---- boxes -------------------------------------------------------------------------------------------------------
 
+// The one morph of a geometry: its positions and normals (three floats a vertex) and the sphere round the box that
+// bounds them.
+inline MorphRecord BoundedMorph(const std::vector<float>& vertices, const std::vector<float>& normals)
+{
+    MorphRecord m;
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (size_t v = 0; v < vertices.size(); v += 3)
+        for (int k = 0; k < 3; k++) {
+            lo[k] = std::min(lo[k], vertices[v + k]);
+            hi[k] = std::max(hi[k], vertices[v + k]);
+        }
+    float radius = 0;
+    for (int k = 0; k < 3; k++) {
+        m.sphere[k] = (lo[k] + hi[k]) * 0.5f;
+        radius += (hi[k] - lo[k]) * (hi[k] - lo[k]) * 0.25f;
+    }
+    m.sphere[3] = std::sqrt(radius);
+    m.vertices = vertices;
+    m.normals = normals;
+    return m;
+}
+
 // Geometry made of textured boxes; every box remembers the bone it hangs from.
 struct BoxMesh {
     std::vector<float> vertices, normals, uvs;
@@ -56,22 +78,7 @@ struct BoxMesh {
         g.vertexCount = static_cast<int32_t>(vertices.size() / 3);
         g.texCoords = {uvs};
         g.triangles = triangles;
-        MorphRecord m;
-        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
-        for (size_t v = 0; v < vertices.size(); v += 3)
-            for (int k = 0; k < 3; k++) {
-                lo[k] = std::min(lo[k], vertices[v + k]);
-                hi[k] = std::max(hi[k], vertices[v + k]);
-            }
-        float radius = 0;
-        for (int k = 0; k < 3; k++) {
-            m.sphere[k] = (lo[k] + hi[k]) * 0.5f;
-            radius += (hi[k] - lo[k]) * (hi[k] - lo[k]) * 0.25f;
-        }
-        m.sphere[3] = std::sqrt(radius);
-        m.vertices = vertices;
-        m.normals = normals;
-        g.morphs = {m};
+        g.morphs = {BoundedMorph(vertices, normals)};
         g.hasBinMesh = true;
         for (size_t i = 0; i < materials.size(); i++) {
             MaterialRecord mat;

@@ -1,10 +1,10 @@
 #include "testkit/SampleMarkers.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "Code/worldfx/Markers.h"
 #include "testkit/ArchiveWriter.h"
+#include "testkit/BoxMesh.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TextTableWriter.h"
 
@@ -56,22 +56,7 @@ struct MarkerMesh {
         g.flags = 0x02 | 0x10 | 0x20;
         g.vertexCount = static_cast<int32_t>(vertices.size() / 3);
         g.triangles = triangles;
-        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
-        for (size_t v = 0; v < vertices.size(); v += 3)
-            for (size_t k = 0; k < 3; k++) {
-                lo[k] = std::min(lo[k], vertices[v + k]);
-                hi[k] = std::max(hi[k], vertices[v + k]);
-            }
-        MorphRecord m;
-        float radius = 0.0f;
-        for (size_t k = 0; k < 3; k++) {
-            m.sphere[k] = (lo[k] + hi[k]) * 0.5f;
-            radius += (hi[k] - lo[k]) * (hi[k] - lo[k]) * 0.25f;
-        }
-        m.sphere[3] = std::sqrt(radius);
-        m.vertices = vertices;
-        m.normals = normals;
-        g.morphs = {m};
+        g.morphs = {BoundedMorph(vertices, normals)};
         g.materialEntries = {-1};
         g.materials = {MaterialRecord{}};
         g.hasBinMesh = true;

@@ -190,66 +190,71 @@ constexpr const char* kEffects = "models\\effects.fxp";
 constexpr const char* kParticle = "particle";
 
 constexpr const char* const* kPreCreated = CFxSystem::kPreCreatedNames;
+
+// A texture of the particle dictionary, with its mask when it has one.
+constexpr Need StartTexture(const char* name, const char* step, const char* without, const char* mask = nullptr)
+{
+    return {kTexture, name, kParticle, "game start", step, kQuiet, without, mask};
+}
+
+// An effect of the effects file made ahead.
+constexpr Need StartEffect(const char* name, const char* without)
+{
+    return {kEffect, name, kEffects, "game start", "effects", kQuiet, without};
+}
+
 // Not constant: the effect names are the effects unit's.
 const Need kLookedUp[] = {
     // The world markers (their models are rows of the table above).
-    {kTexture, "finishFlag", kParticle, "game start", "markers", kQuiet,
-     "the flag over the finish of a race is not drawn"},
+    StartTexture("finishFlag", "markers", "the flag over the finish of a race is not drawn"),
     // Weapons: the reticles over what the player aims at.
-    {kTexture, "target256", kParticle, "game start", "lock-on reticles", kQuiet,
-     "the target reticle is not drawn", "target256m"},
-    {kTexture, "lockon", kParticle, "game start", "lock-on reticles", kQuiet,
-     "the reticle over a locked-on target is not drawn", "lockonA"},
-    {kTexture, "lockonFire", kParticle, "game start", "lock-on reticles", kQuiet,
-     "the reticle over a locked-on target while firing is not drawn", "lockonFireA"},
+    StartTexture("target256", "lock-on reticles", "the target reticle is not drawn", "target256m"),
+    StartTexture("lockon", "lock-on reticles", "the reticle over a locked-on target is not drawn", "lockonA"),
+    StartTexture("lockonFire", "lock-on reticles", "the reticle over a locked-on target while firing is not drawn",
+                 "lockonFireA"),
     // Effects made ahead, once, and emitted from when needed.
-    {kEffect, kPreCreated[0], kEffects, "game start", "effects", kQuiet, "wounds show no blood"},
-    {kEffect, kPreCreated[1], kEffects, "game start", "effects", kQuiet, "boats throw up no spray"},
-    {kEffect, kPreCreated[2], kEffects, "game start", "effects", kQuiet, "nothing gives off bubbles under water"},
-    {kEffect, kPreCreated[3], kEffects, "game start", "effects", kQuiet, "damaged vehicles shed no debris"},
-    {kEffect, kPreCreated[4], kEffects, "game start", "effects", kQuiet, "collisions raise no smoke"},
-    {kEffect, kPreCreated[5], kEffects, "game start", "effects", kQuiet, "guns throw out no shells"},
-    {kEffect, kPreCreated[6], kEffects, "game start", "effects", kQuiet, "sand thrown up is not drawn"},
-    {kEffect, kPreCreated[7], kEffects, "game start", "effects", kQuiet, "the second kind of sand thrown up is not drawn"},
-    {kEffect, kPreCreated[8], kEffects, "game start", "effects", kQuiet, "the largest smoke clouds are not drawn"},
-    {kEffect, kPreCreated[9], kEffects, "game start", "effects", kQuiet,
-     "tyre bursts, smoke puffs and bullet impacts make no smoke"},
-    {kEffect, kPreCreated[10], kEffects, "game start", "effects", kQuiet, "sparks are not drawn"},
-    {kEffect, kPreCreated[11], kEffects, "game start", "effects", kQuiet, "the second kind of sparks is not drawn"},
-    {kEffect, kPreCreated[12], kEffects, "game start", "effects", kQuiet, "splashes are not drawn"},
-    {kEffect, kPreCreated[13], kEffects, "game start", "effects", kQuiet, "boats leave no wake"},
-    {kEffect, kPreCreated[14], kEffects, "game start", "effects", kQuiet, "water splashes are not drawn"},
-    {kEffect, kPreCreated[15], kEffects, "game start", "effects", kQuiet, "wheels throw up no dirt"},
-    {kEffect, kPreCreated[16], kEffects, "game start", "effects", kQuiet, "breaking glass sheds no shards"},
+    StartEffect(kPreCreated[0], "wounds show no blood"),
+    StartEffect(kPreCreated[1], "boats throw up no spray"),
+    StartEffect(kPreCreated[2], "nothing gives off bubbles under water"),
+    StartEffect(kPreCreated[3], "damaged vehicles shed no debris"),
+    StartEffect(kPreCreated[4], "collisions raise no smoke"),
+    StartEffect(kPreCreated[5], "guns throw out no shells"),
+    StartEffect(kPreCreated[6], "sand thrown up is not drawn"),
+    StartEffect(kPreCreated[7], "the second kind of sand thrown up is not drawn"),
+    StartEffect(kPreCreated[8], "the largest smoke clouds are not drawn"),
+    StartEffect(kPreCreated[9], "tyre bursts, smoke puffs and bullet impacts make no smoke"),
+    StartEffect(kPreCreated[10], "sparks are not drawn"),
+    StartEffect(kPreCreated[11], "the second kind of sparks is not drawn"),
+    StartEffect(kPreCreated[12], "splashes are not drawn"),
+    StartEffect(kPreCreated[13], "boats leave no wake"),
+    StartEffect(kPreCreated[14], "water splashes are not drawn"),
+    StartEffect(kPreCreated[15], "wheels throw up no dirt"),
+    StartEffect(kPreCreated[16], "breaking glass sheds no shards"),
     // The sky, water, tyre marks, coronas and shadows.
-    {kTexture, "cloud1", kParticle, "game start", "sky", kQuiet, "the low ring of clouds is not drawn"},
-    {kTexture, "cloudmasked", kParticle, "game start", "sky", kQuiet, "the cloud layers and the birds are not drawn"},
-    {kTexture, "lunar", kParticle, "game start", "sky", kQuiet, "the moon shows no phase", "lunarm"},
-    {kTexture, "waterclear256", kParticle, "game start", "water", kQuiet, "the water's surface draws untextured"},
-    {kTexture, "seabd32", kParticle, "game start", "water", kQuiet, "the sea bed draws untextured"},
-    {kTexture, "waterwake", kParticle, "game start", "water", kQuiet, "wakes draw untextured"},
-    {kTexture, "particleskid", kParticle, "game start", "tyre marks", kQuiet, "tyres leave no marks"},
-    {kTexture, "coronastar", kParticle, "game start", "coronas", kQuiet,
-     "the coronas of lamps, lights and the sun are not drawn"},
-    {kTexture, "coronamoon", kParticle, "game start", "coronas", kQuiet, "the moon's corona is not drawn"},
-    {kTexture, "coronareflect", kParticle, "game start", "coronas", kQuiet,
-     "the coronas' reflections are not drawn", "coronareflectm"},
-    {kTexture, "coronaheadlightline", kParticle, "game start", "coronas", kQuiet,
-     "the lines of headlights are not drawn"},
-    {kTexture, "coronaringb", kParticle, "game start", "coronas", kQuiet, "ring coronas are not drawn"},
-    {kTexture, "shad_car", kParticle, "game start", "shadows", kQuiet, "cars cast no shadow"},
-    {kTexture, "shad_ped", kParticle, "game start", "shadows", kQuiet, "peds cast no shadow"},
-    {kTexture, "shad_heli", kParticle, "game start", "shadows", kQuiet, "helicopters cast no shadow"},
-    {kTexture, "shad_bike", kParticle, "game start", "shadows", kQuiet, "bikes cast no shadow"},
-    {kTexture, "shad_rcbaron", kParticle, "game start", "shadows", kQuiet, "the toy plane casts no shadow"},
-    {kTexture, "shad_exp", kParticle, "game start", "shadows", kQuiet, "explosions leave no scorch marks"},
-    {kTexture, "headlight", kParticle, "game start", "shadows", kQuiet, "headlights light no pool on the ground"},
-    {kTexture, "headlight1", kParticle, "game start", "shadows", kQuiet,
-     "the second kind of headlight pool is not drawn"},
-    {kTexture, "bloodpool_64", kParticle, "game start", "shadows", kQuiet, "the dead leave no pool of blood"},
-    {kTexture, "handman", kParticle, "game start", "shadows", kQuiet, "the decals drawn with it are not drawn"},
-    {kTexture, "wincrack_32", kParticle, "game start", "shadows", kQuiet, "the decals drawn with it are not drawn"},
-    {kTexture, "lamp_shad_64", kParticle, "game start", "shadows", kQuiet, "lamp posts cast no shadow"},
+    StartTexture("cloud1", "sky", "the low ring of clouds is not drawn"),
+    StartTexture("cloudmasked", "sky", "the cloud layers and the birds are not drawn"),
+    StartTexture("lunar", "sky", "the moon shows no phase", "lunarm"),
+    StartTexture("waterclear256", "water", "the water's surface draws untextured"),
+    StartTexture("seabd32", "water", "the sea bed draws untextured"),
+    StartTexture("waterwake", "water", "wakes draw untextured"),
+    StartTexture("particleskid", "tyre marks", "tyres leave no marks"),
+    StartTexture("coronastar", "coronas", "the coronas of lamps, lights and the sun are not drawn"),
+    StartTexture("coronamoon", "coronas", "the moon's corona is not drawn"),
+    StartTexture("coronareflect", "coronas", "the coronas' reflections are not drawn", "coronareflectm"),
+    StartTexture("coronaheadlightline", "coronas", "the lines of headlights are not drawn"),
+    StartTexture("coronaringb", "coronas", "ring coronas are not drawn"),
+    StartTexture("shad_car", "shadows", "cars cast no shadow"),
+    StartTexture("shad_ped", "shadows", "peds cast no shadow"),
+    StartTexture("shad_heli", "shadows", "helicopters cast no shadow"),
+    StartTexture("shad_bike", "shadows", "bikes cast no shadow"),
+    StartTexture("shad_rcbaron", "shadows", "the toy plane casts no shadow"),
+    StartTexture("shad_exp", "shadows", "explosions leave no scorch marks"),
+    StartTexture("headlight", "shadows", "headlights light no pool on the ground"),
+    StartTexture("headlight1", "shadows", "the second kind of headlight pool is not drawn"),
+    StartTexture("bloodpool_64", "shadows", "the dead leave no pool of blood"),
+    StartTexture("handman", "shadows", "the decals drawn with it are not drawn"),
+    StartTexture("wincrack_32", "shadows", "the decals drawn with it are not drawn"),
+    StartTexture("lamp_shad_64", "shadows", "lamp posts cast no shadow"),
 };
 
 char Folded(char c) { return c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }

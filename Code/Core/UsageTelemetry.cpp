@@ -16,6 +16,7 @@
 #include "OS/OsByteReader.h"
 #include "OS/OsDevice.h"
 #include "OS/OsFile.h"
+#include "OS/OsNumbers.h"
 #include "OS/OsShellBridges.h"
 #include "OS/OsThread.h"
 #include "online/QxProfileStats.h"
@@ -37,17 +38,6 @@ constexpr int32_t kFirstFloatStatEntry = 63;
 constexpr int32_t kFirstUnusedEntry = 145;
 constexpr int32_t kFirstLateStatEntry = 183;
 constexpr int32_t kStatIdOffset = 63;   // entries 63.. read statistics 0.., entries 183.. statistics 120..
-
-int32_t ToInt32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 int32_t SaturatingAdd(int32_t a, int64_t b)
 {
@@ -203,7 +193,7 @@ void UsageTelemetry::SubmitStatistics()
         int32_t value = 0;
         bool fromFloat = false;
         if (e == 0)
-            value = hooks.completionPercent ? ToInt32(hooks.completionPercent() * 100.0) : 0;
+            value = hooks.completionPercent ? OsTruncateToInt32(hooks.completionPercent() * 100.0) : 0;
         else if (e == 1)
             value = hooks.gameTimeMs ? static_cast<int32_t>(hooks.gameTimeMs() / 1000) : 0;
         else if (e == 2)
@@ -213,7 +203,7 @@ void UsageTelemetry::SubmitStatistics()
         else if (e < kFirstFloatStatEntry)
             value = hooks.mobileSetting ? hooks.mobileSetting(e - kFirstSettingEntry) : 0;
         else {
-            value = hooks.statValue ? ToInt32(hooks.statValue(e - kStatIdOffset)) : 0;
+            value = hooks.statValue ? OsTruncateToInt32(hooks.statValue(e - kStatIdOffset)) : 0;
             fromFloat = e < kFirstUnusedEntry;
         }
         if (value == t.lastValue)

@@ -24,6 +24,7 @@
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/vehicles/BicycleEntity.h"
 #include "Code/vehicles/VehicleEntity.h"
+#include "OS/OsNumbers.h"
 
 float CStatTracker::floats[kFloatCount] = {};
 int32_t CStatTracker::ints[kIntCount] = {};
@@ -43,19 +44,6 @@ constexpr int32_t kStandingCheat = 87;
 constexpr int32_t kAppealCheat = 88;
 
 float Rate(int32_t index) { return CStatTracker::rates[index]; }
-
-// An integer stat's value from a float: truncated toward zero, held to the 32-bit range, NaN as 0 (scripts and
-// files may give any float, and a stat read back as a float may round past the largest integer).
-int32_t StatInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 int32_t TrackerFrameMs() { return static_cast<int32_t>(CFrameClock::timeStep / 50.0f * 1000.0f); }
 
@@ -153,7 +141,7 @@ void CStatTracker::WriteValue(int32_t id, float value)
     if (IsFloatStat(id))
         floats[id] = value;
     else if (IsValidId(id))
-        ints[id - kFirstIntStat] = StatInt(value);
+        ints[id - kFirstIntStat] = OsTruncateToInt32(value);
     else
         return;
     CheckMessages(false);
@@ -202,7 +190,7 @@ void CStatTracker::AddValue(int32_t id, float amount)
             floats[kStatFat] = std::min(floats[kStatFat] + (amount - gap) * 0.5f, 1000.0f);
     } else {
         int32_t& value = ints[id - kFirstIntStat];
-        value = StatInt(static_cast<double>(value) + std::trunc(static_cast<double>(amount)));
+        value = OsTruncateToInt32(static_cast<double>(value) + std::trunc(static_cast<double>(amount)));
         if (IsCapped(id))
             value = std::min(value, 1000);
     }
@@ -224,8 +212,9 @@ void CStatTracker::SubtractValue(int32_t id, float amount)
     if (IsFloatStat(id))
         floats[id] = std::max(floats[id] - amount, 0.0f);
     else
-        ints[id - kFirstIntStat] =
-            std::max(StatInt(static_cast<double>(ints[id - kFirstIntStat]) - std::trunc(static_cast<double>(amount))), 0);
+        ints[id - kFirstIntStat] = std::max(
+            OsTruncateToInt32(static_cast<double>(ints[id - kFirstIntStat]) - std::trunc(static_cast<double>(amount))),
+            0);
     if (id == kStatCalorieBalance && ReadValue(kStatCalorieBalance) < 0.0f)
         floats[kStatFat] = std::max(floats[kStatFat] - 23.0f, 0.0f);
     CheckMessages(false);

@@ -5,8 +5,6 @@
 #include <zlib.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -141,6 +139,36 @@ protected:
         return m_requests;
     }
     bool Settle(bool (*busy)()) { return PumpUntil([busy] { return !busy(); }, qxUpdate); }
+    // A root whose own timer is stopped: the test steps its services.
+    static std::shared_ptr<Kinhall> StillRoot()
+    {
+        const std::shared_ptr<Kinhall> root = std::make_shared<Kinhall>();
+        root->tickTimer()->invalidate();
+        return root;
+    }
+    // The PNG file of a 2 x 3 picture: an emblem the fetch decodes.
+    static void SmallEmblem(std::string* png)
+    {
+        testkit::TempFolders folders;
+        const std::string path = folders.Root() + "/emblem.png";
+        ASSERT_TRUE(testkit::WritePng(path, 2, 3, PNG_COLOR_TYPE_RGBA, 8, std::vector<uint8_t>(2 * 3 * 4, 0x7F)));
+        const std::vector<uint8_t> bytes = testkit::ReadFile(path);
+        png->assign(bytes.begin(), bytes.end());
+    }
+    // The player's crew served with its rank and no emblem; the next emblem request is held by the server until
+    // released.
+    void HoldNextEmblem()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_crew = kRankedCrew;
+        m_emblem = "";
+        m_stallEmblems = 1;
+    }
+
+    // The player's crew, complete with its rank: its answer starts the emblem fetch.
+    static constexpr const char* kRankedCrew = "<Result><Status>1</Status><Clan Id=\"7\" Tag=\"ABCD\" "
+                                               "IsSystemClan=\"1\" IsOpenClan=\"0\" /><Rank RankOrder=\"3\" />"
+                                               "</Result>";
 
     std::mutex m_lock;
     std::vector<std::string> m_requests;
@@ -280,16 +308,11 @@ TEST_F(QxPlayerInfoTest, EmblemFetchAsksTheFacadeRunsOnItsOwnThreadAndAnswersAft
 {
     UiRunLoopReset();
     UiSetMainThread();
-    testkit::TempFolders folders;
-    const std::string png = folders.Root() + "/emblem.png";
-    ASSERT_TRUE(testkit::WritePng(png, 2, 3, PNG_COLOR_TYPE_RGBA, 8, std::vector<uint8_t>(2 * 3 * 4, 0x7F)));
-    std::ifstream in(png, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string crew = "<Result><Status>1</Status><Clan Id=\"7\" Tag=\"ABCD\" IsSystemClan=\"1\" "
-                             "IsOpenClan=\"0\" /><Rank RankOrder=\"3\" /></Result>";
-    const std::shared_ptr<Kinhall> owner = std::make_shared<Kinhall>();
+    std::string bytes;
+    ASSERT_NO_FATAL_FAILURE(SmallEmblem(&bytes));
+    const std::string crew = kRankedCrew;
+    const std::shared_ptr<Kinhall> owner = StillRoot();
     Kinhall& root = *owner;
-    root.tickTimer()->invalidate();
 
     const struct {
         const char* name;
@@ -355,17 +378,10 @@ TEST_F(QxPlayerInfoTest, ANewRequestHandsTheFetchInFlightOffAndTheCurrentDelegat
 {
     UiRunLoopReset();
     UiSetMainThread();
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_crew = "<Result><Status>1</Status><Clan Id=\"7\" Tag=\"ABCD\" IsSystemClan=\"1\" IsOpenClan=\"0\" />"
-                 "<Rank RankOrder=\"3\" /></Result>";
-        m_emblem = "";
-        m_stallEmblems = 1;
-    }
+    HoldNextEmblem();
     authSetCredentials("a@b.test", "pw");
-    const std::shared_ptr<Kinhall> owner = std::make_shared<Kinhall>();
+    const std::shared_ptr<Kinhall> owner = StillRoot();
     Kinhall& root = *owner;
-    root.tickTimer()->invalidate();
     RecordingDelegate first, second;
     CrewTagGetter* getter = CrewTagGetter::getInstance();
     getter->beginFetchingTags(&root, &first);
@@ -389,17 +405,10 @@ TEST_F(QxPlayerInfoTest, AGetterGoingHandsItsFetchOff)
 {
     UiRunLoopReset();
     UiSetMainThread();
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_crew = "<Result><Status>1</Status><Clan Id=\"7\" Tag=\"ABCD\" IsSystemClan=\"1\" IsOpenClan=\"0\" />"
-                 "<Rank RankOrder=\"3\" /></Result>";
-        m_emblem = "";
-        m_stallEmblems = 1;
-    }
+    HoldNextEmblem();
     authSetCredentials("a@b.test", "pw");
-    const std::shared_ptr<Kinhall> owner = std::make_shared<Kinhall>();
+    const std::shared_ptr<Kinhall> owner = StillRoot();
     Kinhall& root = *owner;
-    root.tickTimer()->invalidate();
     RecordingDelegate delegate;
     auto* getter = new CrewTagGetter();
     getter->beginFetchingTags(&root, &delegate);
@@ -422,11 +431,9 @@ TEST_F(QxPlayerInfoTest, EmblemFetchKeepsToTheRequestBounds)
 {
     UiRunLoopReset();
     UiSetMainThread();
-    testkit::TempFolders folders;
-    const std::string small = folders.Root() + "/emblem.png";
-    ASSERT_TRUE(testkit::WritePng(small, 2, 3, PNG_COLOR_TYPE_RGBA, 8, std::vector<uint8_t>(2 * 3 * 4, 0x7F)));
-    const std::vector<uint8_t> smallBytes = testkit::ReadFile(small);
-    const std::string huge = Declaring(std::string(smallBytes.begin(), smallBytes.end()), 32000, 32000);
+    std::string small;
+    ASSERT_NO_FATAL_FAILURE(SmallEmblem(&small));
+    const std::string huge = Declaring(small, 32000, 32000);
     const auto raw = [](const std::string& body, size_t piece, int gapMs, bool announced) {
         FakeReply r;
         r.raw = "HTTP/1.1 200 OK\r\n" +
@@ -450,15 +457,13 @@ TEST_F(QxPlayerInfoTest, EmblemFetchKeepsToTheRequestBounds)
          "(reply too large)"},
         {"a picture of 32000 x 32000", raw(huge, 0, 0, true), 0, 0, "Bad emblem image data downloaded."},
     };
-    const std::shared_ptr<Kinhall> owner = std::make_shared<Kinhall>();
+    const std::shared_ptr<Kinhall> owner = StillRoot();
     Kinhall& root = *owner;
-    root.tickTimer()->invalidate();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            m_crew = "<Result><Status>1</Status><Clan Id=\"7\" Tag=\"ABCD\" IsSystemClan=\"1\" "
-                     "IsOpenClan=\"0\" /><Rank RankOrder=\"3\" /></Result>";
+            m_crew = kRankedCrew;
             m_emblemReply = c.reply;
             m_useEmblemReply = true;
             m_requests.clear();
@@ -502,8 +507,9 @@ TEST(QxCrewEmblem, DecodingRefusesPicturesLargerThanAnEmblem)
     EXPECT_EQ(EmblemDecodePng(Declaring(widest, 1, kCrewEmblemMaxSide + 1)), nullptr);
     testkit::AllocationWatch watch;
     EXPECT_EQ(EmblemDecodePng(Declaring(widest, 32000, 32000)), nullptr);
-    if (testkit::AllocationWatch::Available())
+    if (testkit::AllocationWatch::Available()) {
         EXPECT_LT(watch.Largest(), size_t(1024 * 1024));
+    }
     EXPECT_EQ(EmblemDecodePng(""), nullptr);
 }
 

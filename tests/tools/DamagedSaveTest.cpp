@@ -6,9 +6,7 @@
 // into slot 0, damaged or whole, for the runs that follow.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,11 +23,13 @@
 #include "testkit/TempFolders.h"
 #include "tests/tools/ChildGame.h"
 #include "tests/tools/InputPlayChild.h"
+#include "tests/tools/SaveGameSteps.h"
 #include "tests/tools/SampleWorldSuite.h"
 
 namespace damaged_save {
 
 using namespace input_play;
+using namespace save_game_steps;
 
 constexpr const char* kChildVariable = "VRX_DAMAGED_SAVE_CHILD";
 constexpr const char* kRunVariable = "VRX_DAMAGED_SAVE_RUN";
@@ -41,14 +41,6 @@ constexpr int32_t kSlot = 0;
 constexpr int32_t kSettleFrames = 60;
 
 // ---- the child ----
-
-// Worlds started, counted by the game's own start-up steps.
-std::atomic<int32_t> g_worldStarts{0};
-void CountWorldStarts(const char* call)
-{
-    if (std::strcmp(call, "InitialiseWorld()") == 0 || std::strcmp(call, "InitialiseGameStage3()") == 0)
-        g_worldStarts++;
-}
 
 // The objects a mission made, which the pools block keeps.
 int32_t MissionObjects()
@@ -76,16 +68,7 @@ std::vector<Step> SavingRun()
     s.push_back(WaitAtMost("running", kStepGuard, [] { return Running() && NoMenu(); }));
     s.push_back(Frames("settle", kSettleFrames));
     s.push_back(Do("objects", [] { Report("mission objects " + std::to_string(MissionObjects())); }));
-    s.push_back({"switch away", [](int32_t frames) {
-                     if (frames == 0)
-                         for (const Uint8 event : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
-                             SDL_Event e{};
-                             e.type = SDL_WINDOWEVENT;
-                             e.window.event = event;
-                             SDL_PushEvent(&e);
-                         }
-                     return frames >= 20;
-                 }});
+    s.push_back(SwitchAway());
     s.push_back(Do("quit", [] { g_quitWanted = true; }));
     return s;
 }
@@ -111,13 +94,7 @@ std::vector<Step> LoadRun()
     std::vector<Step> s;
     StartMenuPlay(s);
     s.push_back(Wait("start game page", [] { return Settled<StartGameScreen>() != nullptr; }));
-    s.push_back(SelectFlowItem("to load", "FET_LG"));
-    s.push_back(Press("load", SDL_SCANCODE_RETURN));
-    s.push_back(Wait("load page", [] { return Settled<LoadScreen>() != nullptr; }));
-    s.push_back(SelectRow("to the slot", [](int32_t, SelectScreen::Selection* row) {
-        auto* slot = dynamic_cast<SaveSelectScreen::SaveSelection*>(row);
-        return slot && slot->slot == kSlot;
-    }));
+    SelectSlotToLoad(s, kSlot);
     s.push_back(Do("before", [] { g_worldStarts = 0; }));
     s.push_back(Press("choose the slot", SDL_SCANCODE_RETURN));
     s.push_back(WaitAtMost("loaded or told", kStepGuard, [] {

@@ -6,10 +6,8 @@
 // lets the window lose its focus, which saves the game; the next resumes that save from the start menu.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,12 +24,14 @@
 #include "testkit/TempFolders.h"
 #include "tests/tools/ChildGame.h"
 #include "tests/tools/InputPlayChild.h"
+#include "tests/tools/SaveGameSteps.h"
 #include "tests/tools/SampleWorldSuite.h"
 #include "tests/tools/TestChild.h"
 
 namespace load_save {
 
 using namespace input_play;
+using namespace save_game_steps;
 
 constexpr const char* kChildVariable = "VRX_LOAD_SAVE_CHILD";
 constexpr const char* kRunVariable = "VRX_LOAD_SAVE_RUN";
@@ -72,15 +72,7 @@ bool HoldsPistol()
     return ped && ped->weapons[ped->currentSlot].weaponType == testkit::kSamplePickupType && ped->weaponClump;
 }
 
-// Worlds started (a new game, a load), counted by the game's own start-up steps.
-std::atomic<int32_t> g_worldStarts{0};
 int32_t g_worldStartsBefore = 0;
-
-void CountWorldStarts(const char* call)
-{
-    if (std::strcmp(call, "InitialiseWorld()") == 0 || std::strcmp(call, "InitialiseGameStage3()") == 0)
-        g_worldStarts++;
-}
 
 // Remembers the worlds started so far, before the key that starts another.
 Step BeforeWorldStart()
@@ -102,13 +94,7 @@ void ToStartGamePage(std::vector<Step>& s)
 
 void ChooseSlotToLoad(std::vector<Step>& s)
 {
-    s.push_back(SelectFlowItem("to load", "FET_LG"));
-    s.push_back(Press("load", SDL_SCANCODE_RETURN));
-    s.push_back(Wait("load page", [] { return Settled<LoadScreen>() != nullptr; }));
-    s.push_back(SelectRow("to the slot", [](int32_t, SelectScreen::Selection* row) {
-        auto* slot = dynamic_cast<SaveSelectScreen::SaveSelection*>(row);
-        return slot && slot->slot == kSlot;
-    }));
+    SelectSlotToLoad(s, kSlot);
     s.push_back(Press("choose the slot", SDL_SCANCODE_RETURN));
 }
 
@@ -205,22 +191,6 @@ std::vector<Step> SecondRun()
     LookAfterStart(s, "reloaded");
     s.push_back(Do("quit", [] { g_quitWanted = true; }));
     return s;
-}
-
-// The window loses its focus and gets it back, as when the player switches to another application and back. Both
-// go into SDL's queue at once: while the application is inactive no frame runs to push the second.
-Step SwitchAway()
-{
-    return {"switch away", [](int32_t frames) {
-                if (frames == 0)
-                    for (const Uint8 event : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
-                        SDL_Event e{};
-                        e.type = SDL_WINDOWEVENT;
-                        e.window.event = event;
-                        SDL_PushEvent(&e);
-                    }
-                return frames >= 20;
-            }};
 }
 
 // The third run: a new game, then the window loses its focus, which saves the game in the automatic slot; the game

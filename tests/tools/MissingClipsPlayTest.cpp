@@ -5,25 +5,19 @@
 // runs in a child process from its real start-up, with keys and mouse pushed through SDL.
 #include <gtest/gtest.h>
 
-#include <SDL2/SDL.h>
 #include <strings.h>
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "Code/Core/GameFlow.h"
 #include "Code/Core/PlayerRecord.h"
-#include "Code/gameplay/PickupManager.h"
-#include "Code/objects/ObjectEntity.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/scene/AnimLibrary.h"
 #include "OS/OsLog.h"
@@ -55,15 +49,9 @@ constexpr const char* kBareFistGroup = "melee_1";
 
 enum Phase { kStart, kFistClick, kFistWalk, kFistClickAgain, kFistWalkAgain, kToPistol, kArmed, kGunClick, kGunWalk, kDone };
 
-struct Play {
-    Phase phase = kStart;
-    int32_t frames = 0, phaseFrames = 0;
+struct Play : SamplePlay<Phase>, SampleInput {
     CVec3 from;
     int32_t ammoBefore = -1;
-    std::map<std::string, std::string> lines;
-    std::atomic<bool> forward{false}, fire{false}, keyboard{false};
-    std::atomic<int32_t> moveX{0}, moveY{0};
-    std::atomic<bool> done{false};
 };
 Play* g_play = nullptr;
 
@@ -76,17 +64,7 @@ void KeepLog(const char* text, void*)
     g_log.emplace_back(text);
 }
 
-void Report(const std::string& line)
-{
-    std::fprintf(stdout, "%s%s\n", kReport, line.c_str());
-    std::fflush(stdout);
-}
-
-void Next(Play& p, Phase phase)
-{
-    p.phase = phase;
-    p.phaseFrames = 0;
-}
+void Report(const std::string& line) { PrintSampleReport(kReport, line); }
 
 CPedEntity* Player() { return CPlayerRecord::ms_players[0].ped; }
 
@@ -154,20 +132,13 @@ void TakeOutClips(const std::string& data)
 
 void Start(Play& p)
 {
-    const CPickup* pistol = nullptr;
-    for (const CPickup& pickup : CPickupManager::ms_pickups)
-        if (pickup.kind == 2 && pickup.model == testkit::kSampleWeaponModelId)
-            pistol = &pickup;
-    if (!Player() || !pistol || !pistol->object || !pistol->object->m_renderObject) {
+    if (!Player() || !SamplePistolPickupShown()) {
         if (p.phaseFrames > 300)
             Next(p, kDone);
         return;
     }
-    // A key first: the keyboard and mouse take the controls over from the touch screen.
-    if (p.phaseFrames < 40) {
-        p.keyboard = p.phaseFrames < 20;
+    if (p.HandToKeyboard(p.phaseFrames))
         return;
-    }
     Next(p, kFistClick);
 }
 
@@ -218,56 +189,33 @@ void Armed(Play& p)
     Next(p, kGunClick);
 }
 
-int32_t PlayRelay(int32_t code, void* argument)
+void Step(Play& p)
 {
-    Play* p = g_play;
-    const bool running = code == 26 && p && CGameFlow::state == CGameFlow::kRunning;
-    const int32_t answer = RelayAppEvent(code, argument);
-    if (!running || p->done)
-        return answer;
-    p->frames++;
-    p->phaseFrames++;
-    switch (p->phase) {
-    case kStart: Start(*p); break;
-    case kFistClick: Click(*p, kFistWalk); break;
-    case kFistWalk: WalkOn(*p, "fist walk", kFistClickAgain); break;
-    case kFistClickAgain: Click(*p, kFistWalkAgain); break;
-    case kFistWalkAgain: WalkOn(*p, "fist walk again", kToPistol); break;
-    case kToPistol: ToPistol(*p); break;
-    case kArmed: Armed(*p); break;
-    case kGunClick: Click(*p, kGunWalk); break;
+    switch (p.phase) {
+    case kStart: Start(p); break;
+    case kFistClick: Click(p, kFistWalk); break;
+    case kFistWalk: WalkOn(p, "fist walk", kFistClickAgain); break;
+    case kFistClickAgain: Click(p, kFistWalkAgain); break;
+    case kFistWalkAgain: WalkOn(p, "fist walk again", kToPistol); break;
+    case kToPistol: ToPistol(p); break;
+    case kArmed: Armed(p); break;
+    case kGunClick: Click(p, kGunWalk); break;
     case kGunWalk:
-        WalkOn(*p, "gun walk", kDone);
-        if (p->phase == kDone)
-            p->lines["rounds"] = std::to_string(p->ammoBefore) + " " +
-                                 std::to_string(Player()->weapons[testkit::kSampleWeaponSlot].ammoTotal);
+        WalkOn(p, "gun walk", kDone);
+        if (p.phase == kDone)
+            p.lines["rounds"] = std::to_string(p.ammoBefore) + " " +
+                                std::to_string(Player()->weapons[testkit::kSampleWeaponSlot].ammoTotal);
         break;
     case kDone: break;
     }
-    if (p->phase == kDone || p->frames >= kLastFrame)
-        p->done = true;
-    return answer;
 }
 
-struct Pushed {
-    bool forward = false, fire = false, keyboard = false;
-};
-Pushed g_pushed;
+int32_t PlayRelay(int32_t code, void* argument) { return RelaySamplePlay(code, argument, g_play, Step, kLastFrame); }
 
 bool HandOverInput()
 {
-    Play& p = *g_play;
-    if (p.keyboard != g_pushed.keyboard)
-        PushSampleKey(SDL_SCANCODE_P, g_pushed.keyboard = p.keyboard);
-    if (p.forward != g_pushed.forward)
-        PushSampleKey(SDL_SCANCODE_W, g_pushed.forward = p.forward);
-    if (p.fire != g_pushed.fire)
-        PushSampleFireButton(g_pushed.fire = p.fire);
-    const int32_t dx = p.moveX.exchange(0), dy = p.moveY.exchange(0);
-    if (dx || dy)
-        PushSampleMotion(dx, dy);
-    DispatchSampleEvents();
-    return p.done.load();
+    g_play->HandOver();
+    return g_play->done.load();
 }
 
 int RunPlayChild()

@@ -11,12 +11,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
-#include "Code/Core/GameFlow.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/objects/WeaponData.h"
@@ -26,7 +24,6 @@
 #include "Code/scene/ClumpAnimOps.h"
 #include "Code/scene/SgClump.h"
 #include "Code/script/ScriptEngine.h"
-#include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxDefinitions.h"
@@ -55,26 +52,17 @@ constexpr int32_t kPressAt = 6;
 
 enum Phase { kArm, kWaitBlock, kHold, kAfter, kDone };
 
-struct Play {
-    Phase phase = kArm;
-    int32_t frames = 0;
-    int32_t phaseFrames = 0;
-    std::map<std::string, std::string> lines;
+struct Play : SamplePlay<Phase> {
     CVehicleEntity* car = nullptr;
     int32_t clipBefore = -1, totalBefore = -1;
     int32_t flashes = 0, smokes = 0;
     bool fireClip = false;
     // Pushed by the UI thread: 1 and 2 the fire button down and up, 3 and 4 a key with no binding down and up.
     std::atomic<int32_t> button{0};
-    std::atomic<bool> done{false};
 };
 Play* g_play = nullptr;
 
-void Report(const std::string& line)
-{
-    std::fprintf(stdout, "%s%s\n", kReport, line.c_str());
-    std::fflush(stdout);
-}
+void Report(const std::string& line) { PrintSampleReport(kReport, line); }
 
 int32_t CountEffects(const char* name)
 {
@@ -84,12 +72,6 @@ int32_t CountEffects(const char* name)
         if (const auto* e = reinterpret_cast<CFxEffectInstance*>(node); e->blueprint && e->blueprint->nameKey == key)
             n++;
     return n;
-}
-
-void Next(Play& p, Phase phase)
-{
-    p.phase = phase;
-    p.phaseFrames = 0;
 }
 
 void Arm(Play& p)
@@ -168,27 +150,20 @@ void After(Play& p)
     Next(p, kDone);
 }
 
-int32_t GunRelay(int32_t code, void* argument)
+void Step(Play& p)
 {
-    Play* p = g_play;
-    const bool running = code == 26 && p && CGameFlow::state == CGameFlow::kRunning;
-    if (running)
-        CResourceStreamer::LoadRequestedNow(false);
-    const int32_t answer = RelayAppEvent(code, argument);
-    if (!running || p->done)
-        return answer;
-    p->frames++;
-    p->phaseFrames++;
-    switch (p->phase) {
-    case kArm: Arm(*p); break;
-    case kWaitBlock: WaitBlock(*p); break;
-    case kHold: Hold(*p); break;
-    case kAfter: After(*p); break;
+    switch (p.phase) {
+    case kArm: Arm(p); break;
+    case kWaitBlock: WaitBlock(p); break;
+    case kHold: Hold(p); break;
+    case kAfter: After(p); break;
     case kDone: break;
     }
-    if (p->phase == kDone || p->frames >= kLastFrame)
-        p->done = true;
-    return answer;
+}
+
+int32_t GunRelay(int32_t code, void* argument)
+{
+    return RelaySamplePlay(code, argument, g_play, Step, kLastFrame, true);
 }
 
 int RunGunChild()

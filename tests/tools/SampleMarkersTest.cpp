@@ -26,6 +26,7 @@
 #include "tests/tools/ChildGame.h"
 #include "tests/tools/InputPlayChild.h"
 #include "tests/tools/SampleWorldSuite.h"
+#include "tests/tools/ScreenPoint.h"
 #include "tests/tools/ViewAim.h"
 
 namespace sample_markers {
@@ -74,16 +75,8 @@ bool OnScreen(const Picture& p, const CVec3& w, float* x, float* y)
     SgCamera* camera = CGameCamera::sceneCamera;
     if (!camera || !SgCameraGetFrame(camera))
         return false;
-    const SgMatrix& c = *SgFrameGetWorldMatrix(SgCameraGetFrame(camera));
-    const double dx = w.x - c.pos.x, dy = w.y - c.pos.y, dz = w.z - c.pos.z;
-    const double depth = dx * c.at.x + dy * c.at.y + dz * c.at.z;
-    if (depth <= 0.5)
-        return false;
-    const double side = -(dx * c.right.x + dy * c.right.y + dz * c.right.z) / depth;
-    const double lift = (dx * c.up.x + dy * c.up.y + dz * c.up.z) / depth;
-    *x = static_cast<float>(((side + camera->viewOffset.x) / camera->viewWindow.x + 1.0) * 0.5 * p.width);
-    *y = static_cast<float>((1.0 - (lift + camera->viewOffset.y) / camera->viewWindow.y) * 0.5 * p.height);
-    return true;
+    return ScreenPoint(*SgFrameGetWorldMatrix(SgCameraGetFrame(camera)), camera->viewWindow, camera->viewOffset,
+                       p.width, p.height, w, x, y);
 }
 
 // The pixels of a picture within `half` metres (seen at the point's distance) of a world point that `counts`

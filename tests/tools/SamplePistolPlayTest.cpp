@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
-#include <SDL2/SDL.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -25,15 +24,12 @@
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
-#include "Code/Core/GameFlow.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/ai/PedMind.h"
 #include "Code/camera/GameCamera.h"
-#include "Code/gameplay/PickupManager.h"
 #include "Code/hud/TouchControls.h"
 #include "Code/hud/widgets/HudWidgets.h"
-#include "Code/objects/ObjectEntity.h"
 #include "Code/objects/WeaponData.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/render/SceneUtils.h"
@@ -71,11 +67,7 @@ constexpr int32_t kLeapTask = 211;
 
 enum Phase { kStart, kFistClick, kWalk, kArmed, kFaceCar, kClick, kHold, kBurn, kDone };
 
-struct Play {
-    Phase phase = kStart;
-    int32_t frames = 0;
-    int32_t phaseFrames = 0;
-    std::map<std::string, std::string> lines;
+struct Play : SamplePlay<Phase>, SampleInput {
     CVehicleEntity* car = nullptr;
     int32_t lastClip = -1, lastTotal = -1;
     int32_t clickShots = 0;
@@ -87,24 +79,10 @@ struct Play {
     int32_t fistLeaps = 0, pistolLeaps = 0;
     // Frames the pistol's aim is locked on to a ped instead of the car while he shoots at it.
     int32_t pedLockFrames = 0;
-    // Input wanted by the game thread, pushed by the UI thread: the forward key, the fire button, mouse motion.
-    std::atomic<bool> forward{false}, fire{false}, keyboard{false};
-    std::atomic<int32_t> moveX{0}, moveY{0};
-    std::atomic<bool> done{false};
 };
 Play* g_play = nullptr;
 
-void Report(const std::string& line)
-{
-    std::fprintf(stdout, "%s%s\n", kReport, line.c_str());
-    std::fflush(stdout);
-}
-
-void Next(Play& p, Phase phase)
-{
-    p.phase = phase;
-    p.phaseFrames = 0;
-}
+void Report(const std::string& line) { PrintSampleReport(kReport, line); }
 
 CPedEntity* Player() { return CPlayerRecord::ms_players[0].ped; }
 
@@ -265,21 +243,13 @@ void Start(Play& p)
 {
     CPedEntity* player = Player();
     p.car = CEntityPools::VehicleFromHandle(CScriptEngine::ReadGlobalInt(testkit::SampleMainScript().carVar));
-    const CPickup* pistol = nullptr;
-    for (const CPickup& pickup : CPickupManager::ms_pickups)
-        if (pickup.kind == 2 && pickup.model == testkit::kSampleWeaponModelId)
-            pistol = &pickup;
-    const bool ready = player && p.car && pistol && pistol->object && pistol->object->m_renderObject;
-    if (!ready) {
+    if (!player || !p.car || !SamplePistolPickupShown()) {
         if (p.phaseFrames > 300)
             Next(p, kDone);
         return;
     }
-    // A key first: the keyboard and mouse take the controls over from the touch screen.
-    if (p.phaseFrames < 40) {
-        p.keyboard = p.phaseFrames < 20;
+    if (p.HandToKeyboard(p.phaseFrames))
         return;
-    }
     if (p.phaseFrames == 40)
         WantPicture("unarmed");
     if (p.phaseFrames == 45)
@@ -414,52 +384,29 @@ void Burn(Play& p)
     }
 }
 
-int32_t PlayRelay(int32_t code, void* argument)
+void Step(Play& p)
 {
-    Play* p = g_play;
-    const bool running = code == 26 && p && CGameFlow::state == CGameFlow::kRunning;
-    const int32_t answer = RelayAppEvent(code, argument);
-    if (!running || p->done)
-        return answer;
-    p->frames++;
-    p->phaseFrames++;
-    switch (p->phase) {
-    case kStart: Start(*p); break;
-    case kFistClick: FistClick(*p); break;
-    case kWalk: Walk(*p); break;
-    case kArmed: Armed(*p); break;
-    case kFaceCar: FaceCar(*p); break;
-    case kClick: Click(*p); break;
-    case kHold: Hold(*p); break;
-    case kBurn: Burn(*p); break;
+    switch (p.phase) {
+    case kStart: Start(p); break;
+    case kFistClick: FistClick(p); break;
+    case kWalk: Walk(p); break;
+    case kArmed: Armed(p); break;
+    case kFaceCar: FaceCar(p); break;
+    case kClick: Click(p); break;
+    case kHold: Hold(p); break;
+    case kBurn: Burn(p); break;
     case kDone: break;
     }
-    if (p->phase == kDone || p->frames >= kLastFrame)
-        p->done = true;
-    return answer;
 }
+
+int32_t PlayRelay(int32_t code, void* argument) { return RelaySamplePlay(code, argument, g_play, Step, kLastFrame); }
 
 // ---- the UI thread: the wanted input through SDL, to the view and the key handler as the host's loop hands it ----
 
-struct Pushed {
-    bool forward = false, fire = false, keyboard = false;
-};
-Pushed g_pushed;
-
 bool HandOverInput()
 {
-    Play& p = *g_play;
-    if (p.keyboard != g_pushed.keyboard)
-        PushSampleKey(SDL_SCANCODE_P, g_pushed.keyboard = p.keyboard);
-    if (p.forward != g_pushed.forward)
-        PushSampleKey(SDL_SCANCODE_W, g_pushed.forward = p.forward);
-    if (p.fire != g_pushed.fire)
-        PushSampleFireButton(g_pushed.fire = p.fire);
-    const int32_t dx = p.moveX.exchange(0), dy = p.moveY.exchange(0);
-    if (dx || dy)
-        PushSampleMotion(dx, dy);
-    DispatchSampleEvents();
-    return p.done.load();
+    g_play->HandOver();
+    return g_play->done.load();
 }
 
 int RunPlayChild()

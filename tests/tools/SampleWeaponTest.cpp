@@ -6,17 +6,14 @@
 
 #include <sys/wait.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <sstream>
 #include <string>
 
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
-#include "Code/Core/GameFlow.h"
 #include "Code/Core/NameKey.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/ai/PedAimPose.h"
@@ -30,7 +27,6 @@
 #include "Code/render/GamePlugins.h"
 #include "Code/scene/SgClump.h"
 #include "Code/script/ScriptEngine.h"
-#include "Code/streaming/ResourceStreamer.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxDefinitions.h"
@@ -55,11 +51,7 @@ constexpr int32_t kMostShots = 60;
 
 enum Phase { kWatchPickup, kCollect, kShoot, kAfterBlast, kDone };
 
-struct Play {
-    Phase phase = kWatchPickup;
-    int32_t frames = 0;
-    int32_t phaseFrames = 0;
-    std::map<std::string, std::string> lines;   // the report, one line per key
+struct Play : SamplePlay<Phase> {
     // The pickup.
     int32_t slot = -1;
     float lastAngle = 0.0f;
@@ -70,15 +62,10 @@ struct Play {
     int32_t shots = 0, flashes = 0, smokes = 0;
     float healthBefore = 0.0f, healthAfterFirst = -1.0f;
     bool burning = false, fireEffectSeen = false;
-    std::atomic<bool> done{false};
 };
 Play* g_play = nullptr;
 
-void Report(const std::string& line)
-{
-    std::fprintf(stdout, "%s%s\n", kReport, line.c_str());
-    std::fflush(stdout);
-}
+void Report(const std::string& line) { PrintSampleReport(kReport, line); }
 
 std::string Num(double v)
 {
@@ -102,12 +89,6 @@ CVehicleEntity* ParkedCar()
 {
     static const uint16_t carVar = testkit::SampleMainScript().carVar;
     return CEntityPools::VehicleFromHandle(CScriptEngine::ReadGlobalInt(carVar));
-}
-
-void Next(Play& p, Phase phase)
-{
-    p.phase = phase;
-    p.phaseFrames = 0;
 }
 
 void WatchPickup(Play& p)
@@ -253,32 +234,20 @@ void AfterBlast(Play& p)
     Next(p, kDone);
 }
 
-int32_t WeaponRelay(int32_t code, void* argument)
+void Step(Play& p)
 {
-    Play* p = g_play;
-    const bool running = code == 26 && p && CGameFlow::state == CGameFlow::kRunning;
-    if (running)
-        CResourceStreamer::LoadRequestedNow(false);
-    const int32_t answer = RelayAppEvent(code, argument);
-    if (!running || p->done)
-        return answer;
-    p->frames++;
-    p->phaseFrames++;
-    switch (p->phase) {
-    case kWatchPickup: WatchPickup(*p); break;
-    case kCollect: Collect(*p); break;
-    case kShoot: Shoot(*p); break;
-    case kAfterBlast: AfterBlast(*p); break;
+    switch (p.phase) {
+    case kWatchPickup: WatchPickup(p); break;
+    case kCollect: Collect(p); break;
+    case kShoot: Shoot(p); break;
+    case kAfterBlast: AfterBlast(p); break;
     case kDone: break;
     }
-    if (p->phase == kDone || p->frames >= kLastFrame) {
-        p->lines["shots"] = std::to_string(p->shots) + " " + std::to_string(p->flashes) + " " +
-                            std::to_string(p->smokes);
-        p->lines["car"] = Num(p->healthBefore) + " " + Num(p->healthAfterFirst) + " " + (p->burning ? "1" : "0") +
-                          " " + (p->fireEffectSeen ? "1" : "0");
-        p->done = true;
-    }
-    return answer;
+}
+
+int32_t WeaponRelay(int32_t code, void* argument)
+{
+    return RelaySamplePlay(code, argument, g_play, Step, kLastFrame, true);
 }
 
 int RunWeaponChild()
@@ -293,6 +262,13 @@ int RunWeaponChild()
     hooks.report = Report;
     const bool finished = RunSampleWorld(hooks);
     g_play = nullptr;
+    // The shooting's totals, as they stood when the play ended.
+    if (play.done) {
+        play.lines["shots"] = std::to_string(play.shots) + " " + std::to_string(play.flashes) + " " +
+                              std::to_string(play.smokes);
+        play.lines["car"] = Num(play.healthBefore) + " " + Num(play.healthAfterFirst) + " " +
+                            (play.burning ? "1" : "0") + " " + (play.fireEffectSeen ? "1" : "0");
+    }
     for (const auto& [key, value] : play.lines)
         Report(key + " " + value);
     Report("frames " + std::to_string(play.frames));

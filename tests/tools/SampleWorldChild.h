@@ -10,8 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,9 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameFlow.h"
 #include "Code/Core/GameThread.h"
+#include "Code/gameplay/PickupManager.h"
+#include "Code/objects/ObjectEntity.h"
+#include "Code/streaming/ResourceStreamer.h"
 #include "OS/EAGLView.h"
 #include "OS/IOSAppDelegate.h"
 #include "OS/IOSViewController.h"
@@ -30,6 +35,7 @@
 #include "OS/OsShell.h"
 #include "OS/OsThread.h"
 #include "testkit/Headless.h"
+#include "testkit/SampleWeapon.h"
 #include "testkit/SampleWorld.h"
 #include "testkit/TempFolders.h"
 #include "tests/tools/StartMenuPlay.h"
@@ -106,6 +112,98 @@ inline void DispatchSampleEvents()
         else if (vc->view())
             vc->view()->handleTouchEvent(e);
     }
+}
+
+// ---- a play: a step of the game thread each running frame, and the input it wants pushed by the UI thread ----
+
+// What every play keeps: its phase (the enum's first to begin with; the play is over at kDone) and the frames spent
+// in it, its report lines, one a key, and whether it is over.
+template <class Phase>
+struct SamplePlay {
+    Phase phase{};
+    int32_t frames = 0, phaseFrames = 0;
+    std::map<std::string, std::string> lines;
+    std::atomic<bool> done{false};
+};
+
+template <class Phase>
+void Next(SamplePlay<Phase>& p, Phase phase)
+{
+    p.phase = phase;
+    p.phaseFrames = 0;
+}
+
+// A play's relay: on each running frame of a play not yet over it counts the frame and takes the step; the play is
+// over at kDone or after `lastFrame` frames. With `loadRequested` each running frame first loads what the streamer
+// was asked for.
+template <class Play>
+int32_t RelaySamplePlay(int32_t code, void* argument, Play* p, void (*step)(Play&), int32_t lastFrame,
+                        bool loadRequested = false)
+{
+    const bool running = code == 26 && p && CGameFlow::state == CGameFlow::kRunning;
+    if (running && loadRequested)
+        CResourceStreamer::LoadRequestedNow(false);
+    const int32_t answer = RelayAppEvent(code, argument);
+    if (!running || p->done)
+        return answer;
+    p->frames++;
+    p->phaseFrames++;
+    step(*p);
+    if (p->phase == decltype(p->phase)::kDone || p->frames >= lastFrame)
+        p->done = true;
+    return answer;
+}
+
+// The input a play on the game thread wants, pushed through SDL by the UI thread: the P key (a key first hands the
+// controls over from the touch screen to the keyboard and mouse), the forward key, the fire button and mouse motion.
+struct SampleInput {
+    std::atomic<bool> forward{false}, fire{false}, keyboard{false};
+    std::atomic<int32_t> moveX{0}, moveY{0};
+
+    // A key first, over a play's first 40 frames: the keyboard and mouse take the controls over from the touch
+    // screen. True while that lasts.
+    bool HandToKeyboard(int32_t frames)
+    {
+        if (frames >= 40)
+            return false;
+        keyboard = frames < 20;
+        return true;
+    }
+
+    // On the UI thread after each frame: pushes what changed and the motion wanted since, then hands the events on.
+    void HandOver()
+    {
+        if (keyboard != m_keyboard)
+            PushSampleKey(SDL_SCANCODE_P, m_keyboard = keyboard);
+        if (forward != m_forward)
+            PushSampleKey(SDL_SCANCODE_W, m_forward = forward);
+        if (fire != m_fire)
+            PushSampleFireButton(m_fire = fire);
+        const int32_t dx = moveX.exchange(0), dy = moveY.exchange(0);
+        if (dx || dy)
+            PushSampleMotion(dx, dy);
+        DispatchSampleEvents();
+    }
+
+private:
+    bool m_forward = false, m_fire = false, m_keyboard = false;   // as last pushed
+};
+
+// Whether the sample pistol's pickup stands in the world with its model in.
+inline bool SamplePistolPickupShown()
+{
+    const CPickup* pistol = nullptr;
+    for (const CPickup& pickup : CPickupManager::ms_pickups)
+        if (pickup.kind == 2 && pickup.model == testkit::kSampleWeaponModelId)
+            pistol = &pickup;
+    return pistol && pistol->object && pistol->object->m_renderObject;
+}
+
+// A line of the child's report on its standard output, after the prefix the parent looks for.
+inline void PrintSampleReport(const char* prefix, const std::string& line)
+{
+    std::fprintf(stdout, "%s%s\n", prefix, line.c_str());
+    std::fflush(stdout);
 }
 
 // The test's relay, with the start menu driven on the front-end frames.

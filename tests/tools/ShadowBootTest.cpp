@@ -32,6 +32,7 @@
 #include "testkit/SampleWorld.h"
 #include "tests/tools/FrameReadBack.h"
 #include "tests/tools/SampleWorldChild.h"
+#include "tests/tools/ScreenPoint.h"
 
 // The sample world's car casts its blob shadow onto the ground: the main script's car is moved into the start view,
 // and the frame drawn with shadows is darker on the ground round the car's base than the frame drawn without them.
@@ -173,16 +174,7 @@ void ShadowPicture()
 // A world point on the screen (pixels, y from the top); false behind the camera.
 bool ShadowOnScreen(const ShadowRun& r, const CVec3& w, float* x, float* y)
 {
-    const SgMatrix& c = r.camera;
-    const double dx = w.x - c.pos.x, dy = w.y - c.pos.y, dz = w.z - c.pos.z;
-    const double depth = dx * c.at.x + dy * c.at.y + dz * c.at.z;
-    if (depth <= 0.5)
-        return false;
-    const double side = -(dx * c.right.x + dy * c.right.y + dz * c.right.z) / depth;
-    const double lift = (dx * c.up.x + dy * c.up.y + dz * c.up.z) / depth;
-    *x = static_cast<float>(((side + r.offset.x) / r.window.x + 1.0) * 0.5 * r.width);
-    *y = static_cast<float>((1.0 - (lift + r.offset.y) / r.window.y) * 0.5 * r.height);
-    return true;
+    return ScreenPoint(r.camera, r.window, r.offset, r.width, r.height, w, x, y);
 }
 
 // The pixels of the screen box round the car's footprint on the ground (one pixel wider each way, the player's box

@@ -39,6 +39,7 @@
 #include "testkit/SampleWorld.h"
 #include "tests/tools/FrameReadBack.h"
 #include "tests/tools/SampleWorldChild.h"
+#include "tests/tools/ScreenPoint.h"
 
 // The sample world's look by the clock: with the weather held, the game's clock is set to noon, dusk and midnight
 // and the frame read back each time. The sky follows the sample colour cycle's sky colours for the hour, the clouds
@@ -311,16 +312,7 @@ void LookPictureHook()
 // A world point on the screen (pixels, y from the top); false behind the camera.
 bool LookOnScreen(const LookRun& r, const LookView& v, const CVec3& w, float* x, float* y)
 {
-    const SgMatrix& c = v.camera;
-    const double dx = w.x - c.pos.x, dy = w.y - c.pos.y, dz = w.z - c.pos.z;
-    const double depth = dx * c.at.x + dy * c.at.y + dz * c.at.z;
-    if (depth <= 0.5)
-        return false;
-    const double side = -(dx * c.right.x + dy * c.right.y + dz * c.right.z) / depth;
-    const double lift = (dx * c.up.x + dy * c.up.y + dz * c.up.z) / depth;
-    *x = static_cast<float>(((side + v.offset.x) / v.window.x + 1.0) * 0.5 * r.width);
-    *y = static_cast<float>((1.0 - (lift + v.offset.y) / v.window.y) * 0.5 * r.height);
-    return true;
+    return ScreenPoint(v.camera, v.window, v.offset, r.width, r.height, w, x, y);
 }
 
 const uint8_t* LookPixel(const LookRun& r, int32_t picture, int32_t x, int32_t y)

@@ -72,6 +72,14 @@ protected:
         CWorldGrid::AddEntity(v);
         return v;
     }
+    // A car at the street's west end over ground, cruising at 15: a convoy's leader or a chase's criminal.
+    CCarEntity* CruisingCar()
+    {
+        AddGround(-50, 0, 0.0f, 80.0f);
+        CCarEntity* v = StandingCar(kCar, -100, 0);
+        v->driveState.cruiseSpeed = 15;
+        return v;
+    }
 
     std::vector<CPedEntity*> m_patients;
     int32_t m_savedRegion = 0;
@@ -278,9 +286,7 @@ TEST_F(OccupantsTest, ConvoyFollowersLineUpBehindTheLeaderWithItsSeed)
 TEST_F(OccupantsTest, AFullVehiclePoolMakesNoConvoyAndNoChase)
 {
     const std::vector<int32_t> nodes = Street();
-    AddGround(-50, 0, 0.0f, 80.0f);
-    CCarEntity* leader = StandingCar(kCar, -100, 0);
-    leader->driveState.cruiseSpeed = 15;
+    CCarEntity* leader = CruisingCar();
     std::vector<CCarEntity*> fillers;
     while (CCarEntity* v = new CCarEntity(kCar, 1, true))
         fillers.push_back(v);
@@ -297,9 +303,7 @@ TEST_F(OccupantsTest, AFullVehiclePoolMakesNoConvoyAndNoChase)
 TEST_F(OccupantsTest, AFullPedPoolLeavesNoDriverlessChaseCarOrFollower)
 {
     const std::vector<int32_t> nodes = Street();
-    AddGround(-50, 0, 0.0f, 80.0f);
-    CCarEntity* leader = StandingCar(kCar, -100, 0);
-    leader->driveState.cruiseSpeed = 15;
+    CCarEntity* leader = CruisingCar();
     std::vector<CVehicleEntity*> before;
     CollectTraffic(&before);
     std::vector<void*> taken;
@@ -321,9 +325,7 @@ TEST_F(OccupantsTest, AFullPedPoolLeavesNoDriverlessChaseCarOrFollower)
 TEST_F(OccupantsTest, AStagedChaseOrdersThePoliceDriverAfterTheCriminal)
 {
     const std::vector<int32_t> nodes = Street();
-    AddGround(-50, 0, 0.0f, 80.0f);
-    CCarEntity* criminal = StandingCar(kCar, -100, 0);
-    criminal->driveState.cruiseSpeed = 15;
+    CCarEntity* criminal = CruisingCar();
     ASSERT_TRUE(CTrafficControl::StagePoliceChase(criminal, kGangClass, A(nodes[1])));
 
     EXPECT_EQ(criminal->GetStatus(), VEHICLE_STATUS_PHYSICS);

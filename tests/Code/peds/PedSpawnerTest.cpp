@@ -649,13 +649,33 @@ TEST_F(PedSpawnerTest, ARiotBringsPoliceOnFootThatMostlyRoamAtARun)
     CRoadNetwork::Init();
 }
 
+// While it lives a riot is on and the model of the television a rioter carries off is defined by its name.
+class RiotWithTelevision {
+public:
+    explicit RiotWithTelevision(int32_t model) : m_model(model)
+    {
+        m_television.SetName("DYN_TV_2");
+        CModelDefStore::ms_models[m_model] = &m_television;
+        CModelDefStore::ms_namesChanged = true;
+        CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 1;
+    }
+    ~RiotWithTelevision()
+    {
+        CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
+        CModelDefStore::ms_models[m_model] = nullptr;
+        CModelDefStore::ms_namesChanged = true;
+    }
+    RiotWithTelevision(const RiotWithTelevision&) = delete;
+    RiotWithTelevision& operator=(const RiotWithTelevision&) = delete;
+
+private:
+    int32_t m_model;
+    CAtomicModelDef m_television;
+};
+
 TEST_F(PedSpawnerTest, ARioterEitherRunsOrCarriesOffATelevision)
 {
-    constexpr int32_t kTelevision = 640;
-    CAtomicModelDef television;
-    CModelDefStore::ms_models[kTelevision] = &television;
-    television.SetName("DYN_TV_2");
-    CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 1;
+    const RiotWithTelevision riot(640);
     int32_t running = 0, carrying = 0;
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         GameRandomSeed(seed);
@@ -679,18 +699,11 @@ TEST_F(PedSpawnerTest, ARioterEitherRunsOrCarriesOffATelevision)
     }
     EXPECT_GT(running, carrying * 2) << "three in four run";
     EXPECT_GT(carrying, 0);
-    CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
-    CModelDefStore::ms_models[kTelevision] = nullptr;
 }
 
 TEST_F(PedSpawnerTest, InARiotSomeStreetPedsCarryATelevisionAtTheirRoot)
 {
-    constexpr int32_t kTvModel = 1500;
-    CAtomicModelDef tv;
-    tv.SetName("DYN_TV_2");
-    CModelDefStore::ms_models[kTvModel] = &tv;
-    CModelDefStore::ms_namesChanged = true;
-    CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 1;
+    const RiotWithTelevision riot(1500);
     int32_t carriers = 0;
     for (uint32_t seed = 1; seed <= 16; ++seed) {
         GameRandomSeed(seed);
@@ -715,9 +728,6 @@ TEST_F(PedSpawnerTest, InARiotSomeStreetPedsCarryATelevisionAtTheirRoot)
         delete held;
     }
     EXPECT_GT(carriers, 0);
-    CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
-    CModelDefStore::ms_models[kTvModel] = nullptr;
-    CModelDefStore::ms_namesChanged = true;
 }
 
 } // namespace

@@ -21,50 +21,16 @@
 #include "testkit/ClumpWriter.h"
 #include "testkit/SceneDevice.h"
 #include "testkit/TempFolders.h"
-#include "tests/Code/scene/SceneFixture.h"
+#include "tests/Code/scene/AnimSkeletonFixture.h"
 
 namespace {
 
-const std::vector<int32_t> kBoneIds = {0, 1, 2};
-
-class AnimGroupsTest : public SceneTest {
+class AnimGroupsTest : public AnimSkeletonTest {
 protected:
-    void RegisterPlugins() override
-    {
-        testkit::AttachSceneObjectModules();
-        ASSERT_EQ(SgAnimToolkitPluginAttach(), 1);
-        ASSERT_EQ(SgAnimPluginAttach(), 1);
-        ASSERT_EQ(SgSkinPluginAttach(), 1);
-        ASSERT_EQ(AnimClumpPluginAttach(), 1);
-        ASSERT_EQ(AttachFrameNodeNamePlugin(), 1);
-    }
     void SetUp() override
     {
-        SceneTest::SetUp();
-        device = new testkit::SceneDevice;
+        AnimSkeletonTest::SetUp();
         folders.Install();
-        CModelDefStore::Clear();
-        CAnimLibrary::StaticInit();
-        CAnimLibrary::Initialise();
-        // Model 7, the reference skeleton of the built-in groups: a skinned clump.
-        testkit::ChunkWriter w;
-        testkit::ClumpChunk(w, testkit::SkinnedClump("skel", kBoneIds));
-        std::vector<uint8_t> bytes = w.Take();
-        ReadStream in(std::vector<uint8_t>(bytes.begin() + 12, bytes.end()));
-        SgClump* clump = SgClumpStreamRead(in);
-        ASSERT_NE(clump, nullptr);
-        CClumpModelDef* model = CModelDefStore::AddClump(7);
-        model->SetName("skel");
-        model->SetClump(clump);
-    }
-    void TearDown() override
-    {
-        CAnimLibrary::Shutdown();
-        CAnimLibrary::StaticInit();
-        CModelDefStore::ShutdownAll();
-        CModelDefStore::Clear();
-        delete device;
-        SceneTest::TearDown();
     }
     static bool Read(std::vector<uint8_t> bytes)
     {
@@ -74,9 +40,6 @@ protected:
         SgStreamClose(s, nullptr);
         return ok;
     }
-
-    testkit::SceneDevice* device = nullptr;
-    testkit::TempFolders folders;
 };
 
 // Whether an id lies in the range the row's role takes.
@@ -162,7 +125,7 @@ TEST_F(AnimGroupsTest, EveryBuiltInRowBuildsItsTemplatesOverTheReferenceSkeleton
             EXPECT_EQ(t.flags & def->descriptors[k].flags, def->descriptors[k].flags) << def->name;
             ASSERT_NE(t.clip, nullptr) << def->name << " " << def->names[k];
             // Bound to the skeleton's bones, except the door row, which has no reference model.
-            EXPECT_EQ(t.numBones, row == 1 ? 0 : static_cast<int16_t>(kBoneIds.size())) << def->name;
+            EXPECT_EQ(t.numBones, row == 1 ? 0 : static_cast<int16_t>(kSkeletonBoneIds.size())) << def->name;
         }
     }
     // Row 1 is the door pair, 192 and 193 with flag 0x8; the vehicle rows take 351 to 390.
@@ -282,7 +245,7 @@ TEST_F(AnimGroupsTest, ABlocksTemplatesBindOverTheModelNamedLikeEachClip)
     ASSERT_TRUE(group.InitFromBlock("props"));
     ASSERT_EQ(group.numTemplates, 2);
     EXPECT_EQ(group.templates[0].animId, 100);
-    EXPECT_EQ(group.templates[0].numBones, static_cast<int16_t>(kBoneIds.size()));
+    EXPECT_EQ(group.templates[0].numBones, static_cast<int16_t>(kSkeletonBoneIds.size()));
     EXPECT_EQ(group.templates[1].animId, -1);
     EXPECT_EQ(group.templates[1].clip, nullptr);
     group.Destroy();

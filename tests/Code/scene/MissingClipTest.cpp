@@ -29,7 +29,7 @@
 #include "testkit/SceneDevice.h"
 #include "testkit/TaskTestWorld.h"
 #include "testkit/TempFolders.h"
-#include "tests/Code/scene/SceneFixture.h"
+#include "tests/Code/scene/AnimSkeletonFixture.h"
 
 namespace {
 
@@ -49,40 +49,19 @@ void KeepLog(const char* text, void*)
 int g_finishes = 0;
 void CountFinish(CAnimBlendAssociation*, void*) { g_finishes++; }
 
-class MissingClipTest : public SceneTest {
+class MissingClipTest : public AnimSkeletonTest {
 protected:
-    void RegisterPlugins() override
-    {
-        testkit::AttachSceneObjectModules();
-        ASSERT_EQ(SgAnimToolkitPluginAttach(), 1);
-        ASSERT_EQ(SgAnimPluginAttach(), 1);
-        ASSERT_EQ(SgSkinPluginAttach(), 1);
-        ASSERT_EQ(AnimClumpPluginAttach(), 1);
-        ASSERT_EQ(AttachFrameNodeNamePlugin(), 1);
-    }
     void SetUp() override
     {
-        SceneTest::SetUp();
-        device = new testkit::SceneDevice;
-        CModelDefStore::Clear();
-        CAnimLibrary::StaticInit();
-        CAnimLibrary::Initialise();
-        // Model 7, the reference skeleton of the built-in groups.
-        testkit::ChunkWriter w;
-        testkit::ClumpChunk(w, testkit::SkinnedClump("skel", {0, 1, 2}));
-        std::vector<uint8_t> bytes = w.Take();
-        ReadStream in(std::vector<uint8_t>(bytes.begin() + 12, bytes.end()));
-        SgClump* skeleton = SgClumpStreamRead(in);
-        ASSERT_NE(skeleton, nullptr);
-        CClumpModelDef* model = CModelDefStore::AddClump(7);
-        model->SetName("skel");
-        model->SetClump(skeleton);
+        AnimSkeletonTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The default group's clips but the get-up and the forward shuffle; the jump's landing of no length.
         folders.WriteData("ANIM/PED.IFP", testkit::DefaultGroupAnimFile({{kGetUp, -1.0f}, {kShuffle, -1.0f},
                                                                           {kJumpLand, 0.0f}}));
         folders.Install();
         ASSERT_TRUE(CAnimLibrary::Load());
-        clump = reinterpret_cast<SgClump*>(model->CreateInstance());
+        clump = reinterpret_cast<SgClump*>(skeleton->CreateInstance());
         ASSERT_NE(clump, nullptr);
         AnimClumpInitialise(clump);
         g_finishes = 0;
@@ -94,12 +73,7 @@ protected:
         OsLogSetSink(nullptr, nullptr);
         ReleaseClumpSkinStorage(clump);
         SgClumpDestroy(clump);
-        CAnimLibrary::Shutdown();
-        CAnimLibrary::StaticInit();
-        CModelDefStore::ShutdownAll();
-        CModelDefStore::Clear();
-        delete device;
-        SceneTest::TearDown();
+        AnimSkeletonTest::TearDown();
     }
     void Update() { AnimClumpUpdate(clump, true, 1.0f / 30.0f); }
     static int Lines(std::initializer_list<const char*> parts)
@@ -111,8 +85,6 @@ protected:
         }));
     }
 
-    testkit::SceneDevice* device = nullptr;
-    testkit::TempFolders folders;
     SgClump* clump = nullptr;
 };
 

@@ -275,17 +275,8 @@ TEST_F(Sc25CommandsTest, LanguageChangeIsToldOnce)
 // 2568 measures the key's text with its number filled in, in the help text's style.
 TEST_F(Sc25CommandsTest, TextWidthWithTheNumberFilledIn)
 {
-    CTextKeyRow* savedRows = CTextTable::mainRows;
-    const uint32_t savedRowCount = CTextTable::mainRowCount;
     static const uint16_t kText[] = {'W', '~', '1', '~', 0};
-    CTextKeyRow row{kText, NameKeyUpperCase("NUM")};
-    CTextTable::mainRows = &row;
-    CTextTable::mainRowCount = 1;
-    const CFontWidths savedWidths[2] = {CTextRenderer::fontWidths[0], CTextRenderer::fontWidths[1]};
-    for (CFontWidths& w : CTextRenderer::fontWidths) {
-        std::memset(w.proportional, 10, sizeof w.proportional);
-        w.fixed = w.replacementSpace = 10;
-    }
+    const scripttest::OneTextRow row(kText, "NUM");
 
     ScriptCode code;
     code.Label("s").Op(2568).ShortText("NUM").Int(88888).Global(kSc25A).Op(2568).ShortText("NUM").Int(1)
@@ -295,11 +286,6 @@ TEST_F(Sc25CommandsTest, TextWidthWithTheNumberFilledIn)
     CHelpWidget::ApplyMeasureStyle();
     EXPECT_EQ(Global(kSc25A), static_cast<int32_t>(CTextRenderer::MeasureWidth(kFilled, 1, 0)));
     EXPECT_GT(Global(kSc25A), Global(kSc25B)) << "five digits are wider than one";
-
-    CTextTable::mainRows = savedRows;
-    CTextTable::mainRowCount = savedRowCount;
-    CTextRenderer::fontWidths[0] = savedWidths[0];
-    CTextRenderer::fontWidths[1] = savedWidths[1];
 }
 
 // Operands that index fixed tables: help lines 1-10 and the 64 script effect entries; others change nothing.

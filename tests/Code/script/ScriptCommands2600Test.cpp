@@ -448,17 +448,8 @@ TEST_F(Sc26CommandsTest, FittedLineKeepsTheScaleOfANarrowText)
 // keeps them. The maximum widths are half again and half the text's drawn width.
 TEST_F(Sc26CommandsTest, FittedLineIsMeasuredAtItsDrawScale)
 {
-    CTextKeyRow* savedRows = CTextTable::mainRows;
-    const uint32_t savedRowCount = CTextTable::mainRowCount;
     static const uint16_t kWide[] = {'W', 'W', 'W', 'W', 'W', 'W', 'W', 'W', 0};
-    CTextKeyRow row{kWide, NameKeyUpperCase("WIDE")};
-    CTextTable::mainRows = &row;
-    CTextTable::mainRowCount = 1;
-    const CFontWidths savedWidths[2] = {CTextRenderer::fontWidths[0], CTextRenderer::fontWidths[1]};
-    for (CFontWidths& w : CTextRenderer::fontWidths) {
-        std::memset(w.proportional, 10, sizeof w.proportional);
-        w.fixed = w.replacementSpace = 10;
-    }
+    const scripttest::OneTextRow wide(kWide, "WIDE");
 
     CScriptEngine::textLineCount = 0;
     const CScriptTextLine style = CScriptEngine::textLines[0];
@@ -486,10 +477,6 @@ TEST_F(Sc26CommandsTest, FittedLineIsMeasuredAtItsDrawScale)
 
     CScriptEngine::textLines[0] = style;
     CScriptEngine::textLineCount = 0;
-    CTextTable::mainRows = savedRows;
-    CTextTable::mainRowCount = savedRowCount;
-    CTextRenderer::fontWidths[0] = savedWidths[0];
-    CTextRenderer::fontWidths[1] = savedWidths[1];
 }
 
 // The switches and values the block sets.

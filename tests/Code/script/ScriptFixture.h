@@ -9,8 +9,11 @@
 
 #include "Code/Core/FileAccess.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/NameKey.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/frontend/SaveGame.h"
+#include "Code/hud/TextRenderer.h"
+#include "Code/hud/TextTable.h"
 #include "Code/input/ControlPad.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/worldfx/ScriptEffectTable.h"
@@ -77,6 +80,38 @@ inline void NameThread(CScriptThread* t, const char* name)
     std::memset(t->name, 0, sizeof(t->name));
     std::memcpy(t->name, name, std::min(sizeof(t->name), std::strlen(name)));
 }
+
+// While it lives, the main text table is the one row of the text under the key, and every letter of both typefaces
+// is 10 units wide; the table and the widths are put back after.
+class OneTextRow {
+public:
+    OneTextRow(const uint16_t* text, const char* key)
+        : m_row{text, NameKeyUpperCase(key)}, m_rows(CTextTable::mainRows), m_rowCount(CTextTable::mainRowCount),
+          m_widths{CTextRenderer::fontWidths[0], CTextRenderer::fontWidths[1]}
+    {
+        CTextTable::mainRows = &m_row;
+        CTextTable::mainRowCount = 1;
+        for (CFontWidths& w : CTextRenderer::fontWidths) {
+            std::memset(w.proportional, 10, sizeof w.proportional);
+            w.fixed = w.replacementSpace = 10;
+        }
+    }
+    ~OneTextRow()
+    {
+        CTextTable::mainRows = m_rows;
+        CTextTable::mainRowCount = m_rowCount;
+        CTextRenderer::fontWidths[0] = m_widths[0];
+        CTextRenderer::fontWidths[1] = m_widths[1];
+    }
+    OneTextRow(const OneTextRow&) = delete;
+    OneTextRow& operator=(const OneTextRow&) = delete;
+
+private:
+    CTextKeyRow m_row;
+    CTextKeyRow* m_rows;
+    uint32_t m_rowCount;
+    CFontWidths m_widths[2];
+};
 
 // The script's effect, checkpoint, 2-D effect and task-sequence tables, as a test holds them across a load.
 struct ScriptTables {

@@ -124,6 +124,27 @@ protected:
     {
         return world.AddBuilding(world.BoxModel(min, max), CVec3(0.0f, 0.0f, 0.0f));
     }
+    // A leap (mode 0) started from the ground, after its first frame.
+    CTaskComplexLeap* StartLeap(CPedEntity* p)
+    {
+        auto* leap = new CTaskComplexLeap(0);
+        p->SetPedFlag(PED_FLAG_ON_GROUND, true);
+        p->mind->taskManager.AssignPrimary(leap, 3);
+        world.Frame();
+        return leap;
+    }
+    // Touches down falling: the frames run until the primary slot is empty (at most 100).
+    int32_t TouchDown(CPedEntity* p)
+    {
+        p->SetPedFlag(PED_FLAG_ON_GROUND, true);
+        p->moveSpeed.z = -0.1f;
+        int32_t frames = 0;
+        while (Slot(p) && frames < 100) {
+            world.Frame();
+            ++frames;
+        }
+        return frames;
+    }
     // Runs frames until the leap's take-off step is over; the frames run.
     int32_t RunTakeOff(CPedEntity* p, CTaskComplexLeap* leap)
     {
@@ -609,10 +630,7 @@ TEST_F(FallAndLeapTest, ARunningPlayerLeavesTheGroundAtTheLaunchSpeed)
 
 TEST_F(FallAndLeapTest, ALeapTakesOffThenFliesAndLands)
 {
-    auto* leap = new CTaskComplexLeap(0);
-    player->SetPedFlag(PED_FLAG_ON_GROUND, true);
-    player->mind->taskManager.AssignPrimary(leap, 3);
-    world.Frame();
+    auto* leap = StartLeap(player);
     ASSERT_TRUE(leap->child);
     const auto* launch = static_cast<CTaskSimpleJumpLaunch*>(leap->child);
     ASSERT_TRUE(launch->launchAnim);
@@ -628,13 +646,7 @@ TEST_F(FallAndLeapTest, ALeapTakesOffThenFliesAndLands)
     EXPECT_GT(player->moveSpeed.z, 0.0f);
 
     // Touching down ends the flight and the leap.
-    player->SetPedFlag(PED_FLAG_ON_GROUND, true);
-    player->moveSpeed.z = -0.1f;
-    int32_t more = 0;
-    while (Slot(player) && more < 100) {
-        world.Frame();
-        ++more;
-    }
+    TouchDown(player);
     EXPECT_EQ(Slot(player), nullptr);
     EXPECT_FALSE(player->HasPedFlag(PED_FLAG_FALLING));
     EXPECT_FALSE(player->HasPedFlag(PED_FLAG_LANDING));
@@ -724,10 +736,7 @@ TEST_F(FallAndLeapTest, APedAlreadyTakingOffEndsANewLeapAtOnce)
 
 TEST_F(FallAndLeapTest, TheLeapStopsForItsOwnDeathAndAsksItsStepOtherwise)
 {
-    auto* leap = new CTaskComplexLeap(0);
-    ped->SetPedFlag(PED_FLAG_ON_GROUND, true);
-    ped->mind->taskManager.AssignPrimary(leap, 3);
-    world.Frame();
+    auto* leap = StartLeap(ped);
     ASSERT_TRUE(leap->child);
     CEventHurt killed(nullptr, 0, 54, 3, 0);
     killed.result.killed = 1;
@@ -758,22 +767,13 @@ protected:
 
 TEST_F(FallAndLeapWithoutClipsTest, ALeapWithoutItsClipsTakesOffAtOnceAndEndsOnTouchingDown)
 {
-    auto* leap = new CTaskComplexLeap(0);
-    player->SetPedFlag(PED_FLAG_ON_GROUND, true);
-    player->mind->taskManager.AssignPrimary(leap, 3);
-    world.Frame();
+    auto* leap = StartLeap(player);
     const int32_t frames = RunTakeOff(player, leap);
     EXPECT_LE(frames, 3) << "no launch clip to play out";
     ASSERT_EQ(Slot(player), leap);
     ASSERT_TRUE(leap->child);
     EXPECT_EQ(leap->child->GetTypeId(), 240) << "in the air";
-    player->SetPedFlag(PED_FLAG_ON_GROUND, true);
-    player->moveSpeed.z = -0.1f;
-    int32_t more = 0;
-    while (Slot(player) && more < 100) {
-        world.Frame();
-        ++more;
-    }
+    const int32_t more = TouchDown(player);
     EXPECT_EQ(Slot(player), nullptr);
     EXPECT_LE(more, 5) << "no landing clip to play out";
     EXPECT_FALSE(player->HasPedFlag(PED_FLAG_LANDING));

@@ -27,6 +27,28 @@ constexpr float kLoopStart = 0.2f;
 constexpr float kFireTime = 0.3f;
 constexpr float kLoopEnd = 0.6f;
 
+// An instant-hit gun of the pistol's group, fired on its clip's times.
+void SetUpGun(CWeaponData& w)
+{
+    w.fireType = WEAPON_FIRE_INSTANT_HIT;
+    w.flags = 0;
+    w.animGroup = kGunGroup;
+    w.animLoopStart = w.anim2LoopStart = kLoopStart;
+    w.animFireTime = w.anim2FireTime = kFireTime;
+    w.animLoopEnd = w.anim2LoopEnd = kLoopEnd;
+    w.animBreakoutTime = 0.5f;
+}
+
+// The weapon in the ped's slot 0, ready, with rounds to spare, and that slot in hand.
+void ArmSlot0(CPedEntity* ped, int32_t type)
+{
+    ped->weapons[0].weaponType = static_cast<uint32_t>(type);
+    ped->weapons[0].state = CWeaponInstance::STATE_READY;
+    ped->weapons[0].ammoTotal = 1000;
+    ped->weapons[0].ammoInClip = 500;
+    ped->currentSlot = 0;
+}
+
 class UseGunTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -34,13 +56,7 @@ protected:
         ASSERT_TRUE(world.Ok());
         for (int32_t type : {kGunType, kOtherGunType}) {
             CWeaponData& w = CWeaponData::ms_records[type];
-            w.fireType = WEAPON_FIRE_INSTANT_HIT;
-            w.flags = 0;
-            w.animGroup = kGunGroup;
-            w.animLoopStart = w.anim2LoopStart = kLoopStart;
-            w.animFireTime = w.anim2FireTime = kFireTime;
-            w.animLoopEnd = w.anim2LoopEnd = kLoopEnd;
-            w.animBreakoutTime = 0.5f;
+            SetUpGun(w);
             w.speedFactor = 1.0f;
         }
         CMeleeCombo::ResetAll();
@@ -60,14 +76,7 @@ protected:
     }
 
     CWeaponData& Weapon() { return CWeaponData::ms_records[kGunType]; }
-    void Arm(int32_t type)
-    {
-        ped->weapons[0].weaponType = static_cast<uint32_t>(type);
-        ped->weapons[0].state = CWeaponInstance::STATE_READY;
-        ped->weapons[0].ammoTotal = 1000;
-        ped->weapons[0].ammoInClip = 500;
-        ped->currentSlot = 0;
-    }
+    void Arm(int32_t type) { ArmSlot0(ped, type); }
     Gun* Give(int32_t command, uint16_t burst = 1, CVec3 point = CVec3(0.0f, 0.0f, 0.0f))
     {
         auto* gun = new Gun(nullptr, command, burst, false, point.x, point.y, point.z);
@@ -412,22 +421,11 @@ TEST(UseGunWithoutClipsTest, ACommandWithoutItsClipIsOverAtOnceAndTheTaskStopsWh
 {
     TaskTestWorld world({{224, -1.0f}, {225, -1.0f}, {226, -1.0f}, {227, -1.0f}, {214, -1.0f}}, {kGunGroup, 33});
     ASSERT_TRUE(world.Ok());
-    CWeaponData& w = CWeaponData::ms_records[kGunType];
-    w.fireType = WEAPON_FIRE_INSTANT_HIT;
-    w.flags = 0;
-    w.animGroup = kGunGroup;
-    w.animLoopStart = w.anim2LoopStart = kLoopStart;
-    w.animFireTime = w.anim2FireTime = kFireTime;
-    w.animLoopEnd = w.anim2LoopEnd = kLoopEnd;
-    w.animBreakoutTime = 0.5f;
+    SetUpGun(CWeaponData::ms_records[kGunType]);
     CMeleeCombo::ResetAll();
     CMeleeCombo::ms_combos[12].animGroup = 33;
     CPedEntity* ped = world.AddPed();
-    ped->weapons[0].weaponType = static_cast<uint32_t>(kGunType);
-    ped->weapons[0].state = CWeaponInstance::STATE_READY;
-    ped->weapons[0].ammoTotal = 1000;
-    ped->weapons[0].ammoInClip = 500;
-    ped->currentSlot = 0;
+    ArmSlot0(ped, kGunType);
     for (const int32_t command : {USEGUN_FIRE, USEGUN_RELOAD, USEGUN_STRIKE}) {
         auto* gun = new Gun(nullptr, command, 1, false, 0.0f, 0.0f, 0.0f);
         ped->mind->taskManager.AssignSecondary(gun, 0);

@@ -477,20 +477,11 @@ TEST_F(BoatEntityTest, PrepareDrawTurnsRuddersAndPropellersAndRunsThePropellerSp
     EXPECT_EQ(boat->propellerFx[0]->ReadPlayState(), 0);
 }
 
-bool FlatSea(float, float, float, bool, float* h)
-{
-    *h = 0.0f;
-    return true;
-}
-bool FlatSeaNormal(float x, float y, float z, bool deep, float* h, CVec3* n)
-{
-    *n = CVec3(0.0f, 0.0f, 1.0f);
-    return FlatSea(x, y, z, deep, h);
-}
+using FlatSea = StillWater<0>;
 
 TEST_F(BoatEntityTest, UnderWayTheBoatFloatsAndLaysAWakeEveryTwoUnits)
 {
-    CBuoyancy::ms_water = {FlatSea, FlatSeaNormal};
+    CBuoyancy::ms_water = FlatSea::Hooks();
     CCollisionShape hull;
     hull.box.Set(CVec3(-1.0f, -3.0f, -0.5f), CVec3(1.0f, 3.0f, 1.0f));
     Model(kSpeedBoat).vehicleType = 5;
@@ -520,7 +511,7 @@ TEST_F(BoatEntityTest, ALeftBoatSettlesWithMostOfItsHullUnderWater)
     // The handling's buoyancy is the boat's weight over 75 % of a wet hull. The hull's points lift by the square of
     // their weighted depth over the hull's height, so a hull 2.5 high settles with about 75 % of it wet, level and
     // still (a shallower hull rides lower: one 1.5 high needs nearly all of it).
-    CBuoyancy::ms_water = {FlatSea, FlatSeaNormal};
+    CBuoyancy::ms_water = FlatSea::Hooks();
     CCollisionShape hull;
     hull.box.Set(CVec3(-1.0f, -3.0f, -1.0f), CVec3(1.0f, 3.0f, 1.5f));
     Model(kSpeedBoat).vehicleType = 5;

@@ -307,23 +307,14 @@ TEST_F(CarControlStepTest, PathCarEndsTheStepEarly)
 }
 
 // Water everywhere at height 10.
-bool DeepWater(float, float, float, bool, float* h)
-{
-    *h = 10.0f;
-    return true;
-}
-bool DeepWaterWithNormal(float x, float y, float z, bool deep, float* h, CVec3* n)
-{
-    *n = CVec3(0.0f, 0.0f, 1.0f);
-    return DeepWater(x, y, z, deep, h);
-}
+using DeepWater = StillWater<10>;
 
 TEST_F(CarControlStepTest, ABuoyancyOfZeroInTheWaterStepPutsNoInfinityIntoTheCarAndIsLoggedOnce)
 {
     std::vector<std::string> lines;
     OsLogSetSink([](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
                  &lines);
-    CBuoyancy::ms_water = {DeepWater, DeepWaterWithNormal};
+    CBuoyancy::ms_water = DeepWater::Hooks();
     // A handling id that nothing has reported yet (the report is once per id for the whole run).
     static int32_t nextId = 41;
     record->id = nextId++;
@@ -383,7 +374,7 @@ TEST_F(CarControlStepTest, ACarOnAnEntityThatHasNotMovedYetWaitsForTheSecondPass
 
 TEST_F(CarControlStepTest, APlayerInASunkCarLosesBreathEachStep)
 {
-    CBuoyancy::ms_water = {DeepWater, DeepWaterWithNormal};
+    CBuoyancy::ms_water = DeepWater::Hooks();
     auto* player = new CPlayerPedEntity(0);
     CPlayerRecord::ms_players[0].ped = player;
     car->driver = player;

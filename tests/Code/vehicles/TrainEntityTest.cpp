@@ -487,21 +487,12 @@ TEST_F(TrainTest, AFastPlayerTrainDerailsOnASharpBend)
 }
 
 // Water up to the middle of a carriage standing on the track (its box spans 1 below to 2 above its centre).
-bool TrainSea(float, float, float, bool, float* h)
-{
-    *h = 2.0f;
-    return true;
-}
-bool TrainSeaNormal(float x, float y, float z, bool deep, float* h, CVec3* n)
-{
-    *n = CVec3(0.0f, 0.0f, 1.0f);
-    return TrainSea(x, y, z, deep, h);
-}
+using TrainSea = StillWater<2>;
 
 // A derailed carriage in the water is lifted: the buoyancy pushes its move speed up as well as turning it.
 TEST_F(TrainTest, ADerailedCarriageInTheWaterFloatsUp)
 {
-    CBuoyancy::ms_water = {TrainSea, TrainSeaNormal};
+    CBuoyancy::ms_water = TrainSea::Hooks();
     CTrainEntity* lead = Train(6, 300.0f);
     lead->trainFlags |= CTrainEntity::kFlagDerailed;
     lead->m_physicalFlags &= ~PHYS_FIXED;

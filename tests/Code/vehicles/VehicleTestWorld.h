@@ -16,8 +16,25 @@
 #include "Code/input/ControlPad.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
+#include "Code/vehicles/Buoyancy.h"
 #include "Code/vehicles/VehicleEntity.h"
 #include "testkit/FxTestEffects.h"
+
+// Still water everywhere at the level, its surface facing straight up: for the buoyancy's water hooks.
+template <int Level>
+struct StillWater {
+    static bool Height(float, float, float, bool, float* h)
+    {
+        *h = static_cast<float>(Level);
+        return true;
+    }
+    static bool HeightAndNormal(float x, float y, float z, bool deep, float* h, CVec3* n)
+    {
+        *n = CVec3(0.0f, 0.0f, 1.0f);
+        return Height(x, y, z, deep, h);
+    }
+    static CBuoyancyWater Hooks() { return {Height, HeightAndNormal}; }
+};
 
 class VehicleTestWorld : public ::testing::Test {
 protected:
