@@ -706,8 +706,8 @@ int32_t CGameApp::AttachPlugins()
         {"CVehicleDirt::AttachPlugin", CVehicleDirt::AttachPlugin},
         {"CRenderPlugins::Attach", CRenderPlugins::Attach},
         {"CBreakableGeometry::RegisterPlugin", CBreakableGeometry::RegisterPlugin},
-        {"AttachCollisionPlugin", [] { return AttachCollisionPlugin() >= 0 ? 1 : 0; }},
         {"C2dEffectPlugin::Attach", C2dEffectPlugin::Attach},
+        {"AttachCollisionPlugin", [] { return AttachCollisionPlugin() >= 0 ? 1 : 0; }},
         {"RegisterAtomicVisibilityPlugin", RegisterAtomicVisibilityPlugin},
     };
     for (const Step& step : steps) {

@@ -290,8 +290,11 @@ TEST_F(GameAppTest, AttachPluginsRegistersEveryPluginInOrder)
     ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
     EXPECT_EQ(CGameApp::AttachPlugins(), 1);
     EXPECT_EQ(g_steps.size(), 16u);
-    EXPECT_EQ(g_steps.front(), "SgWorldPluginAttach");
-    EXPECT_EQ(g_steps.back(), "RegisterAtomicVisibilityPlugin");
+    ExpectOrder({"SgWorldPluginAttach", "SgSkinPluginAttach", "SgAnimToolkitPluginAttach", "SgAnimPluginAttach",
+                 "RegisterTexturePlugin", "AttachGamePlugins", "AnimClumpPluginAttach",
+                 "AttachTexDictionaryParentPlugin", "SgMatFXPluginAttach", "SgUVAnimPluginAttach",
+                 "CVehicleDirt::AttachPlugin", "CRenderPlugins::Attach", "CBreakableGeometry::RegisterPlugin",
+                 "C2dEffectPlugin::Attach", "AttachCollisionPlugin", "RegisterAtomicVisibilityPlugin"});
     // Each step registers its extension for real.
     EXPECT_GE(SgEngineGetPluginOffset(0x116), 0);       // skinning
     EXPECT_GE(SgEngineGetPluginOffset(0x1B7), 0);       // animation toolkit
