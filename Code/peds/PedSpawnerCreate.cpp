@@ -170,9 +170,6 @@ CPedEntity* CPedSpawner::CreatePed(int32_t type, int32_t model, const CVec3& pos
         if (CPedEntity* nearest = NearestOtherPed(ped))
             ped->mind->eventQueue.Post(CEventKind36(nearest, 1000), 0);
     }
-    // A new ped answers what it was given at once, not a frame later.
-    if (ped->mind)
-        ped->mind->RunResponder();
     return ped;
 }
 

@@ -396,17 +396,16 @@ TEST_F(PedSpawnerTest, UnderCheat53AType22PedIsSetOnThePlayer)
         CCheatCodes::flags[53] = cheat;
         CPedEntity* ped = CPedSpawner::CreatePed(22, kPedModel, CVec3(3.0f, 4.0f, 1.0f), true);
         ASSERT_NE(ped, nullptr);
-        // The new ped answers the event at once: it is the responder's, no longer queued.
-        EXPECT_EQ(ped->mind->eventQueue.FindByType(20), nullptr);
-        const CEvent* held = ped->mind->responder.CurrentEvent();
+        // The event waits in the queue for the ped's own step, so a caller's set-up after the creation (creator
+        // kind, decision table) comes before the answer.
+        EXPECT_EQ(ped->mind->responder.CurrentEvent(), nullptr);
+        const auto* event = static_cast<const CEventKind20*>(ped->mind->eventQueue.FindByType(20));
         if (cheat) {
-            ASSERT_NE(held, nullptr);
-            ASSERT_EQ(held->TypeId(), 20);
-            const auto* event = static_cast<const CEventKind20*>(held);
+            ASSERT_NE(event, nullptr);
             EXPECT_EQ(event->ped.Get(), player);
             EXPECT_EQ(event->responseTaskType, 1212);
         } else {
-            EXPECT_EQ(held, nullptr);
+            EXPECT_EQ(event, nullptr);
         }
         CPedSpawner::DestroyPed(ped);
     }
