@@ -344,9 +344,12 @@ public:
                                                      static_cast<int32_t>(CFrameClock::timeStep / 50.0f * 1000.0f))
                              : 0;
         const uint16_t limit = v->m_modelIndex == kPursuitBikeModel ? 20000 : 2500;
-        const bool arrest = (!f.pv || f.pv->IsOverturned() || v->stillTime > limit) && f.d < 10.0f && IsPolice(v);
-        if (arrest) {
-            Arrest();
+        // A player who has stopped (or left his car) is only arrested, from close by; the pursuit bike's rider is
+        // sent to shoot only while the player keeps driving.
+        const bool stopped = !f.pv || f.pv->IsOverturned() || v->stillTime > limit;
+        if (stopped) {
+            if (f.d < 10.0f && IsPolice(v))
+                Arrest();
         } else if (v->m_modelIndex == kPursuitBikeModel && v->driver) {
             GiveDriveByOrder(v->driver);
         }

@@ -169,6 +169,29 @@ TEST_F(TrafficAiFrameTest, APoliceCarArrestsAStillPlayerAfter157Frames)
     }
 }
 
+// On the pull-alongside mission the pursuit bike's rider is ordered to shoot only while the player drives on; a
+// player who stopped or is on foot is left to the arrest from close by.
+TEST_F(TrafficAiFrameTest, ThePursuitBikesRiderIsOrderedToShootOnlyWhileThePlayerDrivesOn)
+{
+    constexpr int32_t kPursuitBike = 523;
+    AddModel(kPursuitBike, 0, 2.2f);
+    const struct {
+        const char* player;
+        bool inCar;
+        float speed;
+        bool ordered;
+    } cases[] = {{"on foot", false, 0.0f, false}, {"driving on", true, 0.3f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.player);
+        CCarEntity* pv = c.inCar ? Car(0, 0, 0, 1, c.speed) : nullptr;
+        PlayerAt(0, 30, pv);
+        CCarEntity* bike = PoliceCar(0, 0, DriveMission::PullAlongsidePlayer, kPursuitBike);
+        CTrafficControl::UpdateDrivingMission(bike);
+        EXPECT_EQ(bike->driveState.driveMission, DriveMission::PullAlongsidePlayer);
+        EXPECT_EQ(bike->driver->mind->eventQueue.FindByType(32) != nullptr, c.ordered);
+    }
+}
+
 TEST_F(TrafficAiFrameTest, MissionsSwitchBetweenRoadAndDirectVariantsByDistance)
 {
     CFrameClock::frameCounter = 1;
