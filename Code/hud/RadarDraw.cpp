@@ -713,9 +713,10 @@ void CRadarMap::DrawCoordBlip(int32_t index, bool spritePhase, uint8_t alpha, fl
     float length = LimitToRadar(p);
     CVec2 screen(0.0f, 0.0f);
     RadarToScreen(p, screen);
-    if (CScriptEngine::radarZoom)
+    // Short-range blips beyond the disc are hidden, traces as well as icons; with the on-foot zoom an icon always
+    // counts as beyond it.
+    if (spritePhase && CScriptEngine::radarZoom)
         length = 255.0f;
-    // Short-range blips beyond the disc are hidden, traces as well as icons.
     if (!MapMode() && (b.flags & BLIP_SHORT_RANGE) && length > 1.0f)
         return;
     if (spritePhase) {

@@ -271,6 +271,26 @@ TEST_F(RadarDrawing, AFarBlipSitsOnTheRimUnlessItIsShortRange)
     EXPECT_TRUE(Fans().empty());
 }
 
+// With the on-foot zoom on, a short-range point blip inside the disc keeps its trace; only its icon form counts as
+// far away.
+TEST_F(RadarDrawing, ZoomedRadarKeepsTheTraceOfANearShortRangeBlip)
+{
+    CScriptEngine::radarZoom = 20;
+    const int32_t near = CRadarMap::AddShortRangeBlipForPoint(BLIP_POINT, 0, 2, 30.0f, 0.0f, 0.0f, "T");
+    CRadarMap::SetBlipColour(near, 1);
+    CRadarMap::DrawBlips(-1.0f);
+    int32_t traces = 0;
+    for (const Im2DCall* r : Rects())
+        if (r->vertices[0].g == CHudColours::GetColour(1).g && r->vertices[0].r == CHudColours::GetColour(1).r)
+            ++traces;
+    EXPECT_EQ(traces, 2) << "drawn in layers 1 and 2";
+
+    recording.Clear();
+    CRadarMap::SetBlipIcon(near, 36);
+    CRadarMap::DrawBlips(-1.0f);
+    EXPECT_EQ(Rects().size(), 1u) << "the icon form is hidden: only the north icon";
+}
+
 TEST_F(RadarDrawing, TracesPointToTheBlipsHeightAndTopLayerIconsDrawOnce)
 {
     // The player (no ped: at the origin) against blips above, below and level.
