@@ -550,4 +550,27 @@ TEST_F(RadarDrawing, MapModeShortRangeEntityIconsWaitForAVisitedCell)
     CRadarMap::RemoveBlip(blip);
 }
 
+// A short-range entity blip's icon follows the point blips' rule: with the radar zoom on it counts as beyond the
+// disc, wherever it is (without a player on foot, who would see the arrow view instead).
+TEST_F(RadarDrawing, ZoomedRadarHidesShortRangeEntityIcons)
+{
+    testkit::TaskTestWorld world;
+    ASSERT_TRUE(world.Ok());
+    ASSERT_EQ(CPlayerRecord::GetPed(0), nullptr);
+    CPedEntity* ped = world.AddPed(7);
+    ped->GetFullMatrix().position = CVec3(30.0f, 0.0f, 0.0f);
+    const int32_t blip = CRadarMap::AddBlipForEntity(BLIP_PED, CEntityPools::PedHandle(ped), 0, 3, "T");
+    CRadarMap::SetBlipIcon(blip, 36);
+    const int32_t index = CRadarMap::GetBlipIndex(blip);
+    CRadarMap::blips[index].flags |= BLIP_SHORT_RANGE;
+    for (const int32_t zoom : {0, 20}) {
+        CScriptEngine::radarZoom = static_cast<uint8_t>(zoom);
+        testkit::Im2DRecording calls;
+        CRadarMap::DrawEntityBlip(index, true, 255, -1.0f);
+        CScreenSprite::FlushQuads();
+        EXPECT_EQ(Rects(calls).size(), zoom == 0 ? 1u : 0u) << "zoom " << zoom;
+    }
+    CRadarMap::RemoveBlip(blip);
+}
+
 } // namespace
