@@ -15,6 +15,7 @@
 #include "Code/gameplay/GarageManager.h"
 #include "Code/gameplay/InteriorLinkMarkers.h"
 #include "Code/gameplay/OnscreenCounters.h"
+#include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/hud/RadarMap.h"
 #include "Code/hud/HelpWidget.h"
 #include "Code/hud/ScreenMessages.h"
@@ -639,7 +640,7 @@ void CHudDisplay::DrawVehicleName()
 
 void CHudDisplay::DrawMessage()
 {
-    if (!messageText[0] || (!SlotEmpty(2) && !CGameCamera::twoPlayerCamera))
+    if (!messageText[0] || (!SlotEmpty(2) && !CTwoPlayerGame::IsActive()))
         return;
     if (vehicleNameState != 0)
         vehicleNameState = 3;

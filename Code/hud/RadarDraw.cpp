@@ -713,9 +713,10 @@ void CRadarMap::DrawCoordBlip(int32_t index, bool spritePhase, uint8_t alpha, fl
     float length = LimitToRadar(p);
     CVec2 screen(0.0f, 0.0f);
     RadarToScreen(p, screen);
-    if (CScriptEngine::radarZoom)
+    // Short-range blips beyond the disc are hidden, traces as well as icons; with the on-foot zoom an icon always
+    // counts as beyond it.
+    if (spritePhase && CScriptEngine::radarZoom)
         length = 255.0f;
-    // Short-range blips beyond the disc are hidden, traces as well as icons.
     if (!MapMode() && (b.flags & BLIP_SHORT_RANGE) && length > 1.0f)
         return;
     if (spritePhase) {
@@ -871,9 +872,13 @@ void CRadarMap::DrawEntityBlip(int32_t index, bool spritePhase, uint8_t alpha, f
     }
 
     if (spritePhase) {
-        // In map mode a short-range blip shows only in a visited cell until 80 cells are visited.
-        if (b.icon != 0 && !(MapMode() && (b.flags & BLIP_SHORT_RANGE) && CZoneMap::visitedCount < 80 &&
-                             !CZoneMap::IsCellVisited(position.x, position.y)))
+        // The icon follows the point blips' short-range rules: beyond the disc while the zoom is on, and in map
+        // mode shown only in a visited cell until 80 cells are visited.
+        const bool shortRange = (b.flags & BLIP_SHORT_RANGE) != 0;
+        const bool zoomedAway = !MapMode() && shortRange && CScriptEngine::radarZoom;
+        const bool unvisited = MapMode() && shortRange && CZoneMap::visitedCount < 80 &&
+                               !CZoneMap::IsCellVisited(position.x, position.y);
+        if (b.icon != 0 && !zoomedAway && !unvisited)
             DrawRadarSprite(b.icon, alpha, screen.x, screen.y);
         return;
     }

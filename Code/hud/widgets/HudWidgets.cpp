@@ -16,6 +16,7 @@
 #include "Code/frontend/MenuManager.h"
 #include "Code/gameplay/KillFrenzy.h"
 #include "Code/gameplay/StatTracker.h"
+#include "Code/gameplay/TwoPlayerGame.h"
 #include "Code/gameplay/WantedState.h"
 #include "Code/hud/HudDisplay.h"
 #include "Code/hud/TextRenderer.h"
@@ -531,7 +532,7 @@ void CPlayerInfoWidget::Draw()
                 CWidgetRect lower = infoBox;
                 lower.top += shift;
                 lower.bottom += shift;
-                const CPedEntity* second = CGameCamera::twoPlayerCamera ? CPlayerRecord::ms_players[1].ped : nullptr;
+                const CPedEntity* second = CTwoPlayerGame::IsActive() ? CPlayerRecord::ms_players[1].ped : nullptr;
                 DrawBars(ped, CPlayerRecord::Get(-1), 0.0f, alpha);
                 if (second)
                     DrawBars(second, CPlayerRecord::ms_players[1], shift, alpha);

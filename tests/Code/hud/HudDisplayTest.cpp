@@ -239,6 +239,41 @@ TEST_F(HudDisplayTest, PlaceNameGivesWayToTheMessageLineAndFullScreenFades)
     EXPECT_EQ(CHudDisplay::zoneNameFade, 1000);   // held while faded
 }
 
+
+// The message line gives way to a style-2 text ("BUSTED", "DEAD") except while two players are in the game; the
+// two-player camera switch left on from an earlier two-player game does not count.
+TEST_F(HudDisplayTest, MessageLineGivesWayToStyleTwoOutsideTwoPlayerMode)
+{
+    CEntityPools::Create();
+    CMatrixLinkPool::Init();
+    auto* first = new CPlayerPedEntity(0);
+    auto* second = new CPlayerPedEntity(1);
+    CPlayerRecord::ms_players[0].ped = first;
+    const bool savedCamera = CGameCamera::twoPlayerCamera;
+    const std::u16string brief = W("Go"), busted = W("BUSTED");
+    CHudDisplay::SetBigMessage(P(busted), 2);
+
+    CGameCamera::twoPlayerCamera = true;
+    CHudDisplay::SetMessage(P(brief));
+    CHudDisplay::DrawMessage();
+    EXPECT_TRUE(QueuedTexts().empty()) << "one player: the line waits";
+
+    CGameCamera::twoPlayerCamera = false;
+    CPlayerRecord::ms_players[1].ped = second;
+    CHudDisplay::DrawMessage();
+    EXPECT_EQ(QueuedTexts(), std::vector<std::u16string>{brief}) << "two players";
+
+    CTextRenderer::queueWrite = 0;
+    CGameCamera::twoPlayerCamera = savedCamera;
+    CPlayerRecord::ms_players[0].ped = nullptr;
+    CPlayerRecord::ms_players[1].ped = nullptr;
+    for (CPlayerPedEntity* ped : {first, second}) {
+        CPlayerRecord::FreeOwnedRecords(ped->playerData);
+        delete ped;
+    }
+    CMatrixLinkPool::Shutdown();
+    CEntityPools::Destroy();
+}
 TEST_F(HudDisplayTest, VehicleNameStartsAndSendsThePlaceNameOut)
 {
     const std::u16string zone = W("HILL"), car = W("CAR");

@@ -364,6 +364,51 @@ TEST_F(HudWidgetsTest, AmmunitionTexts)
     CKillFrenzy::state = CKillFrenzy::STATE_IDLE;
 }
 
+// In a two-player game the panel also shows the second player's weapon and ammunition one panel lower; the
+// two-player camera switch alone neither shows nor hides them.
+TEST_F(HudWidgetsTest, TheSecondPlayersAmmunitionShowsInATwoPlayerGame)
+{
+    MakePlayer();
+    FixedTextScreen screen;
+    screen.Set();
+    testkit::Im2DRecording recording;
+    auto* second = new CPedEntity(1);
+    CWeaponData& data = CWeaponData::Get(22, ped->WeaponSkillFor(22));
+    ASSERT_EQ(&data, &CWeaponData::Get(22, second->WeaponSkillFor(22)));
+    const CWeaponData saved = data;
+    data.clipSize = 50;
+    data.slot = 3;
+    data.fireType = WEAPON_FIRE_INSTANT_HIT;
+    for (CPedEntity* p : {ped, second}) {
+        p->weapons[p->currentSlot].weaponType = 22;
+        p->weapons[p->currentSlot].ammoTotal = 90;
+        p->weapons[p->currentSlot].ammoInClip = 30;
+    }
+    CPlayerInfoWidget panel(CLayoutPosition{560.0f, 60.0f, 50.0f, 50.0f});
+    panel.Update();
+    panel.colour.a = 255;
+    const bool savedCamera = CGameCamera::twoPlayerCamera;
+    auto ammoLines = [&] {
+        CTextRenderer::queueWrite = 0;
+        panel.Draw();
+        int32_t n = 0;
+        for (const auto& line : QueuedLines())
+            n += line.second == u"60-30" ? 1 : 0;
+        CTextRenderer::queueWrite = 0;
+        return n;
+    };
+    CGameCamera::twoPlayerCamera = true;
+    EXPECT_EQ(ammoLines(), 1) << "one player, the camera switch left on";
+    CGameCamera::twoPlayerCamera = false;
+    CPlayerRecord::ms_players[1].ped = second;
+    EXPECT_EQ(ammoLines(), 2) << "two players";
+    CPlayerRecord::ms_players[1].ped = nullptr;
+    CGameCamera::twoPlayerCamera = savedCamera;
+    data = saved;
+    delete second;
+    screen.Restore();
+}
+
 TEST_F(HudWidgetsTest, WeaponCyclingBlockedTurnsTheArrowsRed)
 {
     EXPECT_FALSE(CPlayerInfoWidget::WeaponCyclingAvailable()) << "no player ped";

@@ -271,6 +271,26 @@ TEST_F(RadarDrawing, AFarBlipSitsOnTheRimUnlessItIsShortRange)
     EXPECT_TRUE(Fans().empty());
 }
 
+// With the on-foot zoom on, a short-range point blip inside the disc keeps its trace; only its icon form counts as
+// far away.
+TEST_F(RadarDrawing, ZoomedRadarKeepsTheTraceOfANearShortRangeBlip)
+{
+    CScriptEngine::radarZoom = 20;
+    const int32_t near = CRadarMap::AddShortRangeBlipForPoint(BLIP_POINT, 0, 2, 30.0f, 0.0f, 0.0f, "T");
+    CRadarMap::SetBlipColour(near, 1);
+    CRadarMap::DrawBlips(-1.0f);
+    int32_t traces = 0;
+    for (const Im2DCall* r : Rects())
+        if (r->vertices[0].g == CHudColours::GetColour(1).g && r->vertices[0].r == CHudColours::GetColour(1).r)
+            ++traces;
+    EXPECT_EQ(traces, 2) << "drawn in layers 1 and 2";
+
+    recording.Clear();
+    CRadarMap::SetBlipIcon(near, 36);
+    CRadarMap::DrawBlips(-1.0f);
+    EXPECT_EQ(Rects().size(), 1u) << "the icon form is hidden: only the north icon";
+}
+
 TEST_F(RadarDrawing, TracesPointToTheBlipsHeightAndTopLayerIconsDrawOnce)
 {
     // The player (no ped: at the origin) against blips above, below and level.
@@ -527,6 +547,29 @@ TEST_F(RadarDrawing, MapModeShortRangeEntityIconsWaitForAVisitedCell)
     }
     std::copy(std::begin(savedVisited), std::end(savedVisited), CZoneMap::visited);
     CZoneMap::visitedCount = savedCount;
+    CRadarMap::RemoveBlip(blip);
+}
+
+// A short-range entity blip's icon follows the point blips' rule: with the radar zoom on it counts as beyond the
+// disc, wherever it is (without a player on foot, who would see the arrow view instead).
+TEST_F(RadarDrawing, ZoomedRadarHidesShortRangeEntityIcons)
+{
+    testkit::TaskTestWorld world;
+    ASSERT_TRUE(world.Ok());
+    ASSERT_EQ(CPlayerRecord::GetPed(0), nullptr);
+    CPedEntity* ped = world.AddPed(7);
+    ped->GetFullMatrix().position = CVec3(30.0f, 0.0f, 0.0f);
+    const int32_t blip = CRadarMap::AddBlipForEntity(BLIP_PED, CEntityPools::PedHandle(ped), 0, 3, "T");
+    CRadarMap::SetBlipIcon(blip, 36);
+    const int32_t index = CRadarMap::GetBlipIndex(blip);
+    CRadarMap::blips[index].flags |= BLIP_SHORT_RANGE;
+    for (const int32_t zoom : {0, 20}) {
+        CScriptEngine::radarZoom = static_cast<uint8_t>(zoom);
+        testkit::Im2DRecording calls;
+        CRadarMap::DrawEntityBlip(index, true, 255, -1.0f);
+        CScreenSprite::FlushQuads();
+        EXPECT_EQ(Rects(calls).size(), zoom == 0 ? 1u : 0u) << "zoom " << zoom;
+    }
     CRadarMap::RemoveBlip(blip);
 }
 
