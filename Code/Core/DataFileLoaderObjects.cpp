@@ -6,6 +6,7 @@
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/DataNeeds.h"
 #include "Code/Core/FileAccess.h"
+#include "Code/Core/PhysicalEntity.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/frontend/LoadingProgress.h"
 #include "Code/gameplay/PickupManager.h"
@@ -129,6 +130,15 @@ void CDataFileLoader::SetUpSpecialModels()
                             std::pair{"cigarette", &CPedSquad::cigaretteModel}}) {
         uint16_t found = CPedSquad::kNoPropModel;
         *id = CModelDefStore::FindIdByName(name, &found) ? found : CPedSquad::kNoPropModel;
+    }
+    // The models the collision responses know by name: the cue ball marks the table-box balls it hits, a hydrant
+    // knocked loose sprays water and a parking meter scatters money. -1 when no model has the name.
+    for (auto [name, id] : {std::pair{"k_poolballcue", &CPhysicalEntity::ms_cueBallModel},
+                            std::pair{"fire_hydrant", &CPhysicalEntity::ms_fireHydrantModel},
+                            std::pair{"parkingmeter", &CPhysicalEntity::ms_parkingMeterModel},
+                            std::pair{"parkingmeterg", &CPhysicalEntity::ms_parkingMeterGModel}}) {
+        int32_t found = -1;
+        *id = CModelDefStore::FindByName(name, &found) ? found : -1;
     }
 }
 

@@ -719,10 +719,6 @@ int32_t CGameApp::AttachPlugins()
     return 1;
 }
 
-int32_t IsOutdoorArea() { return currentArea == 0 ? 1 : 0; }
-
-int32_t IsWaterArea() { return currentArea == 0 || currentArea == 5 ? 1 : 0; }
-
 namespace {
 
 // The text renderer's 16-bit form of a message line, cut to the line's room; null clears the line.

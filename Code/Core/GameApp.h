@@ -108,6 +108,4 @@ public:
 // mark set while it runs so that the textures it binds are not noted as drawn.
 void CGameLoadingFrame();
 
-int32_t IsOutdoorArea();
-int32_t IsWaterArea();
 void SetLoadingMessage(const char* text, const char* detail);

@@ -397,7 +397,7 @@ void CCutscenePlayer::StartLoading(const char* cutsceneName)
     delete directory;
     directory = new CArchiveDirectory(DIRECTORY_ENTRIES);
     directory->ReadFile(kArchiveName);
-    CResourceStreamer::LoadRequestedNow(false);
+    CGameApp::CompactAndStream();
     std::snprintf(name, sizeof(name), "%s", cutsceneName ? cutsceneName : "");
     ParseScript();
     CFrameClock::EndLongOperation();
@@ -943,7 +943,7 @@ void CCutscenePlayer::Finish()
     CGameApp::cutsceneStateFlag = 0;
     CGameApp::cutsceneEndFlag = 0;
     if (hadCameraPath && CGameCamera::GetFadeState() == 2)
-        CResourceStreamer::LoadRequestedNow(false);
+        CGameApp::CompactAndStream();
     if (CControlPad* pad = CControlPad::ForPlayer(0))
         pad->ResetState(0, 0);
     for (int32_t i = 0; i < objectCount; ++i) {

@@ -309,7 +309,7 @@ void CCoronaRegistry::Update()
 void CCoronaRegistry::RequestSunCoronas()
 {
     const float* dir = CEnvironmentCycle::sunDirections[CEnvironmentCycle::sunIndex];
-    if (currentArea != 0 || dir[2] <= -0.1f)
+    if (!IsOutdoorArea() || dir[2] <= -0.1f)
         return;
     const float reach = 0.95f * viewFarClip;
     const CVec3 sun = CGameCamera::GetPosition() + CVec3(dir[0], dir[1], dir[2]) * reach;

@@ -238,7 +238,7 @@ bool CSky::ShootingStarShows(int32_t hours, uint32_t t)
 
 void CSky::RenderSkyObjects()
 {
-    if (currentArea != 0)
+    if (!IsOutdoorArea())
         return;
     const CVec3 camera = CGameCamera::GetPosition();
     SgRenderStateSet(RS_DEPTH_WRITE, 0);

@@ -586,7 +586,7 @@ void CWaterSurface::RestartWaves() { waveClockOrigin = CFrameClock::gameTimeMs; 
 
 void CWaterSurface::Update()
 {
-    if (currentArea != 0 && currentArea != 5)
+    if (!IsWaterArea())
         return;
     EmuSetWaterSpecs(static_cast<float>(CFrameClock::gameTimeMs & 0xFFFFFu) / 4096.0f);
     MarkVisibleCells();
@@ -833,7 +833,7 @@ void CWaterSurface::FlushBatch()
 
 void CWaterSurface::Render()
 {
-    if (currentArea != 0 && currentArea != 5)
+    if (!IsWaterArea())
         return;
     const CVec3& camera = CGameCamera::GetPosition();
     detailMinX = 2 * static_cast<int32_t>(std::floor((camera.x - kDetailRange) / 2.0f));

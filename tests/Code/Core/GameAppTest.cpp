@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Code/Core/CurrentArea.h"
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameApp.h"

@@ -4,6 +4,7 @@
 
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/AttributeZones.h"
+#include "Code/Core/DataFileLoader.h"
 #include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/gameplay/CheatCodes.h"
@@ -647,6 +648,33 @@ TEST_F(PhysicalEntityTest, SeparationPushesOutOfAWall)
     ASSERT_TRUE(ball->SeparateInSector(CWorldGrid::SectorColumn(3.9f), CWorldGrid::SectorRow(0.0f)));
     // Depth 0.2 along -x, pushed 1.5 x depth.
     EXPECT_NEAR(ball->GetPosition().x, 3.9f - 0.3f, 1e-4f);
+}
+
+// A table-box ball struck by the cue ball, the model the level load finds by its name, takes the cue's marker.
+TEST_F(PhysicalEntityTest, ABallStruckByTheCueBallTakesTheCueMarker)
+{
+    ballModel.SetName("k_poolballcue");
+    CDataFileLoader::SetUpSpecialModels();
+    TestObject* cue = Ball<TestObject>(0, 0, 0);
+    TestObject* ball = Ball<TestObject>(1, 0, 0);
+    ball->SetModelIndexOnly(kWallModel);
+    ball->m_physicalFlags |= PHYS_NO_VERTICAL_IMPULSE;
+    const CCollisionContact c = Contact(CVec3(0.5f, 0, 0), CVec3(1, 0, 0));
+    ball->RecordImpact(cue, c, 1.0f, 1.0f);
+    EXPECT_EQ(ball->collisionMarker, 53);
+    ball->RecordImpact(cue, c, 1.0f, 1.0f);
+    EXPECT_EQ(ball->collisionMarker, 50);
+    // Another model marks nothing.
+    TestObject* other = Ball<TestObject>(2, 0, 0);
+    other->SetModelIndexOnly(kWallModel);
+    ball->collisionMarker = 255;
+    ball->RecordImpact(other, c, 2.0f, 1.0f);
+    EXPECT_EQ(ball->collisionMarker, 255);
+    CPhysicalEntity::ms_cueBallModel = CPhysicalEntity::ms_fireHydrantModel = -1;
+    CPhysicalEntity::ms_parkingMeterModel = CPhysicalEntity::ms_parkingMeterGModel = -1;
+    delete ball;
+    delete other;
+    delete cue;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "Code/Core/EntityPools.h"
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/GameApp.h"
+#include "Code/Core/GameSteps.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
@@ -537,6 +538,37 @@ TEST_F(CutscenePlayerTest, APropEasesItsLightingLevelTowardTheGroundBelow)
     CWorldGrid::RemoveEntity(ground);
     delete ground;
     CModelDefStore::ms_models[kGroundModel] = nullptr;
+}
+
+// The load's stream-in and the faded end's stream-in go through the game's compaction step.
+std::vector<std::string> g_cutsceneSteps;
+
+TEST_F(CutscenePlayerTest, ItsLoadAndItsFadedEndStreamThroughTheGamesCompaction)
+{
+    WriteCutscenes({{"FLUSH.CUT", "model\n1,crate,crate\nend\n"}, {"FLUSH.DAT", kPath}});
+    auto compactions = [] {
+        int32_t n = 0;
+        for (const std::string& step : g_cutsceneSteps)
+            n += step == "CompactModels()";
+        return n;
+    };
+    g_cutsceneSteps.clear();
+    gameStepObserver = [](const char* call) { g_cutsceneSteps.emplace_back(call); };
+    CCutscenePlayer::LoadScript("flush");
+    gameStepObserver = nullptr;
+    EXPECT_EQ(compactions(), 1);
+
+    Frame();
+    ASSERT_EQ(CCutscenePlayer::stage, 2);
+    ASSERT_TRUE(CCutscenePlayer::cameraPathPresent);
+    CGameCamera::fadeValue = 255.0f;   // the screen is fully faded
+    g_cutsceneSteps.clear();
+    gameStepObserver = [](const char* call) { g_cutsceneSteps.emplace_back(call); };
+    CCutscenePlayer::ClearCutscene();
+    gameStepObserver = nullptr;
+    CGameCamera::fadeValue = 0.0f;
+    EXPECT_EQ(compactions(), 1);
+    EXPECT_EQ(CCutscenePlayer::stage, 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "Code/Core/DataFileLoader.h"
 #include "Code/Core/FileAccess.h"
+#include "Code/Core/PhysicalEntity.h"
 #include "Code/Core/WorldEntity.h"
 #include "Code/ai/PedSquad.h"
 #include "Code/scene/ModelDefStore.h"
@@ -210,6 +211,21 @@ TEST_F(ObjectDataFilesTest, SpecialModelsAreLookedUpByName)
     EXPECT_EQ(CModelIdTable::ids[CModelIdTable::Package1], 0);
     EXPECT_FALSE(CWorldEntity::NeedsPrepareDraw(0, nullptr));
     EXPECT_TRUE(CWorldEntity::NeedsPrepareDraw(3002, nullptr)); // a lamp post
+}
+
+// The collision responses know four models by name; a name no model has leaves its id unset.
+TEST_F(ObjectDataFilesTest, TheCollisionResponsesModelsAreLookedUpByName)
+{
+    Object(3010, "k_poolballcue");
+    Object(3011, "FIRE_HYDRANT");
+    Object(3012, "parkingmeter");
+    CDataFileLoader::SetUpSpecialModels();
+    EXPECT_EQ(CPhysicalEntity::ms_cueBallModel, 3010);
+    EXPECT_EQ(CPhysicalEntity::ms_fireHydrantModel, 3011);
+    EXPECT_EQ(CPhysicalEntity::ms_parkingMeterModel, 3012);
+    EXPECT_EQ(CPhysicalEntity::ms_parkingMeterGModel, -1);
+    CPhysicalEntity::ms_cueBallModel = CPhysicalEntity::ms_fireHydrantModel = -1;
+    CPhysicalEntity::ms_parkingMeterModel = CPhysicalEntity::ms_parkingMeterGModel = -1;
 }
 
 } // namespace
