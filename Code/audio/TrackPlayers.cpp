@@ -322,15 +322,15 @@ void CAmbientTrackPlayer::ChooseTrack()
     } else {
         int32_t zoneId = -1;
         float distance = 0.0f;
+        // Distances are the listener's, where the zones were found.
         if (CSoundZones::sphereHitCount > 0) {
             const SoundSphereZone& z = CSoundZones::spheres[CSoundZones::sphereHits[0]];
             zoneId = z.id;
-            const float dx = z.centre[0] - camera.x, dy = z.centre[1] - camera.y, dz = z.centre[2] - camera.z;
-            distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+            distance = AudioListenerOffset(CVec3(z.centre[0], z.centre[1], z.centre[2])).Length();
         } else if (CSoundZones::boxHitCount > 0) {
             // A box keeps no centre: the distance is that of the world origin.
             zoneId = CSoundZones::boxes[CSoundZones::boxHits[0]].id;
-            distance = std::sqrt(camera.x * camera.x + camera.y * camera.y + camera.z * camera.z);
+            distance = AudioListenerOffset(CVec3(0.0f, 0.0f, 0.0f)).Length();
         }
         if (zoneId >= 0) {
             const ZoneChoice c = ForZone(zoneId, distance, camera.z);

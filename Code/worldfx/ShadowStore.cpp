@@ -32,6 +32,7 @@
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/RealTimeShadows.h"
+#include "Code/worldfx/RenderScratchBuffer.h"
 #include "Code/worldfx/WeatherSystem.h"
 
 uint8_t CShadowStore::shadowsDisabled = 0;
@@ -58,10 +59,11 @@ constexpr float kLift = 0.06f;
 constexpr uint8_t kFlagAlso = 1, kFlagDone = 2, kFlagInclude = 4;
 constexpr int32_t kBlendZero = 1, kBlendInvSrcColour = 4;
 
-SgIm3DVertex g_batchVertices[CShadowStore::kBatchVertices];
-uint16_t g_batchIndices[CShadowStore::kBatchIndices];
-int32_t g_numVertices = 0;
-int32_t g_numIndices = 0;
+// The polygons are collected in the shared batch of the world effects.
+CRenderScratchBuffer& g_batch = RenderScratchBuffer;
+static_assert(CShadowStore::kBatchVertices == CRenderScratchBuffer::kVertices &&
+                  CShadowStore::kBatchIndices == CRenderScratchBuffer::kIndices,
+              "the shadow limits are those of the shared batch");
 
 // A corner being clipped: local X/Y and its texture coordinates.
 struct ClipPoint {
@@ -130,17 +132,17 @@ uint8_t Scaled(float brightness, uint8_t c) { return static_cast<uint8_t>(bright
 // Makes room for a polygon of n corners in the batch.
 void ReserveBatch(int32_t n)
 {
-    if (g_numIndices + 3 * (n - 2) > CShadowStore::kBatchIndices - 1 ||
-        g_numVertices + n > CShadowStore::kBatchVertices - 1)
+    if (g_batch.indexCount + 3 * (n - 2) > CShadowStore::kBatchIndices - 1 ||
+        g_batch.vertexCount + n > CShadowStore::kBatchVertices - 1)
         CShadowStore::FlushBatch();
 }
 
 void AppendPolygon(const CVec3* corners, const float* u, const float* v, int32_t n, const uint8_t colour[4])
 {
     ReserveBatch(n);
-    const uint16_t first = static_cast<uint16_t>(g_numVertices);
+    const uint16_t first = static_cast<uint16_t>(g_batch.vertexCount);
     for (int32_t i = 0; i < n; ++i) {
-        SgIm3DVertex& out = g_batchVertices[g_numVertices++];
+        SgIm3DVertex& out = g_batch.vertices[g_batch.vertexCount++];
         out = {};
         out.position = {corners[i].x, corners[i].y, corners[i].z + kLift};
         for (int32_t c = 0; c < 4; ++c)
@@ -149,7 +151,7 @@ void AppendPolygon(const CVec3* corners, const float* u, const float* v, int32_t
         out.v = v[i];
     }
     for (int32_t i = 0; i < 3 * (n - 2); ++i)
-        g_batchIndices[g_numIndices++] = static_cast<uint16_t>(kFanIndices[i] + first);
+        g_batch.indices[g_batch.indexCount++] = static_cast<uint16_t>(kFanIndices[i] + first);
 }
 
 // Keeps the part of the polygon on the side of edge a-b where `inside` lies.
@@ -429,9 +431,9 @@ void ProjectRealTimeOntoEntity(CWorldEntity* entity, const CFrameShadow& s, cons
         if (kept < 3)
             continue;
         ReserveBatch(kept);
-        const uint16_t first = static_cast<uint16_t>(g_numVertices);
+        const uint16_t first = static_cast<uint16_t>(g_batch.vertexCount);
         for (int32_t i = 0; i < kept; ++i) {
-            SgIm3DVertex& out = g_batchVertices[g_numVertices++];
+            SgIm3DVertex& out = g_batch.vertices[g_batch.vertexCount++];
             out = {};
             out.position = {polygon[i].position.x, polygon[i].position.y, polygon[i].position.z};
             for (int32_t c = 0; c < 4; ++c)
@@ -440,9 +442,9 @@ void ProjectRealTimeOntoEntity(CWorldEntity* entity, const CFrameShadow& s, cons
             out.v = polygon[i].v;
         }
         for (int32_t i = 1; i + 1 < kept; ++i) {
-            g_batchIndices[g_numIndices++] = first;
-            g_batchIndices[g_numIndices++] = static_cast<uint16_t>(first + i);
-            g_batchIndices[g_numIndices++] = static_cast<uint16_t>(first + i + 1);
+            g_batch.indices[g_batch.indexCount++] = first;
+            g_batch.indices[g_batch.indexCount++] = static_cast<uint16_t>(first + i);
+            g_batch.indices[g_batch.indexCount++] = static_cast<uint16_t>(first + i + 1);
         }
     }
 }
@@ -546,7 +548,6 @@ void CShadowStore::Init()
         polygonNodes[i].next = freePolygons;
         freePolygons = &polygonNodes[i];
     }
-    g_numVertices = g_numIndices = 0;
 }
 
 void CShadowStore::Shutdown()
@@ -713,15 +714,7 @@ void CShadowStore::PurgeStaticShadows()
     pedShadowDistanceSquared = pedShadowDistance * pedShadowDistance;
 }
 
-void CShadowStore::FlushBatch()
-{
-    if (g_numVertices > 0 && g_numIndices > 0 &&
-        SgIm3DTransform(g_batchVertices, static_cast<uint32_t>(g_numVertices), nullptr, SG_IM3D_VERTEX_UV)) {
-        SgIm3DRenderIndexedPrimitive(SG_PRIM_TRI_LIST, g_batchIndices, g_numIndices);
-        SgIm3DEnd();
-    }
-    g_numVertices = g_numIndices = 0;
-}
+void CShadowStore::FlushBatch() { FlushImmediateBatch(SG_PRIM_TRI_LIST); }
 
 void CShadowStore::RenderStaticShadows(int32_t pass)
 {

@@ -24,6 +24,7 @@
 #include "Code/input/ControlPad.h"
 #include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/Markers.h"
+#include "Code/worldfx/RenderScratchBuffer.h"
 
 const float CWeatherSystem::kWindByType[kTypeCount] = {0.0f, 0.25f, 0.0f, 0.2f, 0.7f, 0.25f, 0.0f, 0.7f,
                                                         1.0f, 0.0f,  0.2f, 0.0f, 0.4f, 0.0f,  0.3f, 0.7f,
@@ -391,9 +392,6 @@ void CWeatherSystem::UpdateEnclosedAmount()
 
 namespace {
 
-SgIm3DVertex g_rainVertices[CWeatherSystem::kRainDropCount * 2];
-uint16_t g_rainIndices[CWeatherSystem::kRainDropCount * 2];
-
 float RainUniform(float low, float high) { return low + GameRandomUnit() * (high - low); }
 
 // Weather particles are emitted with the same trailing arguments.
@@ -519,7 +517,9 @@ void CWeatherSystem::RenderRainStreaks()
     }
     const CVec3& forward = CGameCamera::cameraMatrix.forward;
     const int32_t step = CMobileSettings::GetValue(CMobileSettings::kVisualQuality) == 0 ? 2 : 1;
-    int32_t count = 0;
+    // The lines are collected in the shared batch of the world effects.
+    CRenderScratchBuffer& batch = RenderScratchBuffer;
+    const int32_t keptVertices = batch.vertexCount, keptIndices = batch.indexCount;
     for (int32_t i = 0; i < kRainDropCount; i += step) {
         CRainDrop& d = rainDrops[i];
         const CVec3 at(static_cast<float>(d.x), static_cast<float>(d.y), static_cast<float>(d.z));
@@ -532,17 +532,24 @@ void CWeatherSystem::RenderRainStreaks()
         const float t = (i & 1) ? wind * 0.1f : rain * 0.1f * wind;
         const float jx = RainUniform(-0.2f, 0.2f), jy = RainUniform(-0.2f, 0.2f), jz = RainUniform(-0.1f, 0.1f);
         const float x = static_cast<float>(d.x), y = static_cast<float>(d.y), z = static_cast<float>(d.z);
-        RainVertex(g_rainVertices[2 * count], x + jx, y + jy, z + jz, d.alpha);
-        RainVertex(g_rainVertices[2 * count + 1], x - windVector.x * t + jx, y - windVector.y * t + jy,
-                   z - t * windVector.z + RainUniform(0.1f, 0.5f) + jz, static_cast<uint8_t>(d.alpha / 2));
-        g_rainIndices[2 * count] = static_cast<uint16_t>(2 * count);
-        g_rainIndices[2 * count + 1] = static_cast<uint16_t>(2 * count + 1);
-        ++count;
+        const float tailZ = z - t * windVector.z + RainUniform(0.1f, 0.5f) + jz;
+        if (batch.HasRoom(2, 2)) {
+            const int32_t first = batch.vertexCount;
+            RainVertex(batch.vertices[first], x + jx, y + jy, z + jz, d.alpha);
+            RainVertex(batch.vertices[first + 1], x - windVector.x * t + jx, y - windVector.y * t + jy, tailZ,
+                       static_cast<uint8_t>(d.alpha / 2));
+            batch.indices[batch.indexCount++] = static_cast<uint16_t>(first);
+            batch.indices[batch.indexCount++] = static_cast<uint16_t>(first + 1);
+            batch.vertexCount += 2;
+        }
         d.z = static_cast<int32_t>(z - RainUniform(0.01f, 0.1f));
         d.alpha = static_cast<uint8_t>(std::max(0, d.alpha - (2 + static_cast<int32_t>(GameRandomUnit() * 3.0f))));
     }
-    if (!gRenderQueue)
+    if (!gRenderQueue) {
+        batch.vertexCount = keptVertices;
+        batch.indexCount = keptIndices;
         return;
+    }
     SgRenderStateSet(RS_DEPTH_WRITE, 0);
     SgRenderStateSet(RS_DEPTH_TEST, 1);
     SgRenderStateSet(RS_FOG_ENABLE, 0);
@@ -550,10 +557,7 @@ void CWeatherSystem::RenderRainStreaks()
     SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
     SgRenderStateSet(RS_VERTEX_ALPHA, 1);
     SgRenderStateSet(RS_TEXTURE_RASTER, 0);
-    if (SgIm3DTransform(g_rainVertices, static_cast<uint32_t>(2 * count), nullptr, 0)) {
-        SgIm3DRenderIndexedPrimitive(SG_PRIM_LINE_LIST, g_rainIndices, 2 * count);
-        SgIm3DEnd();
-    }
+    FlushImmediateBatch(SG_PRIM_LINE_LIST);
     SgRenderStateSet(RS_DEPTH_WRITE, 1);
     SgRenderStateSet(RS_DEPTH_TEST, 1);
     SgRenderStateSet(RS_VERTEX_ALPHA, 0);

@@ -166,6 +166,28 @@ TEST_F(TrackPlayersTest, AZoneTrackFadesInToItsVolumeAndComesBackAtLeastSevenSec
     }
 }
 
+// A zone's distance volume is taken from the listener, which stands 2 units behind the camera in the close views,
+// not from the camera.
+TEST_F(TrackPlayersTest, AZoneFadesByItsDistanceFromTheListener)
+{
+    CGameCamera::cameraMatrix.forward = CVec3(0.0f, 1.0f, 0.0f);
+    const int16_t savedMode = CGameCamera::views[0].mode;
+    const uint8_t savedActive = CGameCamera::activeView;
+    CGameCamera::activeView = 0;
+    CGameCamera::views[0].mode = 16;
+    CSoundZones::Clear();
+    CSoundZones::AddSphere("zone", 5, true, 0.0f, 30.0f, 0.0f, 40.0f);
+    CSoundZones::Update(1, 0.0f, -2.0f, 0.0f);
+    AmbientUp();
+    EXPECT_EQ(Ambient::track, 140);
+    for (int32_t i = 0; i < 60; ++i)
+        Ambient::Update(1000);
+    EXPECT_FLOAT_EQ(Ambient::volume, AudioDistanceRolloff(32.0f / 5.0f) - 6.0f);
+    EXPECT_NE(Ambient::volume, AudioDistanceRolloff(30.0f / 5.0f) - 6.0f) << "the camera's distance";
+    CGameCamera::views[0].mode = savedMode;
+    CGameCamera::activeView = savedActive;
+}
+
 // The game flow's start-up flag keeps a zone track from being chosen and silences one that plays; the camera's
 // cut-scene bars hold the chosen track before its request.
 TEST_F(TrackPlayersTest, StartUpAndCutsceneBarsKeepTheZoneTrackBack)

@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "Code/Core/CurrentArea.h"
+#include "Code/Core/FrameStats.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/render/SceneLights.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/worldfx/RenderScratchBuffer.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "testkit/ClumpWriter.h"
 #include "tests/Code/Core/WorldTestEntities.h"
@@ -96,6 +98,21 @@ TEST_F(ShadowStoreGLTest, ABlobShadowDarkensTheLitGroundUnderIt)
     const std::vector<uint8_t> pooled = DrawWithShadows();
     EXPECT_GE(At(pooled, 16, 16)[0], lit);
     EXPECT_EQ(At(pooled, 16, 16)[1], At(plain, 16, 16)[1]) << "only red is added";
+}
+
+// A frame shadow's polygons go to the world effects' shared batch, which draws them as one counted draw: the quad
+// of the rectangle inside the one triangle, two triangles.
+TEST_F(ShadowStoreGLTest, AShadowIsOneDrawOfTheSharedBatch)
+{
+    ASSERT_NE(shadowTexture, nullptr);
+    CShadowStore::QueueFrameShadow(1, shadowTexture, CVec3(0.0f, 0.0f, 1.0f), 255, 0, 0, 0, false, 0.0f, 0.25f, 0.25f,
+                                   0.0f, 2.0f, 1.0f, nullptr, false);
+    RenderScratchBuffer.lastDrawIndexCount = 0;
+    const uint32_t drawsBefore = CFrameStats::ms_stats.drawCalls;
+    DrawWithShadows();
+    EXPECT_EQ(CFrameStats::ms_stats.drawCalls, drawsBefore + 1);
+    EXPECT_EQ(RenderScratchBuffer.lastDrawIndexCount, 6);
+    EXPECT_EQ(RenderScratchBuffer.indexCount, 0) << "the batch is left empty";
 }
 
 } // namespace

@@ -4,13 +4,16 @@
 #include <vector>
 
 #include "Code/Core/CurrentArea.h"
+#include "Code/Core/FrameStats.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/MobileSettings.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/hud/ScreenSprite.h"
 #include "Code/scene/SgIm3d.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/RenderScratchBuffer.h"
 #include "Code/worldfx/Sky.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "tests/Code/render/SceneGLFixture.h"
@@ -283,6 +286,29 @@ TEST_F(SkyGLTest, AtTwentyToFourOnAClearNightTheMoonShowsWhereItProjects)
     CWeatherSystem::extraSunny = 0.0f;
     renderWidth = savedWidth;
     renderHeight = savedHeight;
+}
+
+// The rain streaks are lines collected in the world effects' shared batch and drawn as one counted draw: one line of
+// two vertices per slot.
+TEST_F(SkyGLTest, RainStreaksAreOneDrawOfTheSharedBatch)
+{
+    const int32_t savedQuality = CMobileSettings::rows[CMobileSettings::kVisualQuality].value;
+    CMobileSettings::rows[CMobileSettings::kVisualQuality].value = 3;
+    CWeatherSystem::rain = 1.0f;
+    CWeatherSystem::rainStreakCount = 0;
+    CWeatherSystem::rainDropsReady = false;
+    CEnvironmentCycle::viewDownCounter = 0;
+    RenderScratchBuffer.lastDrawIndexCount = 0;
+    const uint32_t drawsBefore = CFrameStats::ms_stats.drawCalls;
+    Begin();
+    CWeatherSystem::RenderRainStreaks();
+    End();
+    EXPECT_EQ(CFrameStats::ms_stats.drawCalls, drawsBefore + 1);
+    EXPECT_EQ(RenderScratchBuffer.lastDrawIndexCount, 2 * CWeatherSystem::kRainDropCount);
+    EXPECT_EQ(RenderScratchBuffer.vertexCount, 0) << "the batch is left empty";
+    CWeatherSystem::rain = 0.0f;
+    CWeatherSystem::rainStreakCount = 0;
+    CMobileSettings::rows[CMobileSettings::kVisualQuality].value = savedQuality;
 }
 
 } // namespace
