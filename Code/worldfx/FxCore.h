@@ -130,11 +130,11 @@ public:
 
 struct SgRaster;
 
-// The triangles of the particles, drawn as one immediate-mode triangle list when full, on a texture change and at the
-// end of each emitter.
+// The triangles of the particles, written into the vertices of the world effects' shared batch and drawn as one
+// immediate-mode triangle list when full, on a texture change and at the end of each emitter.
 class CFxParticleBatch {
 public:
-    static constexpr int32_t kVertices = 2048;
+    static constexpr int32_t kVertices = 2048;   // the vertices of the shared batch it writes into
     static constexpr int32_t kFlushAt = 2042;   // vertices held before a triangle that make it draw first
 
     SgRaster* raster = nullptr;
@@ -153,8 +153,6 @@ public:
     void AddTriangle(const uint8_t colours[3][4], const CVec3& a, const CVec3& b, const CVec3& c, const float uv[6]);
     void Flush();
 
-    // The vertices the batch writes into.
-    static SgIm3DVertex vertices[kVertices];
     // Handed every batch as it is drawn (vertices, count, raster); for tests.
     inline static void (*ms_drawObserver)(const SgIm3DVertex* drawn, int32_t count, const SgRaster* texture) = nullptr;
 };

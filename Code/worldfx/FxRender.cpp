@@ -12,9 +12,18 @@
 #include "Code/scene/SgTexture.h"
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/FxSystem.h"
+#include "Code/worldfx/RenderScratchBuffer.h"
 
-SgIm3DVertex CFxParticleBatch::vertices[CFxParticleBatch::kVertices];
 CFxParticleBatch gFxParticleBatch;
+
+namespace {
+
+// The triangles are written into the vertices of the shared batch of the world effects.
+SgIm3DVertex* const g_particleVertices = RenderScratchBuffer.vertices;
+static_assert(CFxParticleBatch::kVertices == CRenderScratchBuffer::kVertices,
+              "the particle batch fills the shared batch's vertices");
+
+} // namespace
 
 void CFxParticleBatch::Begin(SgRaster* texture, const SgMatrix* transform, uint32_t batchFlags)
 {
@@ -23,7 +32,7 @@ void CFxParticleBatch::Begin(SgRaster* texture, const SgMatrix* transform, uint3
     flags = batchFlags;
     triangleCount = 0;
     vertexCount = 0;
-    write = vertices;
+    write = g_particleVertices;
     void* current = nullptr;
     SgRenderStateGet(RS_TEXTURE_RASTER, &current);
     if (current != static_cast<void*>(texture))
@@ -45,7 +54,7 @@ void CFxParticleBatch::AddTriangle(const uint8_t colours[3][4], const CVec3& a, 
     if (vertexCount >= kFlushAt || triangleCount > 4093)
         Flush();
     if (!write)
-        write = vertices;
+        write = g_particleVertices;
     const CVec3* corners[3] = {&a, &b, &c};
     for (int32_t i = 0; i < 3; ++i) {
         SgIm3DVertex& v = *write++;
@@ -64,15 +73,15 @@ void CFxParticleBatch::Flush()
 {
     if (vertexCount > 0) {
         if (ms_drawObserver)
-            ms_drawObserver(vertices, vertexCount, raster);
-        if (SgIm3DTransform(vertices, static_cast<uint32_t>(vertexCount), matrix, flags)) {
+            ms_drawObserver(g_particleVertices, vertexCount, raster);
+        if (SgIm3DTransform(g_particleVertices, static_cast<uint32_t>(vertexCount), matrix, flags)) {
             SgIm3DRenderPrimitive(SG_PRIM_TRI_LIST);
             SgIm3DEnd();
         }
     }
     triangleCount = 0;
     vertexCount = 0;
-    write = vertices;
+    write = g_particleVertices;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "Code/Core/SineTable.h"
 #include "Code/Core/SurfaceTable.h"
 #include "Code/camera/GameCamera.h"
+#include "Code/worldfx/RenderScratchBuffer.h"
 #include "Code/worldfx/ShadowStore.h"
 #include "testkit/WaterFileWriter.h"
 #include "Code/render/GamePipelines.h"
@@ -656,6 +657,26 @@ TEST_F(FxRenderTest, TheBatchFlushesWhenFullAndOnTextureChanges)
     EXPECT_EQ(g_drawn[2].raster, first);
     for (const Drawn& d : g_drawn)
         EXPECT_EQ(d.vertices.size(), 6u);
+}
+
+// The particle batch writes its triangles into the vertices of the world effects' shared batch, leaving that batch's
+// own counts as they are.
+TEST_F(FxRenderTest, TheTrianglesAreWrittenIntoTheSharedBatchsVertices)
+{
+    static const SgIm3DVertex* drawnFrom = nullptr;
+    CFxParticleBatch::ms_drawObserver = [](const SgIm3DVertex* vertices, int32_t, const SgRaster*) {
+        drawnFrom = vertices;
+    };
+    Load({System("plain", 1, 1.0f, 0.0f, 5.0f)});
+    CFxEffectInstance* e = Make("plain");
+    Emit(e, CVec3(1, 2, 10));
+    RenderScratchBuffer.Clear();
+    drawnFrom = nullptr;
+    gFxCore.Render(nullptr);
+    EXPECT_EQ(drawnFrom, static_cast<const SgIm3DVertex*>(RenderScratchBuffer.vertices));
+    EXPECT_FLOAT_EQ(RenderScratchBuffer.vertices[0].position.z, 10.0f);
+    EXPECT_EQ(RenderScratchBuffer.vertexCount, 0);
+    EXPECT_EQ(RenderScratchBuffer.indexCount, 0);
 }
 
 TEST_F(FxRenderTest, ParticlesFillingTheViewFadeAndAreCut)
