@@ -22,6 +22,7 @@
 #include "Code/scene/SgRenderState.h"
 #include "Code/worldfx/CoronaRegistry.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/RenderScratchBuffer.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "Code/peds/PedEntity.h"
 #include "Code/tasks/Task.h"
@@ -29,15 +30,21 @@
 
 namespace {
 
-// The scratch vertices and indices of the sky's strips: the sun's glitter is the largest (44 and 126).
-SgIm3DVertex g_skyVertices[64];
-uint16_t g_skyIndices[128];
-int32_t g_skyVertexCount = 0;
-int32_t g_skyIndexCount = 0;
+// The sky's strips are collected in the shared batch of the world effects.
+CRenderScratchBuffer& g_skyBatch = RenderScratchBuffer;
+
+// Makes room in the batch for a strip of the given size.
+void ReserveSkyBatch(int32_t vertices, int32_t indices)
+{
+    if (!g_skyBatch.HasRoom(vertices, indices))
+        FlushImmediateBatch(SG_PRIM_TRI_LIST);
+}
+
+void SkyIndex(int32_t index) { g_skyBatch.indices[g_skyBatch.indexCount++] = static_cast<uint16_t>(index); }
 
 void SkyVertex(const CVec3& camera, float fx, float fy, float height, const uint8_t* rgb)
 {
-    SgIm3DVertex& v = g_skyVertices[g_skyVertexCount++];
+    SgIm3DVertex& v = g_skyBatch.vertices[g_skyBatch.vertexCount++];
     v = SgIm3DVertex{};
     v.position = SgV3d{camera.x + fx * 30.0f, camera.y + fy * 30.0f, camera.z + height};
     v.colour[0] = rgb[0];
@@ -50,25 +57,21 @@ void SkyVertex(const CVec3& camera, float fx, float fy, float height, const uint
 void SkyQuad(const CVec3& camera, float a0x, float a0y, float a1x, float a1y, float aHeight, const uint8_t* aColour,
              float b0x, float b0y, float b1x, float b1y, float bHeight, const uint8_t* bColour)
 {
-    const int32_t base = g_skyVertexCount;
+    const int32_t base = g_skyBatch.vertexCount;
     SkyVertex(camera, a0x, a0y, aHeight, aColour);
     SkyVertex(camera, a1x, a1y, aHeight, aColour);
     SkyVertex(camera, b0x, b0y, bHeight, bColour);
     SkyVertex(camera, b1x, b1y, bHeight, bColour);
     for (int32_t i : {0, 1, 3, 0, 3, 2})
-        g_skyIndices[g_skyIndexCount++] = static_cast<uint16_t>(base + i);
+        SkyIndex(base + i);
 }
 
-void FlushSkyBatch(uint32_t flags = 0)
+// Draws the batch as one triangle list.
+void FlushSkyBatch()
 {
-    if (g_skyVertexCount > 0 && g_skyIndexCount > 0 && CSky::batchObserver)
-        CSky::batchObserver(g_skyVertices, g_skyVertexCount, g_skyIndices, g_skyIndexCount);
-    if (g_skyVertexCount > 0 && g_skyIndexCount > 0 && gRenderQueue &&
-        SgIm3DTransform(g_skyVertices, static_cast<uint32_t>(g_skyVertexCount), nullptr, flags)) {
-        SgIm3DRenderIndexedPrimitive(SG_PRIM_TRI_LIST, g_skyIndices, g_skyIndexCount);
-        SgIm3DEnd();
-    }
-    g_skyVertexCount = g_skyIndexCount = 0;
+    if (g_skyBatch.vertexCount > 0 && g_skyBatch.indexCount > 0 && CSky::batchObserver)
+        CSky::batchObserver(g_skyBatch.vertices, g_skyBatch.vertexCount, g_skyBatch.indices, g_skyBatch.indexCount);
+    FlushImmediateBatch(SG_PRIM_TRI_LIST);
 }
 
 void SkyColour(uint8_t* out, const uint16_t* rgb)
@@ -120,9 +123,8 @@ float Wrap(float d, float size)
     return w - half;
 }
 
-void CloudVertex(float x, float y, float z, float u, float v, const uint8_t* rgb, uint8_t alpha)
+void SetSkyVertex(SgIm3DVertex& out, float x, float y, float z, float u, float v, const uint8_t* rgb, uint8_t alpha)
 {
-    SgIm3DVertex& out = g_skyVertices[g_skyVertexCount++];
     out = SgIm3DVertex{};
     out.position = SgV3d{x, y, z};
     out.colour[0] = rgb[0];
@@ -133,17 +135,14 @@ void CloudVertex(float x, float y, float z, float u, float v, const uint8_t* rgb
     out.v = v;
 }
 
+void CloudVertex(float x, float y, float z, float u, float v, const uint8_t* rgb, uint8_t alpha)
+{
+    SetSkyVertex(g_skyBatch.vertices[g_skyBatch.vertexCount++], x, y, z, u, v, rgb, alpha);
+}
+
 void GlitterVertex(float x, float y, float z, float u, float v, const uint8_t* rgb)
 {
-    SgIm3DVertex& out = g_skyVertices[g_skyVertexCount++];
-    out = SgIm3DVertex{};
-    out.position = SgV3d{x, y, z};
-    out.colour[0] = rgb[0];
-    out.colour[1] = rgb[1];
-    out.colour[2] = rgb[2];
-    out.colour[3] = 255;
-    out.u = u;
-    out.v = v;
+    CloudVertex(x, y, z, u, v, rgb, 255);
 }
 
 } // namespace
@@ -330,20 +329,20 @@ void CSky::RenderSkyObjects()
         start = camera + start * 1000.0f;
         const float d = (400.0f - static_cast<float>(t & 8191u)) * 2.0f;
         const uint8_t white[3] = {255, 255, 255};
-        g_skyVertexCount = g_skyIndexCount = 0;
-        CloudVertex(start.x + flight.x * d, start.y + flight.y * d, start.z + flight.z * d, 0.0f, 0.0f, white, 225);
-        CloudVertex(start.x + flight.x * (d + 50.0f), start.y + flight.y * (d + 50.0f),
-                    start.z + flight.z * (d + 50.0f), 0.0f, 0.0f, white, 0);
+        SgIm3DVertex line[2];
+        SetSkyVertex(line[0], start.x + flight.x * d, start.y + flight.y * d, start.z + flight.z * d, 0.0f, 0.0f,
+                     white, 225);
+        SetSkyVertex(line[1], start.x + flight.x * (d + 50.0f), start.y + flight.y * (d + 50.0f),
+                     start.z + flight.z * (d + 50.0f), 0.0f, 0.0f, white, 0);
         SgRenderStateSet(RS_TEXTURE_RASTER, 0);
         SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
         SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
         if (CSky::batchObserver)
-            CSky::batchObserver(g_skyVertices, 2, nullptr, 0);
-        if (gRenderQueue && SgIm3DTransform(g_skyVertices, 2, nullptr, 0)) {
+            CSky::batchObserver(line, 2, nullptr, 0);
+        if (gRenderQueue && SgIm3DTransform(line, 2, nullptr, 0)) {
             SgIm3DRenderPrimitive(SG_PRIM_POLYLINE);
             SgIm3DEnd();
         }
-        g_skyVertexCount = 0;
     }
     SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
     SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
@@ -424,6 +423,7 @@ void CSky::RenderBackdrop()
     SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
     SgRenderStateSet(RS_FOG_ENABLE, 0);
     SgRenderStateSet(RS_CULL_MODE, CULL_NONE);
+    ReserveSkyBatch(5 * 4, 5 * 6);
     const float lx = f.x - sx, ly = f.y - sy, rx = f.x + sx, ry = f.y + sy;
     const float bx = -f.x - sx, by = -f.y - sy, cx = -f.x + sx, cy = -f.y + sy;
     SkyQuad(camera, lx, ly, rx, ry, 15.0f, top, lx, ly, rx, ry, 0.0f, bottom);
@@ -481,7 +481,8 @@ void CSky::RenderSunReflection()
     const CVec3 camera = CGameCamera::GetPosition();
     const float bx = camera.x + d[0] * 40.0f, by = camera.y + d[1] * 40.0f;
     const float z = CWeatherSystem::wind * 0.5f + 0.1f;
-    g_skyVertexCount = g_skyIndexCount = 0;
+    ReserveSkyBatch(44, 126);
+    const int32_t first = g_skyBatch.vertexCount;
     GlitterVertex(bx + px * 30.0f, by + py * 30.0f, z, 0.0f, 1.0f, colour);
     GlitterVertex(bx - px * 30.0f, by - py * 30.0f, z, 1.0f, 1.0f, colour);
     GlitterVertex(bx + n.x * 60.0f + px * 30.0f, by + n.y * 60.0f + py * 30.0f, z, 0.0f, 0.5f, colour);
@@ -497,7 +498,7 @@ void CSky::RenderSunReflection()
     }
     for (int32_t q = 0; q < 21; ++q)
         for (int32_t i : {0, 1, 3, 0, 3, 2})
-            g_skyIndices[g_skyIndexCount++] = static_cast<uint16_t>(2 * q + i);
+            SkyIndex(first + 2 * q + i);
 
     SgRenderStateSet(RS_DEPTH_WRITE, 0);
     SgRenderStateSet(RS_DEPTH_TEST, 1);
@@ -506,7 +507,7 @@ void CSky::RenderSunReflection()
     SgRenderStateSet(RS_DEST_BLEND, BLEND_ONE);
     SgRenderStateSet(RS_VERTEX_ALPHA, 1);
     SgRenderStateSet(RS_TEXTURE_RASTER, reinterpret_cast<intptr_t>(CCoronaRegistry::TextureRaster(4)));
-    FlushSkyBatch(SG_IM3D_VERTEX_UV);
+    FlushSkyBatch();
     SgRenderStateSet(RS_SRC_BLEND, BLEND_SRC_ALPHA);
     SgRenderStateSet(RS_DEST_BLEND, BLEND_INV_SRC_ALPHA);
     SgRenderStateSet(RS_VERTEX_ALPHA, 0);
@@ -543,7 +544,7 @@ void CSky::RenderCloudLayers()
                      reinterpret_cast<intptr_t>(cloudMaskedTexture ? cloudMaskedTexture->raster : nullptr));
 
     if (h >= 2) {
-        g_skyVertexCount = g_skyIndexCount = 0;
+        ReserveSkyBatch(16 * 4, 16 * 6);
         for (int32_t k = 0; k < 16; ++k) {
             const float* f = &kCloudFractions[k];
             const float drift = cloudDrift * (f[6] * 0.5f + 1.0f);
@@ -561,15 +562,15 @@ void CSky::RenderCloudLayers()
             const uint8_t a = static_cast<uint8_t>(std::min(alpha, 255.0f));
             const float x = camera.x + dx, y = camera.y + dy;
             const float hw = f[3] * 100.0f + 60.0f, hd = f[4] * 100.0f + 60.0f;
-            const int32_t first = g_skyVertexCount;
+            const int32_t first = g_skyBatch.vertexCount;
             CloudVertex(x - hw, y - hd, z, 0.0f, 0.0f, lit, a);
             CloudVertex(x + hw, y - hd, z, 1.0f, 0.0f, shade, a);
             CloudVertex(x - hw, y + hd, z, 0.0f, 1.0f, shade, a);
             CloudVertex(x + hw, y + hd, z, 1.0f, 1.0f, shade, a);
             for (int32_t i : {0, 1, 3, 0, 3, 2})
-                g_skyIndices[g_skyIndexCount++] = static_cast<uint16_t>(first + i);
+                SkyIndex(first + i);
         }
-        FlushSkyBatch(SG_IM3D_VERTEX_UV);
+        FlushSkyBatch();
     }
 
     for (int32_t i = 0; i < 30; ++i) {

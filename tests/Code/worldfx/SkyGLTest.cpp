@@ -311,6 +311,45 @@ TEST_F(SkyGLTest, RainStreaksAreOneDrawOfTheSharedBatch)
     CMobileSettings::rows[CMobileSettings::kVisualQuality].value = savedQuality;
 }
 
+// The backdrop's quads, the flat clouds and the sun's glitter are each collected in the world effects' shared batch
+// and drawn as one counted draw: five quads with the floor, four without; 21 quads of glitter; a quad per flat cloud.
+TEST_F(SkyGLTest, TheSkysStripsAreEachOneDrawOfTheSharedBatch)
+{
+    float* sun = CEnvironmentCycle::sunDirections[CEnvironmentCycle::sunIndex];
+    const float savedSun[3] = {sun[0], sun[1], sun[2]};
+    sun[0] = 0.0f;
+    sun[1] = 0.96f;
+    sun[2] = 0.25f;
+    CWeatherSystem::wind = 0.0f;
+    CWeatherSystem::cloudCoverage = 0.0f;
+    CEnvironmentCycle::current.cloudAlpha = 200.0f;
+    CScreenSprite::BeginFrame();
+    // A far clip below 300 closes the backdrop with a floor.
+    const struct { const char* what; float farClip; void (*draw)(); int32_t indices; } kTable[] = {
+        {"backdrop with floor", 100.0f, CSky::RenderBackdrop, 30},
+        {"backdrop", 500.0f, CSky::RenderBackdrop, 24},
+        {"glitter", 500.0f, CSky::RenderSunReflection, 126},
+        {"flat clouds", 500.0f, CSky::RenderCloudLayers, -1},
+    };
+    for (const auto& row : kTable) {
+        SgCameraSetFarClip(camera, row.farClip);
+        RenderScratchBuffer.lastDrawIndexCount = 0;
+        const uint32_t drawsBefore = CFrameStats::ms_stats.drawCalls;
+        Begin();
+        row.draw();
+        End();
+        EXPECT_EQ(CFrameStats::ms_stats.drawCalls, drawsBefore + 1) << row.what;
+        if (row.indices > 0)
+            EXPECT_EQ(RenderScratchBuffer.lastDrawIndexCount, row.indices) << row.what;
+        else
+            EXPECT_TRUE(RenderScratchBuffer.lastDrawIndexCount > 0 && RenderScratchBuffer.lastDrawIndexCount % 6 == 0)
+                << row.what << " " << RenderScratchBuffer.lastDrawIndexCount;
+        EXPECT_EQ(RenderScratchBuffer.vertexCount, 0) << row.what << ": the batch is left empty";
+    }
+    for (int32_t i = 0; i < 3; ++i)
+        sun[i] = savedSun[i];
+}
+
 } // namespace
 
 TEST(SkyTiming, MoonStarsAndShootingStarsByTheClock)
