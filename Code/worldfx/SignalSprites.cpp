@@ -4,29 +4,11 @@
 #include "Code/scene/SgIm3d.h"
 #include "Code/scene/SgRenderState.h"
 #include "Code/scene/SgTexture.h"
+#include "Code/worldfx/RenderScratchBuffer.h"
 #include "Code/worldfx/ShadowStore.h"
 
 CSignalSprite CSignalSprites::sprites[kSprites] = {};
 int32_t CSignalSprites::count = 0;
-
-namespace {
-
-SgIm3DVertex g_spriteVertices[CSignalSprites::kBatchVertices + 4];
-uint16_t g_spriteIndices[CSignalSprites::kBatchIndices + 6];
-int32_t g_spriteVertexCount = 0;
-int32_t g_spriteIndexCount = 0;
-
-void FlushSprites()
-{
-    if (g_spriteIndexCount > 0 &&
-        SgIm3DTransform(g_spriteVertices, static_cast<uint32_t>(g_spriteVertexCount), nullptr, SG_IM3D_VERTEX_UV)) {
-        SgIm3DRenderIndexedPrimitive(SG_PRIM_TRI_LIST, g_spriteIndices, g_spriteIndexCount);
-        SgIm3DEnd();
-    }
-    g_spriteVertexCount = g_spriteIndexCount = 0;
-}
-
-} // namespace
 
 void CSignalSprites::Queue(int32_t kind, uint8_t red, uint8_t green, uint8_t blue, const CVec3 corners[4],
                            const float uv[4][2], float maxDistance)
@@ -63,13 +45,17 @@ void CSignalSprites::Render()
     SgTexture* texture = CShadowStore::textures[CShadowStore::TEX_HANDMAN];
     SgRenderStateSet(RS_TEXTURE_RASTER, texture ? reinterpret_cast<intptr_t>(texture->raster) : 0);
     static constexpr uint16_t kQuad[6] = {0, 1, 2, 2, 1, 3};
+    // The quads are collected in the shared batch of the world effects.
+    CRenderScratchBuffer& batch = RenderScratchBuffer;
     for (int32_t i = 0; i < count; ++i) {
         const CSignalSprite& s = sprites[i];
         if (s.kind != 1)
             continue;
-        const uint16_t first = static_cast<uint16_t>(g_spriteVertexCount);
+        if (!batch.HasRoom(4, 6))
+            FlushImmediateBatch(SG_PRIM_TRI_LIST);
+        const uint16_t first = static_cast<uint16_t>(batch.vertexCount);
         for (int32_t k = 0; k < 4; ++k) {
-            SgIm3DVertex& v = g_spriteVertices[g_spriteVertexCount++];
+            SgIm3DVertex& v = batch.vertices[batch.vertexCount++];
             v = {};
             v.position = {s.corners[k].x, s.corners[k].y, s.corners[k].z};
             v.colour[0] = s.red;
@@ -80,11 +66,11 @@ void CSignalSprites::Render()
             v.v = s.uv[k][1];
         }
         for (uint16_t k : kQuad)
-            g_spriteIndices[g_spriteIndexCount++] = static_cast<uint16_t>(first + k);
-        if (g_spriteVertexCount > kBatchVertices || g_spriteIndexCount > kBatchIndices)
-            FlushSprites();
+            batch.indices[batch.indexCount++] = static_cast<uint16_t>(first + k);
+        if (batch.vertexCount > kBatchVertices || batch.indexCount > kBatchIndices)
+            FlushImmediateBatch(SG_PRIM_TRI_LIST);
     }
-    FlushSprites();
+    FlushImmediateBatch(SG_PRIM_TRI_LIST);
     count = 0;
     SgRenderStateSet(RS_VERTEX_ALPHA, 0);
     SgRenderStateSet(RS_DEPTH_WRITE, 1);

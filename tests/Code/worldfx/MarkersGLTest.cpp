@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/FrameStats.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/scene/SgGeometry.h"
 #include "Code/scene/VehicleModelDef.h"
 #include "Code/worldfx/Markers.h"
 #include "Code/worldfx/MirrorPass.h"
+#include "Code/worldfx/RenderScratchBuffer.h"
+#include "Code/worldfx/SignalSprites.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 #include "tests/Code/render/SceneGLFixture.h"
@@ -516,6 +519,28 @@ TEST_F(MarkersGLTest, InitClearsEverything)
     EXPECT_EQ(CWorldMarkers::userMarkers[0].active, 0);
     EXPECT_EQ(CWorldMarkers::markers[0].snapX, CMarker3D::kNoSnap);
     EXPECT_EQ(CMirrorPass::mirrorMode, 0);
+}
+
+// The signal sprites of kind 1 are collected in the world effects' shared batch and drawn as one counted draw of two
+// triangles each; other kinds are not drawn, and the queue is emptied.
+TEST_F(MarkersGLTest, SignalSpritesAreOneDrawOfTheSharedBatch)
+{
+    const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int32_t kind : {1, 2, 1, 1}) {
+        const CVec3 corners[4] = {CVec3(0.0f, 10.0f, 0.0f), CVec3(1.0f, 10.0f, 0.0f), CVec3(0.0f, 10.0f, 1.0f),
+                                  CVec3(1.0f, 10.0f, 1.0f)};
+        CSignalSprites::Queue(kind, 200, 100, 50, corners, uv, 60.0f);
+    }
+    ASSERT_EQ(CSignalSprites::count, 4);
+    RenderScratchBuffer.lastDrawIndexCount = 0;
+    const uint32_t drawsBefore = CFrameStats::ms_stats.drawCalls;
+    Begin();
+    CSignalSprites::Render();
+    End();
+    EXPECT_EQ(CFrameStats::ms_stats.drawCalls, drawsBefore + 1);
+    EXPECT_EQ(RenderScratchBuffer.lastDrawIndexCount, 3 * 6);
+    EXPECT_EQ(RenderScratchBuffer.vertexCount, 0) << "the batch is left empty";
+    EXPECT_EQ(CSignalSprites::count, 0);
 }
 
 } // namespace
