@@ -24,6 +24,7 @@
 #include "Code/vehicles/BoatEntity.h"
 #include "Code/worldfx/ConvexGridScan.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/RenderScratchBuffer.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "OS/OsLog.h"
 
@@ -723,8 +724,11 @@ void CWaterSurface::UpdateNearestWater()
 
 namespace {
 
-SgIm3DVertex g_waterBatchVertices[CWaterSurface::kBatchVertices];
-uint16_t g_waterBatchIndices[CWaterSurface::kBatchIndices];
+// The water, the sea bed and the wakes are collected in the shared batch of the world effects.
+CRenderScratchBuffer& g_waterBatch = RenderScratchBuffer;
+static_assert(CWaterSurface::kBatchVertices == CRenderScratchBuffer::kVertices &&
+                  CWaterSurface::kBatchIndices == CRenderScratchBuffer::kIndices,
+              "the water's limits are those of the shared batch");
 
 float WaterFrac(float v) { return v - std::floor(v); }
 
@@ -732,7 +736,7 @@ uint8_t WaterByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255
 
 SgIm3DVertex& WaterBatchVertex(float x, float y, float z, float u, float v, float r, float g, float b, float a)
 {
-    SgIm3DVertex& out = g_waterBatchVertices[CWaterSurface::batchVertexCount++];
+    SgIm3DVertex& out = g_waterBatch.vertices[g_waterBatch.vertexCount++];
     out = SgIm3DVertex{};
     out.position = SgV3d{x, y, z};
     out.colour[0] = WaterByte(r);
@@ -746,7 +750,7 @@ SgIm3DVertex& WaterBatchVertex(float x, float y, float z, float u, float v, floa
 
 void WaterBatchIndex(int32_t index)
 {
-    g_waterBatchIndices[CWaterSurface::batchIndexCount++] = static_cast<uint16_t>(index);
+    g_waterBatch.indices[g_waterBatch.indexCount++] = static_cast<uint16_t>(index);
 }
 
 // Values on a rectangle's two triangles, as the quad query takes them.
@@ -819,16 +823,9 @@ void WaterSetTexture(SgTexture* texture)
 
 void CWaterSurface::FlushBatch()
 {
-    if (batchVertexCount > 0 && batchIndexCount > 0) {
-        if (batchObserver)
-            batchObserver(g_waterBatchVertices, batchVertexCount, g_waterBatchIndices, batchIndexCount);
-        if (SgIm3DTransform(g_waterBatchVertices, static_cast<uint32_t>(batchVertexCount), nullptr,
-                            SG_IM3D_VERTEX_UV)) {
-            SgIm3DRenderIndexedPrimitive(SG_PRIM_TRI_LIST, g_waterBatchIndices, batchIndexCount);
-            SgIm3DEnd();
-        }
-    }
-    batchVertexCount = batchIndexCount = 0;
+    if (g_waterBatch.vertexCount > 0 && g_waterBatch.indexCount > 0 && batchObserver)
+        batchObserver(g_waterBatch.vertices, g_waterBatch.vertexCount, g_waterBatch.indices, g_waterBatch.indexCount);
+    FlushImmediateBatch(SG_PRIM_TRI_LIST);
 }
 
 void CWaterSurface::Render()
@@ -841,7 +838,7 @@ void CWaterSurface::Render()
     detailMinY = 2 * static_cast<int32_t>(std::floor((camera.y - kDetailRange) / 2.0f));
     detailMaxY = 2 * static_cast<int32_t>(std::ceil((camera.y + kDetailRange) / 2.0f));
     SetDefaultRenderStates();
-    batchVertexCount = batchIndexCount = 0;
+    g_waterBatch.Clear();
 
     // The sea bed under the open sea and the grid's outer strips.
     WaterSetTexture(seaBedTexture);
@@ -954,9 +951,9 @@ void CWaterSurface::Render()
 
 void CWaterSurface::AddSeaBedQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1)
 {
-    if (batchIndexCount >= kBatchIndices - 6 || batchVertexCount >= kBatchVertices - 4)
+    if (g_waterBatch.indexCount >= kBatchIndices - 6 || g_waterBatch.vertexCount >= kBatchVertices - 4)
         FlushBatch();
-    const int32_t base = batchVertexCount;
+    const int32_t base = g_waterBatch.vertexCount;
     WaterBatchVertex(x0, y0, -70.0f, u0, v0, 80, 80, 80, 255);
     WaterBatchVertex(x1, y0, -70.0f, u1, v0, 80, 80, 80, 255);
     WaterBatchVertex(x0, y1, -70.0f, u0, v1, 80, 80, 80, 255);
@@ -1096,7 +1093,7 @@ void CWaterSurface::RenderFlatRectangle(float x0, float x1, float y0, float y1, 
 void CWaterSurface::AddFlatRectangle(float x0, float x1, float y0, float y1, const CWaterCornerValues (&c)[4],
                                      int32_t pass)
 {
-    if (batchIndexCount >= 4090 || batchVertexCount >= 2044)
+    if (g_waterBatch.indexCount >= 4090 || g_waterBatch.vertexCount >= 2044)
         FlushBatch();
     const float s = pass == 0 ? 0.08f : 0.04f;
     const float offU = scrollOffset[pass == 0 ? 0 : 2], offV = scrollOffset[pass == 0 ? 1 : 3];
@@ -1104,7 +1101,7 @@ void CWaterSurface::AddFlatRectangle(float x0, float x1, float y0, float y1, con
     const float u0 = WaterFrac(x0 * s + offU) - 7.0f;
     const float v0 = WaterFrac(y0 * s + offV) + (y1 - y0 > 0.0f ? -7.0f : 7.0f);
     const float r = 0.577f * waterColour[0], g = 0.577f * waterColour[1], b = 0.577f * waterColour[2];
-    const int32_t base = batchVertexCount;
+    const int32_t base = g_waterBatch.vertexCount;
     const float xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
     for (int32_t k = 0; k < 4; k++)
         WaterBatchVertex(xs[k], ys[k], c[k].height, u0 + s * (xs[k] - x0), v0 + s * (ys[k] - y0), r, g, b, alpha);
@@ -1205,7 +1202,7 @@ void CWaterSurface::TessellateTriangle(float x0, float x1, float yBase, float xA
     const float u0 = WaterFrac(x0 * 0.08f + scrollOffset[0]), v0 = WaterFrac(yBase * 0.08f + scrollOffset[1]);
     const float r = 0.577f * waterColour[0], g = 0.577f * waterColour[1], b = 0.577f * waterColour[2];
     // Rows of n + 1, n, ..., 1 vertices from the base, each starting under the apex.
-    int32_t rowStart = batchVertexCount;
+    int32_t rowStart = g_waterBatch.vertexCount;
     for (int32_t row = 0; row <= n; row++) {
         const float y = yBase + (yApex - yBase) * static_cast<float>(row) / static_cast<float>(n);
         for (int32_t k = 0; k <= n - row; k++) {
@@ -1234,13 +1231,13 @@ void CWaterSurface::TessellateTriangle(float x0, float x1, float yBase, float xA
 void CWaterSurface::RenderFlatTriangle(float x0, float x1, float yBase, float xApex, float yApex,
                                        const CWaterCornerValues (&c)[3])
 {
-    if (batchIndexCount > 4092 || batchVertexCount > 2044)
+    if (g_waterBatch.indexCount > 4092 || g_waterBatch.vertexCount > 2044)
         FlushBatch();
     const float s = 0.08f;
     const float u0 = WaterFrac(x0 * s + scrollOffset[0]) - 7.0f;
     const float v0 = WaterFrac(yBase * s + scrollOffset[1]) + (yApex - yBase > 0.0f ? -7.0f : 7.0f);
     const float r = 0.577f * waterColour[0], g = 0.577f * waterColour[1], b = 0.577f * waterColour[2];
-    const int32_t base = batchVertexCount;
+    const int32_t base = g_waterBatch.vertexCount;
     const float xs[3] = {x0, x1, xApex}, ys[3] = {yBase, yBase, yApex};
     for (int32_t k = 0; k < 3; k++)
         WaterBatchVertex(xs[k], ys[k], c[k].height, u0 + s * (xs[k] - x0), v0 + s * (ys[k] - yBase), r, g, b,
@@ -1335,7 +1332,7 @@ void CWaterSurface::AddWakeSegment(const CVec3 (&a)[5], const CVec3 (&b)[5], flo
                                                         WaterFrac((p.y + 3072.0f) / 32.0f)));
     };
     for (int32_t k = 0; k < 4; k++) {
-        if (batchIndexCount > 4089 || batchVertexCount > 2043)
+        if (g_waterBatch.indexCount > 4089 || g_waterBatch.vertexCount > 2043)
             FlushBatch();
         const CVec3 corners[4] = {a[k], a[k + 1], b[k + 1], b[k]};
         const float alphas[4] = {alphaA * kAcross[k], alphaA * kAcross[k + 1], alphaB * kAcross[k + 1],
@@ -1346,7 +1343,7 @@ void CWaterSurface::AddWakeSegment(const CVec3 (&a)[5], const CVec3 (&b)[5], flo
             minV = std::min(minV, p.y * 0.25f);
         }
         const float shiftU = std::floor(minU), shiftV = std::floor(minV);
-        const int32_t base = batchVertexCount;
+        const int32_t base = g_waterBatch.vertexCount;
         for (int32_t i = 0; i < 4; i++)
             WaterBatchVertex(corners[i].x, corners[i].y, height(corners[i]), corners[i].x * 0.25f - shiftU,
                              corners[i].y * 0.25f - shiftV, 255, 255, 255, alphas[i]);

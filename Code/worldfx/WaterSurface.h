@@ -152,8 +152,7 @@ public:
     inline static float scrollOffset[4] = {};
     inline static uint8_t waterColour[3] = {};
     inline static float waterAlpha = 0.0f;
-    // The scratch batch; a test may watch what each flush draws.
-    inline static int32_t batchVertexCount = 0, batchIndexCount = 0;
+    // The limits of the shared batch the water is collected in; a test may watch what each flush draws.
     using BatchObserver = void (*)(const SgIm3DVertex* vertices, int32_t vertexCount, const uint16_t* indices,
                                    int32_t indexCount);
     inline static BatchObserver batchObserver = nullptr;

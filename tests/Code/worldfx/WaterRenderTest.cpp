@@ -5,10 +5,12 @@
 
 #include "Code/Core/CurrentArea.h"
 #include "Code/Core/FrameClock.h"
+#include "Code/Core/FrameStats.h"
 #include "Code/Core/SineTable.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/scene/SgIm3d.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/RenderScratchBuffer.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WeatherSystem.h"
 #include "testkit/Im2DRecording.h"
@@ -282,6 +284,23 @@ TEST_F(WaterRenderTest, NothingIsDrawnInOtherInteriorsAndTheSeaBedLiesUnderTheOp
                 sea = sea || v.position.x < -3000.0f;
         EXPECT_EQ(sea, c.cellX < 0);
     }
+}
+
+// The sea bed, the water and its cuts are collected in the world effects' shared batch: every flush is one counted
+// draw of it, and the batch is left empty.
+TEST_F(WaterRenderTest, EveryFlushIsOneDrawOfTheSharedBatch)
+{
+    Quad(-100, -100, 100, 100, 0);
+    CWaterSurface::outerCellCount = 1;
+    CWaterSurface::outerCells[0][0] = -1;
+    CWaterSurface::outerCells[0][1] = 5;
+    RenderScratchBuffer.lastDrawIndexCount = 0;
+    const uint32_t drawsBefore = CFrameStats::ms_stats.drawCalls;
+    CWaterSurface::Render();
+    ASSERT_GE(g_waterFlushes.size(), 6u) << "the sea bed, four detailed pieces and the flat rest";
+    EXPECT_EQ(CFrameStats::ms_stats.drawCalls, drawsBefore + g_waterFlushes.size());
+    EXPECT_EQ(RenderScratchBuffer.lastDrawIndexCount, static_cast<int32_t>(g_waterFlushes.back().indices.size()));
+    EXPECT_EQ(RenderScratchBuffer.vertexCount, 0) << "the batch is left empty";
 }
 
 } // namespace
