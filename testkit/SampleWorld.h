@@ -117,9 +117,11 @@ constexpr uint8_t kSampleRadarGrass[3] = {90, 140, 70};
 constexpr uint8_t kSampleRadarBuilding[3] = {150, 120, 100};
 constexpr uint8_t kSampleRadarRoad[3] = {60, 60, 60};
 constexpr uint8_t kSampleRadarPavement[3] = {175, 175, 175};
-// The HUD sprites of the "txd" database beside the fonts and button icons: the bare fist, the radar's disc rim and
-// ring, the blip icons by the radar's names and the map page's target.
+// The HUD sprites of the "txd" database beside the fonts and button icons: the bare fist, the rifle and rocket
+// sights, the skip icon, the radar's disc rim and ring, the blip icons by the radar's names and the map page's
+// target; and a sprite's picture, square RGBA rows from the top.
 std::vector<std::string> SampleHudSprites();
+std::vector<uint8_t> SampleHudSpritePixels(const std::string& name);
 // The ground shadows' and light pools' textures of the "txd" database (the "particle" dictionary): the vehicles',
 // peds', lamp posts' and effects' shadows, the light pools, and the "_dark" forms the high shadow setting reads.
 std::vector<std::string> SampleShadowTextures();
