@@ -1730,7 +1730,7 @@ ScriptCode SampleMission(const SampleScript& script)
     // Failed: the message, and the start marker's blip back for another try.
     m.Op(186).ShortText(kSampleMissionFailedText).Int(5000).Int(1);
     const float* marker = kSampleMissionMarker;
-    m.Op(394).Float(marker[0]).Float(marker[1]).Float(-100.0f).Global(script.startBlipVar);
+    m.Op(394).Float(marker[0]).Float(marker[1]).Float(kSampleGroundHeight).Global(script.startBlipVar);
     m.Label("cleanup");
     m.Op(356).Global(blip);
     m.Op(4).Global(script.onMissionVar).Int(0);
@@ -1746,8 +1746,10 @@ ScriptCode SampleMission(const SampleScript& script)
     m.Label("go").Wait(0).If(0).Op(236).Global(ped).Float(point[0]).Float(point[1]).Float(point[2]).Float(point[2]);
     m.Int(1).JumpIfFalse("go");
     m.Op(356).Global(blip);
-    // Pick up the weapon.
-    m.Op(394).Float(kSamplePickup[0]).Float(kSamplePickup[1]).Float(kSamplePickup[2]).Global(blip);
+    // Pick up the weapon: the blip on the pickup itself, so that a marker stands over it in the world (a point's blip
+    // has none) where the player's body hides it on the ground; in the colour of the other steps' blips.
+    m.Op(988).Global(script.pickupVar).Global(blip);
+    m.Op(357).Global(blip).Int(8);
     m.Op(188).ShortText(kSampleMissionWeaponText).Int(10000).Int(1);
     m.Label("weapon").Wait(0).If(0).Op(1169).Global(ped).Int(kSamplePickupType).JumpIfFalse("weapon");
     m.Op(356).Global(blip);
@@ -1813,9 +1815,10 @@ SampleScript SampleMainScript(bool testRectangle)
     script.fireVar = 20;
     file.main.Op(719).Float(kSampleFireAt[0]).Float(kSampleFireAt[1]).Float(kSampleFireAt[2]).Int(0).Int(1);
     file.main.Global(script.fireVar);
-    // The mission's start marker on the radar.
+    // The mission's start marker on the radar, at the ground's height: the ground below it is not looked up, as it is
+    // not there yet on the script's first pass (the blip would stand 20 m up, shown as above the player).
     const float* marker = kSampleMissionMarker;
-    file.main.Op(394).Float(marker[0]).Float(marker[1]).Float(-100.0f).Global(script.startBlipVar);
+    file.main.Op(394).Float(marker[0]).Float(marker[1]).Float(kSampleGroundHeight).Global(script.startBlipVar);
     // The draw queues are emptied every frame, so the test's rectangle below is queued afresh each time.
     if (testRectangle)
         file.main.Op(1008).Int(1);

@@ -158,8 +158,9 @@ bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string*
 // (`savePointVar` is 1 while he stays in it); when the menu has closed the screen fades in (a loaded game starts
 // covered and carries on from there).
 // The mission: its title, then three steps, each with a brief and a blip (`stepBlipVar`): go to kSampleMissionPoint,
-// pick up weapon kSamplePickupType, destroy the parked car; then "mission passed" with the reward added to the
-// player's money, the passed tune, the mission counted as passed and `passedVar` set. The steps and the pass run in
+// pick up weapon kSamplePickupType (the blip on the pickup, which puts a marker over it), destroy the parked car;
+// then "mission passed" with the reward added to the player's money, the passed tune, the mission counted as passed
+// and `passedVar` set. The steps and the pass run in
 // the mission's outermost call, watched for the player's death or arrest: either returns from the call at once, and
 // the mission fails with kSampleMissionFailedText and puts the start marker's blip back. Passed or failed, the
 // mission then removes its step's blip, clears `onMissionVar` and cleans up what it made.
@@ -181,7 +182,8 @@ struct SampleScript {
     uint16_t pickupVar;
 };
 // The mission's start marker (centre x, y and the half size of the square the player stands in), behind the start,
-// and the point its first step sends the player to.
+// and the point its first step sends the player to. The start marker's blip stands at the ground's height.
+constexpr float kSampleGroundHeight = 0.0f;
 constexpr float kSampleMissionMarker[3] = {0.0f, -70.0f, 1.5f};
 constexpr float kSampleMissionPoint[3] = {10.0f, -68.0f, 2.0f};
 constexpr int32_t kSampleMissionReward = 1000;
