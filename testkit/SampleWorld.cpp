@@ -1792,6 +1792,7 @@ SampleScript SampleMainScript(bool testRectangle)
     script.stepBlipVar = 40;
     script.savePointVar = 44;
     script.pickupVar = 48;
+    script.firePatchVar = 52;
     file.main.Op(384).Global(script.onMissionVar);
     file.main.Op(192).Int(kSampleScriptHours).Int(0);
     const float* hospital = kSampleHospital;
@@ -1811,10 +1812,16 @@ SampleScript SampleMainScript(bool testRectangle)
     // the first and one started from inside a game alike.
     file.main.Op(531).Int(kSampleWeaponModelId).Int(2).Float(kSamplePickup[0]).Float(kSamplePickup[1])
         .Float(kSamplePickup[2]).Global(script.pickupVar);
-    // A fire the script keeps, strength 1, that spreads to nothing.
+    // A fire the script keeps, strength 1, that spreads to nothing, and the ring of its patch.
     script.fireVar = 20;
     file.main.Op(719).Float(kSampleFireAt[0]).Float(kSampleFireAt[1]).Float(kSampleFireAt[2]).Int(0).Int(1);
     file.main.Global(script.fireVar);
+    for (int32_t k = 1; k < kSampleFirePatchCount; ++k) {
+        const float a = static_cast<float>(k) * 2.0f * kPi / static_cast<float>(kSampleFirePatchCount - 1);
+        file.main.Op(719).Float(kSampleFireAt[0] + kSampleFirePatchRadius * std::cos(a))
+            .Float(kSampleFireAt[1] + kSampleFirePatchRadius * std::sin(a)).Float(kSampleFireAt[2]).Int(0).Int(1);
+        file.main.Global(script.firePatchVar);
+    }
     // The mission's start marker on the radar, at the ground's height: the ground below it is not looked up, as it is
     // not there yet on the script's first pass (the blip would stand 20 m up, shown as above the player).
     const float* marker = kSampleMissionMarker;

@@ -37,9 +37,14 @@ constexpr int32_t kSampleStartZoneId = 8;
 constexpr float kSampleCarAt[2] = {-6.0f, -61.0f};
 constexpr int32_t kSampleMissionCarColourIndex = 7;
 constexpr uint8_t kSampleMissionCarColour[3] = {20, 190, 180};
-// Where the main script starts its fire (kept by the script, spreading to nothing): a few metres right of the start,
-// on the ground.
-constexpr float kSampleFireAt[3] = {6.0f, -57.0f, 0.0f};
+// Where the main script starts its fire (kept by the script, spreading to nothing): on the ground east of the
+// mission's marker, past its first step's point, out of the start's view (its smoke too) and farther than its light
+// reaches from the start and the pond. Six more ring it kSampleFirePatchRadius out: a fire sets a player alight only
+// while his centre, a unit above the ground, is within 1.1 of it (0.45 across), too small a spot for a person to find
+// behind the player's legs; the patch burns wherever its flames stand.
+constexpr float kSampleFireAt[3] = {14.0f, -72.0f, 0.0f};
+constexpr float kSampleFirePatchRadius = 0.6f;
+constexpr int32_t kSampleFirePatchCount = 7;
 // The texture of every sample effect's particles, in the world texture database.
 constexpr const char* kSampleParticleTexture = "smp_particle";
 // The lamp on the south wall of "smp_tower_a", a model effect its geometry carries: its place in model space, its
@@ -148,7 +153,7 @@ bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string*
 // The main script: the segments, the sample models' names, a mission table of one mission and a main thread that
 // sets the clock to 13:00, adds the hospital restart kSampleHospital, creates player 0 at the start (his number in
 // global `playerVar`, his ped in `playerPedVar`), puts the camera behind him, parks a car (global `carVar`), makes the
-// pistol's pickup at kSamplePickup (`pickupVar`), starts a fire at kSampleFireAt (its handle in global `fireVar`), puts
+// pistol's pickup at kSamplePickup (`pickupVar`), starts a fire at kSampleFireAt (its handle in global `fireVar`) and its patch's ring, puts
 // a blip on the mission's start marker (`startBlipVar`), then adds 1 to global `frameVar`, queues a filled rectangle
 // (kSampleScriptRect, kSampleScriptRectColour) in the tests' variant only, takes away the touch dive button no part of
 // the sample world uses (widget 33) and waits 0, every frame. While no mission runs
@@ -180,6 +185,7 @@ struct SampleScript {
     uint16_t stepBlipVar;
     uint16_t savePointVar;
     uint16_t pickupVar;
+    uint16_t firePatchVar;   // the handle of the patch's last ring fire
 };
 // The mission's start marker (centre x, y and the half size of the square the player stands in), behind the start,
 // and the point its first step sends the player to. The start marker's blip stands at the ground's height.

@@ -465,8 +465,8 @@ void IntoTheMarker(Person& p, const std::string& step)
 void BurnInTheFire(Person& p)
 {
     const int32_t fullHealth = HealthWidth(p.Seen());
-    // The fire lies north-east of the marker.
-    Face(p, "face the fire", M_PI / 4.0);
+    // The fire lies east of the marker, past the spot.
+    Face(p, "face the fire", M_PI / 2.0);
     if (!Largest(p.Seen(), Flame).Seen(6) &&
         !LookAround(
             p, "for the fire", [](const Frame& f) { return Largest(f, Flame); }, [](const Frame&) { return false; }))
