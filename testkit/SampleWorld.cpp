@@ -472,15 +472,86 @@ std::vector<uint8_t> ShadowTexturePixels(const std::string& name)
     return pixels;
 }
 
-// The HUD's sprites: the fist; the radar's rim, the upper left quarter of a ring around the lower right corner; the
-// plane's ring; the target, a thin circle; the player's and the map's arrows; the north icon, an N on a dark disc;
-// every other blip icon a disc of its own tint with a white rim.
+// A 32 x 32 picture of white shapes edged in black on transparent pixels: `inside` answers, for a texel's centre,
+// 2 where it is white, 1 where it is the black edge, 0 where it is clear.
+template <class Inside>
+std::vector<uint8_t> EdgedPixels(Inside inside)
+{
+    constexpr int kSize = 32;
+    std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
+    for (int y = 0; y < kSize; y++)
+        for (int x = 0; x < kSize; x++) {
+            const int at = inside(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+            if (at == 0)
+                continue;
+            uint8_t* p = &pixels[(y * kSize + x) * 4];
+            p[0] = p[1] = p[2] = at == 2 ? 255 : 0;
+            p[3] = 255;
+        }
+    return pixels;
+}
+
+// The rifle sight's quarter (drawn four times, mirrored, around the aim point at its lower right corner): a quarter
+// of a white ring edged in black, clear inside, so that the whole sight is a ring around what is aimed at.
+std::vector<uint8_t> RifleSightPixels()
+{
+    return EdgedPixels([](float x, float y) {
+        const float d = std::hypot(32.0f - x, 32.0f - y);
+        return d >= 18.0f && d < 27.0f ? 2 : d >= 16.0f && d < 29.0f ? 1 : 0;
+    });
+}
+
+// The rocket sight's quarter, drawn outward of a gap around the aim point: a corner bracket at its outer corner.
+std::vector<uint8_t> RocketSightPixels()
+{
+    return EdgedPixels([](float x, float y) {
+        const bool arm = (x < 22.0f && y >= 2.0f && y < 7.0f) || (y < 22.0f && x >= 2.0f && x < 7.0f);
+        const bool edge = (x < 24.0f && y < 9.0f) || (y < 24.0f && x < 9.0f);
+        return arm && x >= 2.0f && y >= 2.0f ? 2 : edge ? 1 : 0;
+    });
+}
+
+// The skip icon: two white triangles pointing right.
+std::vector<uint8_t> SkipIconPixels()
+{
+    return EdgedPixels([](float x, float y) {
+        const float across = std::fabs(y - 16.0f);
+        const float a = x < 16.0f ? x - 2.0f : x - 16.0f;   // along each triangle from its base
+        const bool white = a >= 0.0f && a < 12.0f && across < (12.0f - a) * 0.8f;
+        const bool edge = a >= -2.0f && a < 14.0f && across < (14.0f - a) * 0.8f + 1.0f;
+        return white ? 2 : edge ? 1 : 0;
+    });
+}
+
+// The radar's player arrow (and the map page's): a slim white arrow edged in black in the middle of its picture,
+// clear around it, so that a blip under the player shows on every side of it.
+std::vector<uint8_t> RadarArrowPixels()
+{
+    return EdgedPixels([](float x, float y) {
+        const float across = std::fabs(x - 16.0f);
+        const bool head = y >= 11.0f && y < 17.0f && across < (y - 11.0f) * 0.65f + 0.5f;
+        const bool shaft = y >= 17.0f && y < 21.0f && across < 1.5f;
+        const bool edgeHead = y >= 10.0f && y < 18.0f && across < (y - 10.0f) * 0.65f + 1.5f;
+        const bool edgeShaft = y >= 17.0f && y < 22.0f && across < 2.5f;
+        return head || shaft ? 2 : edgeHead || edgeShaft ? 1 : 0;
+    });
+}
+
+// The HUD's sprites: the fist; the rifle and rocket sights and the skip icon; the radar's rim, the upper left quarter
+// of a ring around the lower right corner; the plane's ring; the target, a thin circle; the player's and the map's
+// arrows; the north icon, an N on a dark disc; every other blip icon a disc of its own tint with a white rim.
 std::vector<uint8_t> HudSpritePixels(const std::string& name)
 {
     if (name == "fist")
         return FistPixels();
+    if (name == "siteM16")
+        return RifleSightPixels();
+    if (name == "siterocket")
+        return RocketSightPixels();
+    if (name == "skipicon")
+        return SkipIconPixels();
     if (name == "radar_centre" || name == "arrow")
-        return ArrowPixels(0);
+        return RadarArrowPixels();
     if (name == "target256" || name == "radarRingPlane")
         return WidgetIconPixels("hud_ticks");
     constexpr int kSize = 32;
@@ -1315,13 +1386,15 @@ std::vector<std::string> SampleShadowTextures()
 
 std::vector<std::string> SampleHudSprites()
 {
-    std::vector<std::string> names = {"fist", "radardisc", "radarRingPlane"};
+    std::vector<std::string> names = {"fist", "siteM16", "siterocket", "radardisc", "radarRingPlane", "skipicon"};
     for (const char* icon : CRadarMap::iconNames)
         if (icon)
             names.push_back(icon);
     names.push_back("target256");
     return names;
 }
+
+std::vector<uint8_t> SampleHudSpritePixels(const std::string& name) { return HudSpritePixels(name); }
 
 uint32_t SampleRadarTileSize(int32_t tile)
 {
@@ -1657,7 +1730,7 @@ ScriptCode SampleMission(const SampleScript& script)
     // Failed: the message, and the start marker's blip back for another try.
     m.Op(186).ShortText(kSampleMissionFailedText).Int(5000).Int(1);
     const float* marker = kSampleMissionMarker;
-    m.Op(394).Float(marker[0]).Float(marker[1]).Float(-100.0f).Global(script.startBlipVar);
+    m.Op(394).Float(marker[0]).Float(marker[1]).Float(kSampleGroundHeight).Global(script.startBlipVar);
     m.Label("cleanup");
     m.Op(356).Global(blip);
     m.Op(4).Global(script.onMissionVar).Int(0);
@@ -1673,8 +1746,10 @@ ScriptCode SampleMission(const SampleScript& script)
     m.Label("go").Wait(0).If(0).Op(236).Global(ped).Float(point[0]).Float(point[1]).Float(point[2]).Float(point[2]);
     m.Int(1).JumpIfFalse("go");
     m.Op(356).Global(blip);
-    // Pick up the weapon.
-    m.Op(394).Float(kSamplePickup[0]).Float(kSamplePickup[1]).Float(kSamplePickup[2]).Global(blip);
+    // Pick up the weapon: the blip on the pickup itself, so that a marker stands over it in the world (a point's blip
+    // has none) where the player's body hides it on the ground; in the colour of the other steps' blips.
+    m.Op(988).Global(script.pickupVar).Global(blip);
+    m.Op(357).Global(blip).Int(8);
     m.Op(188).ShortText(kSampleMissionWeaponText).Int(10000).Int(1);
     m.Label("weapon").Wait(0).If(0).Op(1169).Global(ped).Int(kSamplePickupType).JumpIfFalse("weapon");
     m.Op(356).Global(blip);
@@ -1717,6 +1792,7 @@ SampleScript SampleMainScript(bool testRectangle)
     script.stepBlipVar = 40;
     script.savePointVar = 44;
     script.pickupVar = 48;
+    script.firePatchVar = 52;
     file.main.Op(384).Global(script.onMissionVar);
     file.main.Op(192).Int(kSampleScriptHours).Int(0);
     const float* hospital = kSampleHospital;
@@ -1736,13 +1812,20 @@ SampleScript SampleMainScript(bool testRectangle)
     // the first and one started from inside a game alike.
     file.main.Op(531).Int(kSampleWeaponModelId).Int(2).Float(kSamplePickup[0]).Float(kSamplePickup[1])
         .Float(kSamplePickup[2]).Global(script.pickupVar);
-    // A fire the script keeps, strength 1, that spreads to nothing.
+    // A fire the script keeps, strength 1, that spreads to nothing, and the ring of its patch.
     script.fireVar = 20;
     file.main.Op(719).Float(kSampleFireAt[0]).Float(kSampleFireAt[1]).Float(kSampleFireAt[2]).Int(0).Int(1);
     file.main.Global(script.fireVar);
-    // The mission's start marker on the radar.
+    for (int32_t k = 1; k < kSampleFirePatchCount; ++k) {
+        const float a = static_cast<float>(k) * 2.0f * kPi / static_cast<float>(kSampleFirePatchCount - 1);
+        file.main.Op(719).Float(kSampleFireAt[0] + kSampleFirePatchRadius * std::cos(a))
+            .Float(kSampleFireAt[1] + kSampleFirePatchRadius * std::sin(a)).Float(kSampleFireAt[2]).Int(0).Int(1);
+        file.main.Global(script.firePatchVar);
+    }
+    // The mission's start marker on the radar, at the ground's height: the ground below it is not looked up, as it is
+    // not there yet on the script's first pass (the blip would stand 20 m up, shown as above the player).
     const float* marker = kSampleMissionMarker;
-    file.main.Op(394).Float(marker[0]).Float(marker[1]).Float(-100.0f).Global(script.startBlipVar);
+    file.main.Op(394).Float(marker[0]).Float(marker[1]).Float(kSampleGroundHeight).Global(script.startBlipVar);
     // The draw queues are emptied every frame, so the test's rectangle below is queued afresh each time.
     if (testRectangle)
         file.main.Op(1008).Int(1);

@@ -37,9 +37,14 @@ constexpr int32_t kSampleStartZoneId = 8;
 constexpr float kSampleCarAt[2] = {-6.0f, -61.0f};
 constexpr int32_t kSampleMissionCarColourIndex = 7;
 constexpr uint8_t kSampleMissionCarColour[3] = {20, 190, 180};
-// Where the main script starts its fire (kept by the script, spreading to nothing): a few metres right of the start,
-// on the ground.
-constexpr float kSampleFireAt[3] = {6.0f, -57.0f, 0.0f};
+// Where the main script starts its fire (kept by the script, spreading to nothing): on the ground east of the
+// mission's marker, past its first step's point, out of the start's view (its smoke too) and farther than its light
+// reaches from the start and the pond. Six more ring it kSampleFirePatchRadius out: a fire sets a player alight only
+// while his centre, a unit above the ground, is within 1.1 of it (0.45 across), too small a spot for a person to find
+// behind the player's legs; the patch burns wherever its flames stand.
+constexpr float kSampleFireAt[3] = {14.0f, -72.0f, 0.0f};
+constexpr float kSampleFirePatchRadius = 0.6f;
+constexpr int32_t kSampleFirePatchCount = 7;
 // The texture of every sample effect's particles, in the world texture database.
 constexpr const char* kSampleParticleTexture = "smp_particle";
 // The lamp on the south wall of "smp_tower_a", a model effect its geometry carries: its place in model space, its
@@ -117,9 +122,11 @@ constexpr uint8_t kSampleRadarGrass[3] = {90, 140, 70};
 constexpr uint8_t kSampleRadarBuilding[3] = {150, 120, 100};
 constexpr uint8_t kSampleRadarRoad[3] = {60, 60, 60};
 constexpr uint8_t kSampleRadarPavement[3] = {175, 175, 175};
-// The HUD sprites of the "txd" database beside the fonts and button icons: the bare fist, the radar's disc rim and
-// ring, the blip icons by the radar's names and the map page's target.
+// The HUD sprites of the "txd" database beside the fonts and button icons: the bare fist, the rifle and rocket
+// sights, the skip icon, the radar's disc rim and ring, the blip icons by the radar's names and the map page's
+// target; and a sprite's picture, square RGBA rows from the top.
 std::vector<std::string> SampleHudSprites();
+std::vector<uint8_t> SampleHudSpritePixels(const std::string& name);
 // The ground shadows' and light pools' textures of the "txd" database (the "particle" dictionary): the vehicles',
 // peds', lamp posts' and effects' shadows, the light pools, and the "_dark" forms the high shadow setting reads.
 std::vector<std::string> SampleShadowTextures();
@@ -146,7 +153,7 @@ bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string*
 // The main script: the segments, the sample models' names, a mission table of one mission and a main thread that
 // sets the clock to 13:00, adds the hospital restart kSampleHospital, creates player 0 at the start (his number in
 // global `playerVar`, his ped in `playerPedVar`), puts the camera behind him, parks a car (global `carVar`), makes the
-// pistol's pickup at kSamplePickup (`pickupVar`), starts a fire at kSampleFireAt (its handle in global `fireVar`), puts
+// pistol's pickup at kSamplePickup (`pickupVar`), starts a fire at kSampleFireAt (its handle in global `fireVar`) and its patch's ring, puts
 // a blip on the mission's start marker (`startBlipVar`), then adds 1 to global `frameVar`, queues a filled rectangle
 // (kSampleScriptRect, kSampleScriptRectColour) in the tests' variant only, takes away the touch dive button no part of
 // the sample world uses (widget 33) and waits 0, every frame. While no mission runs
@@ -156,8 +163,9 @@ bool WriteSampleWorld(const std::string& dataFolder, uint64_t seed, std::string*
 // (`savePointVar` is 1 while he stays in it); when the menu has closed the screen fades in (a loaded game starts
 // covered and carries on from there).
 // The mission: its title, then three steps, each with a brief and a blip (`stepBlipVar`): go to kSampleMissionPoint,
-// pick up weapon kSamplePickupType, destroy the parked car; then "mission passed" with the reward added to the
-// player's money, the passed tune, the mission counted as passed and `passedVar` set. The steps and the pass run in
+// pick up weapon kSamplePickupType (the blip on the pickup, which puts a marker over it), destroy the parked car;
+// then "mission passed" with the reward added to the player's money, the passed tune, the mission counted as passed
+// and `passedVar` set. The steps and the pass run in
 // the mission's outermost call, watched for the player's death or arrest: either returns from the call at once, and
 // the mission fails with kSampleMissionFailedText and puts the start marker's blip back. Passed or failed, the
 // mission then removes its step's blip, clears `onMissionVar` and cleans up what it made.
@@ -177,9 +185,11 @@ struct SampleScript {
     uint16_t stepBlipVar;
     uint16_t savePointVar;
     uint16_t pickupVar;
+    uint16_t firePatchVar;   // the handle of the patch's last ring fire
 };
 // The mission's start marker (centre x, y and the half size of the square the player stands in), behind the start,
-// and the point its first step sends the player to.
+// and the point its first step sends the player to. The start marker's blip stands at the ground's height.
+constexpr float kSampleGroundHeight = 0.0f;
 constexpr float kSampleMissionMarker[3] = {0.0f, -70.0f, 1.5f};
 constexpr float kSampleMissionPoint[3] = {10.0f, -68.0f, 2.0f};
 constexpr int32_t kSampleMissionReward = 1000;

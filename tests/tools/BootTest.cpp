@@ -372,6 +372,7 @@ struct FrameProbe {
     bool fireOut = true;
     CVec3 firePosition;
     int32_t scriptedFires = 0;
+    std::vector<CVec3> scriptedFirePositions;
     // The kind-2 pickups at the pistol pickup's spot, and whether the main script's pickup handle names one of them.
     int32_t pickupsAtSpot = -1;
     bool pickupNamed = false;
@@ -789,8 +790,12 @@ int32_t FrameRecorder(int32_t code, void* argument)
             g_probe->fireOut = g_probe->fireIndex >= 0 && CFireRegistry::IsScriptFireOut(g_probe->fireIndex);
             g_probe->firePosition = CFireRegistry::GetFire(g_probe->fireIndex);
             g_probe->scriptedFires = 0;
+            g_probe->scriptedFirePositions.clear();
             for (const CFireInstance& f : CFireRegistry::fires)
-                g_probe->scriptedFires += f.IsActive() && f.IsScripted() ? 1 : 0;
+                if (f.IsActive() && f.IsScripted()) {
+                    g_probe->scriptedFires++;
+                    g_probe->scriptedFirePositions.push_back(f.position);
+                }
             static const uint16_t pickupVar = testkit::SampleMainScript().pickupVar;
             const int32_t pickupSlot = CPickupManager::ResolveHandle(CScriptEngine::ReadGlobalInt(pickupVar));
             g_probe->pickupsAtSpot = 0;
@@ -1555,8 +1560,8 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     for (int32_t k = 0; k < 3; k++)
         EXPECT_EQ(probe.lampColour[k], static_cast<uint8_t>(probe.lampBrightness * testkit::kSampleLampColour[k]))
             << k;
-    // The fire it started burns on, owned by the script, where it was started.
-    EXPECT_EQ(probe.scriptedFires, 1);
+    // The fire it started burns on, owned by the script, where it was started, with the ring of its patch.
+    EXPECT_EQ(probe.scriptedFires, testkit::kSampleFirePatchCount);
     ASSERT_GE(probe.fireIndex, 0) << "the fire's handle is stale";
     EXPECT_FALSE(probe.fireOut) << "opcode 720 answers that the fire is out";
     const CVec3 fireAt(testkit::kSampleFireAt[0], testkit::kSampleFireAt[1], testkit::kSampleFireAt[2]);
@@ -1570,6 +1575,18 @@ TEST(BootTest, BootsTheSampleWorldRunsFramesAndShutsDownCleanly)
     const float standing = probe.playerPosition.z - fireAt.z;
     ASSERT_LT(standing * standing, 1.2f);
     EXPECT_LT(probe.flameReach, std::sqrt(1.2f - standing * standing)) << "flames drawn where the fire does not burn";
+    // And the patch burns wide enough to be walked into: wherever he stands within 0.7 of its centre (a patch 1.4
+    // across), a fire is within that squared distance of his centre.
+    for (float dx = -0.7f; dx <= 0.7f; dx += 0.05f)
+        for (float dy = -0.7f; dy <= 0.7f; dy += 0.05f) {
+            if (std::hypot(dx, dy) > 0.7f)
+                continue;
+            const CVec3 at(fireAt.x + dx, fireAt.y + dy, probe.playerPosition.z);
+            float nearest = 1e9f;
+            for (const CVec3& f : probe.scriptedFirePositions)
+                nearest = std::min(nearest, (at - f).LengthSquared());
+            EXPECT_LT(nearest, 1.2f) << "no fire burns a player standing at " << dx << ", " << dy << " from its centre";
+        }
     // It made the pistol's pickup, the one pickup at its spot (the placements place none).
     EXPECT_EQ(probe.pickupsAtSpot, 1);
     EXPECT_TRUE(probe.pickupNamed) << "the script's pickup handle names no pickup at the spot";

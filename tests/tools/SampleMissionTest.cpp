@@ -56,7 +56,7 @@ constexpr int32_t kSaveStayFrames = 15;
 
 enum MissionPhase {
     kSettle, kInSavePoint, kStayInSavePoint, kOutOfSavePoint, kBackInSavePoint, kToMarker,
-    kAtMarker, kSaveOnMission, kAtPoint, kAtPickup, kCarStep, kPassed, kAfter, kFinished
+    kAtMarker, kSaveOnMission, kAtPoint, kWeaponStep, kAtPickup, kCarStep, kPassed, kAfter, kFinished
 };
 
 struct MissionRun {
@@ -168,6 +168,8 @@ void MissionAfterFrame(MissionRun& r)
             return;
         // Before the mission: the marker's blip and its marker, no mission.
         r.findings.push_back("start-blip " + MissionBlipLine(s.startBlipVar));
+        if (const CBlip* start = MissionBlip(MissionGlobal(s.startBlipVar)))
+            r.findings.push_back("start-blip-height " + std::to_string(std::lround(start->position.z)));
         r.findings.push_back("start-marker " + std::to_string(MissionMarkersAt(testkit::kSampleMissionMarker[0],
                                                                                testkit::kSampleMissionMarker[1])));
         r.findings.push_back("before " + std::to_string(MissionGlobal(s.onMissionVar)) + " " +
@@ -224,7 +226,15 @@ void MissionAfterFrame(MissionRun& r)
     case kAtPoint:
         if (MissionBriefKey() != testkit::kSampleMissionWeaponText)
             return inPhase > kMissionStepFrames ? fault("the point did not end the first step") : void();
+        return MissionNext(r, kWeaponStep);
+    case kWeaponStep:
+        // A frame on, the step's blip has placed its marker.
+        if (inPhase < 2)
+            return;
         r.findings.push_back("weapon-blip " + MissionBlipLine(s.stepBlipVar));
+        r.findings.push_back("pickup " + std::to_string(MissionGlobal(s.pickupVar)));
+        r.findings.push_back("weapon-marker " +
+                             std::to_string(MissionMarkersAt(testkit::kSamplePickup[0], testkit::kSamplePickup[1])));
         MissionPutPlayer(testkit::kSamplePickup[0], testkit::kSamplePickup[1]);
         return MissionNext(r, kAtPickup);
     case kAtPickup: {
@@ -386,6 +396,8 @@ TEST(SampleMissionTest, TheMarkerStartsTheMissionItsStepsFollowAndThePassPaysOnc
         EXPECT_NE(l.rfind("fault ", 0), 0u) << l << run.All();
     // Before: a point blip (kind 4) on the marker, the marker drawn there, no mission and no brief.
     EXPECT_EQ(run.Find("start-blip"), "4 " + MissionPointText(testkit::kSampleMissionMarker)) << run.All();
+    // On the ground, as the player stands: not shown as above him.
+    EXPECT_EQ(run.Find("start-blip-height"), std::to_string(std::lround(testkit::kSampleGroundHeight))) << run.All();
     EXPECT_NE(run.Find("start-marker"), "0") << run.All();
     EXPECT_EQ(run.Find("before"), "0 0 none") << run.All();
     // The save point, drawn while no mission runs: stepping in opens the save page once; staying opens nothing
@@ -402,8 +414,10 @@ TEST(SampleMissionTest, TheMarkerStartsTheMissionItsStepsFollowAndThePassPaysOnc
     EXPECT_EQ(run.Find("title"), "shown -1") << run.All();
     EXPECT_EQ(run.Find("start-blip-on-mission"), "none") << run.All();
     EXPECT_EQ(run.Find("go-blip"), "4 " + MissionPointText(testkit::kSampleMissionPoint)) << run.All();
-    // At the point: the weapon's brief and a blip on the pickup.
-    EXPECT_EQ(run.Find("weapon-blip"), "4 " + MissionPointText(testkit::kSamplePickup)) << run.All();
+    // At the point: the weapon's brief and a blip on the pickup itself (kind 7, its handle), which stands a marker
+    // over it in the world.
+    EXPECT_EQ(run.Find("weapon-blip"), "7 " + run.Find("pickup")) << run.All();
+    EXPECT_NE(run.Find("weapon-marker"), "0") << run.All();
     EXPECT_FALSE(run.Find("weapon-by").empty()) << run.All();
     // Armed: the car's brief and a blip on the car (kind 1, its handle).
     EXPECT_EQ(run.Find("car-blip"), "1 " + run.Find("car")) << run.All();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -133,7 +134,9 @@ TEST(SampleRadar, TilesShowTheGroundFromAboveAndTheDatabasesHoldTilesAndSprites)
                 EXPECT_GE(hud->FindEntry(icon, nullptr), 0) << icon;
             }
         }
-        for (const char* sprite : {"radardisc", "radarRingPlane", "target256", "fist"})
+        // The six sprites the HUD loads from its dictionary, and the target.
+        for (const char* sprite : {"fist", "siteM16", "siterocket", "radardisc", "radarRingPlane", "skipicon",
+                                   "target256"})
             EXPECT_GE(hud->FindEntry(sprite, nullptr), 0) << sprite;
         // The shadow textures, read through the "particle" dictionary.
         for (const std::string& shadow : testkit::SampleShadowTextures())
@@ -141,6 +144,44 @@ TEST(SampleRadar, TilesShowTheGroundFromAboveAndTheDatabasesHoldTilesAndSprites)
         TextureDatabaseShutdown();
     }
     OsBundleIndexReset();
+}
+
+// The alpha of a 32 x 32 sprite's texel whose centre is nearest (x, y).
+uint8_t SpriteAlpha(const std::vector<uint8_t>& pixels, float x, float y)
+{
+    const size_t px = static_cast<size_t>(std::clamp(x, 0.0f, 31.0f)), py = static_cast<size_t>(std::clamp(y, 0.0f, 31.0f));
+    return pixels[(py * 32 + px) * 4 + 3];
+}
+
+TEST(SampleHud, TheRifleSightIsARingAroundTheAimPointAndTheRadarArrowLeavesABlipUnderItInSight)
+{
+    // The rifle sight's quarter is drawn four times, mirrored, with its lower right corner on the aim point: a ring,
+    // clear at the aim point and outside, opaque between, the same at every angle.
+    const std::vector<uint8_t> sight = testkit::SampleHudSpritePixels("siteM16");
+    ASSERT_EQ(sight.size(), 32u * 32u * 4u);
+    for (float a = 0.1f; a < 1.5f; a += 0.2f) {
+        auto at = [&](float d) { return SpriteAlpha(sight, 32.0f - d * std::cos(a), 32.0f - d * std::sin(a)); };
+        EXPECT_EQ(at(4.0f), 0) << "the aim point is covered at angle " << a;
+        EXPECT_EQ(at(12.0f), 0) << "the ring is filled at angle " << a;
+        EXPECT_EQ(at(22.0f), 255) << "no ring at angle " << a;
+    }
+    EXPECT_EQ(SpriteAlpha(sight, 0.5f, 0.5f), 0) << "the quarter's outer corner is covered";
+
+    // The player's arrow is drawn over the blips, rotated, in a square of half side 0.1 / sqrt 2 of the radar's width;
+    // a scale-3 blip's coloured square has a half side of 0.03 of it, 6.8 texels of the arrow's 32: every texel the
+    // arrow covers lies within that of the middle, so a blip under the player shows on all its sides at any heading.
+    const std::vector<uint8_t> arrow = testkit::SampleHudSpritePixels("radar_centre");
+    ASSERT_EQ(arrow.size(), 32u * 32u * 4u);
+    const float reach = 16.0f * 0.03f / (0.1f / std::sqrt(2.0f));
+    int32_t covered = 0;
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x) {
+            if (arrow[(static_cast<size_t>(y) * 32 + static_cast<size_t>(x)) * 4 + 3] == 0)
+                continue;
+            ++covered;
+            EXPECT_LT(std::hypot(x + 0.5f - 16.0f, y + 0.5f - 16.0f), reach) << "the arrow covers " << x << ", " << y;
+        }
+    EXPECT_GT(covered, 20) << "no arrow";
 }
 
 TEST(SampleTexts, TheLegalScreensTextsComeFromTheShellsTable)

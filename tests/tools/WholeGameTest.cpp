@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -464,8 +465,8 @@ void IntoTheMarker(Person& p, const std::string& step)
 void BurnInTheFire(Person& p)
 {
     const int32_t fullHealth = HealthWidth(p.Seen());
-    // The fire lies north-east of the marker.
-    Face(p, "face the fire", M_PI / 4.0);
+    // The fire lies east of the marker, past the spot.
+    Face(p, "face the fire", M_PI / 2.0);
     if (!Largest(p.Seen(), Flame).Seen(6) &&
         !LookAround(
             p, "for the fire", [](const Frame& f) { return Largest(f, Flame); }, [](const Frame&) { return false; }))
@@ -536,39 +537,54 @@ void ToThePistol(Person& p)
     Report("seen armed " + std::to_string(FindPixels(p.Seen(), kWeaponBox, IconYellow).count));
 }
 
-// The drawn aim mark: the small white square of the crosshair near the middle of the view (only a square of its size
-// is all white: the car's chrome is thinner, the sun's disc larger).
+// The drawn aim mark: the crosshair's ring, white edged in black, around the point aimed at near the middle of the
+// view. A group of white pixels is the ring when it is about as wide as high, of a crosshair's size, and clear of
+// white in the middle (a shot's flash and the sun's disc are filled, the car's chrome is long and thin).
 RadarPoint AimMark(const Frame& f)
 {
-    constexpr int32_t kSide = 8;
-    double sx = 0.0, sy = 0.0;
-    int64_t count = 0;
-    int32_t left = f.width, right = 0, top = f.height, bottom = 0;
-    for (int32_t y = f.height / 5; y < f.height * 3 / 5; ++y)
-        for (int32_t x = f.width * 7 / 20; x < f.width * 7 / 10; ++x) {
-            if (!White(f.At(x, y)) || !White(f.At(x + kSide - 1, y)) || !White(f.At(x, y + kSide - 1)) ||
-                !White(f.At(x + kSide - 1, y + kSide - 1)) || !White(f.At(x + kSide / 2, y + kSide / 2)))
+    const Box area = {f.width * 7 / 20, f.height / 5, f.width * 7 / 10, f.height * 3 / 5};
+    const int32_t w = area.x1 - area.x0, h = area.y1 - area.y0;
+    std::vector<uint8_t> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    auto index = [&](int32_t x, int32_t y) { return static_cast<size_t>(y - area.y0) * static_cast<size_t>(w) +
+                                                    static_cast<size_t>(x - area.x0); };
+    std::vector<std::pair<int32_t, int32_t>> group;
+    for (int32_t y0 = area.y0; y0 < area.y1; ++y0)
+        for (int32_t x0 = area.x0; x0 < area.x1; ++x0) {
+            if (seen[index(x0, y0)] || !White(f.At(x0, y0)))
                 continue;
-            // On its own: not white a little way out (a shot's flash is a wide white glow).
-            const int32_t cx = x + kSide / 2, cy = y + kSide / 2, out = 18;
-            if (White(f.At(cx - out, cy)) || White(f.At(cx + out, cy)) || White(f.At(cx, cy - out)) ||
-                White(f.At(cx, cy + out)))
+            // The white pixels joined to this one, and their extent.
+            group.assign(1, {x0, y0});
+            seen[index(x0, y0)] = 1;
+            int32_t left = x0, right = x0, top = y0, bottom = y0;
+            for (size_t k = 0; k < group.size(); ++k) {
+                const auto [x, y] = group[k];
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+                const int32_t next[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+                for (const auto& n : next) {
+                    if (n[0] < area.x0 || n[0] >= area.x1 || n[1] < area.y0 || n[1] >= area.y1 ||
+                        seen[index(n[0], n[1])] || !White(f.At(n[0], n[1])))
+                        continue;
+                    seen[index(n[0], n[1])] = 1;
+                    group.push_back({n[0], n[1]});
+                }
+            }
+            const int32_t gw = right - left + 1, gh = bottom - top + 1;
+            if (gw < 10 || gw > 80 || std::abs(gw - gh) > std::max(3, gw / 6))
                 continue;
-            sx += x + kSide / 2.0;
-            sy += y + kSide / 2.0;
-            count++;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
+            const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0, r = gw / 2.0;
+            // A ring: every pixel of it out at the rim, none in the middle.
+            bool ring = true;
+            for (const auto& [x, y] : group)
+                ring = ring && std::hypot(x - cx, y - cy) > r * 0.45;
+            if (!ring || static_cast<double>(group.size()) < r * 3.0)
+                continue;
+            RadarPoint p;
+            p.seen = true;
+            p.dx = cx;
+            p.dy = cy;
+            return p;
         }
-    RadarPoint p;
-    p.seen = count > 0 && right - left < 24 && bottom - top < 24;
-    if (p.seen) {
-        p.dx = sx / static_cast<double>(count);
-        p.dy = sy / static_cast<double>(count);
-    }
-    return p;
+    return {};
 }
 
 // The rounds shown under the icon, as a pattern: a change is a shot (or a reload).
@@ -654,12 +670,12 @@ void ShootTheCar(Person& p, int32_t moneyBefore)
         if (!markAt.seen)
             return false;
         const RadarPoint& mark = markAt;
-        // The mark on the paint: what lies under it (around its white square) is hit.
+        // The mark on the paint: what lies under it (around its ring) is hit.
         int32_t around = 0;
         for (int32_t k = 0; k < 16; ++k) {
             const double a = k * M_PI / 8.0;
-            around += Teal(f.At(static_cast<int32_t>(mark.dx + 14.0 * std::cos(a)),
-                                static_cast<int32_t>(mark.dy + 14.0 * std::sin(a))))
+            around += Teal(f.At(static_cast<int32_t>(mark.dx + 20.0 * std::cos(a)),
+                                static_cast<int32_t>(mark.dy + 20.0 * std::sin(a))))
                           ? 1
                           : 0;
         }
