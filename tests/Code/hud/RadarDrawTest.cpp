@@ -119,6 +119,17 @@ protected:
         CRadarMap::radarSin = 0.0f;
         CRadarMap::radarCos = 1.0f;
     }
+    // A ped at the position with a short-range icon blip on it (icon 36); the blip's index in the table.
+    static int32_t ShortRangePedIcon(testkit::TaskTestWorld& world, const CVec3& position, int32_t* handle)
+    {
+        CPedEntity* ped = world.AddPed(7);
+        ped->GetFullMatrix().position = position;
+        *handle = CRadarMap::AddBlipForEntity(BLIP_PED, CEntityPools::PedHandle(ped), 0, 3, "T");
+        CRadarMap::SetBlipIcon(*handle, 36);
+        const int32_t index = CRadarMap::GetBlipIndex(*handle);
+        CRadarMap::blips[index].flags |= BLIP_SHORT_RANGE;
+        return index;
+    }
     // Strips of four vertices: rectangles, as the traces' squares are drawn.
     std::vector<const Im2DCall*> Rects() const { return Rects(recording); }
     static std::vector<const Im2DCall*> Rects(const testkit::Im2DRecording& from)
@@ -521,12 +532,8 @@ TEST_F(RadarDrawing, MapModeShortRangeEntityIconsWaitForAVisitedCell)
 {
     testkit::TaskTestWorld world;
     ASSERT_TRUE(world.Ok());
-    CPedEntity* ped = world.AddPed(7);
-    ped->GetFullMatrix().position = CVec3(100.0f, 100.0f, 0.0f);
-    const int32_t blip = CRadarMap::AddBlipForEntity(BLIP_PED, CEntityPools::PedHandle(ped), 0, 3, "T");
-    CRadarMap::SetBlipIcon(blip, 36);
-    const int32_t index = CRadarMap::GetBlipIndex(blip);
-    CRadarMap::blips[index].flags |= BLIP_SHORT_RANGE;
+    int32_t blip = 0;
+    const int32_t index = ShortRangePedIcon(world, CVec3(100.0f, 100.0f, 0.0f), &blip);
     MenuManager::mapTransforms = 1;
     MenuManager::mapScale = 100.0f;
     uint8_t savedVisited[CZoneMap::kVisitedCells];
@@ -557,12 +564,8 @@ TEST_F(RadarDrawing, ZoomedRadarHidesShortRangeEntityIcons)
     testkit::TaskTestWorld world;
     ASSERT_TRUE(world.Ok());
     ASSERT_EQ(CPlayerRecord::GetPed(0), nullptr);
-    CPedEntity* ped = world.AddPed(7);
-    ped->GetFullMatrix().position = CVec3(30.0f, 0.0f, 0.0f);
-    const int32_t blip = CRadarMap::AddBlipForEntity(BLIP_PED, CEntityPools::PedHandle(ped), 0, 3, "T");
-    CRadarMap::SetBlipIcon(blip, 36);
-    const int32_t index = CRadarMap::GetBlipIndex(blip);
-    CRadarMap::blips[index].flags |= BLIP_SHORT_RANGE;
+    int32_t blip = 0;
+    const int32_t index = ShortRangePedIcon(world, CVec3(30.0f, 0.0f, 0.0f), &blip);
     for (const int32_t zoom : {0, 20}) {
         CScriptEngine::radarZoom = static_cast<uint8_t>(zoom);
         testkit::Im2DRecording calls;
