@@ -14,6 +14,7 @@
 #include "Code/frontend/MenuScreen.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TouchControls.h"
+#include "Code/input/ControlPad.h"
 #include "Code/hud/TouchWidget.h"
 #include "Code/hud/widgets/ButtonWidgets.h"
 #include "Code/render/SceneUtils.h"
@@ -74,6 +75,7 @@ protected:
         screen.Set();
         CTextRenderer::queueWrite = 0;
         CTextRenderer::queueSlot = -1;
+        CControlPad::ResetAll();   // a locked pad would keep the skip widget from being asked
         skip = new CreditsSkipFake;
         CTouchControls::widgets[CCreditsRoll::kSkipWidget] = skip;
     }
