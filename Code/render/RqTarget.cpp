@@ -201,6 +201,9 @@ void RqRenderStatesReset()
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     glDisable(GL_SCISSOR_TEST);
+    // The emulation layer's blend shadow starts off, and so does the depth bias.
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void RqTargetNoteDraw()
