@@ -77,11 +77,13 @@ protected:
         CTextRenderer::queueSlot = -1;
         CControlPad::ResetAll();   // a locked pad would keep the skip widget from being asked
         skip = new CreditsSkipFake;
+        // A game started by an earlier test may own the real widget: it goes back after the test.
+        savedSkip = CTouchControls::widgets[CCreditsRoll::kSkipWidget];
         CTouchControls::widgets[CCreditsRoll::kSkipWidget] = skip;
     }
     void TearDown() override
     {
-        CTouchControls::widgets[CCreditsRoll::kSkipWidget] = nullptr;
+        CTouchControls::widgets[CCreditsRoll::kSkipWidget] = savedSkip;
         delete skip;
         CCreditsRoll::running = 0;
         CCreditsRoll::startTime = 0;
@@ -145,6 +147,7 @@ protected:
     FixedTextScreen screen;
     testkit::Im2DRecording rec;
     CreditsSkipFake* skip = nullptr;
+    CTouchWidget* savedSkip = nullptr;
     // A screen waiting to enter; never drawn.
     struct WaitingScreen : MenuScreen {
         WaitingScreen() : MenuScreen(true) {}
