@@ -43,18 +43,16 @@ std::string Line(int32_t index)
     return text;
 }
 
-// On the thread that shows the frames: one loading frame well into the load (the tenth shown, counted here: the
-// step count is the game thread's) or, with notice lines, a few frames after they were set (the frame shown may
-// have been drawn before) is read back, and the white pixels of the band across its top, where the lines stand,
-// are counted.
+// On the thread that shows the frames: one loading frame well into the load (or, with notice lines, a few frames
+// after they were set: the frame shown may have been drawn before) is read back, and the white pixels of the band
+// across its top, where the lines stand, are counted.
 int32_t g_framesWithLines = 0;
-int32_t g_loadingFrames = 0;
 void LookAtLoadingFrame()
 {
     if (g_looked.load() || !CLoadingProgress::active.load())
         return;
     const bool lines = CLoadingProgress::noticeLines[0][0] != 0;
-    if (lines ? ++g_framesWithLines < 3 : ++g_loadingFrames < 10)
+    if (lines ? ++g_framesWithLines < 3 : CLoadingProgress::stepCount < 10)
         return;
     g_looked = true;
     const int32_t w = OsScreenWidth(), h = OsScreenHeight();
