@@ -346,6 +346,8 @@ int32_t cloudInit()
     if (!CloudCtx)
         return 0;
     std::memset(CloudCtx, 0, sizeof(cloudContext));
+    // A new session has made no upload yet, whatever the one before it ended with.
+    g_lastUploadResult = 0;
     // The cloud-save synchroniser's two save files.
     CloudCopyText(CloudCtx->TrackedFiles[0].Path, "SaveGame0.save", sizeof CloudCtx->TrackedFiles[0].Path);
     CloudCopyText(CloudCtx->TrackedFiles[1].Path, "SaveGame1.save", sizeof CloudCtx->TrackedFiles[1].Path);

@@ -16,6 +16,8 @@
 #                       ctest's -R selects single tests (default 1: each binary once, whole)
 #   VRX_BENCH=ON        builds the benchmarks too
 #   VRX_FUZZ=OFF        leaves the fuzz targets out (default ON with clang)
+#   VRX_TEST_SEED=N     the seed of the shuffled order each binary run whole takes (default: a new one each run,
+#                       printed first, so that a failing order can be replayed)
 # Arguments go to ctest (for example -R test_frontend).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,6 +34,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_SANITIZE=ON
   -DVRX_FUZZ="$fuzz" -DVRX_TEST_FLAGS="${VRX_TEST_FLAGS--O0}" \
   >/dev/null
 cmake --build "$build"
+export VRX_TEST_SEED=${VRX_TEST_SEED:-$((RANDOM % 99999 + 1))}
+echo "test.sh: the binaries run whole take their tests in the order of seed $VRX_TEST_SEED (VRX_TEST_SEED=$VRX_TEST_SEED replays it)"
 cd "$build"
 ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"
 

@@ -195,6 +195,15 @@ void RqRenderStatesReset()
     g_depthWrite = true;
     g_depthFunc = GL_LESS;
     g_scissorOn = false;
+    // A context that a queue before this one drew with keeps its states: they are put back to what is recorded.
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_SCISSOR_TEST);
+    // The emulation layer's blend shadow starts off, and so does the depth bias.
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void RqTargetNoteDraw()

@@ -31,7 +31,8 @@ void RqTargetDelete(RqTarget* target);
 void RqSetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
 void RqClear(uint32_t flags, const float colour[4], float depth, uint32_t stencil);
 
-// Render thread: back to the start state (screen selected, caches unknown).
+// Render thread: back to the start state (screen selected, caches unknown; no culling, depth test, scissor, blend
+// or depth bias).
 void RqRenderStatesReset();
 // Render thread: the selected target is drawn into.
 void RqTargetNoteDraw();

@@ -17,7 +17,9 @@ struct Share {
 
 TEST(OsGLContext, HandsTheContextToAnotherThreadAndBack)
 {
-    EXPECT_EQ(OsMakeGLContextCurrent(), 1); // nothing registered yet
+    // With no context registered (a test before may have kept one) there is nothing to make current.
+    OsGLContextRegister(nullptr, nullptr, false);
+    EXPECT_EQ(OsMakeGLContextCurrent(), 1);
     testkit::HeadlessGL gl(32, 32);
     ASSERT_TRUE(gl.Ok());
     EXPECT_TRUE(OsGLContextOwnedByCaller());

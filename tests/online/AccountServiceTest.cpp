@@ -129,6 +129,9 @@ protected:
             table += "\"" + key + "\" = \"" + value + "\";\n";
         m_folders.WriteData(testkit::kSampleShellTable, table);
         m_folders.WriteData(std::string("en.lproj/") + testkit::kSampleShellTable, table);
+        // The texts are read from the bundle once a process: a test before may have read another folder's.
+        Localization::setCurrentLanguage("en", false);
+        Localization::removeStoredLanguages();
         g_networkUp = true;
         OsReachabilitySetInterfaceSource(Interfaces);
         g_now = 1000.0;

@@ -21,6 +21,7 @@
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/frontend/MenuManager.h"
 #include "Code/objects/ObjectEntity.h"
+#include "Code/render/TextureDictPool.h"
 #include "Code/script/ScriptEngine.h"
 #include "Code/worldfx/FxCore.h"
 #include "Code/worldfx/Markers.h"
@@ -143,6 +144,8 @@ TEST_F(GameAppTest, InitialiseReadsDefaultThenLevelAndRunsTheScriptBeforeTheCame
     SgEngineStop();
     SgEngineClose();
     SgEngineTerm();
+    // The dictionaries the start put in the pool went with the engine: the pool goes as the game's end lets it go.
+    CTextureDictPool::Shutdown();
     EXPECT_EQ(MenuManager::restartRequested, 1);   // the load is left to the restart
     EXPECT_EQ(scriptStartupRunning, 0);
     ExpectOrder({"ShaderCache::LoadKeyList", "CDataFileLoader::BeginLevelLoad", "CDataFileLoader::PrepareModelLoad",

@@ -11,7 +11,6 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/TimeOfDay.h"
 #include "Code/camera/GameCamera.h"
-#include "Code/Core/MobileSettings.h"
 #include "Code/gameplay/CheatCodes.h"
 #include "Code/gameplay/StatTracker.h"
 #include "Code/hud/ScreenSprite.h"
@@ -39,6 +38,7 @@
 #include "OS/OsDevice.h"
 #include "WorldTestEntities.h"
 #include "testkit/Im2DRecording.h"
+#include "testkit/MobileSettingsTable.h"
 #include "testkit/ShotEvents.h"
 #include "Code/ai/EventTypes.h"
 #include "Code/ai/GlobalEventQueue.h"
@@ -226,7 +226,8 @@ TEST_F(PlayerProcessTest, HungerAfterTwoDaysWarnsThenStarves)
         CTimeOfDay::hours = static_cast<uint8_t>((CTimeOfDay::hours + 1) % 24);
         record.Process(0);
     };
-    CMobileSettings::rows[29].value = 1;   // "MOB_VIB"
+    testkit::MobileSettingsTable settings;
+    EXPECT_TRUE(settings.Set("MOB_VIB", 1));
     CControlPad* pad = CControlPad::ForPlayer(0);
     pad->rumbleDuration = 0;
     pad->rumbleStrength = 0;
@@ -671,13 +672,12 @@ TEST_F(PlayerEnterExitTest, TurretAimMovesFiresAndDraws)
     EXPECT_FLOAT_EQ(p.turretAim.y, -128.0f / 3000.0f);
     EXPECT_EQ(testkit::CountShotsFired(), 0);  // no fire input
 
-    const int32_t invertRow = CMobileSettings::FindRow("FEC_ILU");
-    ASSERT_GE(invertRow, 0);
-    const int32_t savedInvert = CMobileSettings::rows[invertRow].value;
-    CMobileSettings::rows[invertRow].value = 1;
-    vehicleWeapon.longPressed = 1;
-    p.UpdateTurretAim(p.turretAim, 0, 0);
-    CMobileSettings::rows[invertRow].value = savedInvert;
+    {
+        testkit::MobileSettingsTable settings;
+        EXPECT_TRUE(settings.Set("FEC_ILU", 1));
+        vehicleWeapon.longPressed = 1;
+        p.UpdateTurretAim(p.turretAim, 0, 0);
+    }
     CTouchControls::widgets[172] = savedStick;
     CTouchControls::widgets[16] = savedVehicleWeapon;
     ped->SetPedFlag(PED_FLAG_IN_VEHICLE, false);

@@ -14,6 +14,7 @@
 #include "Code/frontend/MenuScreen.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/TouchControls.h"
+#include "Code/input/ControlPad.h"
 #include "Code/hud/TouchWidget.h"
 #include "Code/hud/widgets/ButtonWidgets.h"
 #include "Code/render/SceneUtils.h"
@@ -74,12 +75,15 @@ protected:
         screen.Set();
         CTextRenderer::queueWrite = 0;
         CTextRenderer::queueSlot = -1;
+        CControlPad::ResetAll();   // a locked pad would keep the skip widget from being asked
         skip = new CreditsSkipFake;
+        // A game started by an earlier test may own the real widget: it goes back after the test.
+        savedSkip = CTouchControls::widgets[CCreditsRoll::kSkipWidget];
         CTouchControls::widgets[CCreditsRoll::kSkipWidget] = skip;
     }
     void TearDown() override
     {
-        CTouchControls::widgets[CCreditsRoll::kSkipWidget] = nullptr;
+        CTouchControls::widgets[CCreditsRoll::kSkipWidget] = savedSkip;
         delete skip;
         CCreditsRoll::running = 0;
         CCreditsRoll::startTime = 0;
@@ -143,6 +147,7 @@ protected:
     FixedTextScreen screen;
     testkit::Im2DRecording rec;
     CreditsSkipFake* skip = nullptr;
+    CTouchWidget* savedSkip = nullptr;
     // A screen waiting to enter; never drawn.
     struct WaitingScreen : MenuScreen {
         WaitingScreen() : MenuScreen(true) {}

@@ -92,6 +92,7 @@ protected:
         savedWidgetsCreated = CGameApp::touchWidgetsCreated;
         CGameApp::touchWidgetsCreated = 1;
         FrontEndSoundLog::Clear();
+        CTextRenderer::SetAlignment(1);   // left, as the renderer starts: a page drawn before may have left another
         RefreshSlotTitles();
     }
     void TearDown() override

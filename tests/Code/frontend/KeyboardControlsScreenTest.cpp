@@ -81,6 +81,7 @@ protected:
     {
         folders.Install();
         map = new CKeyboardDefaultMap(nullptr);
+        texts.emplace();   // the key names come with a keyboard map: none may have been made before this test
         menuScreen.emplace(map);
         KeyboardControlsScreen::waitingForKey = 0;
         FrontEndSoundLog::Clear();
@@ -89,6 +90,7 @@ protected:
     {
         KeyboardControlsScreen::waitingForKey = 0;
         menuScreen.reset();
+        texts.reset();
         delete map;
         if (ped) {
             CPlayerRecord::ms_players[0].ped = nullptr;
@@ -155,7 +157,7 @@ protected:
     bool Saved() const { return testkit::FileExists(folders.UserFolder() + "/KeyboardMappings.cfg"); }
 
     testkit::TempFolders folders;
-    KbtKeyTexts texts;
+    std::optional<KbtKeyTexts> texts;
     FakeInputPlatform raw;
     testkit::FakeTouchPlatform touchPlatform;
     CKeyboardDefaultMap* map = nullptr;

@@ -7,6 +7,8 @@ namespace {
 
 class LoadingProgressTest : public ::testing::Test {
 protected:
+    // No loading screen, the default total, no step and no splash yet, whatever a test before left.
+    void SetUp() override { TearDown(); }
     void TearDown() override
     {
         CLoadingProgress::End();

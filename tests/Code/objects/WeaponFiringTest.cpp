@@ -86,6 +86,7 @@ protected:
             w.damage = 25;
             w.flags = 0;
             w.slot = 3;
+            w.aimRecordIndex = -1;   // no aim record: the default reload time, whatever weapon file was read before
         }
         CWeaponData::ms_records[39].slot = 8;
         CWeaponData::ms_records[40].slot = 12;

@@ -54,6 +54,8 @@ protected:
     {
         CRoadNetwork::RemoveAllAreas();
         CRoadNetwork::ResetForNewGame();
+        // Areas still requested would leave the streamer busy for the tests after (busy streaming hushes speech).
+        CResourceStreamer::CancelAllRequests();
         testkit::StopStreamer();
         CResourceStreamer::SetConverter(nullptr);
         for (CVehicleEntity* v : m_vehicles)

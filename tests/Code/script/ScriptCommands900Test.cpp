@@ -350,6 +350,11 @@ TEST_F(Sc9CommandsTest, BuildingModelSwapsAndSwapsBack)
 // whose pool slot is free by then.
 TEST_F(Sc9CommandsTest, ALoadSwapsTheSavedBuildingsAgain)
 {
+    // The save holds the running threads too: a fresh engine has none, whatever a test before left running.
+    ScriptCode none;
+    none.Label("s").EndThread();
+    file = Script(none);
+    layout = Load(file);
     const int32_t a = BoxModel(CVec3(-1, -1, 0), CVec3(1, 1, 2));
     const int32_t b = BoxModel(CVec3(-1, -1, 0), CVec3(1, 1, 3));
     CBuildingEntity* kept = Building(a, CVec3(2.0f, 0.0f, 2.0f));

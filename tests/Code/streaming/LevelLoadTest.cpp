@@ -47,6 +47,9 @@ protected:
     }
     void TearDown() override
     {
+        // A level's interior links sit in a tree whose lists come from the entity pools: they go first, as at the
+        // game's shut-down.
+        CInteriorLinkMarkers::Shutdown();
         WorldStreamerFixture::TearDown();
         testkit::ClearModelsAndDictionaries();
         OsBundleIndexReset();

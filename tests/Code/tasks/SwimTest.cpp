@@ -21,6 +21,7 @@
 #include "testkit/FxTestEffects.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "testkit/InputFakes.h"
+#include "testkit/MobileSettingsTable.h"
 #include "testkit/TaskTestWorld.h"
 #include "testkit/WaterFileWriter.h"
 
@@ -50,14 +51,12 @@ protected:
         testkit::SetFlatWater(0.0f);
         invertRow = CMobileSettings::FindRow("FEC_ILU");
         ASSERT_GE(invertRow, 0);
-        savedInvert = CMobileSettings::rows[invertRow].value;
         CMobileSettings::rows[invertRow].value = 0;
         Pad()->currentState.LeftStickX = Pad()->currentState.LeftStickY = 0;
     }
     void TearDown() override
     {
         testkit::ClearWater();
-        CMobileSettings::rows[invertRow].value = savedInvert;
         Pad()->currentState.LeftStickX = Pad()->currentState.LeftStickY = 0;
         if (player)
             player->playerData = nullptr;
@@ -96,10 +95,10 @@ protected:
         }
     }
 
+    testkit::MobileSettingsTable settings;   // the options the stick reads, put back after each test
     TaskTestWorld world;
     CPedEntity* player = nullptr;
     int32_t invertRow = -1;
-    int32_t savedInvert = 0;
 };
 
 TEST_F(SwimTest, OutOfWaterTimeAboveFifteenWalksOrRunsOutOfTheWater)

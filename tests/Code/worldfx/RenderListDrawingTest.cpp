@@ -107,6 +107,8 @@ protected:
         sgEngine->device.renderStateSet = LogState;
         CGameCamera::SetSceneCamera(m_camera);
         CGameCamera::views[CGameCamera::activeView].mode = 4;
+        // The alpha lists sort by the distance from where the last frame's set-up put the camera: at the origin.
+        CWorldRenderer::cameraPosition = CVec3(0.0f, 0.0f, 0.0f);
         m_savedHooks = CVehicleEntity::ms_drawHooks;
         CVehicleDrawHooks& h = CVehicleEntity::ms_drawHooks;
         h.setRenderState = [](int32_t, intptr_t) {};

@@ -12,6 +12,7 @@
 #include "Code/render/RenderLists.h"
 #include "Code/render/SceneUtils.h"
 #include "Code/scene/SgCamera.h"
+#include "Code/worldfx/EnvironmentCycle.h"
 #include "Code/worldfx/Occlusion.h"
 #include "Code/worldfx/MirrorPass.h"
 #include "Code/worldfx/WorldRenderer.h"
@@ -47,6 +48,8 @@ protected:
         renderHeight = 480;
         currentFieldOfView = kFov;
         CGameCamera::lodDistanceScale = 1.0f;
+        m_savedLodScale = CEnvironmentCycle::current.lodScale;
+        CEnvironmentCycle::current.lodScale = 1.0f;   // the weather's draw-distance factor, neutral
         CMirrorPass::mirrorMode = 0;
         m_camera = SgCameraCreate();
         SgCameraSetFrame(m_camera, SgFrameCreate());
@@ -72,6 +75,7 @@ protected:
         CMobileSettings::rows[CMobileSettings::kVisualQuality].value = m_savedQuality;
         CMobileSettings::rows[CMobileSettings::kShadows].value = m_savedShadows;
         CWorldRenderer::fadeRangeScale = 1.0f;
+        CEnvironmentCycle::current.lodScale = m_savedLodScale;
         CMirrorPass::mirrorMode = 0;
         DestroyRenderLists();
         WorldStreamerFixture::TearDown();
@@ -156,6 +160,7 @@ protected:
     testkit::ArchiveWriter m_archive;
     SgCamera* m_camera = nullptr;
     int32_t m_savedQuality = 0;
+    float m_savedLodScale = 1.0f;
     int32_t m_savedShadows = 0;
     uint8_t m_loadedMark = 0;
 };
