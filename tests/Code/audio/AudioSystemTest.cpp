@@ -43,6 +43,8 @@ protected:
         CFrameClock::userPause = 0;
         CCutscenePlayer::cutsceneRunning = 0;
         CAudioSystem::Shutdown();
+        // A track load holds the radio for 30 s of real time, past the end of the test.
+        CAudioSystem::radioHoldSet = 0;
         CAudioDevice::musicFade = CAudioDevice::effectsFade = CAudioDevice::worldFactor = 1.0f;
         AudioEmitterTest::TearDown();
     }

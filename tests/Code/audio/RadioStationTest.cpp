@@ -56,6 +56,7 @@ protected:
         CGameCamera::cinemaBorders = false;
         CGameCamera::averageSpeed = 0.0f;
         CRadio::Reset();
+        CRadio::playStartTime = 0;
         Stream(-1, -1, -1);
     }
     CVehicleAudioSettings m_car = Settings(1, 0);
@@ -536,11 +537,14 @@ protected:
         LoadEventVolumes({});
         CAudioSystem::frontEnd.Initialise(1);
         CRadio::Reset();
+        // The start of the last item is not part of the reset; the retune waits on it too.
+        CRadio::playStartTime = 0;
         CRadio::radioSettings = &m_car;
     }
     void TearDown() override
     {
         CRadio::Reset();
+        CRadio::playStartTime = 0;
         List().StopEmitter(&CAudioSystem::frontEnd, true);
         AudioEmitterTest::TearDown();
     }

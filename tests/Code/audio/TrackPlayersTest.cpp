@@ -54,6 +54,7 @@ protected:
         CGameCamera::cinemaBorders = false;
         CSoundZones::Clear();
         CRadio::Reset();
+        CRadio::playStartTime = 0;
         Mission::Init(0);
         Ambient::Init(0);
         Ambient::Reset();
