@@ -16,8 +16,8 @@
 #                       ctest's -R selects single tests (default 1: each binary once, whole)
 #   VRX_BENCH=ON        builds the benchmarks too
 #   VRX_FUZZ=OFF        leaves the fuzz targets out (default ON with clang)
-#   VRX_TEST_SEED=N     the seed of the shuffled order each binary run whole takes (default: a new one each run,
-#                       printed first, so that a failing order can be replayed)
+#   VRX_TEST_SEED=N     each binary run whole takes its tests in the order shuffled by seed N ("random": a new
+#                       seed, printed first, so that a failing order can be replayed; default: the file order)
 # Arguments go to ctest (for example -R test_frontend).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,8 +34,13 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_SANITIZE=ON
   -DVRX_FUZZ="$fuzz" -DVRX_TEST_FLAGS="${VRX_TEST_FLAGS--O0}" \
   >/dev/null
 cmake --build "$build"
-export VRX_TEST_SEED=${VRX_TEST_SEED:-$((RANDOM % 99999 + 1))}
-echo "test.sh: the binaries run whole take their tests in the order of seed $VRX_TEST_SEED (VRX_TEST_SEED=$VRX_TEST_SEED replays it)"
+if [ "${VRX_TEST_SEED:-0}" = random ]; then
+  export VRX_TEST_SEED=$((RANDOM % 99999 + 1))
+fi
+if [ "${VRX_TEST_SEED:-0}" != 0 ]; then
+  export VRX_TEST_SEED
+  echo "test.sh: the binaries run whole take their tests in the order of seed $VRX_TEST_SEED (VRX_TEST_SEED=$VRX_TEST_SEED replays it)"
+fi
 cd "$build"
 ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"
 
