@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -393,6 +394,8 @@ TEST_F(DisplayLinkTest, EndedGameThreadEndsTheProcess)
 
 TEST(DisplayLinkStart, NoVideoFailsTheStartCleanly)
 {
+    const char* was = getenv("SDL_VIDEODRIVER");
+    const std::string driver = was ? was : "";
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     SDL_Init(SDL_INIT_EVENTS);
     {
@@ -400,6 +403,10 @@ TEST(DisplayLinkStart, NoVideoFailsTheStartCleanly)
         EXPECT_FALSE(vc.awakeFromNib(64, 64));
     }
     SDL_Quit();
+    if (was)
+        setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
     EXPECT_FALSE(OsGLContextAvailable());
 }
 

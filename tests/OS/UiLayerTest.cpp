@@ -160,9 +160,9 @@ TEST_F(UiLayerTest, TextWrapsAtBlanksAndBreaksLongWords)
 
 TEST_F(UiLayerTest, OverlayIsDrawnOverTheFrameAndReadBack)
 {
-    // Kept until exit: the driver stays loaded, so its own leaks are told apart and suppressed.
-    static testkit::HeadlessGL* gl = new testkit::HeadlessGL(128, 64);
-    ASSERT_TRUE(gl->Ok());
+    // Destroyed at the end, so no later test finds the video system up or this context registered.
+    testkit::HeadlessGL gl(128, 64);
+    ASSERT_TRUE(gl.Ok());
     UiOverlayReset(true);
 
     // Window of 64 x 32 points at 2 pixels per point: a red band over the top half, the game frame on the right

@@ -637,7 +637,8 @@ TEST_F(ObjectEntityTest, EvictionPassesOverATemporaryObjectDrawnInView)
 // A shed part is drawn with its vehicle's colours on its magic-coloured materials; they are given back afterwards.
 TEST_F(ObjectEntityTest, AShedPartIsDrawnInItsVehiclesColours)
 {
-    testkit::SceneEngineScope engine{true};
+    // The drawing reads the atomic's game flags: the atomics carry the game's data, as in the game.
+    testkit::SceneEngineScope engine{true, [] { AttachGamePlugins(); }};
     ASSERT_TRUE(engine.Ok());
     constexpr int32_t kVehicleModel = 500;
     CVehicleModelDef vehicle;

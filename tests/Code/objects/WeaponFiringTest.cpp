@@ -114,6 +114,7 @@ protected:
         crosshairPosition[1] = savedCrosshair[1];
         CGameCamera::weaponViewMode = 0;
         CCheatCodes::infiniteAmmo = 0;
+        CWeaponData::photoTaken = CWeaponData::photoFlash = CWeaponData::photoFlashFrames = 0;   // the camera's shot
         CGlobalEventQueue::Flush();
         CProjectileManager::RemoveAll();
         for (CVehicleEntity* v : vehicles)

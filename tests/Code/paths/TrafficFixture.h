@@ -57,6 +57,7 @@ protected:
         RoadFixture::SetUp();
         SetUpWorld();
         ResetPlayerRecords();
+        savedWanted = CPlayerRecord::ms_players[0].playerData.wanted;   // a player made earlier owns it
         CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
         CGameCamera::SetSphereTestRadius(0.001f);
         CGameCamera::cameraMatrix.forward = CVec3(-1.0f, 0.0f, 0.0f);   // looking down the street
@@ -111,7 +112,7 @@ protected:
             CModelDefStore::ms_models[g.modelIndex] = nullptr;
         }
         m_grounds.clear();
-        CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
+        CPlayerRecord::ms_players[0].playerData.wanted = savedWanted;
         m_zone = CZoneInfo{};
         for (auto& value : CPopulationCycle::values)
             value[0][0][kZoneType] = 0;
@@ -274,6 +275,7 @@ protected:
     std::vector<Model> m_models;
     std::vector<Ground> m_grounds;
     CWantedState wanted;
+    CWantedState* savedWanted = nullptr;
     static constexpr int32_t kZoneType = 8;
     CZoneInfo m_zone{};
     CModelIdList m_ordinary{};

@@ -44,6 +44,7 @@ protected:
             SetAircraftModelLoaded(m, true);
         }
         std::destroy_at(&wanted), std::construct_at(&wanted);   // a fresh state (the radio emitter is not copied)
+        savedWanted = CPlayerRecord::ms_players[0].playerData.wanted;   // a player made earlier owns it
         CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
         CGameCamera::cameraMatrix.position = CVec3(0, 0, 0);
         CGameCamera::cameraMatrix.forward = CVec3(0, 1, 0);
@@ -58,7 +59,7 @@ protected:
         ClearSky();
         for (int32_t m : kAircraftModels)
             SetAircraftModelLoaded(m, false);
-        CPlayerRecord::ms_players[0].playerData.wanted = nullptr;
+        CPlayerRecord::ms_players[0].playerData.wanted = savedWanted;
         CGameCamera::cameraMatrix.forward = CVec3(0, 1, 0);
         CAircraftTraffic::Init();
         CarKindTestWorld::TearDown();
@@ -112,6 +113,7 @@ protected:
     static int32_t LiveVehicles() { return CEntityPools::ms_vehiclePool->CountInUse(); }
 
     CWantedState wanted;
+    CWantedState* savedWanted = nullptr;
     CPedEntity* m_player = nullptr;
 };
 

@@ -172,10 +172,13 @@ TEST_F(BicycleEntityTest, NoBurnoutAndThePedalPush)
     const float savedRates[3] = {CStatTracker::rates[26], CStatTracker::rates[27], CStatTracker::rates[42]};
     const int32_t frameMs = static_cast<int32_t>(CFrameClock::timeStep / 50.0f * 1000.0f);
     ASSERT_GT(frameMs, 0);
-    // Fat 200 and muscle 50 make the pedalling ability 1.
+    // Fat 200, muscle 50, no stamina and no cycling skill make the pedalling ability 1.
     const float savedFat = CStatTracker::ReadValue(21), savedMuscle = CStatTracker::ReadValue(23);
+    const float savedStamina = CStatTracker::ReadValue(22), savedCycling = CStatTracker::ReadValue(230);
     CStatTracker::WriteValue(21, 200.0f);
     CStatTracker::WriteValue(23, 50.0f);
+    CStatTracker::WriteValue(22, 0.0f);
+    CStatTracker::WriteValue(230, 0.0f);
     CStatTracker::rates[26] = 10.0f;
     CStatTracker::rates[27] = 30.0f;
     CStatTracker::rates[42] = 1.0e6f;
@@ -208,6 +211,8 @@ TEST_F(BicycleEntityTest, NoBurnoutAndThePedalPush)
     CStatTracker::rates[42] = savedRates[2];
     CStatTracker::WriteValue(21, savedFat);
     CStatTracker::WriteValue(23, savedMuscle);
+    CStatTracker::WriteValue(22, savedStamina);
+    CStatTracker::WriteValue(230, savedCycling);
 
     // Statuses 4, 5 and 9 stop pedalling.
     b->SetStatus(VEHICLE_STATUS_ABANDONED);
