@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Code/Core/GameSteps.h"
 #include "Code/frontend/LoadingProgress.h"
 #include "OS/OsDevice.h"
 #include "OS/OsGLContext.h"
@@ -32,6 +33,11 @@ constexpr const char* kArchive = "TEXDB\\VRX3.IMG";
 
 // ---- the child ----
 
+// The loading screen's state belongs to the game thread: it is looked at there, between two steps of the load, and
+// what the frame read back must show is handed to the thread that shows the frames.
+std::atomic<bool> g_lookWanted{false};
+bool g_wantedLines = false;
+std::string g_wantedText;
 std::atomic<bool> g_looked{false};
 
 // The text of a message line, as ASCII.
@@ -43,16 +49,29 @@ std::string Line(int32_t index)
     return text;
 }
 
-// On the thread that shows the frames: one loading frame well into the load (or, with notice lines, a few frames
-// after they were set: the frame shown may have been drawn before) is read back, and the white pixels of the band
+// On the game thread, before each step: once signed in, a loading screen well into the load, or one that shows
+// notice lines, is the one to look at.
+void WatchLoading(const char*)
+{
+    if (!g_signedIn.load() || g_lookWanted.load() || !CLoadingProgress::active.load())
+        return;
+    const bool lines = CLoadingProgress::noticeLines[0][0] != 0;
+    if (!lines && CLoadingProgress::stepCount < 10)
+        return;
+    g_wantedLines = lines;
+    g_wantedText = lines ? Line(0) + " | " + Line(1) : std::string("none");
+    g_lookWanted.store(true, std::memory_order_release);
+}
+
+// On the thread that shows the frames: the next loading frame once one is wanted (with notice lines, a few frames
+// later: the frame shown may have been drawn before they were set) is read back, and the white pixels of the band
 // across its top, where the lines stand, are counted.
 int32_t g_framesWithLines = 0;
 void LookAtLoadingFrame()
 {
-    if (g_looked.load() || !CLoadingProgress::active.load())
+    if (g_looked.load() || !g_lookWanted.load(std::memory_order_acquire) || !CLoadingProgress::active.load())
         return;
-    const bool lines = CLoadingProgress::noticeLines[0][0] != 0;
-    if (lines ? ++g_framesWithLines < 3 : CLoadingProgress::stepCount < 10)
+    if (g_wantedLines && ++g_framesWithLines < 3)
         return;
     g_looked = true;
     const int32_t w = OsScreenWidth(), h = OsScreenHeight();
@@ -65,7 +84,7 @@ void LookAtLoadingFrame()
             white += c[0] >= 230 && c[1] >= 230 && c[2] >= 230 ? 1 : 0;
         }
     Report("loading white " + std::to_string(white));
-    Report("loading lines " + (lines ? Line(0) + " | " + Line(1) : std::string("none")));
+    Report("loading lines " + g_wantedText);
 }
 
 void ForwardLog(const char* text, void*) { child_game::Report(std::string("log ") + text); }
@@ -85,8 +104,10 @@ std::vector<Step> Steps()
 const ::testing::Environment* const g_child = AddTestChildEntry(kChildVariable, [](const char*) {
     g_reportPrefix = "damaged-archive ";
     OsLogSetSink(ForwardLog, nullptr);
+    gameStepObserver = WatchLoading;
     g_drawHook = LookAtLoadingFrame;
     const int status = RunChild(std::getenv(kDataVariable), std::getenv(kUserVariable), Steps());
+    gameStepObserver = nullptr;
     OsLogSetSink(nullptr, nullptr);
     return status;
 });
