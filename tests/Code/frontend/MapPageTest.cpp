@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Code/Core/ColourRgba.h"
 #include "Code/Core/ZoneMap.h"
 #include "Code/frontend/MapPage.h"
 #include "Code/frontend/MenuManager.h"
@@ -58,9 +60,26 @@ protected:
         testkit::FakeTouchPlatform::time = 10.0;
         MapPage::lastTime = 10.0;
         FrontEndSoundLog::Clear();
+        savedText = CTextRenderer::current;
+        savedCentre = CTextRenderer::centre;
+        savedRight = CTextRenderer::right;
+        savedRightLimit = CTextRenderer::rightLimit;
+        savedWrapLimit = CTextRenderer::wrapLimit;
+        savedShadowOffset = CTextRenderer::shadowOffset;
+        savedShadowColour = CTextRenderer::shadowColour;
+        savedOutlineRequest = CTextRenderer::outlineRequest;
     }
     void TearDown() override
     {
+        // The map's texts leave their typeface, scale, outline and right alignment behind.
+        CTextRenderer::current = savedText;
+        CTextRenderer::centre = savedCentre;
+        CTextRenderer::right = savedRight;
+        CTextRenderer::rightLimit = savedRightLimit;
+        CTextRenderer::wrapLimit = savedWrapLimit;
+        CTextRenderer::shadowOffset = savedShadowOffset;
+        CTextRenderer::shadowColour = savedShadowColour;
+        CTextRenderer::outlineRequest = savedOutlineRequest;
         CTouchControls::pinchOwner = nullptr;
         CTouchControls::widgets[MapPage::kMapWidget] = savedWidget;
         CInputDevices::platform = savedInput;
@@ -110,6 +129,14 @@ protected:
     testkit::FakeTouchWidget widget;
     CTouchWidget* savedWidget = nullptr;
     CInputPlatform savedInput{};
+    CTextState savedText;
+    uint8_t savedCentre = 0;
+    uint8_t savedRight = 0;
+    float savedRightLimit = 0.0f;
+    float savedWrapLimit = 0.0f;
+    int8_t savedShadowOffset = 0;
+    CColourRgba savedShadowColour{};
+    int8_t savedOutlineRequest = 0;
 };
 
 // Pinches, the wheel and the held zoom actions change the scale within 300..1100 and keep the world point under the

@@ -15,6 +15,8 @@
 #include "Code/scene/CutscenePlayer.h"
 #include "testkit/Im2DRecording.h"
 #include "testkit/InputFakes.h"
+#include "testkit/SceneEngine.h"
+#include "testkit/TempFolders.h"
 #include "testkit/TouchFakes.h"
 #include "tests/Code/frontend/MenuTestSupport.h"
 
@@ -55,11 +57,14 @@ size_t Count(const std::string& call)
     return n;
 }
 
-// A 640 x 480 screen (menu units are pixels), the touch platform and clock in the test's hands, a game running.
+// A 640 x 480 screen (menu units are pixels), the touch platform and clock in the test's hands, a game running,
+// the scene library up for what the menu draws, and user folders of its own for what closing the menu saves.
 class MenuStackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(scene.Ok());
+        folders.Install();
         testkit::FakeTouchPlatform::time = 10.0;
         MenuManager::lastUpdateTime = 10.0;
         MenuManager::mapVisible = 0;
@@ -82,6 +87,8 @@ protected:
         MenuManager::Update();
     }
 
+    testkit::SceneEngineScope scene;
+    testkit::TempFolders folders;
     testkit::FakeTouchPlatform platform;
     testkit::FakeInputDevice device{1};
     MenuTestScreen menuScreen{&device};

@@ -10,6 +10,7 @@
 #include "Code/Core/FrameClock.h"
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/ZoneMap.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/gameplay/GangWarManager.h"
 #include "Code/gameplay/GangWars.h"
 #include "Code/gameplay/StatTracker.h"
@@ -575,6 +576,7 @@ protected:
     CPedEntity* player = nullptr;
     int16_t savedGroup[CPedModelGroups::kMaxModels] = {};
     int32_t savedCount = 0;
+    CVec3 savedCamera;
 
     void SetUp() override
     {
@@ -588,6 +590,7 @@ protected:
         for (size_t i = 1; i < n.size(); ++i)
             Road(n[i - 1], n[i]);
         Load();
+        savedCamera = CGameCamera::cameraMatrix.position;
         CGameCamera::cameraMatrix.position = CVec3(-300.0f, 300.0f, 0.0f);
         player = new CPedEntity(0);
         player->SetModelIndexOnly(kModel);
@@ -627,6 +630,7 @@ protected:
         CPedModelGroups::counts[kGangGroup] = savedCount;
         CScreenMessages::ClearBriefs();
         CZoneMap::Init();
+        CGameCamera::cameraMatrix.position = savedCamera;
         TrafficFixture::TearDown();
     }
     static void Run(uint32_t ms)

@@ -13,6 +13,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
+#include "Code/Core/Vec3.h"
 #include "Code/Core/WorldGrid.h"
 #include "Code/camera/GameCamera.h"
 #include "Code/hud/HudDisplay.h"
@@ -119,6 +120,9 @@ protected:
         CCutscenePlayer::Shutdown();
         CControlPad::ForPlayer(0)->currentState = CPadInputState();
         CGameCamera::Init();
+        // A skipped cutscene leaves the camera stopped at the end of its path, and the offset stays after a clear.
+        CGameCamera::cutsceneCameraStopped = false;
+        CGameCamera::cutsceneOffset = CVec3(0, 0, 0);
         StreamerFixture::TearDown();
         CWorldGrid::Shutdown();
         CModelDefStore::ShutdownAll();
