@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Code/Core/FileAccess.h"
 #include "Code/frontend/SaveGame.h"
 #include "Code/gameplay/OnscreenCounters.h"
 #include "Code/hud/HudDisplay.h"
@@ -266,6 +267,8 @@ TEST_F(PanelWidgetsTest, ASuccessfulSaveShowsTheNoticeForTwoSeconds)
     EXPECT_FALSE(notice->isEnabled);
     testkit::TempFolders folders;
     folders.Install();
+    // The save file is named from the current folder: the root here.
+    CFileAccess::SelectDataFolder("");
     EXPECT_EQ(CSaveGame::SaveToSlot(0, true), 0);
     EXPECT_FLOAT_EQ(notice->countdown, 2.0f);
     Frame();

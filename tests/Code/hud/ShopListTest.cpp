@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Code/Core/FileAccess.h"
 #include "Code/hud/TextRenderer.h"
 #include "Code/hud/widgets/ShopList.h"
 #include "Code/scene/VehicleModelDef.h"
@@ -55,6 +56,8 @@ protected:
     void TearDown() override
     {
         ResetShopIcons();
+        // The icon file is read from the "data" folder, which stays selected after it.
+        CFileAccess::SelectDataFolder("");
         WidgetFixture::TearDown();
     }
     void LoadIcons(const std::vector<ShopIconLine>& lines, bool commas = false)
