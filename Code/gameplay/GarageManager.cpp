@@ -80,6 +80,24 @@ void RestGarage(CGarage& g)
     }
 }
 
+// Every record back to an unused one: the frame and the storage pass run each record whose type is not 0, used or
+// not, so a record left from an earlier game would still act. Its target and door sound are left to the shutdown.
+void EmptyTable()
+{
+    for (CGarage& g : CGarageManager::ms_garages) {
+        g.cornerX = g.cornerY = g.bottomZ = 0.0f;
+        g.axisAX = 1.0f;
+        g.axisAY = g.axisBX = 0.0f;
+        g.axisBY = 1.0f;
+        g.topZ = g.lengthA = g.lengthB = 0.0f;
+        g.minX = g.maxX = g.minY = g.maxY = 0.0f;
+        g.door = 0.0f;
+        g.timer = 0;
+        std::memset(g.name, 0, sizeof(g.name));
+        g.type = g.state = g.flags = g.placedType = 0;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -88,6 +106,7 @@ void RestGarage(CGarage& g)
 void CGarageManager::Init()
 {
     ms_count = 0;
+    EmptyTable();
     messageStart = messageEnd = 0;
     messageKey[0] = 0;
     for (int32_t& c : counters)
@@ -160,6 +179,7 @@ void CGarageManager::Shutdown()
         g.SetTarget(nullptr);
         g.doorSound.Reset();
     }
+    EmptyTable();
 }
 
 void CGarageManager::Update()

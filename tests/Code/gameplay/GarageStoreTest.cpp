@@ -49,6 +49,31 @@ TEST_F(GarageStoreTest, ShuttingStoresTheFirstFourFoundFromTheLastSlotAndDeletes
     EXPECT_EQ(CGarageManager::CountStoredCars(16), 2);
 }
 
+// A storage garage of an earlier game is gone once the table is shut down or started again: the storage pass and the
+// frame, which look at every record, leave a car standing where it was.
+TEST_F(GarageStoreTest, AGarageOfAnEarlierGameNeitherStoresNorRuns)
+{
+    for (bool shutDown : {true, false}) {
+        SCOPED_TRACE(shutDown ? "shut down and started" : "started again");
+        CGarageManager::Init();
+        Square(16, 200.0f, 0.0f, 20.0f);
+        Square(17, 0.0f, 0.0f, 20.0f);
+        CGarageManager::ms_garages[1].state = CGarage::STATE_OPEN;
+        if (shutDown)
+            CGarageManager::Shutdown();
+        CGarageManager::Init();
+        EXPECT_EQ(CGarageManager::ms_garages[1].type, 0);
+        CVehicleEntity* car = Coloured(10.0f, 5.0f, 7);
+        CGarageManager::StoreAllCarsInStorageGarages();
+        CGarageManager::Update();
+        ASSERT_EQ(LiveVehicles(), 1);
+        EXPECT_EQ(car->colours[0], 7);
+        EXPECT_EQ(CGarageManager::CountStoredCars(17), 0);
+        CWorldGrid::RemoveEntity(car);
+        delete car;
+    }
+}
+
 TEST_F(GarageStoreTest, ACarHalfThroughTheDoorwayIsDeletedWithoutASnapshot)
 {
     Square(24, 0.0f, 0.0f);   // table 3

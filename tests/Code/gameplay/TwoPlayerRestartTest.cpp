@@ -25,6 +25,8 @@
 #include "Code/worldfx/EnvironmentCycleTables.h"
 #include "Code/worldfx/WaterSurface.h"
 #include "Code/worldfx/WorldRenderer.h"
+#include "OS/OsHostPaths.h"
+#include "testkit/TempFolders.h"
 #include "tests/Code/Core/WorldTestEntities.h"
 
 namespace {
@@ -37,9 +39,12 @@ const CVec3 kTprPolice(-250.0f, 80.0f, 3.0f);
 
 // The first player's ped on foot at the origin (a second one on request), a hospital and a police station, the clock
 // at 13:25 on day 7 of the week and one pickup waiting to come back; the clock, statistics, pickups, camera fade
-// and the two-player state are put back after.
+// and the two-player state are put back after. The model id list the streamer writes at its start goes to a user
+// folder of the test's own.
 class TwoPlayerRestartTest : public ::testing::Test, public WorldFixtureBase {
 protected:
+    testkit::TempFolders folders;
+    OsHostFolders savedFolders;
     CPlayerPedEntity* first = nullptr;
     CPlayerPedEntity* second = nullptr;
     float savedDays = 0.0f;
@@ -49,6 +54,8 @@ protected:
 
     void SetUp() override
     {
+        savedFolders = OsHostGetFolders();
+        folders.Install();
         SetUpWorld();
         CResourceStreamer::Init();
         ResetPlayerRecords();
@@ -104,6 +111,7 @@ protected:
         CFrameClock::history[0] = 0;
         CResourceStreamer::Shutdown();
         TearDownWorld();
+        OsHostSetFolders(savedFolders);
     }
 
     void AddSecond(const CVec3& at)
