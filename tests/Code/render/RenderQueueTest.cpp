@@ -149,6 +149,7 @@ TEST_F(RenderQueueTest, NearlyFullRingRewindsOnceAndWriterContinuesAtTheStart)
     EXPECT_EQ(q->readPtr.load(), q->bufferBegin);
     RqAppendCopy(&sink, &source, 4);
     EXPECT_EQ(q->commitPtr.load(), q->bufferBegin + 24);
+    RenderQueue::Finish(q);   // the copies read this frame's locals
 }
 
 TEST_F(RenderQueueTest, ReserveRewindsBeforeTheCommandOnlyWhenTheDataDoesNotFit)

@@ -52,6 +52,7 @@ protected:
         if (HasFatalFailure())
             return;
         SetUpWorld();
+        ClearScanLists();   // the scene is drawn from the scan's lists
         ResetPlayerRecords();
         CAttributeZones::Reset();
         savedCamera = CGameCamera::cameraMatrix.position;
@@ -76,6 +77,7 @@ protected:
         CFxSystem::SetEffectsQuality(savedQuality);
         CMobileSettings::rows[CMobileSettings::kCarReflections].value = savedOption;
         ResetPlayerRecords();
+        ClearScanLists();
         TearDownWorld();
         rendertest::SceneGLTest::TearDown();
     }
@@ -84,6 +86,15 @@ protected:
         CAttributeZones::Reset();
         CAttributeZones::AddMirrorZone(CVec3(0.0f, 0.0f, 0.0f), flags, 50.0f, 0.0f, -50.0f, 0.0f, 50.0f, 50.0f, 3.0f,
                                        nx, ny, nz);
+    }
+    // The world renderer's lists as a scan leaves them point into this test's world.
+    static void ClearScanLists()
+    {
+        CWorldRenderer::visibleCount = 0;
+        CWorldRenderer::lodCount = 0;
+        CWorldRenderer::nearbyCount = 0;
+        CWorldRenderer::lodCandidateCount = 0;
+        CWorldRenderer::hiddenPlayerVehicle = nullptr;
     }
     static void SetOption(int32_t value) { CMobileSettings::rows[CMobileSettings::kCarReflections].value = value; }
 

@@ -64,6 +64,7 @@ protected:
 
     void TearDown() override
     {
+        ClearScanLists();
         for (auto& m : m_models)
             m.second->sceneObject = nullptr;
         CGameCamera::SetSceneCamera(nullptr);
@@ -79,6 +80,16 @@ protected:
         CMirrorPass::mirrorMode = 0;
         DestroyRenderLists();
         WorldStreamerFixture::TearDown();
+    }
+
+    // The scan's lists point into this world: emptied before it goes, so that nothing later draws from them.
+    static void ClearScanLists()
+    {
+        CWorldRenderer::visibleCount = 0;
+        CWorldRenderer::lodCount = 0;
+        CWorldRenderer::nearbyCount = 0;
+        CWorldRenderer::lodCandidateCount = 0;
+        CWorldRenderer::hiddenPlayerVehicle = nullptr;
     }
 
     // "MOB_VS", taken by the next PrepareVisibleEntities.
