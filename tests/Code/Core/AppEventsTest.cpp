@@ -11,6 +11,7 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/frontend/FrontEndOptions.h"
 #include "Code/render/GameAlloc.h"
+#include "Code/render/TextureDictPool.h"
 #include "Code/scene/SgEngine.h"
 #include "Code/scene/SgTexture.h"
 #include "OS/OsHostPaths.h"
@@ -160,6 +161,9 @@ TEST_F(AppEventsTest, EngineStartAndStopDriveTheSceneLibrary)
     EXPECT_EQ(CGameApp::sceneWorld, nullptr);
     EXPECT_EQ(CGameCamera::sceneCamera, nullptr);
     EXPECT_FALSE(CGameCamera::sceneCameraMatrix.attached);
+    // The game's end follows the stop, as on the game thread: the texture pool the start made goes with it.
+    EXPECT_EQ(RelayAppEvent(25, nullptr), 1);
+    EXPECT_FALSE(CTextureDictPool::IsCreated());
 }
 
 TEST_F(AppEventsTest, CallbackSlots)

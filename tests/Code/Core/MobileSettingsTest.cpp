@@ -6,6 +6,7 @@
 #include "Code/Core/MobileSettings.h"
 #include "Code/render/RqCaps.h"
 #include "testkit/ByteWriter.h"
+#include "testkit/MobileSettingsTable.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ class MobileSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_savedCaps = gRqCaps;
         // The driver strings belong to the render queue's last start: kept, not dropped.
         RqCaps cleared{};
         cleared.vendor = gRqCaps.vendor;
@@ -45,7 +47,12 @@ protected:
         CMobileSettings::loaded = 0;
         CMobileSettings::Init();
     }
+    void TearDown() override { gRqCaps = m_savedCaps; }
     static int32_t Value(const char* key) { return CMobileSettings::GetValue(CMobileSettings::FindRow(key)); }
+
+    // The options the tests change go back to what they were when the test ends.
+    testkit::MobileSettingsTable m_table;
+    RqCaps m_savedCaps{};
 };
 
 TEST_F(MobileSettingsTest, InitialTableKeysRangesAndChoices)

@@ -642,6 +642,8 @@ TEST_F(PlayerEnterExitTest, RemoteEndFadesOutThenHandsTheCameraBack)
 
 TEST_F(PlayerEnterExitTest, TurretAimMovesFiresAndDraws)
 {
+    // The steering stick steers only in the initial steering mode.
+    testkit::MobileSettingsTable initialSettings;
     CPlayerRecord& p = Player();
     p.turretAim = CTurretAim{1, 0.0f, 0.0f};
     // The steering stick gives y at full deflection; the merged stick's x replaces x on touch play.
