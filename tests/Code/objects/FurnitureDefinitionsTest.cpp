@@ -28,6 +28,8 @@ protected:
     void TearDown() override
     {
         CFurnitureManager::Shutdown();
+        CFurnitureManager::ms_subgroupCount = 0;
+        CFurnitureManager::ms_itemCount = 0;
         CModelDefStore::Clear();
         OsBundleIndexReset();
     }

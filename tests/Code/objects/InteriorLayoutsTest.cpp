@@ -23,7 +23,10 @@ protected:
     void SetUp() override
     {
         SetUpWorld();
+        // The tests fill the tables by hand, from empty.
         CFurnitureManager::Shutdown();
+        CFurnitureManager::ms_subgroupCount = 0;
+        CFurnitureManager::ms_itemCount = 0;
         for (CPlacedFurniture& record : CFurnitureManager::ms_placed)
             CFurnitureManager::ms_freePlaced.AddToHead(&record);
         CInteriorManager::ms_furnishedCount = 0;
@@ -38,6 +41,8 @@ protected:
         CInterior::ms_browseSpacing = savedSpacing;
         CInterior::ms_waterCoolerDrawn = savedCooler;
         CFurnitureManager::Shutdown();
+        CFurnitureManager::ms_subgroupCount = 0;
+        CFurnitureManager::ms_itemCount = 0;
         CInteriorManager::ms_furnishedCount = 0;
         CInteriorManager::ms_rememberedCount = 0;
         TearDownWorld();

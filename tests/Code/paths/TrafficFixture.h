@@ -60,6 +60,7 @@ protected:
         savedWanted = CPlayerRecord::ms_players[0].playerData.wanted;   // a player made earlier owns it
         CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
         CGameCamera::SetSphereTestRadius(0.001f);
+        m_savedCameraPosition = CGameCamera::cameraMatrix.position;
         CGameCamera::cameraMatrix.forward = CVec3(-1.0f, 0.0f, 0.0f);   // looking down the street
         CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
         CGameCamera::lodScale = 1.0f;
@@ -126,6 +127,7 @@ protected:
         CTrafficControl::Init();
         CGameCamera::SetSphereTestRadius(0.0f);
         CGameCamera::cameraMatrix.forward = CVec3(0.0f, 1.0f, 0.0f);
+        CGameCamera::cameraMatrix.position = m_savedCameraPosition;
         CGarageManager::Init();
         CCutscenePlayer::cutsceneRunning = 0;
         CCheatCodes::flags[CRestrictedAreas::kRiotCheat] = 0;
@@ -281,4 +283,5 @@ protected:
     CModelIdList m_ordinary{};
     CModelIdList* m_savedOrdinary = nullptr;
     int32_t m_savedMax = 0;
+    CVec3 m_savedCameraPosition{0.0f, 0.0f, 0.0f};
 };

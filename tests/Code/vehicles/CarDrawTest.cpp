@@ -16,6 +16,7 @@
 #include "Code/camera/GameCamera.h"
 #include "Code/worldfx/DynamicLights.h"
 #include "Code/worldfx/EnvironmentCycle.h"
+#include "Code/worldfx/WeatherSystem.h"
 #include "testkit/CoronaRecorder.h"
 #include "testkit/VehicleSoundLog.h"
 #include "tests/Code/vehicles/CarTestWorld.h"
@@ -276,6 +277,9 @@ TEST_F(CarDrawTest, HeldLightsKeepTheirStateThroughTheDrawStep)
     CCarEntity* car = DrawCar(400);
     car->m_random = 30;
     const uint8_t savedHours = CTimeOfDay::hours, savedMinutes = CTimeOfDay::minutes;
+    // Clear weather, so that the lights follow the hour alone.
+    const float savedRain = CWeatherSystem::rain, savedFog = CWeatherSystem::foggyness;
+    CWeatherSystem::rain = CWeatherSystem::foggyness = 0.0f;
     struct Case {
         const char* what;
         uint8_t hold;
@@ -299,6 +303,8 @@ TEST_F(CarDrawTest, HeldLightsKeepTheirStateThroughTheDrawStep)
     CScriptEngine::vehicleLightHold = 0;
     CTimeOfDay::hours = savedHours;
     CTimeOfDay::minutes = savedMinutes;
+    CWeatherSystem::rain = savedRain;
+    CWeatherSystem::foggyness = savedFog;
 }
 
 TEST_F(CarDrawTest, ASirenCarLightsItsBarThroughTheCoronasAndADynamicLight)

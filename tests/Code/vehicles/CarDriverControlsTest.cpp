@@ -71,6 +71,7 @@ protected:
         car = NewCar(new CCarEntity(400, 1, 1));
         for (uint8_t& f : CCheatCodes::flags)
             f = 0;
+        savedRain = CWeatherSystem::rain;
         CWeatherSystem::rain = 0.0f;
         savedWanted = CPlayerRecord::ms_players[0].playerData.wanted;   // a player made earlier owns it
         CPlayerRecord::ms_players[0].playerData.wanted = &wanted;
@@ -78,6 +79,7 @@ protected:
     void TearDown() override
     {
         CPlayerRecord::ms_players[0].playerData.wanted = savedWanted;
+        CWeatherSystem::rain = savedRain;
         if (car) {
             car->driver = nullptr;
             delete car;
@@ -131,6 +133,7 @@ protected:
     CPedEntity* driver = nullptr;
     CWantedState wanted;
     CWantedState* savedWanted = nullptr;
+    float savedRain = 0.0f;
 };
 
 TEST_F(CarDriverControlsTest, PlayerPedalsByForwardSpeed)

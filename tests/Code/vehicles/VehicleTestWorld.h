@@ -1,6 +1,7 @@
 #pragma once
 // Pools, matrices and references for vehicles and the peds that sit in them, with the clock, the generator, the
-// player records and the traffic counters at known values.
+// player records, the traffic counters and the camera's position at known values. The camera's position and the
+// frame counter are put back when the test ends.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include "Code/Core/PlayerRecord.h"
 #include "Code/Core/PositionedObject.h"
 #include "Code/Core/TrackedRef.h"
+#include "Code/camera/GameCamera.h"
 #include "Code/input/ControlPad.h"
 #include "Code/paths/TrafficControl.h"
 #include "Code/peds/PedEntity.h"
@@ -50,6 +52,10 @@ protected:
         ResetCounters();
         CFrameClock::gameTimeMs = 50000;
         CFrameClock::timeStep = 1.0f;
+        m_savedFrameCounter = CFrameClock::frameCounter;
+        CFrameClock::frameCounter = 0;
+        m_savedCameraPosition = CGameCamera::cameraMatrix.position;
+        CGameCamera::cameraMatrix.position = CVec3(0.0f, 0.0f, 0.0f);
         GameRandomSeed(7);
         CVehicleEntity::ms_drawHooks = CVehicleDrawHooks::Defaults();
     }
@@ -61,6 +67,8 @@ protected:
         CMatrixLinkPool::Shutdown();
         CEntityPools::Destroy();
         ResetCounters();
+        CGameCamera::cameraMatrix.position = m_savedCameraPosition;
+        CFrameClock::frameCounter = m_savedFrameCounter;
     }
 
     // The effects core with the named systems loaded (and the pre-created effects made when asked), until the
@@ -81,6 +89,8 @@ protected:
         ASSERT_TRUE(fxScope->Ok());
     }
     std::unique_ptr<testkit::FxTestEffects> fxScope;
+    CVec3 m_savedCameraPosition{0.0f, 0.0f, 0.0f};
+    uint32_t m_savedFrameCounter = 0;
 
     static void ResetCounters()
     {
