@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Code/hud/ScreenSprite.h"
+#include "Code/hud/TextRenderer.h"
 #include "Code/render/EmuDraw.h"
 #include "Code/render/RenderQueue.h"
 #include "Code/render/RqCaps.h"
@@ -43,6 +44,8 @@ protected:
         const float black[4] = {0, 0, 0, 1};
         RqClear(3, black, 1.0f, 0);
         CScreenSprite::BeginFrame();
+        // As at a frame's start: no icon token pending from earlier text.
+        CTextRenderer::pendingIcon = 0;
     }
     void TearDown() override
     {

@@ -97,6 +97,9 @@ protected:
         CTextRenderer::queueWrite = 0;
         CTextRenderer::queueSlot = -1;
         CTextRenderer::SetShadowOffset(0);
+        // A frame's start clears these in the game: an icon token left pending stops every glyph after it.
+        CTextRenderer::pendingIcon = 0;
+        CTextRenderer::newLine = 0;
         screen.Restore();
     }
     FixedTextScreen screen;
