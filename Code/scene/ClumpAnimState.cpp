@@ -22,6 +22,13 @@ namespace {
 int32_t s_stateOffset = -1;
 int32_t s_engineOffset = -1;
 
+// The offset outlives the engine that registered it: a later engine opened without this plug-in has clumps with no
+// room for the pointer.
+bool StateRegistered()
+{
+    return s_stateOffset >= 0 && SgClumpGetPluginOffset(ANIM_PLUGIN_CLUMP_STATE) == s_stateOffset;
+}
+
 CClumpAnimState*& StatePointer(const SgClump* clump)
 {
     return *reinterpret_cast<CClumpAnimState**>(reinterpret_cast<uint8_t*>(const_cast<SgClump*>(clump)) +
@@ -437,14 +444,14 @@ int32_t AnimClumpPluginAttach()
 
 CClumpAnimState* AnimClumpGetState(const SgClump* clump)
 {
-    if (!clump || s_stateOffset < 0 || SgClumpGetPluginOffset(ANIM_PLUGIN_CLUMP_STATE) != s_stateOffset)
+    if (!clump || !StateRegistered())
         return nullptr;
     return StatePointer(clump);
 }
 
 CClumpAnimState* AnimClumpInitialise(SgClump* clump)
 {
-    if (!clump || s_stateOffset < 0)
+    if (!clump || !StateRegistered())
         return nullptr;
     if (ClumpIsSkinned(clump)) {
         const SkinSkeleton skeleton = GetClumpSkinSkeleton(clump);
@@ -470,7 +477,7 @@ CClumpAnimState* AnimClumpInitialiseSkinned(SgClump* clump, int32_t numBones, co
                                             const CVec3* restTranslations, void* frames, int32_t frameStride)
 {
     // The rest translations come in a table of 64.
-    if (!clump || s_stateOffset < 0 || numBones > kAnimMaxSkinnedBones || numBones < 0)
+    if (!clump || !StateRegistered() || numBones > kAnimMaxSkinnedBones || numBones < 0)
         return nullptr;
     CClumpAnimState* state = NewState(clump, numBones, true);
     if (!state)

@@ -305,6 +305,43 @@ TEST_F(ClumpAnimBlendTest, SkinnedSkeletonsBeyond64BonesAreRefused)
     SgClumpDestroy(clump);
 }
 
+// The state pointer lives in a plug-in of the clumps; an engine started after one that had it, but without it, has
+// clumps with no room for the pointer, and the anim state must neither be made nor read there.
+TEST(ClumpAnimPlugin, ALaterEngineWithoutThePlugInGivesNoState)
+{
+    int display = 0;
+    ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+    testkit::AttachSceneObjectModules();
+    ASSERT_EQ(SgAnimToolkitPluginAttach(), 1);
+    ASSERT_EQ(AnimClumpPluginAttach(), 1);
+    ASSERT_EQ(SgEngineOpen(&display), 1);
+    ASSERT_EQ(SgEngineStart(), 1);
+    ASSERT_EQ(SgEngineStop(), 1);
+    ASSERT_EQ(SgEngineClose(), 1);
+    ASSERT_EQ(SgEngineTerm(), 1);
+
+    ASSERT_EQ(SgEngineInit(nullptr, 0, 0x400000), 1);
+    testkit::AttachSceneObjectModules();
+    ASSERT_EQ(SgEngineOpen(&display), 1);
+    ASSERT_EQ(SgEngineStart(), 1);
+    SgClump* clump = SgClumpCreate();
+    SgFrame* root = SgFrameCreate();
+    SgClumpSetFrame(clump, root);
+    SgFrameAddChild(root, SgFrameCreate());
+    EXPECT_EQ(AnimClumpInitialise(clump), nullptr);
+    const int32_t ids[2] = {0, 1};
+    const CVec3 rest[2] = {CVec3(0, 0, 0), CVec3(0, 0, 0)};
+    float frames[2 * 7] = {};
+    EXPECT_EQ(AnimClumpInitialiseSkinned(clump, 2, ids, rest, frames, 28), nullptr);
+    EXPECT_EQ(AnimClumpGetState(clump), nullptr);
+    SgClumpDestroy(clump);
+    EXPECT_EQ(SgEngineStop(), 1);
+    EXPECT_EQ(SgEngineClose(), 1);
+    EXPECT_EQ(SgEngineTerm(), 1);
+    SgError pending;
+    SgErrorGet(&pending);
+}
+
 TEST_F(ClumpAnimBlendTest, BoneFrameWithWildQuaternionGivesIdentity)
 {
     SgStdInterpFrame f = {};

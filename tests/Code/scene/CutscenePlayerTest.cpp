@@ -235,8 +235,9 @@ TEST_F(CutscenePlayerTest, LoadsPlaysOnTimeSkipsAndClearsBack)
             EXPECT_FLOAT_EQ(prop->GetPosition().x, 100.0f);
             EXPECT_FLOAT_EQ(prop->GetPosition().z, 11.0f);
         }
-        const char* briefKey = CScreenMessages::briefs[0].key;
-        const int32_t shown = briefKey[0] == 0 ? 0 : std::strcmp(briefKey, "SECOND") == 0 ? 2 : 1;
+        // A brief is up while its record holds a text; an emptied record keeps the key it last showed.
+        const CScreenMessage& brief = CScreenMessages::briefs[0];
+        const int32_t shown = !brief.text ? 0 : std::strcmp(brief.key, "SECOND") == 0 ? 2 : 1;
         if (shown >= 1 && firstShownAt < 0)
             firstShownAt = frame;
         if (shown >= 2 && secondShownAt < 0)

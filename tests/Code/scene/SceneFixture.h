@@ -24,6 +24,8 @@ protected:
         EXPECT_EQ(SgEngineStop(), 1);
         EXPECT_EQ(SgEngineClose(), 1);
         EXPECT_EQ(SgEngineTerm(), 1);
+        // The error record outlives the engine: a failure the test left unread goes with it.
+        TakeError();
     }
 
     virtual void RegisterPlugins() {}

@@ -22,7 +22,17 @@ SgError TakeError()
     return e;
 }
 
-TEST(SgEngineLifeCycle, RunsThroughEveryStateTwice)
+// The error record outlives the engine's term: these tests start from an empty record and leave one behind.
+class EmptyErrorRecord : public ::testing::Test {
+protected:
+    void SetUp() override { TakeError(); }
+    void TearDown() override { TakeError(); }
+};
+
+class SgEngineLifeCycle : public EmptyErrorRecord {};
+class SgErrorRecord : public EmptyErrorRecord {};
+
+TEST_F(SgEngineLifeCycle, RunsThroughEveryStateTwice)
 {
     int display = 0;
     for (int round = 0; round < 2; round++) {
@@ -44,10 +54,9 @@ TEST(SgEngineLifeCycle, RunsThroughEveryStateTwice)
         EXPECT_EQ(sgEngine->state, SG_ENGINE_NONE);
         EXPECT_EQ(sgEngineRegistry.currentSize, sgEngineRegistry.baseSize) << "term empties the registries";
     }
-    TakeError();
 }
 
-TEST(SgEngineLifeCycle, OpenChecksStateAndDisplay)
+TEST_F(SgEngineLifeCycle, OpenChecksStateAndDisplay)
 {
     int display = 0;
     EXPECT_EQ(SgEngineOpen(&display), 0);
@@ -72,7 +81,7 @@ int32_t RefusingDevice(int32_t message, void* out, void* in, int32_t number)
     return result;
 }
 
-TEST(SgEngineLifeCycle, DeviceRefusalsRecordErrorTwentyFour)
+TEST_F(SgEngineLifeCycle, DeviceRefusalsRecordErrorTwentyFour)
 {
     struct Case {
         int32_t message;
@@ -113,7 +122,7 @@ TEST(SgEngineLifeCycle, DeviceRefusalsRecordErrorTwentyFour)
     }
 }
 
-TEST(SgEngineLifeCycle, SingleAllocationModeReleasesEverything)
+TEST_F(SgEngineLifeCycle, SingleAllocationModeReleasesEverything)
 {
     int display = 0;
     ASSERT_EQ(SgEngineInit(nullptr, SG_ENGINE_SINGLE_ALLOCATIONS, 0x1000), 1);
@@ -130,7 +139,7 @@ TEST(SgEngineLifeCycle, SingleAllocationModeReleasesEverything)
     EXPECT_EQ(SgFrameGetPluginOffset(0x253F202), -1);
 }
 
-TEST(SgErrorRecord, KeepsTheFirstFailureUntilRead)
+TEST_F(SgErrorRecord, KeepsTheFirstFailureUntilRead)
 {
     struct Step {
         uint32_t pluginId;
