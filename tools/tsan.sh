@@ -11,6 +11,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVRX_TSAN=ON -DV
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
 cmake --build "$build" -j "$jobs"
 export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+# The GL driver's software rasteriser destroys a fence's mutex while one of its worker threads still holds it, which
+# breaks the sanitizer's own lock bookkeeping (a failed CHECK, not a report): it rasterises on the drawing thread.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 
 if [ "${1:-}" != "--game" ]; then
   cd "$build"
